@@ -1,0 +1,89 @@
+# Shared build helpers.
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt,
+# in name order, so that a new subsystem folder needs no edit of its parent.
+function(kdor_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# A shared library with plain C exports, loaded at run time with dlopen by its file name
+# (no "lib" prefix: dalcore.so, fdict32.so), placed in the build's shared/ folder.
+function(kdor_plugin_library target)
+    add_library(${target} SHARED ${ARGN})
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/shared
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# kdor_test(name SOURCES a.cpp ... [LIBS x y ...] [GUI] [LABELS l ...] [TIMEOUT s])
+# A GoogleTest executable in the build's tests/ folder, each test case a CTest test.
+# GUI tests run on the Qt offscreen platform. Every test runs with HOME and the XDG folders
+# pointed into the build tree, so no test touches the user's own settings.
+function(kdor_test name)
+    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT KDOR_TESTS OR (T_GUI AND NOT KDOR_GUI))
+        return()
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kdor_test_support GTest::gmock GTest::gtest_main
+                                          Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(home ${CMAKE_BINARY_DIR}/test-home)
+    set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_STATE_HOME=${home}/.local/state"
+            "QT_QPA_PLATFORM=offscreen" "KDOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
+# kdor_bench(name SOURCES a.cpp ... [LIBS x ...])
+# A Google Benchmark executable in the build's bench/ folder. CTest runs it once briefly
+# (label "bench") so that every test run proves it still works; figures come from running
+# it by hand.
+function(kdor_bench name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.01)
+    set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 300)
+endfunction()
+
+# kdor_fuzz(name SOURCES a.cpp ... [LIBS x ...] [SECONDS n])
+# A libFuzzer target, built only with KDOR_FUZZ. CTest runs it for a bounded time
+# (label "fuzz"); a crash, a sanitizer report, a leak or a slow input fails the test.
+# Inputs it finds are kept in the build's fuzz-corpus/<name> folder.
+function(kdor_fuzz name)
+    cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+    if(NOT KDOR_FUZZ)
+        return()
+    endif()
+    if(NOT F_SECONDS)
+        set(F_SECONDS 60)
+    endif()
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME fuzz.${name}
+             COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     -print_final_stats=1 ${corpus})
+    math(EXPR limit "${F_SECONDS} + 120")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+endfunction()

@@ -1,0 +1,47 @@
+#include "temp_home.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+namespace testsupport {
+
+TempHome::TempHome() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kdor-home-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        throw std::runtime_error("cannot create a temporary home folder");
+    root_ = buf.data();
+    std::filesystem::create_directories(configDir());
+    std::filesystem::create_directories(stateDir());
+    const std::pair<const char*, std::string> vars[] = {
+        {"HOME", root_.string()},
+        {"XDG_CONFIG_HOME", configDir().string()},
+        {"XDG_STATE_HOME", stateDir().string()},
+    };
+    for (const auto& [name, value] : vars) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old != nullptr, old ? old : ""});
+        setenv(name, value.c_str(), 1);
+    }
+}
+
+TempHome::~TempHome() {
+    for (const auto& v : saved_) {
+        if (v.wasSet)
+            setenv(v.name.c_str(), v.value.c_str(), 1);
+        else
+            unsetenv(v.name.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::filesystem::path buildDir() {
+    const char* dir = std::getenv("KDOR_BUILD_DIR");
+    return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+} // namespace testsupport

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh, empty home folder for one test: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME point
+// into it while the object lives; the previous values come back and the folder is removed
+// when it goes.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path configDir() const { return root_ / ".config"; }
+    std::filesystem::path stateDir() const { return root_ / ".local" / "state"; }
+
+private:
+    struct SavedVar {
+        std::string name;
+        bool wasSet;
+        std::string value;
+    };
+    std::filesystem::path root_;
+    std::vector<SavedVar> saved_;
+};
+
+// The build tree the tests belong to (KDOR_BUILD_DIR, set by the test runner).
+std::filesystem::path buildDir();
+
+} // namespace testsupport
