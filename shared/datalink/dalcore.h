@@ -1,0 +1,83 @@
+#pragma once
+
+// The datalink library's exported interface: records shared with callers and the plain C
+// exports, bound by name after dlopen("dalcore.so"). Byte arguments travel in 32-bit slots
+// of which only the low byte counts; results are 16-bit unless declared otherwise.
+
+#include <cstdint>
+
+extern "C" {
+
+// One message as it travels through the rings and the callers' buffers (160 bytes).
+struct KMessage {
+    std::uint16_t length;    // message bytes from the MID on, no checksum
+    std::int16_t priority;   // J1708 priority 1-8 for sending; 0 in received records
+    std::uint32_t time;      // reception time in milliseconds on the transport's clock
+    std::uint8_t bytes[152]; // MID first, then the J1587 parameters
+};
+static_assert(sizeof(KMessage) == 160);
+
+// One diagnostic code of a controller's list (8 bytes); getList copies bytes 0-6.
+struct DiagnosticCodeEntry {
+    std::uint16_t pid; // PID number, 256 added for an expansion code; 0 for a SID
+    std::uint16_t sid; // SID number, 256 added for an expansion code; 0 for a PID
+    std::uint8_t fmi;
+    std::uint8_t count;  // last occurrence count sent; 0 when none
+    std::uint8_t active; // 1 active, 0 previously active
+    std::uint8_t inUse;
+};
+static_assert(sizeof(DiagnosticCodeEntry) == 8);
+
+#define DALCORE_EXPORT __attribute__((visibility("default")))
+
+// Messages and rings
+DALCORE_EXPORT std::int16_t sendKMessage(const KMessage* message);
+DALCORE_EXPORT std::int16_t readKMessage(KMessage* message);
+DALCORE_EXPORT std::int16_t numMessages();
+DALCORE_EXPORT std::int32_t numNewMessages();
+DALCORE_EXPORT std::int32_t flushNewMessages();
+DALCORE_EXPORT std::int16_t rxbyte(std::int32_t unused);
+DALCORE_EXPORT std::int16_t convertMessage(std::int16_t length, const std::uint8_t* bytes,
+                                           char* text);
+DALCORE_EXPORT std::int16_t sendTRAXOString(const char* text, std::int16_t textLength);
+
+// Controller stores and J1587 values
+DALCORE_EXPORT void initMID(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t checkMID(std::uint32_t mid);
+DALCORE_EXPORT void destroyMID(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t readMIDMessage(std::uint32_t mid, KMessage* message);
+DALCORE_EXPORT std::int16_t requestData(std::uint32_t destMid, std::uint32_t ownMid,
+                                        std::uint32_t pid);
+DALCORE_EXPORT std::int32_t readPID(std::uint32_t mid, std::uint32_t pid);
+DALCORE_EXPORT std::int32_t getClock(std::uint32_t mid, std::uint8_t* out);
+DALCORE_EXPORT std::int32_t getDate(std::uint32_t mid, std::uint8_t* out);
+DALCORE_EXPORT std::int16_t getSoftwareID(std::uint32_t mid, std::int16_t max, std::uint8_t* out);
+DALCORE_EXPORT std::int16_t getSoftwareIDLen(std::uint32_t mid);
+DALCORE_EXPORT void clearSoftwareID(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t getComponentID(std::uint32_t mid, std::int16_t max, std::uint8_t* out);
+DALCORE_EXPORT std::int16_t getComponentIDLen(std::uint32_t mid);
+DALCORE_EXPORT void clearComponentID(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t getUnitNumber(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t getVINLen(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalEHours(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalERevs(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalFuelUsed(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalIdleFuel(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalIdleHours(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalPTOHours(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalTripDist(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalVDist(std::uint32_t mid);
+DALCORE_EXPORT std::uint32_t getTotalVHours(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t getLatitude(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t getLongitude(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t getMediaID(std::uint8_t* out, std::int32_t drive);
+
+// Diagnostic code lists
+DALCORE_EXPORT std::int16_t readTable(std::uint32_t mid, std::uint32_t ownMid);
+DALCORE_EXPORT void clearTable(std::uint32_t mid, std::uint32_t ownMid);
+DALCORE_EXPORT std::int16_t getListLength(std::uint32_t mid, std::int16_t activeOnly);
+DALCORE_EXPORT std::int16_t getList(std::uint32_t mid, DiagnosticCodeEntry* items,
+                                    std::int16_t activeOnly, std::int16_t max);
+DALCORE_EXPORT std::int16_t destroyList(std::uint32_t mid);
+
+} // extern "C"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "link.h"
+#include "midstore.h"
+#include "rings.h"
+#include "transport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace dalcore {
+
+// Which transport the worker threads use.
+enum TransportState : std::int16_t {
+    transportAdapter = 0,
+    transportSerial = 1,
+    transportClosed = 2,
+    transportGateway = 3,
+};
+
+constexpr std::int16_t gatewayPort = 5;
+
+// Everything the library knows about the link and the controllers; one per process in the
+// loaded library, one per test elsewhere.
+class LibraryState {
+public:
+    LibraryState();
+    ~LibraryState();
+    LibraryState(const LibraryState&) = delete;
+    LibraryState& operator=(const LibraryState&) = delete;
+
+    MidStoreTable stores;
+    ReceiveRing receiveRing;
+    TransmitRing transmitRing;
+
+    std::atomic<std::int16_t> transportState{transportClosed};
+    std::atomic<std::int16_t> portWord{0};
+    std::atomic<std::int16_t> clientId{-1};
+    std::atomic<bool> rawMode{false};
+    std::atomic<bool> echo{false};
+    std::atomic<bool> gatewayClientActive{false};
+
+    // Empties both rings and the store table and starts the worker threads over transport;
+    // false when a thread could not be started (nothing is left running then).
+    bool openLink(std::unique_ptr<Transport> transport, TransportState state);
+    // Stops and joins the threads, releases the transport and every store.
+    void closeLink();
+    bool linkRunning() const { return link_.running(); }
+
+    // A complete received message: parsed into the stores, then entered in the receive ring.
+    void advanceReceiveRing(const KMessage& record);
+
+    std::int16_t sendKMessage(const KMessage& record);
+    std::int16_t readKMessage(KMessage* out);
+    std::int32_t numNewMessages();
+    void flushNewMessages();
+
+private:
+    void transmitSteps(bool pollDue);
+    bool stepsPending();
+
+    Link link_; // last: its threads stop before the rings and stores go
+};
+
+} // namespace dalcore

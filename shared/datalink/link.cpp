@@ -1,0 +1,83 @@
+#include "link.h"
+
+#include "transmit_frame.h"
+
+#include <system_error>
+
+namespace dalcore {
+
+Link::Link(TransmitRing& transmitRing, LinkHooks hooks)
+    : transmitRing_(transmitRing), hooks_(std::move(hooks)) {}
+
+Link::~Link() {
+    stop();
+}
+
+bool Link::start(std::unique_ptr<Transport> transport) {
+    stop();
+    transport_ = std::move(transport);
+    running_ = true;
+    try {
+        receiver_ = std::thread(&Link::receiveThread, this);
+    } catch (const std::system_error&) {
+        running_ = false;
+        transport_.reset();
+        return false;
+    }
+    try {
+        transmitter_ = std::thread(&Link::transmitThread, this);
+    } catch (const std::system_error&) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void Link::stop() {
+    running_ = false;
+    if (transport_)
+        transport_->shutdown();
+    transmitRing_.wake();
+    if (receiver_.joinable())
+        receiver_.join();
+    if (transmitter_.joinable())
+        transmitter_.join();
+    transport_.reset();
+}
+
+void Link::receiveThread() {
+    while (running_) {
+        if (auto record = transport_->recv(receiveWait); record && running_ && hooks_.received)
+            hooks_.received(*record);
+    }
+}
+
+void Link::transmitThread() {
+    using Clock = std::chrono::steady_clock;
+    auto countdown = std::chrono::duration_cast<Clock::duration>(pollInterval);
+    while (running_) {
+        const auto passStart = Clock::now();
+        const bool pollDue = countdown <= Clock::duration::zero();
+        if (hooks_.transmitSteps)
+            hooks_.transmitSteps(pollDue && (!hooks_.pollsAllowed || hooks_.pollsAllowed()));
+        if (pollDue)
+            countdown = pollInterval;
+
+        KMessage record;
+        if (transmitRing_.pop(record)) {
+            if (const auto frame = buildTransmitFrame(record))
+                transport_->send(frame->view());
+        }
+
+        std::this_thread::sleep_until(passStart + passInterval);
+        // Nothing to send and no steps running: sleep until a record is queued.
+        if (running_ && transmitRing_.empty() && !(hooks_.stepsPending && hooks_.stepsPending()))
+            transmitRing_.waitForRecord(running_);
+
+        countdown -= Clock::now() - passStart;
+        if (countdown < Clock::duration::zero())
+            countdown = Clock::duration::zero();
+    }
+}
+
+} // namespace dalcore
