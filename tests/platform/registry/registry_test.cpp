@@ -1,0 +1,371 @@
+#include "registry/registry.h"
+
+#include "temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using platform::RegistryError;
+using platform::RegType;
+using platform::RegValue;
+
+namespace {
+
+const char* const kCommon = "Software\\Kelvor Zoruda, Inc\\Common";
+
+std::vector<std::uint8_t> bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const fs::path& p, std::string_view text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    testsupport::TempHome home;
+    fs::path file = platform::Registry::defaultPath();
+    platform::Registry reg{file};
+};
+
+} // namespace
+
+TEST_F(RegistryTest, DefaultPathFollowsXdgConfigHome) {
+    EXPECT_EQ(file, home.configDir() / "kdor" / "registry");
+
+    setenv("XDG_CONFIG_HOME", "relative/dir", 1); // not absolute: ignored
+    EXPECT_EQ(platform::Registry::defaultPath(), home.root() / ".config" / "kdor" / "registry");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(platform::Registry::defaultPath(), home.root() / ".config" / "kdor" / "registry");
+}
+
+TEST_F(RegistryTest, ValuesOfEveryTypeRoundTripThroughTheFile) {
+    const std::pair<const char*, RegValue> values[] = {
+        {"Text", {RegType::String, bytes(std::string_view("C:\\Windows\\adapter.dll\0", 23))}},
+        {"Empty text", {RegType::String, {0}}},
+        {"No NUL", {RegType::String, std::vector<std::uint8_t>(120, ' ')}},
+        {"Inner NUL", {RegType::String, {'a', 0, 'b', 0}}},
+        {"Two NULs", {RegType::String, {'a', 0, 0}}},
+        {"Zero-size text", {RegType::String, {}}},
+        {"High bytes", {RegType::String, {0xBA, 'F', 0x80, 0xFF, 0}}},
+        {"Number", {RegType::Dword, {0x78, 0x56, 0x34, 0x12}}},
+        {"Max", {RegType::Dword, {0xFF, 0xFF, 0xFF, 0xFF}}},
+        {"Short number", {RegType::Dword, {1, 2}}},
+        {"Blob", {RegType::Binary, {0, 1, 0x7F, 0x80, 0xFF, 0}}},
+        {"Empty blob", {RegType::Binary, {}}},
+        {"Other type", {static_cast<RegType>(7), {'x', 0, 0}}},
+        {"", {RegType::String, bytes(std::string_view("default\0", 8))}},
+    };
+    ASSERT_TRUE(reg.createKey(kCommon));
+    for (const auto& [name, v] : values)
+        ASSERT_TRUE(reg.setValue(kCommon, name, v)) << name;
+
+    const platform::Registry again(file);
+    for (const auto& [name, v] : values)
+        EXPECT_EQ(again.queryValue(kCommon, name), v) << name;
+    std::vector<std::string> names;
+    for (const auto& [name, v] : values)
+        names.push_back(name);
+    EXPECT_EQ(again.valueNames(kCommon), names);
+}
+
+TEST_F(RegistryTest, TypedHelpersStoreWindowsLayouts) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    ASSERT_TRUE(reg.setString(kCommon, "Vendor DLL", "adapter.so"));
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 0x01020304));
+
+    EXPECT_EQ(reg.queryValue(kCommon, "Vendor DLL"),
+              (RegValue{RegType::String, bytes(std::string_view("adapter.so\0", 11))}));
+    EXPECT_EQ(reg.queryValue(kCommon, "Port Number"), (RegValue{RegType::Dword, {4, 3, 2, 1}}));
+    EXPECT_EQ(reg.queryString(kCommon, "Vendor DLL"), "adapter.so");
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), 0x01020304u);
+
+    // Reads do not look at the type: a number read as text gives its bytes up to the first
+    // NUL, and any 4-byte value reads as a number.
+    EXPECT_EQ(reg.queryString(kCommon, "Port Number"), "\x04\x03\x02\x01");
+    ASSERT_TRUE(reg.setString(kCommon, "Device ID", "123"));
+    EXPECT_EQ(reg.queryDword(kCommon, "Device ID"), 0x00333231u);
+    // Only exactly 4 bytes make a number.
+    ASSERT_TRUE(reg.setString(kCommon, "Units", "Metric"));
+    EXPECT_EQ(reg.queryDword(kCommon, "Units"), std::nullopt);
+    ASSERT_TRUE(reg.setValue(kCommon, "Short", {RegType::Dword, {1, 0}}));
+    EXPECT_EQ(reg.queryDword(kCommon, "Short"), std::nullopt);
+    EXPECT_EQ(reg.queryString(kCommon, "Missing"), std::nullopt);
+    EXPECT_EQ(reg.queryDword("Software\\Nowhere", "Port Number"), std::nullopt);
+}
+
+TEST_F(RegistryTest, NamesMatchWithoutCaseAndKeepTheirSpelling) {
+    const char* eol = "Software\\Kelvor Zoruda, Inc\\EOL";
+    ASSERT_TRUE(reg.createKey(eol));
+    ASSERT_TRUE(reg.setString(eol, "EOL FTP Time of Day", "05:30"));
+
+    EXPECT_EQ(reg.queryString(eol, "EOL FTP Time Of Day"), "05:30");
+    EXPECT_EQ(reg.queryString("SOFTWARE\\kelvor zoruda, INC\\eol", "eol ftp time of day"), "05:30");
+    EXPECT_TRUE(reg.keyExists("software\\KELVOR ZORUDA, INC"));
+
+    // Writing under another spelling replaces the value and keeps the first spelling.
+    ASSERT_TRUE(reg.setString("software\\kelvor zoruda, inc\\eol", "EOL FTP TIME OF DAY", "06:00"));
+    EXPECT_EQ(reg.valueNames(eol), std::vector<std::string>{"EOL FTP Time of Day"});
+    EXPECT_EQ(reg.queryString(eol, "EOL FTP Time of Day"), "06:00");
+    EXPECT_TRUE(reg.createKey("SOFTWARE\\KELVOR ZORUDA, INC\\eol"));
+    EXPECT_EQ(reg.subKeys("Software\\Kelvor Zoruda, Inc"), std::vector<std::string>{"EOL"});
+    EXPECT_EQ(reg.subKeys(""), std::vector<std::string>{"Software"});
+
+    // Only ASCII letters fold; other bytes must match exactly.
+    ASSERT_TRUE(reg.setString(eol, "\xC9t\xE9", "x"));
+    EXPECT_EQ(reg.queryString(eol, "\xE9T\xE9"), std::nullopt);
+    EXPECT_EQ(reg.queryString(eol, "\xC9T\xE9"), "x");
+}
+
+TEST_F(RegistryTest, KeyPathsIgnoreEmptyPartsAndTheEmptyPathIsNoKey) {
+    ASSERT_TRUE(reg.createKey("\\A\\\\B\\"));
+    EXPECT_TRUE(reg.keyExists("A\\B"));
+    EXPECT_EQ(reg.subKeys("A"), std::vector<std::string>{"B"});
+
+    EXPECT_FALSE(reg.keyExists(""));
+    EXPECT_FALSE(reg.createKey("\\"));
+    EXPECT_FALSE(reg.setString("", "x", "y"));
+    EXPECT_FALSE(reg.deleteKey(""));
+    EXPECT_TRUE(reg.keyExists("A"));
+}
+
+TEST_F(RegistryTest, DeleteSemantics) {
+    ASSERT_TRUE(reg.createKey("Software\\Kelvor Zoruda, Inc\\Common\\Deep\\Deeper"));
+    ASSERT_TRUE(reg.createKey("Software\\Kelvor Zoruda, Inc\\EOL"));
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 2));
+    ASSERT_TRUE(reg.setDword(kCommon, "Use Hwlink", 1));
+    ASSERT_TRUE(reg.setString(kCommon, "", "default"));
+
+    EXPECT_TRUE(reg.deleteValue(kCommon, "port number"));
+    EXPECT_FALSE(reg.deleteValue(kCommon, "Port Number"));
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), std::nullopt);
+    EXPECT_EQ(reg.queryDword(kCommon, "Use Hwlink"), 1u);
+    EXPECT_FALSE(reg.deleteValue("Software\\Nowhere", "Use Hwlink"));
+
+    // The default value is a value like any other.
+    EXPECT_TRUE(reg.deleteValue(kCommon, ""));
+    EXPECT_EQ(reg.queryString(kCommon, ""), std::nullopt);
+
+    // A key goes with everything under it; its siblings and parent stay.
+    EXPECT_TRUE(reg.deleteKey("software\\kelvor zoruda, inc\\common"));
+    EXPECT_FALSE(reg.keyExists(kCommon));
+    EXPECT_FALSE(reg.keyExists("Software\\Kelvor Zoruda, Inc\\Common\\Deep"));
+    EXPECT_EQ(reg.queryDword(kCommon, "Use Hwlink"), std::nullopt);
+    EXPECT_TRUE(reg.keyExists("Software\\Kelvor Zoruda, Inc\\EOL"));
+    EXPECT_FALSE(reg.deleteKey(kCommon));
+
+    // Writes to a missing key fail and create nothing (like a write through an opened key).
+    EXPECT_FALSE(reg.setDword(kCommon, "Port Number", 1));
+    EXPECT_FALSE(reg.keyExists(kCommon));
+    EXPECT_TRUE(reg.createKey(kCommon));
+    EXPECT_TRUE(reg.valueNames(kCommon).empty());
+    EXPECT_TRUE(reg.subKeys(kCommon).empty());
+}
+
+TEST_F(RegistryTest, ReadingWithoutAStoreCreatesNothing) {
+    EXPECT_FALSE(reg.keyExists(kCommon));
+    EXPECT_EQ(reg.queryValue(kCommon, "Port Number"), std::nullopt);
+    EXPECT_EQ(reg.queryString(kCommon, "Vendor DLL"), std::nullopt);
+    EXPECT_TRUE(reg.subKeys("").empty());
+    EXPECT_TRUE(reg.valueNames(kCommon).empty());
+    // Writes that need an existing key fail without creating the store either.
+    EXPECT_FALSE(reg.setDword(kCommon, "Port Number", 1));
+    EXPECT_FALSE(reg.deleteValue(kCommon, "Port Number"));
+    EXPECT_FALSE(reg.deleteKey(kCommon));
+
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
+TEST_F(RegistryTest, ReadingLeavesAnExistingStoreUntouched) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 3));
+    fs::remove(fs::path(file).concat(".lock"));
+    const std::string before = readAll(file);
+    const auto stamp = fs::last_write_time(file);
+
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), 3u);
+    EXPECT_TRUE(reg.keyExists(kCommon));
+    EXPECT_EQ(reg.subKeys("Software").size(), 1u);
+
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(fs::last_write_time(file), stamp);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
+}
+
+TEST_F(RegistryTest, StoreIsPrivateToItsOwner) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+
+    // A store whose mode was opened up is private again after the next write.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 1));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(fs::path(file).concat(".lock")), 0600u);
+
+    // No temporary file is left behind.
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"registry", "registry.lock"}));
+}
+
+TEST_F(RegistryTest, TheFileIsReadableText) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 2));
+    ASSERT_TRUE(reg.setString(kCommon, "Vendor DLL", "C:\\Windows\\adapter.dll"));
+    ASSERT_TRUE(reg.setValue(kCommon, "Blob", {RegType::Binary, {0x01, 0xAB}}));
+    const std::string text = readAll(file);
+    EXPECT_NE(text.find("[Software\\Kelvor Zoruda, Inc\\Common]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Port Number\" = dword 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Vendor DLL\" = string \"C:\\Windows\\adapter.dll\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"Blob\" = binary hex:01ab\n"), std::string::npos) << text;
+
+    // A file written by hand in the same form reads as expected.
+    writeAll(file, "# settings\n"
+                   "\n"
+                   "  [Software\\Kelvor Zoruda, Inc\\Common]  \r\n"
+                   "\"Units\"\t=  string   \"Metric\"\r\n"
+                   "\"Port Number\" = dword 4\n"
+                   "[Software\\Kelvor Zoruda, Inc\\Common\\Sub]\n"
+                   "[software\\kelvor zoruda, inc\\common]\n"
+                   "\"Device ID\" = 1 \"1%25\"\n");
+    EXPECT_EQ(reg.queryString(kCommon, "Units"), "Metric");
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), 4u);
+    EXPECT_EQ(reg.queryString(kCommon, "Device ID"), "1%");
+    EXPECT_EQ(reg.subKeys(kCommon), std::vector<std::string>{"Sub"});
+}
+
+TEST_F(RegistryTest, NamesWithOddCharactersSurvive) {
+    const std::string names[] = {
+        "with blanks",   " leading and trailing ",
+        "comma, here",   "back\\slash",
+        "quote \" mark", "= sign",
+        "%41 percent",   "# hash",
+        "[bracket]",     "new\nline",
+        "tab\there",     "cr\r",
+        "\xB0 high",     std::string("nul\0in", 6),
+    };
+    const std::string key = "Software\\odd ]key[ \"%20\" #,\xE9\n";
+    ASSERT_TRUE(reg.createKey(key));
+    for (const auto& name : names)
+        ASSERT_TRUE(reg.setString(key, name, name)) << name;
+
+    const platform::Registry again(file);
+    EXPECT_EQ(again.subKeys("Software"), std::vector<std::string>{"odd ]key[ \"%20\" #,\xE9\n"});
+    EXPECT_EQ(again.valueNames(key), std::vector<std::string>(std::begin(names), std::end(names)));
+    for (const auto& name : names) {
+        const auto v = again.queryValue(key, name);
+        ASSERT_TRUE(v) << name;
+        std::vector<std::uint8_t> expected(name.begin(), name.end());
+        expected.push_back(0);
+        EXPECT_EQ(v->data, expected) << name;
+    }
+    // Every line of the file is plain printable ASCII.
+    for (char c : readAll(file))
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(static_cast<unsigned char>(c));
+}
+
+TEST_F(RegistryTest, DamagedFileIsReportedAndNeverRewritten) {
+    struct Case {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"[A]\n\"x\" = dword 1\ngarbage\n", 3},
+        {"\"x\" = dword 1\n", 1},                            // value before any key
+        {"[A\n", 1},                                         // no closing bracket
+        {"[]\n", 1},                                         // empty key path
+        {"[A]\n\"x = dword 1\n", 2},                         // unterminated name
+        {"[A]\n\"x\" dword 1\n", 2},                         // no '='
+        {"[A]\n\"x\" = qword 1\n", 2},                       // unknown type
+        {"[A]\n\"x\" = dword\n", 2},                         // no data
+        {"[A]\n\"x\" = dword 4294967296\n", 2},              // number too large
+        {"[A]\n\"x\" = dword -1\n", 2},                      // negative number
+        {"[A]\n\"x\" = binary hex:abc\n", 2},                // odd hex digits
+        {"[A]\n\"x\" = binary hex:zz\n", 2},                 // bad hex digit
+        {"[A]\n\"x\" = string \"a%4\"\n", 2},                // short escape
+        {"[A]\n\"x\" = string \"a%G0\"\n", 2},               // bad escape
+        {"[A]\n\"x\" = string \"a\" extra\n", 2},            // trailing text
+        {"[A]\n\"x\" = string \"a\n", 2},                    // unterminated text
+        {"[A]\n\"x\" = dword 1\n[a]\n\"X\" = dword 2\n", 4}, // duplicate value
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeAll(file, c.text);
+        const std::string expectLine = ", line " + std::to_string(c.line) + ":";
+        const std::function<void()> calls[] = {
+            [&] { reg.keyExists("A"); },        [&] { reg.queryValue("A", "x"); },
+            [&] { reg.subKeys(""); },           [&] { reg.valueNames("A"); },
+            [&] { reg.createKey("B"); },        [&] { reg.setDword("A", "y", 1); },
+            [&] { reg.deleteValue("A", "x"); }, [&] { reg.deleteKey("A"); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const RegistryError& e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find(file.string()), std::string::npos) << what;
+                EXPECT_NE(what.find(expectLine), std::string::npos) << what;
+            }
+        }
+        EXPECT_EQ(readAll(file), c.text);
+    }
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int count = 150;
+    const char* prefixes[] = {"first ", "second "};
+    std::vector<pid_t> pids;
+    for (const char* prefix : prefixes) {
+        std::vector<std::string> args = {REGISTRY_WRITER, file.string(), kCommon, prefix,
+                                         std::to_string(count)};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, REGISTRY_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(reg.valueNames(kCommon).size(), 2u * count);
+    for (const char* prefix : prefixes) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(reg.queryDword(kCommon, prefix + std::to_string(i)),
+                      static_cast<std::uint32_t>(i));
+    }
+}
