@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+// The file, folder and printer dialogs of the programs. An empty path means the user
+// cancelled.
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter);
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                        const QString& filter);
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+
+// Lets the user choose and set up the printer; true when the user accepted.
+bool choosePrinter(QWidget* parent, QPrinter& printer);
+
+enum class DialogKind { SaveFile, OpenFile, Directory, Printer };
+
+// One dialog as it was asked for under a DialogScript.
+struct AskedDialog {
+    DialogKind kind;
+    QString caption;
+    QString dir;
+    QString filter;
+    bool accepted; // a path or PDF file was given
+};
+
+// Test seam: while an object of this class lives, the dialogs above open no window. Each
+// takes the next queued answer and is recorded; an empty queue cancels. A path answers a
+// file or folder dialog, a PDF answer a printer dialog (the printer then prints to that
+// file), and a cancel any dialog. An answer of the wrong kind is a scripting fault and stops
+// the program. Scripts nest as MsgBoxScript does.
+class DialogScript {
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    DialogScript& answerPath(const QString& path);
+    DialogScript& answerPrintToPdf(const QString& pdfPath);
+    DialogScript& answerCancel();
+
+    const std::vector<AskedDialog>& asked() const { return asked_; }
+    std::size_t pendingAnswers() const { return answers_.size(); }
+
+    // Used by the dialog functions: the path chosen, empty for cancel.
+    QString respond(DialogKind kind, const QString& caption, const QString& dir,
+                    const QString& filter);
+
+private:
+    enum class AnswerKind { Path, Pdf, Cancel };
+    struct Answer {
+        AnswerKind kind;
+        QString path;
+    };
+    std::deque<Answer> answers_;
+    std::vector<AskedDialog> asked_;
+    DialogScript* previous_;
+};
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLineEdit;
+
+namespace platform {
+
+// Key filters of numeric entry boxes, called with the character code of a key press. A key
+// that passes leaves the code alone and gives true; any other key beeps, sets the code to 0
+// (swallowed) and gives false.
+
+// Digits "0"-"9" and backspace (8).
+bool DigitKeyFilter(int& keyAscii);
+
+// As DigitKeyFilter, and "." while `focusedText` (the text of the box that has the focus)
+// holds no "." yet.
+bool DecimalKeyFilter(int& keyAscii, const QString& focusedText);
+
+// The beep of a refused key (QApplication::beep, or counted under a BeepCounter).
+void beep();
+
+// Test seam: while an object of this class lives, beeps are counted instead of sounded.
+class BeepCounter {
+public:
+    BeepCounter();
+    ~BeepCounter();
+    BeepCounter(const BeepCounter&) = delete;
+    BeepCounter& operator=(const BeepCounter&) = delete;
+
+    int count() const { return count_; }
+    void add() { ++count_; }
+
+private:
+    int count_ = 0;
+    BeepCounter* previous_;
+};
+
+// Applies one of the key filters to the printable key presses of a line edit. Editing and
+// navigation keys (backspace, Delete, arrows, Home/End, Tab, Enter, Esc, function keys and
+// Ctrl shortcuts) pass untouched.
+class NumericKeyFilter : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Digits, Decimal };
+    NumericKeyFilter(Mode mode, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Mode mode_;
+};
+
+// Installs the filter on the box; the box owns it.
+void installDigitKeyFilter(QLineEdit* box);
+void installDecimalKeyFilter(QLineEdit* box);
+
+} // namespace platform

@@ -1,0 +1,172 @@
+#include "forms/msgbox.h"
+
+#include "forms/seams.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+QMessageBox::StandardButton standardButton(MsgBoxResult result) {
+    switch (result) {
+    case MsgBoxResult::Ok:
+        return QMessageBox::Ok;
+    case MsgBoxResult::Cancel:
+        return QMessageBox::Cancel;
+    case MsgBoxResult::Abort:
+        return QMessageBox::Abort;
+    case MsgBoxResult::Retry:
+        return QMessageBox::Retry;
+    case MsgBoxResult::Ignore:
+        return QMessageBox::Ignore;
+    case MsgBoxResult::Yes:
+        return QMessageBox::Yes;
+    case MsgBoxResult::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon messageBoxIcon(MsgBoxIcon icon) {
+    switch (icon) {
+    case MsgBoxIcon::None:
+        return QMessageBox::NoIcon;
+    case MsgBoxIcon::Critical:
+        return QMessageBox::Critical;
+    case MsgBoxIcon::Question:
+        return QMessageBox::Question;
+    case MsgBoxIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgBoxIcon::Information:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
+    if (parent == nullptr)
+        parent = QApplication::activeWindow();
+    QMessageBox dialog(messageBoxIcon(box.icon), box.title, box.text, QMessageBox::NoButton,
+                       parent);
+    dialog.setTextFormat(Qt::PlainText);
+    const auto results = msgBoxButtonResults(box.buttons);
+    std::vector<std::pair<QAbstractButton*, MsgBoxResult>> buttons;
+    for (MsgBoxResult result : results)
+        buttons.emplace_back(dialog.addButton(standardButton(result)), result);
+    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
+    for (const auto& [button, result] : buttons) {
+        if (result == defaultResult)
+            dialog.setDefaultButton(static_cast<QPushButton*>(button));
+    }
+    dialog.exec();
+    const QAbstractButton* clicked = dialog.clickedButton();
+    for (const auto& [button, result] : buttons) {
+        if (button == clicked)
+            return result;
+    }
+    return defaultResult;
+}
+
+} // namespace
+
+std::vector<MsgBoxResult> msgBoxButtonResults(MsgBoxButtons buttons) {
+    using R = MsgBoxResult;
+    switch (buttons) {
+    case MsgBoxButtons::OK:
+        return {R::Ok};
+    case MsgBoxButtons::OKCancel:
+        return {R::Ok, R::Cancel};
+    case MsgBoxButtons::AbortRetryIgnore:
+        return {R::Abort, R::Retry, R::Ignore};
+    case MsgBoxButtons::YesNoCancel:
+        return {R::Yes, R::No, R::Cancel};
+    case MsgBoxButtons::YesNo:
+        return {R::Yes, R::No};
+    case MsgBoxButtons::RetryCancel:
+        return {R::Retry, R::Cancel};
+    }
+    return {R::Ok};
+}
+
+MsgBoxResult msgBoxDefaultResult(MsgBoxButtons buttons, MsgBoxDefaultButton defaultButton) {
+    const auto results = msgBoxButtonResults(buttons);
+    const auto index = static_cast<std::size_t>(defaultButton);
+    return index < results.size() ? results[index] : results.front();
+}
+
+void setMsgBoxProgramTitle(const QString& title) {
+    detail::formsState().programTitle = title;
+}
+
+QString msgBoxProgramTitle() {
+    const QString& title = detail::formsState().programTitle;
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+MsgBoxResult MsgBox(const QString& text, const QString& title, MsgBoxButtons buttons,
+                    MsgBoxIcon icon, MsgBoxDefaultButton defaultButton, QWidget* parent) {
+    ShownMsgBox box{text,          title.isEmpty() ? msgBoxProgramTitle() : title, buttons, icon,
+                    defaultButton, msgBoxDefaultResult(buttons, defaultButton),    false};
+    if (MsgBoxScript* script = detail::formsState().msgBoxScript)
+        return script->respond(std::move(box));
+    return showMessageBox(box, parent);
+}
+
+MsgBoxScript::MsgBoxScript() : previous_(detail::formsState().msgBoxScript) {
+    detail::formsState().msgBoxScript = this;
+}
+
+MsgBoxScript::~MsgBoxScript() {
+    detail::formsState().msgBoxScript = previous_;
+}
+
+MsgBoxScript& MsgBoxScript::answer(MsgBoxResult result) {
+    answers_.push_back(result);
+    return *this;
+}
+
+MsgBoxResult MsgBoxScript::respond(ShownMsgBox box) {
+    if (answers_.empty()) {
+        box.answeredByDefault = true;
+    } else {
+        const MsgBoxResult answer = answers_.front();
+        answers_.pop_front();
+        const auto results = msgBoxButtonResults(box.buttons);
+        if (std::find(results.begin(), results.end(), answer) == results.end()) {
+            qFatal("MsgBoxScript: answer %s does not fit the box \"%s\"", msgBoxResultName(answer),
+                   qPrintable(box.text));
+        }
+        box.answer = answer;
+    }
+    shown_.push_back(std::move(box));
+    return shown_.back().answer;
+}
+
+const char* msgBoxResultName(MsgBoxResult result) {
+    switch (result) {
+    case MsgBoxResult::Ok:
+        return "Ok";
+    case MsgBoxResult::Cancel:
+        return "Cancel";
+    case MsgBoxResult::Abort:
+        return "Abort";
+    case MsgBoxResult::Retry:
+        return "Retry";
+    case MsgBoxResult::Ignore:
+        return "Ignore";
+    case MsgBoxResult::Yes:
+        return "Yes";
+    case MsgBoxResult::No:
+        return "No";
+    }
+    return "?";
+}
+
+} // namespace platform
