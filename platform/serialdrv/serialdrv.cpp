@@ -1,0 +1,394 @@
+#include "serialdrv/serialdrv.h"
+
+#include "registry/registry.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A write that cannot get rid of its bytes within this time fails (a 150-byte frame takes
+// about 160 ms at 9600 baud).
+constexpr int kWriteTimeoutMs = 2000;
+
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+void signalFd(int fd) {
+    const std::uint64_t one = 1;
+    // An eventfd write only fails when the counter would overflow: it is signalled then.
+    [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
+}
+
+bool isSignalled(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+// The 0.841 µs tick count of the frame time stamp; bit 31 is left clear.
+std::uint32_t tickCount() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    return static_cast<std::uint32_t>(ns / 841) & 0x7FFFFFFFu;
+}
+
+// Sum of all bytes, checksum included, is 0 modulo 256.
+bool validChecksum(const std::vector<std::uint8_t>& bytes) {
+    unsigned sum = 0;
+    for (auto b : bytes) {
+        sum += b;
+    }
+    return (sum & 0xFFu) == 0;
+}
+
+// "com1".."com4" (any case), terminated within the input.
+int parsePortName(const void* in, std::size_t inSize) {
+    if (in == nullptr || inSize < 5) {
+        return 0;
+    }
+    const auto* text = static_cast<const char*>(in);
+    if (::strncasecmp(text, "com", 3) != 0 || text[4] != '\0') {
+        return 0;
+    }
+    if (text[3] < '1' || text[3] > '4') {
+        return 0;
+    }
+    return text[3] - '0';
+}
+
+// Opens a tty for the J1708 line: 9600 baud, 8N1, raw, no flow control, non-blocking (all
+// waits go through poll).
+UniqueFd openLine(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return UniqueFd();
+    }
+    termios tio{};
+    if (::tcgetattr(fd.get(), &tio) != 0) {
+        return UniqueFd(); // not a terminal
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0 ||
+        ::tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+        return UniqueFd();
+    }
+    ::tcflush(fd.get(), TCIOFLUSH);
+    return fd;
+}
+
+} // namespace
+
+// One selected port. The descriptors close when the last user lets go, so a release never
+// closes a descriptor under a blocked read: it signals `wake` and the read returns.
+struct SerialDriver::Port {
+    UniqueFd line;
+    UniqueFd wake;
+
+    // Receive state, used under the driver's read lock only.
+    std::vector<std::uint8_t> pending;
+    std::uint32_t firstTick = 0;
+    bool overflow = false;
+    bool hungUp = false;
+
+    Port(UniqueFd l, UniqueFd w) : line(std::move(l)), wake(std::move(w)) {}
+};
+
+std::unique_ptr<SerialDriver> SerialDriver::open(std::string* error,
+                                                 std::chrono::milliseconds frameIdle) {
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error =
+                std::string("cannot create the driver's cancel event: ") + std::strerror(errno);
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<SerialDriver>(new SerialDriver(fd, frameIdle));
+}
+
+SerialDriver::SerialDriver(int cancelFd, std::chrono::milliseconds frameIdle)
+    : cancelFd_(cancelFd), frameIdle_(std::max(frameIdle, std::chrono::milliseconds(1))) {}
+
+SerialDriver::~SerialDriver() {
+    releasePort();
+    ::close(cancelFd_);
+}
+
+int SerialDriver::deviceControl(std::uint32_t code, const void* in, std::size_t inSize, void* out,
+                                std::size_t outSize, std::size_t* returned) {
+    if (returned != nullptr) {
+        *returned = 0;
+    }
+    bool ok = false;
+    switch (code) {
+    case kSelectPort:
+        ok = selectPort(in, inSize);
+        break;
+    case kWriteFrame:
+        ok = writeFrame(in, inSize);
+        break;
+    case kReadFrame:
+        ok = readFrame(out, outSize, returned);
+        break;
+    case kReleasePort:
+        ok = releasePort();
+        break;
+    case kSetMode:
+        if (in != nullptr && inSize == sizeof(std::uint32_t)) {
+            std::uint32_t mode = 0;
+            std::memcpy(&mode, in, sizeof mode);
+            std::lock_guard lock(portMutex_);
+            modeWord_ = mode;
+            ok = true;
+        }
+        break;
+    default:
+        break;
+    }
+    return ok ? 1 : 0;
+}
+
+void SerialDriver::cancel() {
+    signalFd(cancelFd_);
+}
+
+std::uint32_t SerialDriver::modeWord() const {
+    std::lock_guard lock(portMutex_);
+    return modeWord_;
+}
+
+std::shared_ptr<SerialDriver::Port> SerialDriver::currentPort() const {
+    std::lock_guard lock(portMutex_);
+    return port_;
+}
+
+bool SerialDriver::selectPort(const void* in, std::size_t inSize) {
+    const int comPort = parsePortName(in, inSize);
+    if (comPort == 0) {
+        return false;
+    }
+    const auto path = serialPortPath(comPort);
+    if (!path || path->empty()) {
+        return false;
+    }
+    UniqueFd line = openLine(*path);
+    if (line.get() < 0) {
+        return false;
+    }
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (wake.get() < 0) {
+        return false;
+    }
+    auto port = std::make_shared<Port>(std::move(line), std::move(wake));
+    std::lock_guard lock(portMutex_);
+    if (port_) {
+        signalFd(port_->wake.get());
+    }
+    port_ = std::move(port);
+    return true;
+}
+
+bool SerialDriver::releasePort() {
+    std::lock_guard lock(portMutex_);
+    if (!port_) {
+        return false;
+    }
+    signalFd(port_->wake.get());
+    port_.reset();
+    return true;
+}
+
+bool SerialDriver::writeFrame(const void* in, std::size_t inSize) {
+    if (in == nullptr || inSize < 2) {
+        return false;
+    }
+    const auto* frame = static_cast<const std::uint8_t*>(in);
+    // The count covers the message bytes and the checksum; count and priority stay here.
+    const std::size_t count = frame[0];
+    if (count < kMinLineBytes || count > kMaxLineBytes || count + 2 > inSize) {
+        return false;
+    }
+    std::lock_guard writeLock(writeMutex_);
+    const auto port = currentPort();
+    if (!port || isSignalled(cancelFd_)) {
+        return false;
+    }
+    const std::uint8_t* next = frame + 2;
+    std::size_t left = count;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+    while (left > 0) {
+        const ssize_t n = ::write(port->line.get(), next, left);
+        if (n > 0) {
+            next += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN) {
+            return false;
+        }
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (remaining.count() <= 0) {
+            return false;
+        }
+        std::array<pollfd, 3> fds{{{cancelFd_, POLLIN, 0},
+                                   {port->wake.get(), POLLIN, 0},
+                                   {port->line.get(), POLLOUT, 0}}};
+        const int r = ::poll(fds.data(), fds.size(), static_cast<int>(remaining.count()));
+        if (r < 0 && errno != EINTR) {
+            return false;
+        }
+        if (fds[0].revents != 0 || fds[1].revents != 0 ||
+            (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* returned) {
+    if (out == nullptr) {
+        return false;
+    }
+    std::lock_guard readLock(readMutex_);
+    const auto port = currentPort();
+    if (!port) {
+        return false;
+    }
+    auto resetFrame = [&port] {
+        port->pending.clear();
+        port->overflow = false;
+    };
+    const int idleMs = static_cast<int>(frameIdle_.count());
+    std::array<std::uint8_t, 256> chunk{};
+
+    for (;;) {
+        // A line that has hung up delivers nothing more: wait for a release or a cancel
+        // rather than failing in a tight loop.
+        std::array<pollfd, 3> fds{{{cancelFd_, POLLIN, 0},
+                                   {port->wake.get(), POLLIN, 0},
+                                   {port->hungUp ? -1 : port->line.get(), POLLIN, 0}}};
+        const bool inFrame = !port->pending.empty() || port->overflow;
+        const int r = ::poll(fds.data(), fds.size(), inFrame ? idleMs : -1);
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (fds[0].revents != 0 || fds[1].revents != 0) {
+            return false;
+        }
+        if (r == 0) {
+            // The line went idle: the frame is complete.
+            const bool accept = !port->overflow && port->pending.size() >= kMinLineBytes &&
+                                validChecksum(port->pending);
+            if (!accept) {
+                resetFrame();
+                continue;
+            }
+            const std::size_t messageSize = port->pending.size() - 1; // checksum left off
+            const std::size_t frameSize = kFrameHeaderSize + messageSize;
+            if (frameSize > outSize) {
+                resetFrame();
+                return false;
+            }
+            auto* dst = static_cast<std::uint8_t*>(out);
+            const auto length = static_cast<std::uint8_t>(8 + messageSize);
+            dst[0] = length;
+            dst[1] = static_cast<std::uint8_t>(~length);
+            for (int i = 0; i < 4; ++i) {
+                dst[2 + i] = static_cast<std::uint8_t>(port->firstTick >> (8 * i));
+            }
+            std::fill(dst + 6, dst + kFrameHeaderSize, 0);
+            std::copy_n(port->pending.begin(), messageSize, dst + kFrameHeaderSize);
+            if (returned != nullptr) {
+                *returned = frameSize;
+            }
+            resetFrame();
+            return true;
+        }
+        const short lineEvents = fds[2].revents;
+        if ((lineEvents & POLLIN) != 0) {
+            const ssize_t n = ::read(port->line.get(), chunk.data(), chunk.size());
+            if (n > 0) {
+                if (!inFrame) {
+                    port->firstTick = tickCount();
+                }
+                const auto count = static_cast<std::size_t>(n);
+                if (port->overflow || port->pending.size() + count > kMaxLineBytes) {
+                    // Too long for a frame: drop it, but keep reading until the line idles.
+                    port->pending.clear();
+                    port->overflow = true;
+                } else {
+                    port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
+                }
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+        } else if ((lineEvents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
+            continue;
+        }
+        // End of file or a line error: the far end has gone.
+        port->hungUp = true;
+        resetFrame();
+        return false;
+    }
+}
+
+std::optional<std::filesystem::path> serialPortPath(int comPort) {
+    if (comPort < 1 || comPort > 4) {
+        return std::nullopt;
+    }
+    try {
+        const Registry store;
+        if (auto mapped = store.queryString(kSerialPortsKey, "COM" + std::to_string(comPort))) {
+            return std::filesystem::path(*mapped);
+        }
+    } catch (const RegistryError&) {
+        return std::nullopt;
+    }
+    return std::filesystem::path("/dev/ttyS" + std::to_string(comPort - 1));
+}
+
+} // namespace platform

@@ -1,0 +1,451 @@
+#include "serialdrv/serialdrv.h"
+
+#include "registry/registry.h"
+#include "temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 10s; // generous bound for anything that must happen
+
+// J1708: the checksum makes the sum of all bytes 0 modulo 256.
+Bytes withChecksum(Bytes message) {
+    unsigned sum = 0;
+    for (auto b : message) {
+        sum += b;
+    }
+    message.push_back(static_cast<std::uint8_t>(-sum));
+    return message;
+}
+
+// The far end of a pseudo-terminal: the test writes the bus traffic into it and reads what
+// the driver sends.
+class PtyEnd {
+public:
+    PtyEnd() {
+        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return;
+        }
+        std::array<char, 128> name{};
+        if (::ptsname_r(fd_, name.data(), name.size()) == 0) {
+            slavePath_ = name.data();
+        }
+    }
+    ~PtyEnd() { close(); }
+    PtyEnd(const PtyEnd&) = delete;
+    PtyEnd& operator=(const PtyEnd&) = delete;
+
+    const std::string& slavePath() const { return slavePath_; }
+
+    void write(const Bytes& bytes) {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Reads exactly n bytes, or fewer when nothing more comes in time.
+    Bytes read(std::size_t n) {
+        Bytes got;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            std::array<std::uint8_t, 256> chunk{};
+            const ssize_t r = ::read(fd_, chunk.data(), std::min(chunk.size(), n - got.size()));
+            if (r <= 0) {
+                break;
+            }
+            got.insert(got.end(), chunk.begin(), chunk.begin() + r);
+        }
+        return got;
+    }
+
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::string slavePath_;
+};
+
+struct ReadResult {
+    int ok = 0;
+    std::size_t returned = 0;
+    Bytes out;
+};
+
+class SerialDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(pty_.slavePath().empty());
+        mapPort("COM1", pty_.slavePath());
+        openDriver(platform::SerialDriver::kFrameIdle);
+    }
+
+    void TearDown() override {
+        if (driver_) {
+            driver_->cancel();
+        }
+        reads_.clear();
+    }
+
+    void mapPort(const std::string& name, const std::string& path) {
+        platform::Registry store;
+        ASSERT_TRUE(store.createKey(platform::kSerialPortsKey));
+        ASSERT_TRUE(store.setString(platform::kSerialPortsKey, name, path));
+    }
+
+    void openDriver(std::chrono::milliseconds idle) {
+        std::string error;
+        driver_ = platform::SerialDriver::open(&error, idle);
+        ASSERT_TRUE(driver_) << error;
+    }
+
+    int select(const char* name, std::size_t size) {
+        return driver_->deviceControl(platform::SerialDriver::kSelectPort, name, size, nullptr, 0,
+                                      nullptr);
+    }
+    int selectCom1() { return select("com1", 5); }
+
+    int writeFrame(const Bytes& frame) {
+        return driver_->deviceControl(platform::SerialDriver::kWriteFrame, frame.data(),
+                                      frame.size(), nullptr, 0, nullptr);
+    }
+
+    std::future<ReadResult>& startRead(std::size_t outSize = 160) {
+        reads_.push_back(std::async(std::launch::async, [this, outSize] {
+            ReadResult r;
+            r.out.assign(outSize, 0xEE);
+            r.ok = driver_->deviceControl(platform::SerialDriver::kReadFrame, nullptr, 0,
+                                          r.out.data(), r.out.size(), &r.returned);
+            r.out.resize(r.ok ? r.returned : 0);
+            return r;
+        }));
+        return reads_.back();
+    }
+
+    ReadResult finish(std::future<ReadResult>& read) {
+        if (read.wait_for(kWait) != std::future_status::ready) {
+            ADD_FAILURE() << "read did not return";
+            driver_->cancel();
+        }
+        return read.get();
+    }
+
+    // Waits until the driver has taken every byte the far end wrote, then lets the line stay
+    // quiet for far longer than the frame idle.
+    void settle() {
+        const int fd = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        int queued = 1;
+        while (queued > 0 && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_EQ(::ioctl(fd, TIOCINQ, &queued), 0);
+            std::this_thread::sleep_for(1ms);
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    static Bytes message(const ReadResult& r) {
+        return r.out.size() > platform::SerialDriver::kFrameHeaderSize
+                   ? Bytes(r.out.begin() + platform::SerialDriver::kFrameHeaderSize, r.out.end())
+                   : Bytes();
+    }
+
+    testsupport::TempHome home_;
+    PtyEnd pty_;
+    std::unique_ptr<platform::SerialDriver> driver_;
+    std::deque<std::future<ReadResult>> reads_;
+};
+
+TEST_F(SerialDriverTest, SelectSetsUpTheLineAsRaw9600Baud8N1) {
+    ASSERT_TRUE(selectCom1());
+    const int fd = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    EXPECT_EQ(::cfgetospeed(&tio), B9600);
+    EXPECT_EQ(::cfgetispeed(&tio), B9600);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+}
+
+TEST_F(SerialDriverTest, WriteSendsMessageAndChecksumOnly) {
+    ASSERT_TRUE(selectCom1());
+    // count 4 (three message bytes and the checksum), priority 8.
+    const Bytes line = withChecksum({172, 0, 0x0A});
+    Bytes frame{4, 8};
+    frame.insert(frame.end(), line.begin(), line.end());
+    ASSERT_TRUE(writeFrame(frame));
+    EXPECT_EQ(pty_.read(line.size()), line);
+
+    // A longer input buffer is fine: the count says how much goes on the line.
+    frame.resize(153, 0x55);
+    ASSERT_TRUE(writeFrame(frame));
+    EXPECT_EQ(pty_.read(line.size()), line);
+}
+
+TEST_F(SerialDriverTest, WriteRefusesFramesItCannotTrust) {
+    const Bytes good{3, 8, 0x80, 0x00, 0x80};
+    EXPECT_FALSE(writeFrame(good)) << "no port selected";
+    ASSERT_TRUE(selectCom1());
+    EXPECT_FALSE(writeFrame({5, 8, 0x80, 0x00, 0x80})) << "count beyond the input";
+    EXPECT_FALSE(writeFrame({1, 8, 0x00})) << "checksum only";
+    EXPECT_FALSE(writeFrame({0, 8})) << "empty";
+    EXPECT_FALSE(writeFrame({})) << "no frame at all";
+    Bytes tooLong(160, 0);
+    tooLong[0] = 151;
+    EXPECT_FALSE(writeFrame(tooLong)) << "longer than a J1708 frame";
+    EXPECT_TRUE(writeFrame(good));
+    EXPECT_EQ(pty_.read(3), Bytes({0x80, 0x00, 0x80}));
+}
+
+TEST_F(SerialDriverTest, ReadGivesTheFrameLayout) {
+    ASSERT_TRUE(selectCom1());
+    auto& read = startRead();
+    const Bytes line = withChecksum({128, 84, 16});
+    pty_.write(line);
+    const ReadResult r = finish(read);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.returned, 13u);
+    EXPECT_EQ(r.out[0], 11); // L = 8 + 3 message bytes
+    EXPECT_EQ(r.out[1], static_cast<std::uint8_t>(~11));
+    EXPECT_EQ(r.out[5] & 0x80, 0) << "bit 31 of the tick count stays clear";
+    EXPECT_EQ(Bytes(r.out.begin() + 6, r.out.begin() + 10), Bytes(4, 0));
+    EXPECT_EQ(message(r), Bytes({128, 84, 16}));
+}
+
+TEST_F(SerialDriverTest, ReadTicksAdvanceAtTheDriverRate) {
+    ASSERT_TRUE(selectCom1());
+    auto tick = [](const ReadResult& r) {
+        return static_cast<std::uint32_t>(r.out[2] | r.out[3] << 8 | r.out[4] << 16 |
+                                          r.out[5] << 24);
+    };
+    auto& first = startRead();
+    pty_.write(withChecksum({128, 1}));
+    const ReadResult a = finish(first);
+    std::this_thread::sleep_for(50ms);
+    auto& second = startRead();
+    pty_.write(withChecksum({128, 2}));
+    const ReadResult b = finish(second);
+    ASSERT_TRUE(a.ok && b.ok);
+    // At least 50 ms apart: 50 ms is about 59,450 ticks of 0.841 µs (modulo 2^31).
+    const std::uint32_t elapsed = (tick(b) - tick(a)) & 0x7FFFFFFFu;
+    EXPECT_GE(elapsed, 59000u);
+}
+
+TEST_F(SerialDriverTest, FramesOfEveryLegalSizeArriveAndOthersAreDropped) {
+    ASSERT_TRUE(selectCom1());
+    Bytes longest(149);
+    for (std::size_t i = 0; i < longest.size(); ++i) {
+        longest[i] = static_cast<std::uint8_t>(128 + i);
+    }
+    Bytes tooLong = longest;
+    tooLong.push_back(7);
+
+    struct Case {
+        const char* what;
+        Bytes line;
+        bool delivered;
+    };
+    const std::vector<Case> cases{
+        {"MID and checksum", withChecksum({142}), true},
+        {"149 message bytes", withChecksum(longest), true},
+        {"150 message bytes", withChecksum(tooLong), false},
+        {"bad checksum", {128, 84, 16, 0x11}, false},
+        {"a lone byte", {0x00}, false},
+    };
+    const Bytes marker = withChecksum({190, 1, 2});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& read = startRead();
+        pty_.write(c.line);
+        if (!c.delivered) {
+            EXPECT_EQ(read.wait_for(300ms), std::future_status::timeout);
+            settle();
+            pty_.write(marker);
+        }
+        const ReadResult r = finish(read);
+        ASSERT_TRUE(r.ok);
+        const Bytes expected = c.delivered ? Bytes(c.line.begin(), c.line.end() - 1)
+                                           : Bytes(marker.begin(), marker.end() - 1);
+        EXPECT_EQ(message(r), expected);
+        EXPECT_EQ(r.out[0], 8 + expected.size());
+        EXPECT_EQ(r.returned, 10 + expected.size());
+    }
+}
+
+TEST_F(SerialDriverTest, AnIdleLineSeparatesFrames) {
+    ASSERT_TRUE(selectCom1());
+    const Bytes a = withChecksum({128, 84, 1});
+    const Bytes b = withChecksum({136, 84, 2, 3});
+    auto& first = startRead();
+    pty_.write(a);
+    // Delivered with nothing after it: the quiet line alone ended the frame.
+    const ReadResult ra = finish(first);
+    auto& second = startRead();
+    pty_.write(b);
+    const ReadResult rb = finish(second);
+    ASSERT_TRUE(ra.ok && rb.ok);
+    EXPECT_EQ(message(ra), Bytes(a.begin(), a.end() - 1));
+    EXPECT_EQ(message(rb), Bytes(b.begin(), b.end() - 1));
+}
+
+TEST_F(SerialDriverTest, AFrameWrittenInTwoPartsWithinTheIdleIsOneFrame) {
+    openDriver(500ms); // a wide idle so that the gap between the two writes stays inside it
+    ASSERT_TRUE(selectCom1());
+    const Bytes line = withChecksum({128, 84, 16, 17, 18, 19});
+    auto& read = startRead();
+    pty_.write(Bytes(line.begin(), line.begin() + 3));
+    pty_.write(Bytes(line.begin() + 3, line.end()));
+    const ReadResult r = finish(read);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(message(r), Bytes(line.begin(), line.end() - 1));
+}
+
+TEST_F(SerialDriverTest, ReadIntoATooSmallBufferFails) {
+    ASSERT_TRUE(selectCom1());
+    auto& read = startRead(12); // room for two message bytes, the frame has three
+    pty_.write(withChecksum({128, 84, 16}));
+    const ReadResult r = finish(read);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.returned, 0u);
+}
+
+TEST_F(SerialDriverTest, CancelUnblocksABlockedReadFromAnotherThread) {
+    ASSERT_TRUE(selectCom1());
+    auto& read = startRead();
+    EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);
+    std::thread canceller([this] { driver_->cancel(); });
+    canceller.join();
+    const ReadResult r = finish(read);
+    EXPECT_FALSE(r.ok);
+    // Once cancelled, reads and writes fail at once, even with data waiting.
+    pty_.write(withChecksum({128, 1}));
+    EXPECT_FALSE(finish(startRead()).ok);
+    EXPECT_FALSE(writeFrame({3, 8, 0x80, 0x00, 0x80}));
+}
+
+TEST_F(SerialDriverTest, ReleaseUnblocksARead) {
+    ASSERT_TRUE(selectCom1());
+    auto& read = startRead();
+    EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);
+    EXPECT_TRUE(driver_->deviceControl(platform::SerialDriver::kReleasePort, nullptr, 0, nullptr, 0,
+                                       nullptr));
+    EXPECT_FALSE(finish(read).ok);
+    EXPECT_FALSE(driver_->deviceControl(platform::SerialDriver::kReleasePort, nullptr, 0, nullptr,
+                                        0, nullptr))
+        << "nothing left to release";
+    // The port can be selected again and works.
+    ASSERT_TRUE(selectCom1());
+    auto& again = startRead();
+    pty_.write(withChecksum({128, 5}));
+    EXPECT_EQ(message(finish(again)), Bytes({128, 5}));
+}
+
+TEST_F(SerialDriverTest, FarEndClosingFailsTheReadThenReadsBlockInsteadOfSpinning) {
+    ASSERT_TRUE(selectCom1());
+    auto& read = startRead();
+    EXPECT_EQ(read.wait_for(100ms), std::future_status::timeout);
+    pty_.close();
+    EXPECT_FALSE(finish(read).ok);
+
+    // The line is gone: the next read waits (it neither spins nor fails in a tight loop)
+    // until it is cancelled.
+    auto& next = startRead();
+    EXPECT_EQ(next.wait_for(200ms), std::future_status::timeout);
+    driver_->cancel();
+    EXPECT_FALSE(finish(next).ok);
+}
+
+TEST_F(SerialDriverTest, SelectFailsCleanly) {
+    const auto dir = home_.root();
+    {
+        std::ofstream plain(dir / "not-a-tty");
+        plain << "x";
+    }
+    mapPort("COM2", (dir / "missing" / "ttyX").string());
+    mapPort("COM3", (dir / "not-a-tty").string());
+    mapPort("COM4", "");
+
+    struct Case {
+        const char* what;
+        const char* name;
+        std::size_t size;
+    };
+    const std::vector<Case> cases{
+        {"missing tty", "com2", 5},         {"not a terminal", "com3", 5},
+        {"empty mapping", "com4", 5},       {"no such port", "com5", 5},
+        {"no terminating zero", "com1", 4}, {"other device", "lpt1", 5},
+        {"no input", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(select(c.name, c.size));
+    }
+    // Nothing got selected on the way: reads fail at once.
+    EXPECT_FALSE(finish(startRead()).ok);
+    EXPECT_TRUE(select("COM1", 5)) << "port names are not case sensitive";
+}
+
+TEST_F(SerialDriverTest, ModeWordIsKept) {
+    const std::uint32_t fifteen = 15;
+    const std::uint32_t eight = 8;
+    EXPECT_TRUE(
+        driver_->deviceControl(platform::SerialDriver::kSetMode, &fifteen, 4, nullptr, 0, nullptr));
+    EXPECT_EQ(driver_->modeWord(), 15u);
+    EXPECT_FALSE(
+        driver_->deviceControl(platform::SerialDriver::kSetMode, &eight, 3, nullptr, 0, nullptr));
+    EXPECT_EQ(driver_->modeWord(), 15u);
+    EXPECT_TRUE(
+        driver_->deviceControl(platform::SerialDriver::kSetMode, &eight, 4, nullptr, 0, nullptr));
+    EXPECT_EQ(driver_->modeWord(), 8u);
+    EXPECT_FALSE(driver_->deviceControl(260, nullptr, 0, nullptr, 0, nullptr)) << "unknown code";
+}
+
+TEST(SerialPortPathTest, DefaultsAndMapping) {
+    testsupport::TempHome home;
+    EXPECT_EQ(platform::serialPortPath(1), std::filesystem::path("/dev/ttyS0"));
+    EXPECT_EQ(platform::serialPortPath(4), std::filesystem::path("/dev/ttyS3"));
+    EXPECT_FALSE(platform::serialPortPath(0));
+    EXPECT_FALSE(platform::serialPortPath(5));
+
+    platform::Registry store;
+    ASSERT_TRUE(store.createKey(platform::kSerialPortsKey));
+    ASSERT_TRUE(store.setString(platform::kSerialPortsKey, "com2", "/dev/ttyUSB0"));
+    EXPECT_EQ(platform::serialPortPath(2), std::filesystem::path("/dev/ttyUSB0"));
+    EXPECT_EQ(platform::serialPortPath(1), std::filesystem::path("/dev/ttyS0"));
+}
+
+} // namespace
