@@ -1,5 +1,6 @@
 #include "forms/dialogs.h"
 
+#include "forms/hourglass.h"
 #include "forms/seams.h"
 
 #include <QFileDialog>
@@ -34,6 +35,7 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter) {
     if (DialogScript* script = activeScript())
         return script->respond(DialogKind::SaveFile, caption, dir, filter);
+    const detail::ArrowPointer arrow;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
@@ -41,12 +43,14 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter) {
     if (DialogScript* script = activeScript())
         return script->respond(DialogKind::OpenFile, caption, dir, filter);
+    const detail::ArrowPointer arrow;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     if (DialogScript* script = activeScript())
         return script->respond(DialogKind::Directory, caption, dir, QString());
+    const detail::ArrowPointer arrow;
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
@@ -59,6 +63,7 @@ bool choosePrinter(QWidget* parent, QPrinter& printer) {
         printer.setOutputFileName(pdf);
         return true;
     }
+    const detail::ArrowPointer arrow;
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -13,4 +13,17 @@ Hourglass::~Hourglass() {
     QGuiApplication::restoreOverrideCursor();
 }
 
+namespace detail {
+
+ArrowPointer::ArrowPointer() : pushed_(QGuiApplication::overrideCursor() != nullptr) {
+    if (pushed_)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+ArrowPointer::~ArrowPointer() {
+    if (pushed_)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace detail
 } // namespace platform

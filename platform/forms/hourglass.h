@@ -12,4 +12,19 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
+namespace detail {
+
+// The normal pointer over a dialog the program waits on, while an hourglass is showing.
+class ArrowPointer {
+public:
+    ArrowPointer();
+    ~ArrowPointer();
+    ArrowPointer(const ArrowPointer&) = delete;
+    ArrowPointer& operator=(const ArrowPointer&) = delete;
+
+private:
+    bool pushed_;
+};
+
+} // namespace detail
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "forms/msgbox.h"
 
+#include "forms/hourglass.h"
 #include "forms/seams.h"
 
 #include <QApplication>
@@ -65,7 +66,10 @@ MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
         if (result == defaultResult)
             dialog.setDefaultButton(static_cast<QPushButton*>(button));
     }
-    dialog.exec();
+    {
+        const detail::ArrowPointer arrow;
+        dialog.exec();
+    }
     const QAbstractButton* clicked = dialog.clickedButton();
     for (const auto& [button, result] : buttons) {
         if (button == clicked)
@@ -112,8 +116,13 @@ QString msgBoxProgramTitle() {
 
 MsgBoxResult MsgBox(const QString& text, const QString& title, MsgBoxButtons buttons,
                     MsgBoxIcon icon, MsgBoxDefaultButton defaultButton, QWidget* parent) {
-    ShownMsgBox box{text,          title.isEmpty() ? msgBoxProgramTitle() : title, buttons, icon,
-                    defaultButton, msgBoxDefaultResult(buttons, defaultButton),    false};
+    ShownMsgBox box{.text = text,
+                    .title = title.isEmpty() ? msgBoxProgramTitle() : title,
+                    .buttons = buttons,
+                    .icon = icon,
+                    .defaultButton = defaultButton,
+                    .answer = msgBoxDefaultResult(buttons, defaultButton),
+                    .answeredByDefault = false};
     if (MsgBoxScript* script = detail::formsState().msgBoxScript)
         return script->respond(std::move(box));
     return showMessageBox(box, parent);

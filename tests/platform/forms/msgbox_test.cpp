@@ -1,6 +1,9 @@
 #include "forms/msgbox.h"
 
+#include "forms/hourglass.h"
+
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -8,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace platform;
 
@@ -17,6 +21,33 @@ namespace {
 class MsgBoxTest : public testing::Test {
 protected:
     void TearDown() override { setMsgBoxProgramTitle(QString()); }
+};
+
+// Looks at the next real message box as soon as it is open, then clicks one of its buttons.
+class RealBoxClicker {
+public:
+    RealBoxClicker(QMessageBox::StandardButton click, std::function<void(QMessageBox*)> inspect)
+        : click_(click), inspect_(std::move(inspect)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { poll(); });
+        poll_.start(10);
+    }
+    bool found() const { return found_; }
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        poll_.stop();
+        found_ = true;
+        inspect_(box);
+        box->button(click_)->click();
+    }
+
+    QMessageBox::StandardButton click_;
+    std::function<void(QMessageBox*)> inspect_;
+    QTimer poll_;
+    bool found_ = false;
 };
 
 } // namespace
@@ -118,14 +149,7 @@ TEST_F(MsgBoxTest, RealBoxShowsWhatWasAskedAndReturnsTheClickedButton) {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool found = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        poll.stop();
-        found = true;
+    RealBoxClicker clicker(QMessageBox::No, [&](QMessageBox* box) {
         title = box->windowTitle();
         format = box->textFormat();
         icon = box->icon();
@@ -133,14 +157,12 @@ TEST_F(MsgBoxTest, RealBoxShowsWhatWasAskedAndReturnsTheClickedButton) {
             buttons << box->standardButton(b);
         if (box->defaultButton() != nullptr)
             defaultButton = box->standardButton(box->defaultButton());
-        box->button(QMessageBox::No)->click();
     });
-    poll.start(10);
 
     const MsgBoxResult result = MsgBox("<b>Continue?</b>", QString(), MsgBoxButtons::YesNoCancel,
                                        MsgBoxIcon::Question, MsgBoxDefaultButton::Button3);
 
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(clicker.found());
     EXPECT_EQ(result, MsgBoxResult::No);
     EXPECT_EQ(title, "Ombrell");
     EXPECT_EQ(format, Qt::PlainText);
@@ -149,4 +171,16 @@ TEST_F(MsgBoxTest, RealBoxShowsWhatWasAskedAndReturnsTheClickedButton) {
     EXPECT_EQ(buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No,
                                                            QMessageBox::Cancel}));
     EXPECT_EQ(defaultButton, QMessageBox::Cancel);
+}
+
+TEST_F(MsgBoxTest, RealBoxShowsTheNormalPointerUnderTheHourglass) {
+    Hourglass busy;
+    Qt::CursorShape shapeWhileOpen = Qt::WaitCursor;
+    RealBoxClicker clicker(QMessageBox::Ok, [&](QMessageBox*) {
+        shapeWhileOpen = QGuiApplication::overrideCursor()->shape();
+    });
+    EXPECT_EQ(MsgBox("Failed to read fault table", "Request Fault Table"), MsgBoxResult::Ok);
+    ASSERT_TRUE(clicker.found());
+    EXPECT_EQ(shapeWhileOpen, Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
