@@ -1,0 +1,82 @@
+#include "process/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// Spawn attributes for the child: no blocked signals, SIGPIPE back to its default action.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attr_);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigmask(&attr_, &none);
+        posix_spawnattr_setsigdefault(&attr_, &defaults);
+        posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &attr_; }
+
+private:
+    posix_spawnattr_t attr_;
+};
+
+std::string signalText(int sig) {
+    const char* name = sigabbrev_np(sig);
+    return "ended by signal " + std::to_string(sig) +
+           (name ? std::string(" (SIG") + name + ")" : "");
+}
+
+} // namespace
+
+ProcessResult runAndWait(const std::filesystem::path& program,
+                         const std::vector<std::string>& args) {
+    std::string path = program.string();
+    std::vector<std::string> strings;
+    strings.reserve(args.size() + 1);
+    strings.push_back(path);
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    const SpawnAttributes attributes;
+    pid_t pid = 0;
+    if (const int err =
+            posix_spawn(&pid, path.c_str(), nullptr, attributes.get(), argv.data(), environ);
+        err != 0)
+        return {false, -1, "cannot start " + path + ": " + std::strerror(err)};
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return {true, -1, "cannot wait for " + path + ": " + std::strerror(errno)};
+    }
+    if (WIFSIGNALED(status))
+        return {true, 128 + WTERMSIG(status), path + " " + signalText(WTERMSIG(status))};
+    return {true, WEXITSTATUS(status), {}};
+}
+
+bool isExecutable(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+} // namespace platform
