@@ -32,11 +32,11 @@ std::int16_t rxbyte(std::int32_t) {
 }
 
 std::int16_t convertMessage(std::int16_t length, const std::uint8_t* bytes, char* text) {
-    return dalcore::convertMessage(length, bytes, text);
+    return dalcore::writeByteDigits(length, bytes, text);
 }
 
 std::int16_t sendTRAXOString(const char* text, std::int16_t textLength) {
-    return dalcore::sendTRAXOString(processState().transmitRing, text, textLength);
+    return dalcore::queueScriptLine(processState().transmitRing, text, textLength);
 }
 
 } // extern "C"

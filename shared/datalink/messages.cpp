@@ -68,7 +68,7 @@ std::int16_t delayMilliseconds(float seconds) {
 
 } // namespace
 
-std::int16_t convertMessage(std::int16_t length, const std::uint8_t* bytes, char* text) {
+std::int16_t writeByteDigits(std::int16_t length, const std::uint8_t* bytes, char* text) {
     if (length <= 0)
         return 0;
     for (std::int16_t i = 0; i < length; ++i) {
@@ -96,7 +96,7 @@ ScriptLine parseScriptLine(std::string_view text) {
     return line;
 }
 
-std::int16_t sendTRAXOString(TransmitRing& ring, const char* text, std::int16_t textLength) {
+std::int16_t queueScriptLine(TransmitRing& ring, const char* text, std::int16_t textLength) {
     ScriptLine line;
     try {
         // The text may hold a terminator before textLength: the line ends there.

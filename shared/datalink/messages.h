@@ -9,7 +9,7 @@
 namespace dalcore {
 
 // Writes each byte as three decimal digits and a blank; returns the characters written.
-std::int16_t convertMessage(std::int16_t length, const std::uint8_t* bytes, char* text);
+std::int16_t writeByteDigits(std::int16_t length, const std::uint8_t* bytes, char* text);
 
 // One line of a message script: delay in seconds, priority, then the data bytes.
 struct ScriptLine {
@@ -25,6 +25,6 @@ ScriptLine parseScriptLine(std::string_view line);
 
 // Queues the message of one script line; the delay it asks for in milliseconds, -1 without
 // a data byte, -2 when the transmit ring dropped its oldest record, -3 without memory.
-std::int16_t sendTRAXOString(TransmitRing& ring, const char* text, std::int16_t textLength);
+std::int16_t queueScriptLine(TransmitRing& ring, const char* text, std::int16_t textLength);
 
 } // namespace dalcore
