@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ namespace {
 class Dalcore {
 public:
     Dalcore() {
-        const auto path = testsupport::buildDir() / "shared" / "dalcore.so";
+        auto path = testsupport::buildDir() / "shared" / "dalcore.so";
+        if (!std::filesystem::exists(path))
+            path = DALCORE_BUILT_PATH; // the test runner did not pass the build folder
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_)
             throw std::runtime_error(dlerror());
