@@ -48,7 +48,7 @@ void destroyMID(std::uint32_t mid) {
 
 std::int16_t readMIDMessage(std::uint32_t mid, KMessage* message) {
     return withStore(mid, std::int16_t{-3},
-                     [&](MidStore& s) { return dalcore::readMIDMessage(s, message); });
+                     [&](MidStore& s) { return dalcore::takeStoredRecord(s, message); });
 }
 
 std::int16_t requestData(std::uint32_t destMid, std::uint32_t ownMid, std::uint32_t pid) {

@@ -234,7 +234,7 @@ std::int32_t storedParameter(const MidStore& store, std::uint32_t pid) {
     return -1;
 }
 
-std::int16_t readMIDMessage(MidStore& store, KMessage* out) {
+std::int16_t takeStoredRecord(MidStore& store, KMessage* out) {
     KMessage record;
     if (!store.messages.pop(record))
         return -1;

@@ -30,7 +30,7 @@ std::int32_t storedParameter(const MidStore& store, std::uint32_t pid);
 
 // Takes the oldest record of the store's ring: its length, -1 when empty, -2 when the record
 // holds 150 or more bytes (it is dropped).
-std::int16_t readMIDMessage(MidStore& store, KMessage* out);
+std::int16_t takeStoredRecord(MidStore& store, KMessage* out);
 
 // Builds a record of the given bytes with priority 8 for queueing.
 KMessage makeRecord(std::span<const std::uint8_t> bytes);

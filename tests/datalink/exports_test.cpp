@@ -1,6 +1,7 @@
 // The built dalcore.so, loaded and bound by name as the programs do.
 #include "dalcore.h"
 #include "temp_home.h"
+#include "volume/volume.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -159,6 +160,16 @@ TEST_F(ExportsTest, RequestsReportAFullTransmitRing) {
     EXPECT_EQ(BIND(lib, requestData)(0, 172, 520), 1);
     BIND(lib, clearTable)(142, 172);
     EXPECT_EQ(BIND(lib, getListLength)(142, 0), 0);
+}
+
+TEST_F(ExportsTest, MediaIdIsTheProgramVolumeSerialNumber) {
+    std::uint8_t out[8] = {1, 2, 3, 4, 0, 0, 0, 0};
+    const std::uint32_t serial = platform::programVolumeSerialNumber();
+    ASSERT_NE(serial, 0u);
+    EXPECT_EQ(BIND(lib, getMediaID)(out, 0), 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    const std::uint32_t written = out[4] | out[5] << 8 | out[6] << 16 | std::uint32_t(out[7]) << 24;
+    EXPECT_EQ(written, serial);
 }
 
 } // namespace
