@@ -38,6 +38,7 @@ public:
     static std::unique_ptr<SerialDriver> open(std::string* error,
                                               std::chrono::milliseconds frameIdle = kFrameIdle);
 
+    // Releases the port. Every control and cancel() call must have returned by then.
     ~SerialDriver();
     SerialDriver(const SerialDriver&) = delete;
     SerialDriver& operator=(const SerialDriver&) = delete;
