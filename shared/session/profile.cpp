@@ -1,0 +1,38 @@
+#include "session/profile.h"
+
+#include <algorithm>
+
+namespace session {
+
+const Profile& qwl3Profile() {
+    static const Profile profile{
+        Program::Qwl3,
+        "Ombrell",
+        ReplyBufferMode::Fixed,
+        {12, 16, 20, 22, 28, 30, 36, 41, 43, 49, 52, 64, 69, 76, 79},
+        std::string(10, ' '),
+        true,
+        true,
+    };
+    return profile;
+}
+
+const Profile& tvx3Profile() {
+    static const Profile profile{
+        Program::Tvx3,
+        "Sendral",
+        ReplyBufferMode::Variable,
+        {12, 16, 20, 22, 28, 30, 36, 41, 45, 49, 64, 69, 76, 79},
+        "Brellin   ",
+        false,
+        false,
+    };
+    return profile;
+}
+
+bool isSupportedStep(const Profile& profile, int step) {
+    return std::find(profile.supportedSteps.begin(), profile.supportedSteps.end(), step) !=
+           profile.supportedSteps.end();
+}
+
+} // namespace session

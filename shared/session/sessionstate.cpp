@@ -1,0 +1,39 @@
+#include "session/sessionstate.h"
+
+#include <utility>
+
+namespace session {
+
+SessionState::SessionState(const Profile& profile)
+    : replyBuffer(profile.replyBuffer), profile_(&profile),
+      dialogs_(std::make_shared<StderrDialogs>()) {}
+
+void SessionState::setDialogs(std::shared_ptr<SessionDialogs> dialogs) {
+    dialogs_ = dialogs ? std::move(dialogs) : std::make_shared<StderrDialogs>();
+}
+
+namespace {
+
+std::unique_ptr<SessionState>& stateSlot() {
+    static std::unique_ptr<SessionState> state = std::make_unique<SessionState>(qwl3Profile());
+    return state;
+}
+
+} // namespace
+
+SessionState& sessionState() {
+    return *stateSlot();
+}
+
+void selectProfile(const Profile& profile) {
+    stateSlot() = std::make_unique<SessionState>(profile);
+}
+
+MsgAnswer showMessage(const std::string& text, const std::string& title, MsgButtons buttons,
+                      MsgIcon icon) {
+    SessionState& state = sessionState();
+    return state.dialogs().message(text, title.empty() ? state.profile().programName : title,
+                                   buttons, icon);
+}
+
+} // namespace session
