@@ -49,7 +49,8 @@ FDICT32_API int32_t AccessDictionary(uint8_t type, const uint8_t* in, uint8_t* o
 FDICT32_API int32_t GetFaultIndex(const uint8_t* key);
 
 /* Expands a zero-terminated word-index sequence into out (no terminator); returns the number
- * of characters written. The first argument is not used. */
+ * of characters written. A sequence that starts with a zero byte has its second byte read
+ * too (two zero bytes start a literal text). The first argument is not used. */
 FDICT32_API int32_t GetFaultMessage(int32_t unused, const uint8_t* sequence, uint8_t* out);
 
 /* The in-place form of type 0: buffer starts with the fault key (FDICT32_IN_PLACE_SIZE

@@ -362,7 +362,7 @@ TEST_F(Fdict32Test, ExpandsCallerSequencesWithinTheirBounds) {
 
     EXPECT_EQ(expand({2, 3, 0}), words[2] + " " + words[3]);
     EXPECT_EQ(expand({0, 0, 'A', 'B', ' ', 'c', 0}), "AB c");
-    EXPECT_EQ(expand({0}), "");
+    EXPECT_EQ(expand({0, 2, 0}), "") << "a zero first byte without a second one";
     EXPECT_EQ(expand({2, 1, 0, 3, 0}), words[2]) << "escape at the end";
     if (past >= 255) {
         EXPECT_EQ(expand({2, 1, static_cast<uint8_t>(past - 255), 3, 0}), words[2]);
