@@ -61,9 +61,8 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStartOfAText) {
     struct Case {
         const char* text;
         int want;
-    } cases[] = {{"1", 1},     {"12abc", 12},   {"  7", 7},      {"-3", -3},    {"abc", 0},
-                 {"", 0},      {"+5", 5},       {"99999", 32767}, {"-99999", -32768},
-                 {"4 2", 4}};
+    } cases[] = {{"1", 1}, {"12abc", 12}, {"  7", 7},       {"-3", -3},         {"abc", 0},
+                 {"", 0},  {"+5", 5},     {"99999", 32767}, {"-99999", -32768}, {"4 2", 4}};
     for (const auto& c : cases)
         EXPECT_EQ(leadingNumber(c.text), c.want) << '"' << c.text << '"';
 }

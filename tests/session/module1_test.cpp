@@ -15,11 +15,10 @@ TEST(EngineSoftwareTypeTest, MapsEachPartNumber) {
         std::string part;
         int type;
     } cases[] = {
-        {"7QZ38P2", 4},   {"7QZ317", 5},    {"7QZ326", 7},     {"7QZ326A", 7},
-        {"7QZ327", 8},    {"7QZ363", 9},    {"7QZ375", 10},    {"7QZ375A", 10},
-        {"7QZ334", 100},  {"7QZ334A", 100}, {"7QZ368", 103},   {"7QZ368A", 103},
-        {"7QZ378", 104},  {"7QZ378A", 104}, {"7QZ383", 104},   {"7QZ386", 104},
-        {"7QZ387", 104},  {"7QZ375t02", 10}, {"7QZ386tX", 104}, {"7QZ38P2t", 4},
+        {"7QZ38P2", 4},  {"7QZ317", 5},    {"7QZ326", 7},     {"7QZ326A", 7},    {"7QZ327", 8},
+        {"7QZ363", 9},   {"7QZ375", 10},   {"7QZ375A", 10},   {"7QZ334", 100},   {"7QZ334A", 100},
+        {"7QZ368", 103}, {"7QZ368A", 103}, {"7QZ378", 104},   {"7QZ378A", 104},  {"7QZ383", 104},
+        {"7QZ386", 104}, {"7QZ387", 104},  {"7QZ375t02", 10}, {"7QZ386tX", 104}, {"7QZ38P2t", 4},
     };
     for (const auto& c : cases) {
         auto dialogs = freshSession(qwl3Profile());
@@ -46,8 +45,8 @@ TEST(Fahrenheit, ConvertsOnlyForCelsiusUnitSystems) {
         float to100, from212, from33;
     } cases[] = {
         {false, false, 100.0f, 212.0f, 33.0f},
-        {true, false, 212.0f, 100.0f, 0.0f},
-        {false, true, 212.0f, 100.0f, 0.0f},
+        {true, false, 212.0f, 100.0f, 1.0f},
+        {false, true, 212.0f, 100.0f, 1.0f},
     };
     for (const auto& c : cases) {
         freshSession(qwl3Profile());

@@ -1,8 +1,8 @@
 #include "recording_dialogs.h"
 
 #include "session/configmgr.h"
-#include "session/settings.h"
 #include "session/sessionstate.h"
+#include "session/settings.h"
 
 #include "registry/registry.h"
 #include "temp_home.h"
@@ -132,8 +132,8 @@ TEST(ReadSettingsTest, MissingKeyIsReportedAndLeavesNothingConfigured) {
     testsupport::TempHome home;
     auto dialogs = freshSession(tvx3Profile());
     ReadSettings();
-    EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Can't open key HKEY_CURRENT_USER\\" +
-                                                         Common});
+    EXPECT_EQ(dialogs->texts(),
+              std::vector<std::string>{"Can't open key HKEY_CURRENT_USER\\" + Common});
     EXPECT_EQ(dialogs->shown[0].title, "Sendral");
     EXPECT_EQ(dialogs->shown[0].buttons, MsgButtons::Ok);
     EXPECT_EQ(sessionState().settings.PortNumber, 0);
@@ -269,17 +269,21 @@ TEST(ViewParameters, DecodesTheSlotsThatCame) {
         std::vector<std::int16_t> slots; // expected first slots; the rest keep 99
         std::size_t filled;
     } cases[] = {
-        {"full value", std::string("\x05 \x0C ") + std::string(114, ' ') + "\x2A ",
-         {5, 12, 0}, 60},
+        {"full value", std::string("\x05 \x0C ") + std::string(114, ' ') + "\x2A ", {5, 12, 0}, 60},
         {"40 bytes fill slots 0-19", std::string("\x07 ") + std::string(38, ' '), {7, 0}, 20},
-        {"41 bytes: half of 41 to the even 20", std::string("\x07 ") + std::string(39, 'x'),
-         {7, 'x'}, 20},
+        {"41 bytes: half of 41 to the even 20",
+         std::string("\x07 ") + std::string(39, 'x'),
+         {7, 'x'},
+         20},
         {"43 bytes: half of 43 to the even 22", std::string(43, '\x03'), {3, 3}, 22},
         {"empty value", "", {}, 0},
     };
     for (const auto& c : cases) {
         testsupport::TempHome home;
-        Store().dword("Port Number", 1).dword("Use Hwlink", 1).text("Units", "English")
+        Store()
+            .dword("Port Number", 1)
+            .dword("Use Hwlink", 1)
+            .text("Units", "English")
             .viewParameters(c.value);
         auto dialogs = freshSession(tvx3Profile());
         sessionState().settings.DefaultSelections.fill(99);
@@ -288,18 +292,20 @@ TEST(ViewParameters, DecodesTheSlotsThatCame) {
         const auto& sel = sessionState().settings.DefaultSelections;
         for (std::size_t i = 0; i < c.slots.size(); ++i)
             EXPECT_EQ(sel[i], c.slots[i]) << c.what << " slot " << i;
-        for (std::size_t i = 0; i < sel.size(); ++i) {
-            if (i >= c.filled)
-                EXPECT_EQ(sel[i], 99) << c.what << " slot " << i << " keeps its value";
-        }
-        if (c.filled == 60)
+        for (std::size_t i = c.filled; i < sel.size(); ++i)
+            EXPECT_EQ(sel[i], 99) << c.what << " slot " << i << " keeps its value";
+        if (c.filled == 60) {
             EXPECT_EQ(sel[59], 0x2A) << c.what;
+        }
     }
 }
 
 TEST(ViewParameters, ValueLongerThanTheBufferIsReported) {
     testsupport::TempHome home;
-    Store().dword("Port Number", 1).dword("Use Hwlink", 1).text("Units", "English")
+    Store()
+        .dword("Port Number", 1)
+        .dword("Use Hwlink", 1)
+        .text("Units", "English")
         .viewParameters(std::string(122, ' '));
     auto dialogs = freshSession(tvx3Profile());
     ReadSettings();

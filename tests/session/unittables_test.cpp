@@ -1,7 +1,7 @@
 #include "recording_dialogs.h"
 
-#include "session/settings.h"
 #include "session/sessionstate.h"
+#include "session/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ TEST(UnitTables, NamesOfEachSystem) {
     } cases[] = {
         {0, "miles", "miles", "mph", "gal.", "gallons", "mpg", DegF, "revs/mile", "lb-ft"},
         {1, "kms.", "kilometers", "kph", "ltr.", "liters", "kpl", DegC, "revs/km", "Newton-m"},
-        {2, "miles", "miles", "mph", "imp. gal.", "imperial gallons", "imp. mpg", DegC,
-         "revs/mile", "lb-ft"},
+        {2, "miles", "miles", "mph", "imp. gal.", "imperial gallons", "imp. mpg", DegC, "revs/mile",
+         "lb-ft"},
     };
     for (const auto& c : cases) {
         freshSession(qwl3Profile());
@@ -55,8 +55,8 @@ TEST(UnitTables, NamesOfEachSystem) {
 TEST(UnitTables, FactorsOfEachSystem) {
     struct Case {
         int index;
-        float distance, fromKm, distanceCount, volume, volumeCount, tempScale, tempOffset,
-            torque, speedDiv, rateDiv;
+        float distance, fromKm, distanceCount, volume, volumeCount, tempScale, tempOffset, torque,
+            speedDiv, rateDiv;
     } cases[] = {
         {0, 1, 0.62137f, 0.0062137f, 1, 0.002642f, 1, 0, 1, 412, 412},
         {1, 1.60934f, 1, 0.01f, 3.785f, 0.01f, 1.8f, 32, 1.35582f, 256, 256},

@@ -36,6 +36,7 @@ QApplication& app() {
 // A scrolling screen: a 4005-twip (267 px) viewport over a 9000-twip (600 px) panel with a
 // field at the top, one in the middle, one in a frame at 2400 twips and one at the bottom.
 struct ScrollingForm {
+    bool appReady = (app(), true);
     QWidget form;
     QScrollArea* frame;
     QWidget* content;
@@ -45,7 +46,6 @@ struct ScrollingForm {
     QLineEdit* last;
 
     ScrollingForm() {
-        app();
         form.resize(400, 300);
         frame = new QScrollArea(&form);
         frame->setObjectName("PictureFrame");
@@ -186,9 +186,8 @@ TEST(MsgBoxDialogsTest, KernelMessagesBecomeMessageBoxes) {
     MsgBoxScript script;
     script.answer(MsgBoxResult::Retry);
     MsgBoxDialogs dialogs;
-    EXPECT_EQ(dialogs.message("DALCORE: port already open or not powered up",
-                              "Initialize RP1210A", MsgButtons::AbortRetryIgnore,
-                              MsgIcon::Exclamation),
+    EXPECT_EQ(dialogs.message("DALCORE: port already open or not powered up", "Initialize RP1210A",
+                              MsgButtons::AbortRetryIgnore, MsgIcon::Exclamation),
               MsgAnswer::Retry);
     EXPECT_EQ(dialogs.message("Caf\xC3\xA9", "", MsgButtons::Ok, MsgIcon::None), MsgAnswer::Ok);
     ASSERT_EQ(script.shown().size(), 2u);
