@@ -43,11 +43,18 @@ function(kdor_test name)
                                           Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(home ${CMAKE_BINARY_DIR}/test-home)
+    file(MAKE_DIRECTORY ${home}/.config ${home}/.local/state)
     set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_STATE_HOME=${home}/.local/state"
             "QT_QPA_PLATFORM=offscreen" "KDOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    # Test discovery cannot carry a list-valued ENVIRONMENT property intact, so each test
+    # case is started through env(1) with the variables as arguments.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+    set(props TIMEOUT ${T_TIMEOUT})
+    if(T_LABELS)
+        list(JOIN T_LABELS "\\;" labels)
+        list(APPEND props LABELS "${labels}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
 # kdor_bench(name SOURCES a.cpp ... [LIBS x ...])
