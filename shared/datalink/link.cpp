@@ -42,6 +42,7 @@ void Link::stop() {
         receiver_.join();
     if (transmitter_.joinable())
         transmitter_.join();
+    transmitRing_.clearWake();
     transport_.reset();
 }
 

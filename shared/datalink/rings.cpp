@@ -89,4 +89,9 @@ void TransmitRing::wake() {
     queued_.notify_all();
 }
 
+void TransmitRing::clearWake() {
+    std::lock_guard lock(mutex_);
+    woken_ = false;
+}
+
 } // namespace dalcore

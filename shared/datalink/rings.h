@@ -82,6 +82,8 @@ public:
     // Blocks until a record is queued, wake() is called or running is found clear.
     void waitForRecord(const std::atomic<bool>& running);
     void wake();
+    // Forgets a wake() that no waiter took.
+    void clearWake();
 
 private:
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -144,6 +145,70 @@ TEST_F(LinkTest, ReadersOnTheCallingThreadWhileTheReceiveThreadWrites) {
     }
     writer.join();
     EXPECT_EQ(state.receiveRing.unreadCount(), 2000);
+}
+
+TEST(NumNewMessages, GatewayWithoutAClientReportsNoneAndStillResets) {
+    LibraryState state;
+    state.advanceReceiveRing(recordOf({142, 84, 1}));
+    state.portWord = gatewayPort;
+    EXPECT_EQ(state.numNewMessages(), 0);
+    state.portWord = 1;
+    EXPECT_EQ(state.numNewMessages(), 0) << "the count was reset";
+    state.advanceReceiveRing(recordOf({142, 84, 1}));
+    state.portWord = gatewayPort;
+    state.gatewayClientActive = true;
+    EXPECT_EQ(state.numNewMessages(), 1);
+}
+
+// The transmit thread's passes, counted through its hooks.
+class TransmitPasses : public ::testing::Test {
+protected:
+    void start(bool stepsPending, bool pollsAllowed) {
+        LinkHooks hooks;
+        hooks.transmitSteps = [this](bool pollDue) {
+            ++passes;
+            if (pollDue)
+                ++polls;
+        };
+        hooks.stepsPending = [stepsPending] { return stepsPending; };
+        hooks.pollsAllowed = [pollsAllowed] { return pollsAllowed; };
+        link = std::make_unique<Link>(ring, hooks);
+        auto transport = std::make_unique<MemoryTransport>();
+        bus = transport.get();
+        ASSERT_TRUE(link->start(std::move(transport)));
+    }
+    void TearDown() override {
+        if (link)
+            link->stop();
+    }
+    TransmitRing ring;
+    std::unique_ptr<Link> link;
+    MemoryTransport* bus = nullptr;
+    std::atomic<int> passes{0};
+    std::atomic<int> polls{0};
+};
+
+TEST_F(TransmitPasses, QuietLinkSleepsUntilARecordIsQueued) {
+    start(false, true);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_LE(passes.load(), 1) << "no passes while there is nothing to do";
+    ring.push(recordOf({172, 84}));
+    ASSERT_TRUE(bus->waitForSent(1, generous));
+    EXPECT_TRUE(eventually([&] { return passes.load() >= 2; }));
+}
+
+TEST_F(TransmitPasses, PollsComeDueWhileStepsArePending) {
+    start(true, true);
+    EXPECT_TRUE(eventually([&] { return polls.load() >= 2; }));
+    // Passes are at least 10 ms apart and polls at least 200 ms: far fewer polls than passes.
+    EXPECT_GE(passes.load(), 20 * (polls.load() - 1));
+}
+
+TEST_F(TransmitPasses, NoPollsWhereThePollsAreNotAllowed) {
+    start(true, false);
+    // 50 passes take at least 500 ms, long enough for two polls to have come due.
+    ASSERT_TRUE(eventually([&] { return passes.load() >= 50; }));
+    EXPECT_EQ(polls.load(), 0);
 }
 
 } // namespace
