@@ -25,18 +25,9 @@ using platform::MsgBoxScript;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "session_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 // A scrolling screen: a 4005-twip (267 px) viewport over a 9000-twip (600 px) panel with a
 // field at the top, one in the middle, one in a frame at 2400 twips and one at the bottom.
 struct ScrollingForm {
-    bool appReady = (app(), true);
     QWidget form;
     QScrollArea* frame;
     QWidget* content;
@@ -138,7 +129,6 @@ TEST(FrameControlerTest, FieldOutsideThePanelLeavesTheBarAlone) {
 }
 
 TEST(LockWindowSizeTest, LeavesMinimiseMoveAndClose) {
-    app();
     QWidget window;
     window.resize(636, 480);
     window.show();
@@ -155,7 +145,6 @@ TEST(LockWindowSizeTest, LeavesMinimiseMoveAndClose) {
 }
 
 TEST(ConfirmSaveSettingsTest, AsksWithTheScreensTitle) {
-    app();
     struct Case {
         MsgBoxResult answer;
         bool result;
@@ -174,7 +163,6 @@ TEST(ConfirmSaveSettingsTest, AsksWithTheScreensTitle) {
 }
 
 TEST(PlaceFormPixelsTest, PlacesAndSizesInPixels) {
-    app();
     QWidget form;
     PlaceFormPixels(&form, 10, 20, 300, 200);
     EXPECT_EQ(form.pos(), QPoint(10, 20));
@@ -182,7 +170,6 @@ TEST(PlaceFormPixelsTest, PlacesAndSizesInPixels) {
 }
 
 TEST(MsgBoxDialogsTest, KernelMessagesBecomeMessageBoxes) {
-    app();
     MsgBoxScript script;
     script.answer(MsgBoxResult::Retry);
     MsgBoxDialogs dialogs;
