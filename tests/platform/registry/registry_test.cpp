@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -368,4 +369,20 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
             EXPECT_EQ(reg.queryDword(kCommon, prefix + std::to_string(i)),
                       static_cast<std::uint32_t>(i));
     }
+}
+
+TEST_F(RegistryTest, TwoThreadsWritingAtOnceLoseNothing) {
+    // Each thread has its own store object, as two windows of one program would.
+    constexpr int count = 60;
+    ASSERT_TRUE(reg.createKey(kCommon));
+    auto writer = [&](const std::string& prefix) {
+        platform::Registry own(file);
+        for (int i = 0; i < count; ++i)
+            own.setDword(kCommon, prefix + std::to_string(i), static_cast<std::uint32_t>(i));
+    };
+    std::thread a(writer, "a");
+    std::thread b(writer, "b");
+    a.join();
+    b.join();
+    EXPECT_EQ(reg.valueNames(kCommon).size(), 2u * count);
 }
