@@ -36,7 +36,7 @@ struct SessionSettings {
     std::array<std::int16_t, 60> DefaultSelections{};
 };
 
-// The session kernel's module state: the one piece of process-wide mutable state, written
+// The session kernel's module state, its only process-wide mutable state: written
 // only by the kernel and read by the screens. Used on the user-interface thread only.
 class SessionState {
 public:
