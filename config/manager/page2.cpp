@@ -1,0 +1,137 @@
+#include "page2.h"
+
+#include "registrysection.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\Ravoror Software\\";
+
+template <class W> W* named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+bool present(const CRegistrySection& s, const char* name) {
+    std::int32_t n = 0;
+    return s.GetInt(n, name) == 0;
+}
+
+bool presentText(const CRegistrySection& s, const char* name) {
+    QString text;
+    return s.GetString(text, name) == 0 && !text.isEmpty();
+}
+
+} // namespace
+
+CPage2::CPage2(QWidget* parent)
+    : CPropertyPage("Ravoror Software", parent),
+      ctrl1064_(named(new QLabel("Logfile Name:"), "ctrl1064")),
+      ctrl1063_(named(new QLineEdit, "ctrl1063")),
+      ctrl1066_(named(new QLabel("Application Log Level:"), "ctrl1066")),
+      ctrl1065_(named(new QLineEdit, "ctrl1065")), ctrl1006_(nullptr),
+      ctrl1067_(named(new QCheckBox("Enable Logging"), "ctrl1067")),
+      ctrl1068_(named(new QLabel("Select Languages:"), "ctrl1068")),
+      ctrl1069_(named(new QComboBox, "ctrl1069")) {
+    ctrl1065_->setReadOnly(true);
+    ctrl1006_ = named(new UpDown(ctrl1065_, this), "ctrl1006");
+    ctrl1067_->setLayoutDirection(Qt::RightToLeft);
+    addSorted(ctrl1069_, {"English"});
+    ctrl1069_->setCurrentIndex(-1);
+
+    auto* general = new QGroupBox("Ravoror Software General Program Configuration");
+    auto* grid = new QGridLayout(general);
+    grid->addWidget(ctrl1064_, 0, 0);
+    grid->addWidget(ctrl1063_, 0, 1, 1, 2);
+    grid->addWidget(ctrl1066_, 1, 0);
+    grid->addWidget(ctrl1065_, 1, 1);
+    grid->addWidget(ctrl1006_, 1, 2);
+    grid->addWidget(ctrl1067_, 2, 0);
+    auto* languages = new QGroupBox("Languages");
+    auto* lang = new QGridLayout(languages);
+    lang->addWidget(ctrl1068_, 0, 0);
+    lang->addWidget(ctrl1069_, 0, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(general);
+    layout->addWidget(languages);
+    layout->addStretch();
+
+    auto mark = [this] { SetModified(true); };
+    connect(ctrl1067_, &QCheckBox::clicked, this, mark);
+    connect(ctrl1063_, &QLineEdit::textEdited, this, mark);
+    connect(ctrl1006_, &UpDown::stepped, this, mark);
+}
+
+void CPage2::showFields() {
+    selectByPrefix(ctrl1069_, language);
+    ctrl1063_->setText(logFileName);
+    ctrl1065_->setText(QString::number(logLevel));
+    ctrl1067_->setChecked(enableLogging != 0);
+}
+
+void CPage2::takeFields() {
+    language = ctrl1069_->currentText();
+    logFileName = ctrl1063_->text();
+    logLevel = ctrl1065_->text().toInt();
+    enableLogging = ctrl1067_->isChecked() ? 1 : 0;
+}
+
+void CPage2::OnInitDialog() {
+    showFields();
+    ctrl1006_->setRange(1, 3);
+    CRegistrySection section;
+    std::int32_t installed = 0;
+    if (section.Open(kPath) == 0 && section.GetInt(installed, "Installed") == 0 && installed != 0) {
+        ctrl1067_->setEnabled(present(section, "Enable Logging"));
+        const bool level = present(section, "Log Level");
+        ctrl1065_->setEnabled(level);
+        ctrl1066_->setEnabled(level);
+        ctrl1006_->setEnabled(level);
+        if (level) {
+            ctrl1006_->setRange(1, 3);
+        }
+        const bool file = presentText(section, "Log File Name");
+        ctrl1063_->setEnabled(file);
+        ctrl1064_->setEnabled(file);
+        const bool lang = presentText(section, "Language");
+        ctrl1069_->setEnabled(lang);
+        ctrl1068_->setEnabled(lang);
+        section.Close();
+    }
+    showFields();
+}
+
+void CPage2::OnApply() {
+    takeFields();
+    CRegistrySection section;
+    if (section.Open(kPath) == 0) {
+        if (present(section, "Enable Logging")) {
+            section.WriteInt(enableLogging, "Enable Logging");
+        }
+        if (present(section, "Log Level")) {
+            section.WriteInt(logLevel, "Log Level");
+        }
+        if (presentText(section, "Log File Name")) {
+            section.WriteString(logFileName, "Log File Name");
+        }
+        if (presentText(section, "Language")) {
+            section.WriteString(language, "Language");
+        }
+        section.Close();
+    }
+    showFields();
+    SetModified(false);
+}
+
+void CPage2::writeValues(const CRegistrySection& section) const {
+    section.WriteInt(enableLogging, "Enable Logging");
+    section.WriteInt(logLevel, "Log Level");
+    section.WriteString(logFileName, "Log File Name");
+    section.WriteString(language, "Language");
+}

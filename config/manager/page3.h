@@ -1,0 +1,59 @@
+#pragma once
+
+#include "propertypage.h"
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class CAdvancedDlg;
+class CRegistrySection;
+
+// The Dealer Programming page: logging, data folders, language and the OXD flash speed.
+class CPage3 : public CPropertyPage {
+    Q_OBJECT
+public:
+    explicit CPage3(QWidget* parent = nullptr);
+
+    int logLevel = 0;
+    QString logFileName;
+    QString reprogrammingFiles;
+    QString savedCustomerData;
+    QString softwareFiles;
+    int enableLogging = 0;
+    QString verificationFiles;
+    QString language;
+    QString baudRate;
+
+    void OnApply() override;
+    void writeValues(const CRegistrySection& section) const;
+
+    void OnBrowseSoftwareFiles();
+    void OnBrowseReprogrammingFiles();
+    void OnBrowseSavedCustomerData();
+    void OnBrowseVerificationFiles();
+    void OnAdvanced();
+
+    // How the Advanced dialog is run (modally by default); tests answer it.
+    std::function<int(CAdvancedDlg&)> runAdvanced;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void showFields();
+    void takeFields();
+    void browse(QString& field);
+
+    QLineEdit* ctrl1007_;
+    UpDown* ctrl1006_;
+    QLineEdit* ctrl1005_;
+    QLineEdit* ctrl1013_;
+    QLineEdit* ctrl1014_;
+    QLineEdit* ctrl1012_;
+    QCheckBox* ctrl1004_;
+    QLineEdit* ctrl1015_;
+    DropDownList* ctrl1003_;
+    QPushButton* ctrl1039_;
+};
