@@ -154,8 +154,11 @@ void writeFile(const fs::path& file, const std::string& text) {
         abandon("cannot flush", errno);
     if (!fd.close())
         abandon("cannot close", errno);
-    if (::rename(temp.c_str(), file.c_str()) != 0)
-        abandon("cannot rename over the settings file:", errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        fail(file, "cannot replace", err);
+    }
     syncFolder(dir);
 }
 

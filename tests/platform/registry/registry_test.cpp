@@ -386,3 +386,23 @@ TEST_F(RegistryTest, TwoThreadsWritingAtOnceLoseNothing) {
     b.join();
     EXPECT_EQ(reg.valueNames(kCommon).size(), 2u * count);
 }
+
+TEST_F(RegistryTest, StoreThatCannotBeUsedIsReported) {
+    // A file where the store's folder should be: nothing to read, nothing can be written.
+    const fs::path blocker = home.root() / "blocker";
+    writeAll(blocker, "x");
+    platform::Registry blocked(blocker / "registry");
+    EXPECT_FALSE(blocked.keyExists(kCommon));
+    try {
+        blocked.createKey(kCommon);
+        ADD_FAILURE() << "no error";
+    } catch (const RegistryError& e) {
+        EXPECT_NE(std::string(e.what()).find(blocker.string()), std::string::npos) << e.what();
+    }
+
+    // A folder where the store file should be.
+    fs::create_directories(file);
+    EXPECT_THROW(reg.keyExists(kCommon), RegistryError);
+    EXPECT_THROW(reg.createKey(kCommon), RegistryError);
+    EXPECT_TRUE(fs::is_directory(file));
+}
