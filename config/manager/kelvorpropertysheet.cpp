@@ -101,7 +101,8 @@ void CKelvorPropertySheet::load() {
         CPage1& p = *page1_;
         std::int32_t port = 0;
         std::int32_t hwlink = 0;
-        const bool complete =
+        // The first missing value ends the loading: the sheet keeps the Common page alone.
+        bool complete =
             required(section, p.vendorDll, "Vendor DLL") &&
             required(section, p.comPort, "Com Port") &&
             required(section, p.deviceId, "Device ID") &&
@@ -109,8 +110,11 @@ void CKelvorPropertySheet::load() {
             required(section, p.vendorName, "Vendor Name") && required(section, p.dla, "DLA") &&
             required(section, p.protocols, "Protocols") &&
             required(section, p.deviceName, "Device Name") &&
-            section.GetInt(port, "Port Number") == 0 &&
-            (p.portNumberPosition = port - 1, section.GetInt(hwlink, "Use Hwlink") == 0);
+            section.GetInt(port, "Port Number") == 0;
+        if (complete) {
+            p.portNumberPosition = port - 1;
+            complete = section.GetInt(hwlink, "Use Hwlink") == 0;
+        }
         if (!complete) {
             section.Close();
             return;

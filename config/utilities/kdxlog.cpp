@@ -32,7 +32,7 @@ std::string timeStamp(std::time_t now) {
     return std::string(buffer.data(), n);
 }
 
-// strtol over a piece of the first line: digits up to the first non-digit.
+// strtol over a slice of the first line: digits up to the first non-digit.
 int numberAt(const std::string& head, std::size_t pos, std::size_t len) {
     return static_cast<int>(std::strtol(head.substr(pos, len).c_str(), nullptr, 10));
 }
