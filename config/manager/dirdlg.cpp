@@ -14,7 +14,6 @@ QString CDirDlg::startFolder(const QString& folder) {
 }
 
 int CDirDlg::DoModal() {
-    // The folder dialog can always make a new folder; the create flag asks for nothing more.
     QString chosen =
         platform::getExistingDirectory(nullptr, "Select Directory", startFolder(initDirectory_));
     if (chosen.isEmpty()) {

@@ -8,7 +8,8 @@ public:
     // The folder the picker starts in. A folder that does not exist here (such as a stored
     // "A:\\" or "C:\\..." text) starts it in the user's home folder.
     void SetInitDirectory(const QString& folder) { initDirectory_ = folder; }
-    void SetCreateFlag(int flag) { createFlag_ = flag; }
+    // The folder dialog can always make a new folder, so the flag changes nothing.
+    void SetCreateFlag(int /*flag*/) {}
     // 1 when the technician confirmed a folder, else 2.
     int DoModal();
     const QString& GetSelectedDirectory() const { return selected_; }
@@ -18,6 +19,5 @@ public:
 
 private:
     QString initDirectory_;
-    int createFlag_ = 0;
     QString selected_;
 };

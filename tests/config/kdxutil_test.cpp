@@ -65,7 +65,6 @@ TEST(ProfileAccess, WrittenTextIsStoredWithItsNul) {
     ASSERT_TRUE(value);
     EXPECT_EQ(value->type, platform::RegType::String);
     EXPECT_EQ(value->data.size(), 7u);
-    auto number = platform::Registry().queryValue(key("Common"), "Units");
     ASSERT_EQ(kdx::writeProfileInt("Common", "Port Number", -2), 1);
     auto dword = platform::Registry().queryValue(key("Common"), "Port Number");
     ASSERT_TRUE(dword);
