@@ -28,7 +28,7 @@ endfunction()
 
 # kdor_test(name SOURCES a.cpp ... [LIBS x y ...] [GUI] [LABELS l ...] [TIMEOUT s])
 # A GoogleTest executable in the build's tests/ folder, each test case a CTest test.
-# GUI tests run on the Qt offscreen platform. Every test runs with HOME and the XDG folders
+# GUI tests run on the Qt offscreen platform, with one QApplication made before their first test. Every test runs with HOME and the XDG folders
 # pointed into the build tree, so no test touches the user's own settings.
 function(kdor_test name)
     cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -41,6 +41,9 @@ function(kdor_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} kdor_test_support GTest::gmock GTest::gtest_main
                                           Threads::Threads)
+    if(T_GUI)
+        target_link_libraries(${name} PRIVATE kdor_qt_test_app)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(home ${CMAKE_BINARY_DIR}/test-home)
     file(MAKE_DIRECTORY ${home}/.config ${home}/.local/state)

@@ -46,14 +46,6 @@ std::string key(const std::string& section) {
     return kApp + "\\" + section;
 }
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "configmanager_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 template <class W> W* child(QWidget* parent, const char* name) {
     W* w = parent->findChild<W*>(name);
     EXPECT_NE(w, nullptr) << name;
@@ -84,7 +76,6 @@ QStringList tabCaptions(const CKelvorPropertySheet& sheet) {
 
 class ConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override { app(); }
 
     testsupport::TempHome home; // before the store, which takes its path from it
     platform::Registry reg;

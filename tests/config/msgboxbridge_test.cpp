@@ -8,16 +8,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "msgboxbridge_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 TEST(LogMessageBoxes, TypeWordAndButtonNumbers) {
-    app();
     struct Case {
         std::uint32_t type;
         platform::MsgBoxResult answer;
@@ -54,7 +45,6 @@ TEST(LogMessageBoxes, TypeWordAndButtonNumbers) {
 }
 
 TEST(LogMessageBoxes, ErrorBoxCarriesTheApplicationName) {
-    app();
     QApplication::setApplicationName("Kelvor Configuration Manager");
     platform::MsgBoxScript script;
     kdx::showErrorBox("Error in log write/close");

@@ -1,5 +1,5 @@
-// One QApplication for the whole test program, made before the first test and gone after
-// the last one.
+// One QApplication for each window test program, made before its first test and gone after
+// its last one. Linked into every test that kdor_test marks GUI.
 
 #include <QApplication>
 
@@ -16,7 +16,7 @@ public:
 
 private:
     int argc_ = 1;
-    char name_[24] = "session_ui_test";
+    char name_[16] = "kdor_gui_test";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QApplication> app_;
 };
