@@ -80,4 +80,70 @@ DALCORE_EXPORT std::int16_t getList(std::uint32_t mid, DiagnosticCodeEntry* item
                                     std::int16_t activeOnly, std::int16_t max);
 DALCORE_EXPORT std::int16_t destroyList(std::uint32_t mid);
 
+// Replies to proprietary requests
+DALCORE_EXPORT std::int16_t get66status(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t read66Buffer(std::uint32_t mid, std::uint16_t max, std::uint8_t* out);
+DALCORE_EXPORT void clear66status(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get79(std::uint32_t mid);
+DALCORE_EXPORT void clear79(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get86(std::uint32_t mid);
+DALCORE_EXPORT void clear86(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t read83Buffer(std::uint32_t mid, std::uint16_t max, std::uint8_t* out);
+DALCORE_EXPORT void clear83Buffer(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get96response(std::uint32_t mid, std::int16_t max, std::uint8_t* out);
+DALCORE_EXPORT void clear96response(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t read100Buffer(std::uint32_t mid, std::uint16_t max,
+                                          std::uint8_t* out);
+DALCORE_EXPORT void clear100Buffer(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get95status(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t getCheckSum(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t getStartAddress(std::uint32_t mid);
+DALCORE_EXPORT std::int32_t getEndAddress(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get110status(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t getCRCData(std::uint32_t mid, std::uint8_t* out);
+DALCORE_EXPORT std::uint8_t get68length(std::uint32_t mid, std::uint32_t test);
+DALCORE_EXPORT std::int16_t get68response(std::uint32_t mid, std::uint32_t test, std::int16_t max,
+                                          std::uint8_t* out);
+DALCORE_EXPORT void clear68status(std::uint32_t mid, std::uint32_t test);
+DALCORE_EXPORT std::int16_t get196Data(std::uint32_t mid, std::uint8_t* out, std::int16_t max);
+DALCORE_EXPORT std::int16_t get196Length(std::uint32_t mid);
+DALCORE_EXPORT void clear196Data(std::uint32_t mid);
+
+// Proprietary requests
+DALCORE_EXPORT std::int16_t tableAccess(std::uint32_t destMid, std::uint32_t ownMid,
+                                        std::uint32_t read, std::uint32_t table,
+                                        std::uint16_t offset, std::uint16_t length,
+                                        const std::uint8_t* data);
+DALCORE_EXPORT std::int16_t tableSave(std::uint32_t destMid, std::uint32_t ownMid,
+                                      std::uint32_t value);
+DALCORE_EXPORT std::int16_t ramMonitorTableAccess(std::uint32_t destMid, std::uint32_t ownMid,
+                                                  std::uint16_t index, std::uint16_t count,
+                                                  std::uint16_t bytes, std::int16_t unused);
+DALCORE_EXPORT std::int16_t blockRAMRead(std::uint32_t destMid, std::uint32_t ownMid,
+                                         std::uint32_t address, std::uint32_t count);
+DALCORE_EXPORT std::int16_t bigBlockRAMRead(std::uint32_t destMid, std::uint32_t ownMid,
+                                            std::uint32_t address, std::uint32_t count);
+DALCORE_EXPORT std::int16_t blockRAMWrite(std::uint32_t destMid, std::uint32_t ownMid,
+                                          std::uint16_t address, std::uint32_t length,
+                                          const std::uint8_t* data);
+DALCORE_EXPORT std::int16_t accessRequest(std::uint32_t destMid, std::uint32_t ownMid,
+                                          std::uint32_t first, std::int16_t count,
+                                          const std::uint8_t* data);
+DALCORE_EXPORT std::int16_t CalculateCRC(std::uint32_t destMid, std::uint32_t ownMid,
+                                         std::uint32_t a, std::uint32_t b);
+
+// Diagnostic tests and periodic data requests
+DALCORE_EXPORT std::int16_t startdiagtest(std::uint32_t mid, std::uint32_t ownMid,
+                                          std::uint32_t count, const std::uint8_t* bytes);
+DALCORE_EXPORT std::int16_t startGet4(std::uint32_t mid, std::uint32_t ownMid,
+                                      const std::int32_t* ids);
+DALCORE_EXPORT std::int16_t stopGet4(std::uint32_t mid, std::uint32_t ownMid);
+DALCORE_EXPORT std::int16_t get4Active(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get4data(std::uint32_t mid, std::int16_t max, std::uint8_t* out);
+DALCORE_EXPORT std::int16_t startGet14(std::uint32_t mid, std::uint32_t ownMid,
+                                       const std::int32_t* ids);
+DALCORE_EXPORT std::int16_t stopGet14(std::uint32_t mid, std::uint32_t ownMid);
+DALCORE_EXPORT std::int16_t get14Active(std::uint32_t mid);
+DALCORE_EXPORT std::int16_t get14data(std::uint32_t mid, std::int16_t max, std::uint8_t* out);
+
 } // extern "C"

@@ -1,6 +1,10 @@
 #include "library_state.h"
 
+#include "diagtests.h"
 #include "j1587_parser.h"
+#include "requests.h"
+
+#include <vector>
 
 namespace dalcore {
 
@@ -37,6 +41,9 @@ void LibraryState::closeLink() {
 void LibraryState::advanceReceiveRing(const KMessage& record) {
     storeReceivedMessage(stores, record);
     receiveRing.push(record);
+    // A status reply may have set a test running: a sleeping transmit thread must poll it.
+    if (stepsPending())
+        transmitRing.wake();
 }
 
 std::int16_t LibraryState::sendKMessage(const KMessage& record) {
@@ -64,13 +71,32 @@ void LibraryState::flushNewMessages() {
 }
 
 void LibraryState::transmitSteps(bool pollDue) {
-    // Continuation chunks of long writes and the test polls run here once their
-    // state exists in the stores.
-    (void)pollDue;
+    std::vector<KMessage> out;
+    stores.locked([&](MidStoreTable::Entries& entries) {
+        for (std::size_t mid = 0; mid < entries.slots.size(); ++mid) {
+            MidStore* store = entries.slots[mid].get();
+            if (!store)
+                continue;
+            const auto own = static_cast<std::uint8_t>(mid);
+            continueBlockWrite(*store, own, out);
+            continueTableWrite(entries, *store, own, out);
+            if (pollDue)
+                pollDiagnosticTests(*store, own, out);
+        }
+    });
+    for (const KMessage& record : out)
+        transmitRing.push(record);
 }
 
 bool LibraryState::stepsPending() {
-    return false;
+    const bool polls = portWord.load() != gatewayPort;
+    return stores.locked([&](MidStoreTable::Entries& entries) {
+        for (const auto& store : entries.slots) {
+            if (store && (writesPending(*store) || (polls && testsNeedPolls(*store))))
+                return true;
+        }
+        return false;
+    });
 }
 
 } // namespace dalcore

@@ -56,10 +56,13 @@ public:
     std::int32_t numNewMessages();
     void flushNewMessages();
 
-private:
+    // One transmit pass's steps: the continuation chunks of long writes and, when pollDue,
+    // the polls of running tests. Run by the transmit thread.
     void transmitSteps(bool pollDue);
+    // True while those steps have work although the transmit ring is empty.
     bool stepsPending();
 
+private:
     Link link_; // last: its threads stop before the rings and stores go
 };
 

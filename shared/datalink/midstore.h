@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace dalcore {
@@ -33,6 +34,70 @@ struct MultiSectionAssembly {
 constexpr std::size_t midRingSlots = 50;
 constexpr std::size_t diagnosticSlots = 256;
 
+// The read of the tool's own store: a table, RAM-monitor or block read waiting for replies
+// 66 or 111 from the controller asked.
+struct ReadState {
+    std::int16_t status = -1; // -1 idle, 0 pending, 1 complete, -2 overflow
+    bool bufferHeld = false;
+    std::vector<std::uint8_t> buffer; // bytes expected long while held
+    std::uint16_t received = 0;
+    std::uint16_t expected = 0;
+    std::uint8_t source = 0; // the controller asked; replies from others are not taken
+
+    void release() {
+        std::vector<std::uint8_t>().swap(buffer);
+        bufferHeld = false;
+    }
+};
+
+// Replies to proprietary requests kept in the store that they land in.
+struct ReplyState {
+    std::int16_t oWord = 0; // reply 79: a table write acknowledged (255 accepted)
+    std::int16_t vWord = 0; // reply 86: the controller's answer byte
+    std::optional<std::vector<std::uint8_t>> reply96;
+    std::vector<std::uint8_t> reply83;  // 'S' reply
+    std::vector<std::uint8_t> reply100; // 'd' reply
+    std::int16_t crcStatus = 0;         // reply 110
+    std::array<std::uint8_t, 3> crcData{};
+    std::array<std::uint8_t, 4> get4Data{}; // reply 67
+    std::uint8_t get4Flag = 0;
+    std::array<std::uint8_t, 14> get14Data{}; // reply 77
+    std::uint8_t get14Flag = 0;
+    std::int32_t checksum = -1; // reply 91
+    std::int32_t startAddress = -1;
+    std::int32_t endAddress = -1;
+};
+
+// A table write longer than one message, continued chunk by chunk as the target accepts.
+struct TableWriteState {
+    std::int16_t busy = 0;
+    std::vector<std::uint8_t> data;
+    std::uint16_t sent = 0;
+    std::uint16_t total = 0;
+    std::uint8_t target = 0;
+    std::int16_t passCounter = 0; // passes left without an acceptance
+};
+
+// A block write of controller memory, sent one chunk per transmit pass.
+struct BlockWriteState {
+    std::int16_t busy = 0;
+    std::vector<std::uint8_t> data;
+    std::uint16_t sent = 0;
+    std::uint16_t total = 0;
+    std::uint8_t destination = 0;
+    std::uint16_t start = 0;
+};
+
+// One diagnostic test of a controller: its state and the last status or data reply.
+struct DiagnosticTestSlot {
+    std::uint8_t state = 0; // 0 idle, 1 started, 2 running (status 0), 3 running (status 1)
+    std::uint8_t requester = 0;
+    bool replyHeld = false;
+    std::vector<std::uint8_t> reply; // at most 253 bytes
+};
+
+constexpr std::size_t testSlots = 256;
+
 // Everything the library keeps about one controller (or one of the tool's own MIDs).
 struct MidStore {
     std::array<ParameterPage, 3> pages{};
@@ -51,8 +116,13 @@ struct MidStore {
     std::array<std::uint8_t, 3> clock{};
     std::array<std::uint8_t, 3> date{};
     std::vector<std::uint8_t> pid196Data;
+    ReplyState replies;
+    TableWriteState tableWrite;
+    BlockWriteState blockWrite;
+    ReadState read;
     MessageRing<midRingSlots> messages;
     std::array<MultiSectionAssembly, 256> assemblies;
+    std::array<DiagnosticTestSlot, testSlots> tests;
 
     std::uint32_t total(std::uint8_t pid) const { return totals[pid - firstTotalPid]; }
     static constexpr std::uint8_t firstTotalPid = 244;
