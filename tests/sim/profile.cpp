@@ -1,0 +1,194 @@
+#include "profile.h"
+
+#include "clock/clock.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw ProfileError(where + ": " + what);
+}
+
+unsigned number(const json& value, const std::string& where, unsigned max) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max)
+        fail(where, "expected a whole number from 0 to " + std::to_string(max));
+    return value.get<unsigned>();
+}
+
+// A text taken byte for byte, or an array of byte values.
+Bytes bytesOf(const json& value, const std::string& where) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        return Bytes(text.begin(), text.end());
+    }
+    if (!value.is_array())
+        fail(where, "expected a text or an array of byte values");
+    Bytes bytes;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        bytes.push_back(static_cast<std::uint8_t>(
+            number(value[i], where + "[" + std::to_string(i) + "]", 255)));
+    return bytes;
+}
+
+// "YYYY-MM-DDThh:mm:ssZ" in UTC, or "now".
+std::int64_t instantOf(const json& value, const std::string& where) {
+    if (!value.is_string())
+        fail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == "now")
+        return platform::utcNowSeconds();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char z = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 ||
+        z != 'Z' || y < 1985 || y > 2239 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 ||
+        mi > 59 || s > 59)
+        fail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
+    // Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
+    const int yy = mo <= 2 ? y - 1 : y;
+    const int era = yy / 400;
+    const int yoe = yy - era * 400;
+    const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = std::int64_t{era} * 146097 + doe - 719468;
+    const auto back = platform::utcDateTime(days * 86400);
+    if (back.day != d || back.month != mo)
+        fail(where, "no such date");
+    return days * 86400 + h * 3600 + mi * 60 + s;
+}
+
+std::uint16_t pidKey(const std::string& key, const std::string& where) {
+    std::size_t used = 0;
+    unsigned long pid = 0;
+    try {
+        pid = std::stoul(key, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != key.size() || pid > 767)
+        fail(where, "\"" + key + "\" is not a PID number");
+    return static_cast<std::uint16_t>(pid);
+}
+
+FaultCode faultOf(const json& value, const std::string& where) {
+    if (!value.is_object() || (value.contains("pid") == value.contains("sid")))
+        fail(where, "a fault needs either \"pid\" or \"sid\"");
+    FaultCode f;
+    f.sid = value.contains("sid");
+    f.number = static_cast<std::uint16_t>(
+        number(value.at(f.sid ? "sid" : "pid"), where + (f.sid ? ".sid" : ".pid"), 255));
+    if (value.value("expansion", false))
+        f.number = static_cast<std::uint16_t>(f.number + 256);
+    f.fmi = static_cast<std::uint8_t>(number(value.value("fmi", json(0u)), where + ".fmi", 15));
+    f.active = value.value("active", true);
+    if (value.contains("count"))
+        f.count = static_cast<std::uint8_t>(number(value["count"], where + ".count", 255));
+    return f;
+}
+
+std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where) {
+    if (!c.is_object() || !c.contains("mid"))
+        fail(where, "a controller needs its \"mid\"");
+    const auto mid = static_cast<std::uint8_t>(number(c["mid"], where + ".mid", 255));
+    if (mid < 128)
+        fail(where + ".mid", "controller MIDs start at 128");
+    auto controller = std::make_shared<Controller>(mid);
+
+    if (c.contains("softwareId")) {
+        Bytes id = bytesOf(c["softwareId"], where + ".softwareId");
+        if (c.value("softwareIdEndMark", false))
+            id.push_back(255);
+        controller->setData(234, std::move(id));
+    }
+    if (c.contains("componentId"))
+        controller->setData(243, bytesOf(c["componentId"], where + ".componentId"));
+    if (c.contains("vin"))
+        controller->setData(237, bytesOf(c["vin"], where + ".vin"));
+    if (c.contains("unitNumber"))
+        controller->setData(
+            233, {static_cast<std::uint8_t>(number(c["unitNumber"], where + ".unitNumber", 255))});
+    if (c.contains("clock"))
+        controller->setClock(instantOf(c["clock"], where + ".clock"), c.value("clockRuns", true));
+    const json parameters = c.value("parameters", json::object());
+    for (const auto& [key, value] : parameters.items()) {
+        const std::string at = where + ".parameters." + key;
+        const std::uint16_t pid = pidKey(key, at);
+        if (!isBytePid(pid) && !isWordPid(pid))
+            fail(at, "only PIDs with one- or two-byte values are parameters");
+        controller->setParameter(pid, number(value, at, isBytePid(pid) ? 255 : 65535));
+    }
+    const json totals = c.value("totals", json::object());
+    for (const auto& [key, value] : totals.items()) {
+        const std::string at = where + ".totals." + key;
+        const std::uint16_t pid = pidKey(key, at);
+        if (pid != 235 && pid != 236 && (pid < 244 || pid > 250))
+            fail(at, "totals are PIDs 235, 236 and 244-250");
+        controller->setTotal(static_cast<std::uint8_t>(pid), number(value, at, 0xFFFFFFFFu));
+    }
+    std::vector<std::uint16_t> broadcast;
+    const json pids = c.value("broadcast", json::array());
+    for (std::size_t i = 0; i < pids.size(); ++i)
+        broadcast.push_back(static_cast<std::uint16_t>(
+            number(pids[i], where + ".broadcast[" + std::to_string(i) + "]", 767)));
+    controller->setBroadcast(std::move(broadcast));
+    std::vector<FaultCode> faults;
+    const json list = c.value("faults", json::array());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        faults.push_back(faultOf(list[i], where + ".faults[" + std::to_string(i) + "]"));
+    controller->setFaults(std::move(faults));
+    return controller;
+}
+
+} // namespace
+
+void loadProfile(Truck& truck, std::string_view text) {
+    json profile;
+    try {
+        profile = json::parse(text);
+    } catch (const json::exception& e) {
+        throw ProfileError(std::string("profile: ") + e.what());
+    }
+    try {
+        if (!profile.is_object() || !profile.contains("controllers") ||
+            !profile["controllers"].is_array())
+            fail("profile", "expected an object with a \"controllers\" array");
+        std::vector<std::shared_ptr<Controller>> controllers;
+        const json& list = profile["controllers"];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto c = controllerOf(list[i], "controllers[" + std::to_string(i) + "]");
+            for (const auto& other : controllers) {
+                if (other->mid() == c->mid())
+                    fail("controllers[" + std::to_string(i) + "]", "MID given twice");
+            }
+            controllers.push_back(std::move(c));
+        }
+        const unsigned interval = number(profile.value("broadcastIntervalMs", json(1000u)),
+                                         "broadcastIntervalMs", 3600000);
+        truck.setControllers(std::move(controllers));
+        truck.setBroadcastInterval(std::chrono::milliseconds(interval));
+    } catch (const json::exception& e) {
+        throw ProfileError(std::string("profile: ") + e.what());
+    }
+}
+
+void loadProfileFile(Truck& truck, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw ProfileError(file.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        loadProfile(truck, text.str());
+    } catch (const ProfileError& e) {
+        throw ProfileError(file.string() + ": " + e.what());
+    }
+}
+
+} // namespace sim

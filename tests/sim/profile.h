@@ -1,0 +1,49 @@
+#pragma once
+
+// Truck profiles: JSON files that describe a truck's controllers.
+//
+//   {
+//     "description": "...",
+//     "broadcastIntervalMs": 1000,          live values every second; 0 for none
+//     "controllers": [
+//       {
+//         "mid": 142,
+//         "softwareId": "7QZ341B",           PID 234: a text, or an array of byte values
+//         "softwareIdEndMark": true,         a byte 255 after the software id
+//         "componentId": "...",              PID 243
+//         "vin": "...",                      PID 237
+//         "unitNumber": 7,                   PID 233
+//         "clock": "2024-06-01T12:30:10Z",   PIDs 251/252, UTC; "now" for the PC's clock
+//         "clockRuns": true,                 default true
+//         "parameters": {"84": 0, "190": 6000},     one- and two-byte PIDs, raw values
+//         "totals": {"247": 123456},         PIDs 235, 236, 244-250, raw counts
+//         "broadcast": [84, 190],            PIDs sent unasked
+//         "faults": [{"pid": 84, "fmi": 2, "active": false, "count": 3},
+//                    {"sid": 251, "fmi": 4}]  "expansion": true adds 256 to the number
+//       }
+//     ]
+//   }
+
+#include "truck.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// A profile that cannot be read or does not describe a truck; the message says where.
+class ProfileError : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+};
+
+// Replaces the truck's controllers and broadcast interval with those of the profile.
+void loadProfile(Truck& truck, std::string_view json);
+void loadProfileFile(Truck& truck, const std::filesystem::path& file);
+
+// The profile shipped as profiles/default.json, built into the library.
+std::string_view defaultProfile();
+
+} // namespace sim

@@ -1,0 +1,53 @@
+#pragma once
+
+// Puts a simulated truck on a pseudo-terminal, as if its J1708 bus were wired to a serial
+// port: the tool opens the slave side as its tty. Bytes from the tool are cut into messages
+// at bus idle and handed to the truck; the truck's messages go out with their checksums,
+// paced as on a 9600 baud line with an idle gap between them.
+
+#include "truck.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+class PtyHost {
+public:
+    // Quiet time on the line that ends a message (10 bit times are about 1.04 ms).
+    static constexpr std::chrono::milliseconds frameIdle{2};
+    // Quiet time the truck leaves between its own messages.
+    static constexpr std::chrono::milliseconds messageGap{5};
+
+    // Throws std::system_error when no pseudo-terminal can be had.
+    explicit PtyHost(std::shared_ptr<Truck> truck);
+    // Stops both threads and closes the line.
+    ~PtyHost();
+    PtyHost(const PtyHost&) = delete;
+    PtyHost& operator=(const PtyHost&) = delete;
+
+    // The tty path the tool opens.
+    const std::string& slavePath() const { return slavePath_; }
+
+    // Pulls the cable: both threads stop and the line closes, so the tool's tty hangs up.
+    void hangUp();
+
+private:
+    void readLoop();
+    void writeLoop();
+    void stop();
+
+    std::shared_ptr<Truck> truck_;
+    int master_ = -1;
+    int slave_ = -1; // held open so the line stays up whether or not the tool has it open
+    int stopEvent_ = -1;
+    std::string slavePath_;
+    std::atomic<bool> running_{true};
+    std::thread reader_;
+    std::thread writer_;
+};
+
+} // namespace sim

@@ -1,0 +1,289 @@
+// The simulated truck on its own: profiles, the answers of its controllers, the bus, and the
+// fault codes of the default profile against the fault text dictionary.
+#include "fdict32.h"
+#include "j1587.h"
+#include "profile.h"
+#include "temp_home.h"
+#include "truck.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::Bytes;
+using namespace std::chrono_literals;
+
+// The build tree: from the test runner, else the one this test was built in.
+std::filesystem::path buildTree() {
+    return std::getenv("KDOR_BUILD_DIR") ? testsupport::buildDir() : KDOR_BINARY_DIR;
+}
+
+// Everything the truck queued towards the tool right now.
+std::vector<Bytes> drain(sim::Truck& truck) {
+    std::vector<Bytes> out;
+    while (auto m = truck.waitToTool(0ms))
+        out.push_back(m->bytes);
+    return out;
+}
+
+// Reassembles PID 192 sections as a receiver does: [mid, pid, total, data].
+Bytes reassemble(const std::vector<Bytes>& sections) {
+    Bytes whole;
+    for (const auto& s : sections) {
+        EXPECT_EQ(s[1], sim::multiSectionPid);
+        EXPECT_EQ(std::size_t{s[2]} + 3, s.size()) << "count byte matches the section";
+        EXPECT_LE(s.size(), sim::maxMessageBytes);
+        if ((s[4] & 0x0F) == 0) {
+            whole = {s[0], s[3], s[5]};
+            whole.insert(whole.end(), s.begin() + 6, s.end());
+        } else {
+            whole.insert(whole.end(), s.begin() + 5, s.end());
+        }
+    }
+    return whole;
+}
+
+class DefaultTruck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::loadProfile(truck, sim::defaultProfile());
+        truck.setBroadcastInterval(0ms);
+    }
+    std::vector<Bytes> ask(const Bytes& request) {
+        truck.fromTool(request);
+        return drain(truck);
+    }
+    sim::Truck truck;
+};
+
+TEST_F(DefaultTruck, HasTheControllersOfTheTruck) {
+    EXPECT_EQ(truck.mids(),
+              (std::vector<std::uint8_t>{142, 128, 130, 136, 137, 138, 139, 143, 190, 219}));
+}
+
+TEST_F(DefaultTruck, AnswersParameterRequestsAddressedToIt) {
+    // Vehicle controller software id: short enough for one message, with its end mark.
+    auto replies = ask({172, 128, 234, 142});
+    ASSERT_EQ(replies.size(), 1u);
+    Bytes expected{142, 234, 10, '7', 'Q', 'Z', '3', '4', '1', 'B', '0', '3', 255};
+    EXPECT_EQ(replies[0], expected);
+
+    // Engine speed, a two-byte PID, little-endian.
+    EXPECT_EQ(ask({172, 128, 190, 128}), (std::vector<Bytes>{{128, 190, 0x60, 0x09}}));
+    // Engine hours: four bytes.
+    EXPECT_EQ(ask({172, 128, 247, 128}),
+              (std::vector<Bytes>{{128, 247, 4, 0x40, 0xE2, 0x01, 0x00}}));
+    // Addressed to another controller, or a PID the controller does not have: silence.
+    EXPECT_TRUE(ask({172, 128, 190, 130}).empty());
+    EXPECT_TRUE(ask({172, 128, 247, 142}).empty());
+    // To all: every controller that has it answers.
+    EXPECT_EQ(ask({172, 0, 84}), (std::vector<Bytes>{{142, 84, 0}, {128, 84, 0}}));
+}
+
+TEST_F(DefaultTruck, LongTextsGoAsSectionsThatReassemble) {
+    const auto replies = ask({172, 128, 234, 128});
+    ASSERT_EQ(replies.size(), 2u);
+    const std::string id = "334A*X*386*100*2300";
+    Bytes expected{128, 234, static_cast<std::uint8_t>(id.size())};
+    expected.insert(expected.end(), id.begin(), id.end());
+    EXPECT_EQ(reassemble(replies), expected);
+    EXPECT_EQ(replies[0][4], 0x10) << "section 0 of sections 0-1";
+    EXPECT_EQ(replies[1][4], 0x11);
+}
+
+TEST_F(DefaultTruck, ClockAndDateOfAFixedInstant) {
+    auto vecu = truck.controller(142);
+    vecu->setClock(1709641810, false); // 2024-03-05 12:30:10 UTC
+    EXPECT_EQ(ask({172, 128, 251, 142}), (std::vector<Bytes>{{142, 251, 3, 40, 30, 12}}));
+    // Day 5 at 12:00 is quarter day 3 of day 5: (5 - 1) * 4 + 3 = 19; March; 2024 - 1985.
+    EXPECT_EQ(ask({172, 128, 252, 142}), (std::vector<Bytes>{{142, 252, 3, 19, 3, 39}}));
+    EXPECT_EQ(sim::clockParameter(1709596800), (Bytes{0, 0, 0})); // midnight
+    EXPECT_EQ(sim::dateParameter(1709596800), (Bytes{17, 3, 39}));
+}
+
+TEST_F(DefaultTruck, FaultTableAndClear) {
+    auto replies = ask({172, 128, 194, 142});
+    ASSERT_EQ(replies.size(), 1u);
+    // PID 84 FMI 2 inactive count 3; SID 251 FMI 4 active count 1; PID 168 FMI 1 count 2.
+    EXPECT_EQ(replies[0], (Bytes{142, 194, 9, 84, 0xE2, 3, 251, 0xB4, 1, 168, 0xE1, 2}));
+
+    // The engine's list is longer than one message; its expansion code has bit 5 clear.
+    const Bytes engine = reassemble(ask({172, 128, 194, 128}));
+    ASSERT_EQ(engine.size(), 3u + 18);
+    EXPECT_EQ(engine[2], 18);
+    EXPECT_EQ((Bytes{engine.begin() + 12, engine.begin() + 15}), (Bytes{183, 0xC3, 1}));
+
+    // Clear all: the previously active codes go, the active one stays.
+    ask({172, 195, 3, 142, 0, 128});
+    EXPECT_EQ(truck.controller(142)->clearRequests(), 1);
+    EXPECT_EQ(ask({172, 128, 194, 142}), (std::vector<Bytes>{{142, 194, 3, 251, 0xB4, 1}}));
+    // A clear for another controller changes nothing here.
+    ask({172, 195, 3, 128, 0, 128});
+    EXPECT_EQ(truck.controller(142)->clearRequests(), 1);
+    EXPECT_EQ(truck.controller(128)->faults().size(), 1u);
+}
+
+TEST_F(DefaultTruck, FaultEncodingOfEveryCharacterBit) {
+    const std::vector<sim::FaultCode> faults{
+        {84, false, 5, true, std::nullopt},  // 84, 25h
+        {84, false, 5, false, 3},            // 84, E5h, 3
+        {251, true, 2, true, 1},             // 251, B2h, 1
+        {268, false, 2, true, std::nullopt}, // 12, 02h (expansion)
+    };
+    EXPECT_EQ(sim::faultTableData(faults), (Bytes{84, 0x25, 84, 0xE5, 3, 251, 0xB2, 1, 12, 0x02}));
+}
+
+TEST_F(DefaultTruck, PagedRequestsAndBroadcasts) {
+    truck.controller(128)->setParameter(340, 60); // page 1, PID 84
+    EXPECT_EQ(ask({172, 128, 255, 84, 128}), (std::vector<Bytes>{{128, 255, 84, 60}}));
+
+    truck.controller(128)->setBroadcast({190, 110, 100, 84, 340});
+    truck.setBroadcastInterval(20ms);
+    std::vector<Bytes> live;
+    while (live.size() < 3) {
+        const auto m = truck.waitToTool(5s);
+        ASSERT_TRUE(m) << "broadcasts come without a request";
+        live.push_back(m->bytes);
+    }
+    EXPECT_EQ(live[0], (Bytes{142, 84, 0, 91, 0}));
+    EXPECT_EQ(live[1], (Bytes{128, 190, 0x60, 0x09, 110, 185, 100, 160, 84, 0}));
+    EXPECT_EQ(live[2], (Bytes{128, 255, 84, 60})) << "paged values after their escape";
+}
+
+TEST_F(DefaultTruck, MisbehavingControllers) {
+    auto engine = truck.controller(128);
+    engine->setMisbehaviour({.silent = true});
+    EXPECT_TRUE(ask({172, 128, 190, 128}).empty());
+    engine->setMisbehaviour({.reorderSections = true});
+    const auto sections = ask({172, 128, 234, 128});
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0][4] & 0x0F, 1) << "section 1 before section 0";
+    engine->setMisbehaviour({.overlongCount = true});
+    const auto component = ask({172, 128, 243, 128});
+    ASSERT_EQ(component.size(), 1u);
+    EXPECT_EQ(component[0][2], component[0].size() - 3 + 8);
+
+    truck.setLinkLost(true);
+    EXPECT_TRUE(ask({172, 128, 247, 128}).empty());
+    truck.setLinkLost(false);
+    EXPECT_EQ(ask({172, 128, 247, 128}).size(), 1u);
+    EXPECT_EQ(truck.received().size(), 5u) << "the truck logs what the tool sent, lost or not";
+}
+
+TEST_F(DefaultTruck, ProprietaryMessagesGoToTheHandlerOfTheirId) {
+    std::vector<sim::ProprietaryMessage> seen;
+    truck.controller(142)->setProprietaryHandler(73, [&](sim::Controller& self,
+                                                         const sim::ProprietaryMessage& m,
+                                                         sim::Controller::Replies& out) {
+        seen.push_back(m);
+        out.push_back(self.proprietaryReply(m.from, 86, Bytes{255}));
+    });
+    EXPECT_EQ(ask({172, 254, 142, 73, 1, 255}), (std::vector<Bytes>{{142, 254, 172, 86, 1, 255}}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].data, Bytes{255});
+    EXPECT_TRUE(ask({172, 254, 128, 73, 1, 255}).empty()) << "addressed to another MID";
+    EXPECT_TRUE(ask({172, 254, 142, 74, 0}).empty()) << "no handler for that id";
+    EXPECT_TRUE(ask({172, 254, 142, 73, 5, 255}).empty()) << "count past the end";
+}
+
+TEST(J1708Lines, MessagesThatRanTogetherAreSplitAtTheirChecksums) {
+    const Bytes a{172, 128, 234, 142};
+    const Bytes b{172, 195, 3, 142, 0, 128};
+    Bytes line = sim::withChecksum(a);
+    const Bytes lineB = sim::withChecksum(b);
+    line.insert(line.end(), lineB.begin(), lineB.end());
+    EXPECT_EQ(sim::splitLineBytes(line), (std::vector<Bytes>{a, b}));
+    EXPECT_EQ(sim::splitLineBytes(sim::withChecksum(b)), std::vector<Bytes>{b});
+    line.back() ^= 1;
+    EXPECT_TRUE(sim::splitLineBytes(line).empty()) << "a bad checksum gives nothing";
+    const Bytes zeros(200, 0);
+    EXPECT_FALSE(sim::splitLineBytes(zeros).empty()) << "noise ends quickly";
+}
+
+TEST(Profiles, MistakesAreReportedWithTheirPlace) {
+    struct Case {
+        const char* json;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"{", "profile"},
+        {"{}", "controllers"},
+        {R"({"controllers":[{}]})", "controllers[0]"},
+        {R"({"controllers":[{"mid":100}]})", "controllers[0].mid"},
+        {R"({"controllers":[{"mid":142},{"mid":142}]})", "controllers[1]"},
+        {R"({"controllers":[{"mid":142,"faults":[{"pid":84,"fmi":16}]}]})",
+         "controllers[0].faults[0].fmi"},
+        {R"({"controllers":[{"mid":142,"faults":[{"pid":84,"sid":3}]}]})",
+         "controllers[0].faults[0]"},
+        {R"({"controllers":[{"mid":142,"parameters":{"194":1}}]})",
+         "controllers[0].parameters.194"},
+        {R"({"controllers":[{"mid":142,"parameters":{"84":256}}]})",
+         "controllers[0].parameters.84"},
+        {R"({"controllers":[{"mid":142,"totals":{"234":1}}]})", "controllers[0].totals.234"},
+        {R"({"controllers":[{"mid":142,"clock":"2023-02-30T00:00:00Z"}]})", "controllers[0].clock"},
+        {R"({"controllers":[{"mid":142,"softwareId":[1,300]}]})", "controllers[0].softwareId[1]"},
+    };
+    for (const auto& c : cases) {
+        sim::Truck truck;
+        try {
+            sim::loadProfile(truck, c.json);
+            ADD_FAILURE() << c.json << " was taken";
+        } catch (const sim::ProfileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos)
+                << c.json << ": " << e.what();
+        }
+    }
+}
+
+TEST(Profiles, ShippedFileMatchesTheBuiltInDefault) {
+    sim::Truck fromFile;
+    sim::loadProfileFile(fromFile, buildTree() / "sim" / "profiles" / "default.json");
+    sim::Truck builtIn;
+    sim::loadProfile(builtIn, sim::defaultProfile());
+    EXPECT_EQ(fromFile.mids(), builtIn.mids());
+    EXPECT_EQ(fromFile.controller(128)->faults(), builtIn.controller(128)->faults());
+    EXPECT_THROW(sim::loadProfileFile(fromFile, "/nonexistent/profile.json"), sim::ProfileError);
+}
+
+// Every fault code the default truck reports has its record in the fault text dictionary.
+TEST(Profiles, DictionaryHasEveryFaultOfTheDefaultTruck) {
+    const auto path = buildTree() / "shared" / "fdict32.so";
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto faultIndex =
+        reinterpret_cast<decltype(&GetFaultIndex)>(dlsym(handle, "GetFaultIndex"));
+    ASSERT_NE(faultIndex, nullptr);
+
+    sim::Truck truck;
+    sim::loadProfile(truck, sim::defaultProfile());
+    int codes = 0;
+    for (const auto mid : truck.mids()) {
+        for (const auto& f : truck.controller(mid)->faults()) {
+            // MID, number (255 and the escape bytes above 254), FMI, flags (bit 7 SID).
+            std::uint8_t key[6] = {mid, 0, f.fmi, static_cast<std::uint8_t>(f.sid ? 0x80 : 0),
+                                   0,   0};
+            if (f.number < 255) {
+                key[1] = static_cast<std::uint8_t>(f.number);
+            } else {
+                key[1] = 255;
+                key[4] = static_cast<std::uint8_t>(f.number - 256);
+            }
+            EXPECT_NE(faultIndex(key), FDICT32_NO_INDEX)
+                << "MID " << int(mid) << (f.sid ? " SID " : " PID ") << f.number << " FMI "
+                << int(f.fmi);
+            ++codes;
+        }
+    }
+    EXPECT_GE(codes, 10);
+    dlclose(handle);
+}
+
+} // namespace
