@@ -30,6 +30,21 @@ static_assert(sizeof(DiagnosticCodeEntry) == 8);
 
 #define DALCORE_EXPORT __attribute__((visibility("default")))
 
+// Port and link
+DALCORE_EXPORT std::int16_t openPort(std::int16_t port);
+DALCORE_EXPORT std::int16_t openRP1210(const char* library, const char* protocol,
+                                       std::int16_t deviceId, std::int16_t rawMode,
+                                       std::int16_t echo);
+DALCORE_EXPORT std::int16_t openRP1210A(const char* library, const char* protocol,
+                                        std::int16_t deviceId, std::int16_t rawMode,
+                                        std::int16_t echo);
+DALCORE_EXPORT std::int16_t closePort(std::int16_t value);
+DALCORE_EXPORT std::int32_t setbaud(std::int32_t baud);
+DALCORE_EXPORT std::int16_t connectionExist();
+// out: the bus load in percent, [0] average since the first message, [1] recent.
+DALCORE_EXPORT void getStats(double* out);
+DALCORE_EXPORT std::int16_t PowerEnable();
+
 // Messages and rings
 DALCORE_EXPORT std::int16_t sendKMessage(const KMessage* message);
 DALCORE_EXPORT std::int16_t readKMessage(KMessage* message);

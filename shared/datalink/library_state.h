@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link.h"
+#include "link_stats.h"
 #include "midstore.h"
 #include "rings.h"
 #include "transport.h"
@@ -40,6 +41,9 @@ public:
     std::atomic<bool> rawMode{false};
     std::atomic<bool> echo{false};
     std::atomic<bool> gatewayClientActive{false};
+    std::atomic<bool> gatewayLinkUp{false};
+    std::atomic<bool> gatewayPowerOnSent{false};
+    LinkStatistics stats;
 
     // Empties both rings and the store table and starts the worker threads over transport;
     // false when a thread could not be started (nothing is left running then).
@@ -47,6 +51,9 @@ public:
     // Stops and joins the threads, releases the transport and every store.
     void closeLink();
     bool linkRunning() const { return link_.running(); }
+    void setThreadStarter(Link::ThreadStarter starter) {
+        link_.setThreadStarter(std::move(starter));
+    }
 
     // A complete received message: parsed into the stores, then entered in the receive ring.
     void advanceReceiveRing(const KMessage& record);

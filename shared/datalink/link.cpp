@@ -7,7 +7,8 @@
 namespace dalcore {
 
 Link::Link(TransmitRing& transmitRing, LinkHooks hooks)
-    : transmitRing_(transmitRing), hooks_(std::move(hooks)) {}
+    : transmitRing_(transmitRing), hooks_(std::move(hooks)),
+      startThread_([](std::function<void()> body) { return std::thread(std::move(body)); }) {}
 
 Link::~Link() {
     stop();
@@ -18,19 +19,23 @@ bool Link::start(std::unique_ptr<Transport> transport) {
     transport_ = std::move(transport);
     running_ = true;
     try {
-        receiver_ = std::thread(&Link::receiveThread, this);
+        receiver_ = startThread_([this] { receiveThread(); });
     } catch (const std::system_error&) {
         running_ = false;
         transport_.reset();
         return false;
     }
     try {
-        transmitter_ = std::thread(&Link::transmitThread, this);
+        transmitter_ = startThread_([this] { transmitThread(); });
     } catch (const std::system_error&) {
         stop();
         return false;
     }
     return true;
+}
+
+void Link::setThreadStarter(ThreadStarter starter) {
+    startThread_ = std::move(starter);
 }
 
 void Link::stop() {

@@ -33,6 +33,9 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{200};
     static constexpr std::chrono::milliseconds receiveWait{250};
 
+    // Starts one worker thread running body; throws std::system_error when it cannot.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
     Link(TransmitRing& transmitRing, LinkHooks hooks);
     ~Link();
     Link(const Link&) = delete;
@@ -44,12 +47,16 @@ public:
     void stop();
     bool running() const { return running_.load(); }
 
+    // Replaces the way threads are started (tests make a start fail with it).
+    void setThreadStarter(ThreadStarter starter);
+
 private:
     void receiveThread();
     void transmitThread();
 
     TransmitRing& transmitRing_;
     LinkHooks hooks_;
+    ThreadStarter startThread_;
     std::unique_ptr<Transport> transport_;
     std::atomic<bool> running_{false};
     std::thread receiver_;

@@ -20,7 +20,8 @@ public:
     // not retried; false reports it.
     virtual bool send(std::span<const std::uint8_t> frame) = 0;
 
-    // Waits up to timeout for one complete message; nothing when none arrived, or after
+    // Waits for one complete message, up to timeout where the transport can bound its wait
+    // (a driver or adapter read may wait longer); nothing when none arrived, or after
     // shutdown. Blocks without using the processor while the bus is quiet.
     virtual std::optional<KMessage> recv(std::chrono::milliseconds timeout) = 0;
 

@@ -1,0 +1,51 @@
+#include "clock/clock.h"
+#include "dalcore.h"
+#include "ports.h"
+#include "process_state.h"
+
+using dalcore::processState;
+
+extern "C" {
+
+std::int16_t openPort(std::int16_t port) {
+    return dalcore::openPort(processState(), port);
+}
+
+std::int16_t openRP1210(const char* library, const char* protocol, std::int16_t deviceId,
+                        std::int16_t rawMode, std::int16_t echo) {
+    return dalcore::openAdapter(processState(), library, protocol, deviceId, rawMode != 0,
+                                echo != 0, false);
+}
+
+std::int16_t openRP1210A(const char* library, const char* protocol, std::int16_t deviceId,
+                         std::int16_t rawMode, std::int16_t echo) {
+    return dalcore::openAdapter(processState(), library, protocol, deviceId, rawMode != 0,
+                                echo != 0, true);
+}
+
+std::int16_t closePort(std::int16_t value) {
+    return dalcore::closePort(processState(), value);
+}
+
+std::int32_t setbaud(std::int32_t) {
+    // The driver handle is no communications device: its settings cannot be read or written
+    // and the final purge fails.
+    return 0;
+}
+
+std::int16_t connectionExist() {
+    return dalcore::connectionExist(processState());
+}
+
+void getStats(double* out) {
+    const auto figures = processState().stats.sample(platform::tickCount());
+    out[0] = figures[0];
+    out[1] = figures[1];
+}
+
+std::int16_t PowerEnable() {
+    const auto& state = processState();
+    return state.gatewayPowerOnSent.load() && state.gatewayClientActive.load() ? 1 : 0;
+}
+
+} // extern "C"
