@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "clock/clock.h"
+#include "pid254_side.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ std::optional<ProprietaryMessage> ProprietaryMessage::parse(std::span<const std:
     message.to = m[2];
     message.id = m[3];
     message.data.assign(m.begin() + 5, m.begin() + 5 + m[4]);
+    message.beyond.assign(m.begin() + 5 + m[4], m.end());
     return message;
 }
 
@@ -150,6 +152,16 @@ void Controller::setProprietaryHandler(std::uint8_t messageId, ProprietaryHandle
     handlers_[messageId] = std::move(handler);
 }
 
+void Controller::setProprietarySide(std::shared_ptr<ProprietarySide> side) {
+    std::lock_guard lock(mutex_);
+    proprietarySide_ = std::move(side);
+}
+
+std::shared_ptr<ProprietarySide> Controller::proprietarySide() const {
+    std::lock_guard lock(mutex_);
+    return proprietarySide_;
+}
+
 Bytes Controller::proprietaryReply(std::uint8_t to, std::uint8_t id,
                                    std::span<const std::uint8_t> data) const {
     Bytes m;
@@ -198,8 +210,11 @@ void Controller::receive(std::span<const std::uint8_t> m, Replies& replies) {
 }
 
 Controller::Replies Controller::broadcast() const {
-    std::lock_guard lock(mutex_);
     Replies replies;
+    // The PID 254 side's messages first, outside the lock: the side may call back.
+    if (const auto side = proprietarySide(); side && !misbehaviour().silent)
+        replies = side->broadcast(*this);
+    std::lock_guard lock(mutex_);
     if (misbehaviour_.silent)
         return replies;
     for (unsigned page = 0; page < 3; ++page) {

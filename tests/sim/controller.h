@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -37,10 +38,14 @@ struct ProprietaryMessage {
     std::uint8_t to = 0;
     std::uint8_t id = 0;
     Bytes data;
+    Bytes beyond; // bytes after the counted data (a table write's continuation counts only
+                  // its data bytes)
 
     // Nothing when the message is not a proprietary one or its count runs past its end.
     static std::optional<ProprietaryMessage> parse(std::span<const std::uint8_t> message);
 };
+
+class ProprietarySide;
 
 // The PID 194 data of a fault list: code, character byte and, when present, the count.
 Bytes faultTableData(std::span<const FaultCode> faults);
@@ -95,6 +100,11 @@ public:
 
     void setProprietaryHandler(std::uint8_t messageId, ProprietaryHandler handler);
 
+    // The controller's PID 254 side (tables, passwords, tests), when it has one; its
+    // broadcast messages go out with the live values.
+    void setProprietarySide(std::shared_ptr<ProprietarySide> side);
+    std::shared_ptr<ProprietarySide> proprietarySide() const;
+
     // A message on the bus from someone else: requests and clears addressed to this
     // controller (or to all) are answered into replies.
     void receive(std::span<const std::uint8_t> message, Replies& replies);
@@ -122,6 +132,7 @@ private:
     std::vector<std::uint16_t> broadcast_;
     Misbehaviour misbehaviour_;
     std::map<std::uint8_t, ProprietaryHandler> handlers_;
+    std::shared_ptr<ProprietarySide> proprietarySide_;
 };
 
 // The PID 251 and 252 bytes of an instant: clock (quarter seconds, minutes, hours) and date

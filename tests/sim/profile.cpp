@@ -1,6 +1,7 @@
 #include "profile.h"
 
 #include "clock/clock.h"
+#include "pid254_profile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -143,6 +144,7 @@ std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where
     for (std::size_t i = 0; i < list.size(); ++i)
         faults.push_back(faultOf(list[i], where + ".faults[" + std::to_string(i) + "]"));
     controller->setFaults(std::move(faults));
+    applyProprietaryProfile(*controller, c, where);
     return controller;
 }
 

@@ -20,6 +20,7 @@
 //         "broadcast": [84, 190],            PIDs sent unasked
 //         "faults": [{"pid": 84, "fmi": 2, "active": false, "count": 3},
 //                    {"sid": 251, "fmi": 4}]  "expansion": true adds 256 to the number
+//         (tables, directory, passwords and tests: see pid254_profile.h)
 //       }
 //     ]
 //   }

@@ -1,0 +1,516 @@
+#include "pid254_side.h"
+
+#include <algorithm>
+#include <cctype>
+#include <span>
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t idBlockRead = 66;
+constexpr std::uint8_t idDiagnosticTest = 68;
+constexpr std::uint8_t idLink = 73;
+constexpr std::uint8_t idWriteAck = 79;
+constexpr std::uint8_t idResetCommand = 83;
+constexpr std::uint8_t idAnswer = 86;
+constexpr std::uint8_t idAccess = 87;
+constexpr std::uint8_t idReset = 92;
+constexpr std::uint8_t idSave = 94;
+constexpr std::uint8_t idTableAccess = 95;
+constexpr std::uint8_t idPasswordReply = 96;
+constexpr std::uint8_t idSwitchData = 100;
+
+constexpr std::uint8_t readAccess = 'R';
+constexpr std::uint8_t writeAccess = 'w';
+constexpr std::uint8_t directoryTable = 255;
+constexpr std::uint8_t secondToolMid = 171;
+constexpr std::size_t passwordLength = 10;
+// Data bytes of one 66 reply: the message stays within the longest a controller sends.
+constexpr std::size_t readChunk = maxMessageBytes - 5;
+
+// Sub-ids and status bytes of message 68.
+constexpr std::uint8_t testStop = 0;
+constexpr std::uint8_t testStart = 1;
+constexpr std::uint8_t testPoll = 2;
+constexpr std::uint8_t testDataRequest = 3;
+constexpr std::uint8_t testStatus = 4;
+constexpr std::uint8_t testData = 5;
+constexpr std::uint8_t statusStarted = 0;
+constexpr std::uint8_t statusActive = 1;
+constexpr std::uint8_t statusNotActive = 2;
+constexpr std::uint8_t statusFinished = 3;
+constexpr std::uint8_t statusStopped = 4;
+
+std::uint16_t word(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// The verdict that approves a data type.
+std::uint8_t approval(std::uint8_t type) {
+    switch (type) {
+    case 1:
+        return 130; // vehicle data
+    case 2:
+        return 131; // customer data
+    case 3:
+        return 135; // fleet data
+    default:
+        return 134; // unprotected data
+    }
+}
+
+// A password as the tool sends it: upper case, right-aligned in 10 bytes, blanks before.
+Bytes passwordBytes(std::string_view text) {
+    Bytes out(passwordLength, ' ');
+    const std::size_t n = std::min(text.size(), passwordLength);
+    for (std::size_t i = 0; i < n; ++i)
+        out[passwordLength - n + i] =
+            static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(text[i])));
+    return out;
+}
+
+bool isRefusal(const std::optional<ReplyFault>& fault) {
+    return fault && fault->kind == ReplyFault::Kind::refusal;
+}
+
+} // namespace
+
+void ProprietarySide::install(Controller& controller, std::shared_ptr<ProprietarySide> side) {
+    for (const std::uint8_t id :
+         {idDiagnosticTest, idLink, idResetCommand, idAccess, idReset, idSave, idTableAccess}) {
+        controller.setProprietaryHandler(
+            id, [side](Controller& c, const ProprietaryMessage& m, Controller::Replies& out) {
+                side->handle(c, m, out);
+            });
+    }
+    controller.setProprietarySide(std::move(side));
+}
+
+void ProprietarySide::addTable(std::uint8_t number, Bytes image,
+                               std::optional<std::uint16_t> entry) {
+    std::lock_guard lock(mutex_);
+    if (entry) {
+        entries_[*entry] = {number};
+        entries_[static_cast<std::uint16_t>(*entry + 1)] = {
+            static_cast<std::uint8_t>(image.size() & 0xFF),
+            static_cast<std::uint8_t>(image.size() >> 8 & 0xFF)};
+    }
+    tables_[number] = {image, image};
+}
+
+void ProprietarySide::setRamImage(std::uint8_t number, Bytes image) {
+    std::lock_guard lock(mutex_);
+    tables_[number].ram = std::move(image);
+}
+
+void ProprietarySide::setEntry(std::uint16_t index, Bytes value) {
+    std::lock_guard lock(mutex_);
+    entries_[index] = std::move(value);
+}
+
+void ProprietarySide::setPassword(std::uint8_t type, std::string_view password) {
+    std::lock_guard lock(mutex_);
+    passwords_[type] = passwordBytes(password);
+}
+
+void ProprietarySide::setTestData(std::uint8_t test, Bytes data) {
+    std::lock_guard lock(mutex_);
+    testSetUps_[test].data = std::move(data);
+}
+
+void ProprietarySide::setTestLength(std::uint8_t test, int polls) {
+    std::lock_guard lock(mutex_);
+    testSetUps_[test].polls = polls;
+}
+
+void ProprietarySide::setSwitchData(Bytes data) {
+    std::lock_guard lock(mutex_);
+    switchData_ = std::move(data);
+}
+
+void ProprietarySide::setFault(Request request, ReplyFault fault) {
+    std::lock_guard lock(mutex_);
+    faults_[request] = fault;
+    requestCounts_[request] = 0;
+}
+
+void ProprietarySide::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+    requestCounts_.clear();
+}
+
+std::optional<Bytes> ProprietarySide::ramImage(std::uint8_t number) const {
+    std::lock_guard lock(mutex_);
+    const auto it = tables_.find(number);
+    return it == tables_.end() ? std::nullopt : std::optional(it->second.ram);
+}
+
+std::optional<Bytes> ProprietarySide::eepromImage(std::uint8_t number) const {
+    std::lock_guard lock(mutex_);
+    const auto it = tables_.find(number);
+    return it == tables_.end() ? std::nullopt : std::optional(it->second.eeprom);
+}
+
+std::optional<Bytes> ProprietarySide::entry(std::uint16_t index) const {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(index);
+    return it == entries_.end() ? std::nullopt : std::optional(it->second);
+}
+
+Bytes ProprietarySide::password(std::uint8_t type) const {
+    std::lock_guard lock(mutex_);
+    const auto it = passwords_.find(type);
+    return it == passwords_.end() ? Bytes{} : it->second;
+}
+
+std::vector<ProprietarySide::Access> ProprietarySide::accesses() const {
+    std::lock_guard lock(mutex_);
+    return accesses_;
+}
+
+std::vector<std::uint8_t> ProprietarySide::saves() const {
+    std::lock_guard lock(mutex_);
+    return saves_;
+}
+
+std::vector<std::pair<std::uint8_t, std::uint8_t>> ProprietarySide::resetCommands() const {
+    std::lock_guard lock(mutex_);
+    return resetCommands_;
+}
+
+bool ProprietarySide::linkOn() const {
+    std::lock_guard lock(mutex_);
+    return linkOn_;
+}
+
+int ProprietarySide::resets() const {
+    std::lock_guard lock(mutex_);
+    return resets_;
+}
+
+ProprietarySide::TestState ProprietarySide::test(std::uint8_t number) const {
+    std::lock_guard lock(mutex_);
+    const auto it = tests_.find(number);
+    return it == tests_.end() ? TestState{} : it->second;
+}
+
+void ProprietarySide::handle(const Controller& c, const ProprietaryMessage& m,
+                             Controller::Replies& replies) {
+    std::lock_guard lock(mutex_);
+    switch (m.id) {
+    case idTableAccess:
+        tableAccess(c, m, replies);
+        break;
+    case idSave:
+        saveTable(c, m, replies);
+        break;
+    case idLink:
+        if (!m.data.empty() && (m.data[0] == 255 || m.data[0] == 0))
+            linkOn_ = m.data[0] == 255;
+        break;
+    case idReset:
+        if (!m.data.empty() && m.data[0] == 1) {
+            ++resets_;
+            linkOn_ = false;
+            pendingWrite_.reset();
+            pendingAccess_.reset();
+        }
+        break;
+    case idAccess:
+        accessRequest(c, m, replies);
+        break;
+    case idResetCommand:
+        resetCommand(c, m, replies);
+        break;
+    case idDiagnosticTest:
+        diagnosticTest(c, m, replies);
+        break;
+    default:
+        break;
+    }
+}
+
+Controller::Replies ProprietarySide::broadcast(const Controller& c) {
+    std::lock_guard lock(mutex_);
+    Controller::Replies out;
+    const auto now = Clock::now();
+    for (auto it = late_.begin(); it != late_.end();) {
+        if (it->due <= now) {
+            out.push_back(std::move(it->message));
+            it = late_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!switchData_.empty())
+        out.push_back(c.proprietaryReply(secondToolMid, idSwitchData, switchData_));
+    return out;
+}
+
+std::optional<ReplyFault> ProprietarySide::faultFor(Request request) {
+    const int count = ++requestCounts_[request];
+    const auto it = faults_.find(request);
+    if (it == faults_.end())
+        return std::nullopt;
+    const ReplyFault& f = it->second;
+    if (count <= f.after || (f.times >= 0 && count > f.after + f.times))
+        return std::nullopt;
+    return f;
+}
+
+void ProprietarySide::deliver(Controller::Replies replies, const std::optional<ReplyFault>& fault,
+                              Controller::Replies& out) {
+    using Kind = ReplyFault::Kind;
+    if (fault && fault->kind == Kind::silence)
+        return;
+    for (Bytes& r : replies) {
+        if (fault && fault->kind == Kind::wrongSender)
+            r[0] = fault->value;
+        if (fault && fault->kind == Kind::late)
+            late_.push_back({Clock::now() + fault->delay, std::move(r)});
+        else
+            out.push_back(std::move(r));
+    }
+}
+
+void ProprietarySide::tableAccess(const Controller& c, const ProprietaryMessage& m,
+                                  Controller::Replies& out) {
+    if (m.data.empty())
+        return;
+    if (m.data[0] == writeAccess) {
+        writeTable(c, m, out);
+    } else if (m.data[0] == readAccess && m.data.size() >= 6) {
+        if (m.data[1] == directoryTable)
+            readDirectory(c, m, out);
+        else
+            readTable(c, m, out);
+    }
+}
+
+Controller::Replies ProprietarySide::readReplies(const Controller& c, std::uint8_t to,
+                                                 const Bytes& data,
+                                                 std::optional<ReplyFault> fault) const {
+    std::size_t size = data.size();
+    if (fault && fault->kind == ReplyFault::Kind::partial)
+        size = std::min(size, fault->keep);
+    Controller::Replies replies;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(readChunk, size - at);
+        replies.push_back(c.proprietaryReply(to, idBlockRead, std::span(data).subspan(at, n)));
+        at += n;
+    } while (at < size);
+    return replies;
+}
+
+void ProprietarySide::readTable(const Controller& c, const ProprietaryMessage& m,
+                                Controller::Replies& out) {
+    const auto fault = faultFor(Request::tableRead);
+    const auto it = tables_.find(m.data[1]);
+    const std::size_t offset = word(m.data, 2);
+    const std::size_t length = word(m.data, 4);
+    if (isRefusal(fault) || it == tables_.end() || offset + length > it->second.ram.size()) {
+        const std::uint8_t answer = isRefusal(fault) ? fault->value : addressInvalid;
+        deliver({c.proprietaryReply(m.from, idAnswer, Bytes{answer})}, fault, out);
+        return;
+    }
+    const Bytes& ram = it->second.ram;
+    const Bytes data(ram.begin() + static_cast<std::ptrdiff_t>(offset),
+                     ram.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    deliver(readReplies(c, m.from, data, fault), fault, out);
+}
+
+void ProprietarySide::readDirectory(const Controller& c, const ProprietaryMessage& m,
+                                    Controller::Replies& out) {
+    const auto fault = faultFor(Request::ramMonitorRead);
+    const std::uint32_t first = word(m.data, 2);
+    const std::uint32_t count = word(m.data, 4);
+    Bytes data;
+    bool known = count > 0;
+    for (std::uint32_t i = first; known && i < first + count; ++i) {
+        const auto it = entries_.find(static_cast<std::uint16_t>(i));
+        known = i <= 0xFFFF && it != entries_.end();
+        if (known)
+            data.insert(data.end(), it->second.begin(), it->second.end());
+    }
+    if (isRefusal(fault) || !known) {
+        const std::uint8_t answer = isRefusal(fault) ? fault->value : addressInvalid;
+        deliver({c.proprietaryReply(m.from, idAnswer, Bytes{answer})}, fault, out);
+        return;
+    }
+    deliver(readReplies(c, m.from, data, fault), fault, out);
+}
+
+void ProprietarySide::writeTable(const Controller& c, const ProprietaryMessage& m,
+                                 Controller::Replies& out) {
+    const auto fault = faultFor(Request::tableWrite);
+    auto answer = [&](std::uint8_t value) {
+        deliver({c.proprietaryReply(m.from, idWriteAck, Bytes{value})}, fault, out);
+    };
+    if (isRefusal(fault)) {
+        pendingWrite_.reset();
+        answer(fault->value);
+        return;
+    }
+    Bytes full = m.data;
+    full.insert(full.end(), m.beyond.begin(), m.beyond.end());
+
+    // A continuation counts its data bytes only: three bytes ('w' and the position) more
+    // than its count follow it.
+    if (m.beyond.size() == 3) {
+        const std::uint16_t position = word(full, 1);
+        const std::size_t n = full.size() - 3;
+        if (!pendingWrite_ || position != pendingWrite_->received ||
+            position + n > pendingWrite_->length) {
+            pendingWrite_.reset();
+            answer(addressInvalid);
+            return;
+        }
+        Bytes& ram = tables_[pendingWrite_->table].ram;
+        std::copy(full.begin() + 3, full.end(),
+                  ram.begin() + pendingWrite_->offset + pendingWrite_->received);
+        pendingWrite_->received = static_cast<std::uint16_t>(pendingWrite_->received + n);
+        if (pendingWrite_->received == pendingWrite_->length)
+            pendingWrite_.reset();
+        answer(accepted);
+        return;
+    }
+
+    pendingWrite_.reset();
+    if (!m.beyond.empty() || full.size() < 6) {
+        answer(addressInvalid);
+        return;
+    }
+    const std::uint8_t table = full[1];
+    const std::uint16_t offset = word(full, 2);
+    const std::uint16_t length = word(full, 4);
+    const std::size_t n = full.size() - 6;
+    const auto it = tables_.find(table);
+    if (it == tables_.end() || std::size_t{offset} + length > it->second.ram.size() || n > length) {
+        answer(addressInvalid);
+        return;
+    }
+    std::copy(full.begin() + 6, full.end(), it->second.ram.begin() + offset);
+    if (n < length)
+        pendingWrite_ = PendingWrite{table, offset, length, static_cast<std::uint16_t>(n)};
+    answer(accepted);
+}
+
+void ProprietarySide::saveTable(const Controller& c, const ProprietaryMessage& m,
+                                Controller::Replies& out) {
+    if (m.data.empty())
+        return;
+    const auto fault = faultFor(Request::tableSave);
+    saves_.push_back(m.data[0]);
+    std::uint8_t answer = accepted;
+    if (isRefusal(fault)) {
+        answer = fault->value;
+    } else if (const auto it = tables_.find(m.data[0]); it != tables_.end()) {
+        it->second.eeprom = it->second.ram;
+    } else {
+        answer = addressInvalid;
+    }
+    deliver({c.proprietaryReply(m.from, idAnswer, Bytes{answer})}, fault, out);
+}
+
+void ProprietarySide::accessRequest(const Controller& c, const ProprietaryMessage& m,
+                                    Controller::Replies& out) {
+    if (m.data.size() < 1 + passwordLength)
+        return;
+    const auto fault = faultFor(Request::access);
+    const std::uint8_t type = m.data[0];
+    const Bytes sent(m.data.begin() + 1, m.data.begin() + 1 + passwordLength);
+    if (isRefusal(fault)) {
+        if (pendingAccess_)
+            accesses_.push_back({type, false, false});
+        pendingAccess_.reset();
+        deliver({c.proprietaryReply(m.from, idAnswer, Bytes{fault->value})}, fault, out);
+        return;
+    }
+    if (!pendingAccess_) {
+        auto it = passwords_.find(type);
+        const Bytes expected = it != passwords_.end()
+                                   ? it->second
+                                   : (type == 4 ? Bytes(passwordLength, ' ') : Bytes{});
+        pendingAccess_ = PendingAccess{type, !expected.empty() && sent == expected, sent};
+        deliver({c.proprietaryReply(m.from, idPasswordReply, Bytes{type})}, fault, out);
+        return;
+    }
+    const bool approved = pendingAccess_->passwordRight && pendingAccess_->type == type;
+    const bool changed = approved && sent != pendingAccess_->password;
+    if (changed)
+        passwords_[type] = sent;
+    accesses_.push_back({type, approved, changed});
+    pendingAccess_.reset();
+    deliver({c.proprietaryReply(m.from, idAnswer,
+                                Bytes{approved ? approval(type) : passwordIncorrect})},
+            fault, out);
+}
+
+void ProprietarySide::resetCommand(const Controller& c, const ProprietaryMessage& m,
+                                   Controller::Replies& out) {
+    if (m.data.size() < 2)
+        return;
+    const auto fault = faultFor(Request::resetCommand);
+    resetCommands_.emplace_back(m.data[0], m.data[1]);
+    const std::uint8_t done = isRefusal(fault) ? 0 : 1;
+    deliver({c.proprietaryReply(m.from, idResetCommand, Bytes{m.data[0], done})}, fault, out);
+}
+
+void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessage& m,
+                                     Controller::Replies& out) {
+    if (m.data.size() < 2)
+        return;
+    const auto fault = faultFor(Request::test);
+    const std::uint8_t number = m.data[0];
+    TestState& t = tests_[number];
+    const TestSetUp setUp = testSetUps_.count(number) ? testSetUps_[number] : TestSetUp{};
+    auto status = [&](std::uint8_t value) {
+        deliver({c.proprietaryReply(m.from, idDiagnosticTest, Bytes{number, testStatus, value, 0})},
+                fault, out);
+    };
+    switch (m.data[1]) {
+    case testStart:
+        ++t.starts;
+        t.parameter = m.data.size() > 2 ? m.data[2] : 0;
+        if (isRefusal(fault)) {
+            t.running = false;
+            status(fault->value);
+            return;
+        }
+        t.running = true;
+        t.polls = 0;
+        status(statusStarted);
+        return;
+    case testPoll:
+        if (!t.running) {
+            status(statusNotActive);
+            return;
+        }
+        ++t.polls;
+        if (setUp.polls > 0 && t.polls >= setUp.polls) {
+            t.running = false;
+            status(statusFinished);
+            return;
+        }
+        status(statusActive);
+        return;
+    case testStop:
+        ++t.stops;
+        status(t.running ? statusStopped : statusNotActive);
+        t.running = false;
+        return;
+    case testDataRequest: {
+        Bytes data{number, testData};
+        data.insert(data.end(), setUp.data.begin(), setUp.data.end());
+        deliver({c.proprietaryReply(m.from, idDiagnosticTest, data)}, fault, out);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,184 @@
+#pragma once
+
+// The PID 254 side of a simulated controller: its table-255 directory, its tables as RAM and
+// EEPROM images, the table, RAM-monitor and save exchanges, link on/off and reset, the
+// password exchange per data type, the trip and maintenance resets, the switch data for the
+// tool's second MID, and diagnostic tests. Tests set it up and read back what it holds, and
+// make it misbehave request by request.
+//
+// Exchanges (requests from the tool, replies to the requesting MID):
+//   95 'R' table, offset, length    66 replies of at most 15 data bytes, or 86 refusing
+//   95 'R' 255, entry, count        the values of count directory entries, as above
+//   95 'w' table, offset, length, k bytes; then 'w' position, bytes (count: the bytes only)
+//                                   79 per message: 255 accepted, else refused
+//   94 table                        EEPROM image := RAM image; 86 255, or 86 refusing
+//   73 255 / 0                      link on / off, no reply
+//   92 1                            reset: link off, pending exchanges and accesses end
+//   87 type, 10 password bytes      first 96 [type], then on the second message 86 with the
+//                                   verdict (a changed password when the second differs and
+//                                   the first was right)
+//   83 command, reference           83 [command, 1]
+//   68 test, 1 [, parameter]        start: 68 status [test, 4, 0, 0]
+//   68 test, 2                      poll: status 1 while running, 3 when its polls ran out, 2
+//                                   when not running
+//   68 test, 0                      stop: status 4 (2 when not running)
+//   68 test, 3 [, item]             68 data [test, 5, the test's data]
+
+#include "controller.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+// The requests a fault can be set for.
+enum class Request { tableRead, ramMonitorRead, tableWrite, tableSave, access, resetCommand, test };
+
+// Misbehaviour of one kind of request.
+struct ReplyFault {
+    enum class Kind { silence, refusal, partial, late, wrongSender };
+    Kind kind = Kind::silence;
+    std::uint8_t value = 1;             // refusal: the answer byte; wrongSender: the sender MID
+    std::size_t keep = 0;               // partial: the data bytes a read still answers
+    std::chrono::milliseconds delay{0}; // late: replies go with the first broadcast after this
+    int after = 0;                      // requests of the kind answered normally first
+    int times = -1;                     // requests it then applies to; -1 every one
+};
+
+// Verdicts of the password exchange.
+constexpr std::uint8_t passwordIncorrect = 125;
+// The refusal of a table access, RAM-monitor read or save, and of a write message.
+constexpr std::uint8_t addressInvalid = 1;
+constexpr std::uint8_t accepted = 255;
+
+class ProprietarySide {
+public:
+    ProprietarySide() = default;
+    ProprietarySide(const ProprietarySide&) = delete;
+    ProprietarySide& operator=(const ProprietarySide&) = delete;
+
+    // Gives the controller this side: its requests and broadcasts go through it.
+    static void install(Controller& controller, std::shared_ptr<ProprietarySide> side);
+
+    // Set-up.
+    // A table with both images set to image; with entry, directory entry entry names its
+    // number (one byte) and entry + 1 its length (two bytes, least significant first).
+    void addTable(std::uint8_t number, Bytes image, std::optional<std::uint16_t> entry = {});
+    void setRamImage(std::uint8_t number, Bytes image);
+    // A directory entry's value as its bytes, least significant first.
+    void setEntry(std::uint16_t index, Bytes value);
+    // The password of a data type (1-4), kept as sent: upper case, right-aligned in 10.
+    void setPassword(std::uint8_t type, std::string_view password);
+    // What a test's data request answers, and after how many polls it ends by itself (0:
+    // runs until stopped).
+    void setTestData(std::uint8_t test, Bytes data);
+    void setTestLength(std::uint8_t test, int polls);
+    // Switch data sent to MID 171 (message 100) with every broadcast; empty for none.
+    void setSwitchData(Bytes data);
+    void setFault(Request request, ReplyFault fault);
+    void clearFaults();
+
+    // What the controller holds.
+    std::optional<Bytes> ramImage(std::uint8_t number) const;
+    std::optional<Bytes> eepromImage(std::uint8_t number) const;
+    std::optional<Bytes> entry(std::uint16_t index) const;
+    Bytes password(std::uint8_t type) const;
+
+    // What it was asked.
+    struct Access {
+        std::uint8_t type;
+        bool approved;
+        bool changed;
+        bool operator==(const Access&) const = default;
+    };
+    struct TestState {
+        bool running = false;
+        int starts = 0;
+        int polls = 0;
+        int stops = 0;
+        std::uint8_t parameter = 0;
+    };
+    std::vector<Access> accesses() const;
+    std::vector<std::uint8_t> saves() const; // table numbers asked to be saved, in order
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> resetCommands() const; // message 83
+    bool linkOn() const;
+    int resets() const;
+    TestState test(std::uint8_t number) const;
+
+    // The request handler and the broadcast hook of the controller.
+    void handle(const Controller& controller, const ProprietaryMessage& m,
+                Controller::Replies& replies);
+    Controller::Replies broadcast(const Controller& controller);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Table {
+        Bytes ram;
+        Bytes eeprom;
+    };
+    // A table write whose continuation chunks are still to come.
+    struct PendingWrite {
+        std::uint8_t table = 0;
+        std::uint16_t offset = 0;
+        std::uint16_t length = 0;
+        std::uint16_t received = 0;
+    };
+    struct PendingAccess {
+        std::uint8_t type = 0;
+        bool passwordRight = false;
+        Bytes password;
+    };
+    struct TestSetUp {
+        Bytes data;
+        int polls = 0;
+    };
+    struct Late {
+        Clock::time_point due;
+        Bytes message;
+    };
+
+    // The fault for this request of the kind, counting it.
+    std::optional<ReplyFault> faultFor(Request request);
+    // Applies fault to the replies of one request and adds them to out.
+    void deliver(Controller::Replies replies, const std::optional<ReplyFault>& fault,
+                 Controller::Replies& out);
+
+    void tableAccess(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void readTable(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void readDirectory(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void writeTable(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void saveTable(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void accessRequest(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void resetCommand(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    void diagnosticTest(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    // 66 replies with data, addressed to to, at most keep bytes of it.
+    Controller::Replies readReplies(const Controller& c, std::uint8_t to, const Bytes& data,
+                                    std::optional<ReplyFault> fault) const;
+
+    mutable std::mutex mutex_;
+    std::map<std::uint8_t, Table> tables_;
+    std::map<std::uint16_t, Bytes> entries_;
+    std::map<std::uint8_t, Bytes> passwords_;
+    std::map<std::uint8_t, TestSetUp> testSetUps_;
+    std::map<std::uint8_t, TestState> tests_;
+    Bytes switchData_;
+    std::map<Request, ReplyFault> faults_;
+    std::map<Request, int> requestCounts_;
+    std::optional<PendingWrite> pendingWrite_;
+    std::optional<PendingAccess> pendingAccess_;
+    std::vector<Access> accesses_;
+    std::vector<std::uint8_t> saves_;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> resetCommands_;
+    std::vector<Late> late_;
+    bool linkOn_ = false;
+    int resets_ = 0;
+};
+
+} // namespace sim
