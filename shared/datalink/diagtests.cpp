@@ -60,7 +60,7 @@ std::int16_t startDiagnosticTest(LibraryState& state, std::uint8_t mid, std::uin
         if (slot.state != stateIdle)
             return test;
         slot.requester = ownMid;
-        slot.state = stateStarted;
+        setTestState(s, test, stateStarted);
         const KMessage start = takesParameter(test)
                                    ? makeProprietaryMessage(ownMid, mid, message_id::diagnosticTest,
                                                             std::array{test, subStart, parameter})
@@ -80,17 +80,10 @@ void storeTestReply(MidStore& store, std::span<const std::uint8_t> data) {
     // A status moves only a test that was started here: one that no caller started (or that
     // already ended) is never polled on a controller's word alone.
     if (data[1] == subStatus && slot.state != stateIdle && !reply.empty()) {
-        switch (reply[0]) {
-        case 0:
-            slot.state = stateRunning0;
-            break;
-        case 1:
-            slot.state = stateRunning1;
-            break;
-        default:
-            slot.state = stateIdle;
-            break;
-        }
+        const std::uint8_t next = reply[0] == 0   ? stateRunning0
+                                  : reply[0] == 1 ? stateRunning1
+                                                  : stateIdle;
+        setTestState(store, data[0], next);
     }
 }
 
@@ -114,10 +107,23 @@ void clearTestReply(MidStore& store, std::uint8_t test) {
         return;
     std::vector<std::uint8_t>().swap(slot.reply);
     slot.replyHeld = false;
-    slot.state = stateIdle;
+    setTestState(store, test, stateIdle);
+}
+
+void setTestState(MidStore& store, std::uint8_t test, std::uint8_t state) {
+    DiagnosticTestSlot& slot = store.tests[test];
+    const bool before = polled(slot, test);
+    slot.state = state;
+    const bool after = polled(slot, test);
+    if (after && !before)
+        ++store.polledTests;
+    else if (before && !after)
+        --store.polledTests;
 }
 
 void pollDiagnosticTests(const MidStore& store, std::uint8_t mid, std::vector<KMessage>& out) {
+    if (store.polledTests == 0)
+        return;
     for (std::size_t test = 0; test < store.tests.size(); ++test) {
         const DiagnosticTestSlot& slot = store.tests[test];
         if (polled(slot, test))
@@ -128,11 +134,7 @@ void pollDiagnosticTests(const MidStore& store, std::uint8_t mid, std::vector<KM
 }
 
 bool testsNeedPolls(const MidStore& store) {
-    for (std::size_t test = 0; test < store.tests.size(); ++test) {
-        if (polled(store.tests[test], test))
-            return true;
-    }
-    return false;
+    return store.polledTests > 0;
 }
 
 std::int16_t startGet4(LibraryState& state, std::uint8_t mid, std::uint8_t ownMid,

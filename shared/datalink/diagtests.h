@@ -28,6 +28,9 @@ std::int16_t copyTestReply(const MidStore& store, std::uint8_t test, std::int32_
 // clear68status: a held reply is released and the test becomes idle.
 void clearTestReply(MidStore& store, std::uint8_t test);
 
+// Sets a test slot's state, keeping the store's count of polled tests.
+void setTestState(MidStore& store, std::uint8_t test, std::uint8_t state);
+
 // The polls of the store's running tests (mid the store's controller).
 void pollDiagnosticTests(const MidStore& store, std::uint8_t mid, std::vector<KMessage>& out);
 // True while a test of the store is polled.

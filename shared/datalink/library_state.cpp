@@ -4,9 +4,14 @@
 #include "j1587_parser.h"
 #include "requests.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace dalcore {
+
+namespace {
+constexpr std::uint8_t proprietaryPid = 254;
+}
 
 LibraryState::LibraryState()
     : link_(transmitRing, LinkHooks{
@@ -41,8 +46,11 @@ void LibraryState::closeLink() {
 void LibraryState::advanceReceiveRing(const KMessage& record) {
     storeReceivedMessage(stores, record);
     receiveRing.push(record);
-    // A status reply may have set a test running: a sleeping transmit thread must poll it.
-    if (stepsPending())
+    // A proprietary status reply may have set a test running: a sleeping transmit thread
+    // must poll it. Only records that hold the proprietary PID can have done so.
+    const std::size_t n = std::min<std::size_t>(record.length, sizeof record.bytes);
+    const std::uint8_t* end = record.bytes + n;
+    if (n > 1 && std::find(record.bytes + 1, end, proprietaryPid) != end && stepsPending())
         transmitRing.wake();
 }
 

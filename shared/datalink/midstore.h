@@ -123,6 +123,7 @@ struct MidStore {
     MessageRing<midRingSlots> messages;
     std::array<MultiSectionAssembly, 256> assemblies;
     std::array<DiagnosticTestSlot, testSlots> tests;
+    std::uint16_t polledTests = 0; // test slots that the transmit thread polls
 
     std::uint32_t total(std::uint8_t pid) const { return totals[pid - firstTotalPid]; }
     static constexpr std::uint8_t firstTotalPid = 244;

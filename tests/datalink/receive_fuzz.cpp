@@ -45,7 +45,7 @@ void keepRequestsGoing(MidStoreTable::Entries& entries, std::uint8_t source) {
     MidStore& controller = entries.obtain(source);
     for (std::uint8_t test : {std::uint8_t{3}, std::uint8_t{8}, source}) {
         if (controller.tests[test].state == 0) {
-            controller.tests[test].state = 1;
+            setTestState(controller, test, 1);
             controller.tests[test].requester = tool;
         }
     }
@@ -115,6 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 sink += testReplyLength(s, t);
                 sink += static_cast<std::uint32_t>(copyTestReply(s, t, 255, copy.data()));
             }
+            // The count of polled tests follows every change of a slot.
+            std::vector<KMessage> polls;
+            pollDiagnosticTests(s, 0, polls);
+            if (polls.size() != s.polledTests)
+                __builtin_trap();
             const ReplyState& r = s.replies;
             if (r.reply96)
                 sink += static_cast<std::uint32_t>(copyBounded(*r.reply96, 0x7FFF, copy.data()));
