@@ -107,8 +107,7 @@ DALCORE_EXPORT std::int32_t read83Buffer(std::uint32_t mid, std::uint16_t max, s
 DALCORE_EXPORT void clear83Buffer(std::uint32_t mid);
 DALCORE_EXPORT std::int16_t get96response(std::uint32_t mid, std::int16_t max, std::uint8_t* out);
 DALCORE_EXPORT void clear96response(std::uint32_t mid);
-DALCORE_EXPORT std::int32_t read100Buffer(std::uint32_t mid, std::uint16_t max,
-                                          std::uint8_t* out);
+DALCORE_EXPORT std::int32_t read100Buffer(std::uint32_t mid, std::uint16_t max, std::uint8_t* out);
 DALCORE_EXPORT void clear100Buffer(std::uint32_t mid);
 DALCORE_EXPORT std::int16_t get95status(std::uint32_t mid);
 DALCORE_EXPORT std::int32_t getCheckSum(std::uint32_t mid);
