@@ -402,10 +402,12 @@ TEST_F(EndToEnd, StatisticsAndLinkFunctions) {
     EXPECT_EQ(dalcore.PowerEnable(), 0);
     EXPECT_EQ(dalcore.setbaud(9600), 0) << "no communications device to set";
 
+    adapter.truck().setBroadcastInterval(0ms);
     ASSERT_GE(openAdapter(), 0);
     dalcore.getStats(stats.data());
     EXPECT_EQ(stats, (std::array<double, 2>{0, 0})) << "nothing received since the open";
-    // Live values arrive every second; after a sample interval the load shows.
+    // With live values coming in, the load shows once a sample interval has passed.
+    adapter.truck().setBroadcastInterval(100ms);
     ASSERT_TRUE(waitFor([&] {
         dalcore.getStats(stats.data());
         return stats[0] > 0;
