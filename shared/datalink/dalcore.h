@@ -45,6 +45,11 @@ DALCORE_EXPORT std::int16_t connectionExist();
 DALCORE_EXPORT void getStats(double* out);
 DALCORE_EXPORT std::int16_t PowerEnable();
 
+// Gateway control
+DALCORE_EXPORT std::int16_t makeNewConnection(std::int16_t refuse);
+DALCORE_EXPORT std::int32_t EnablePowerToKDOR(std::int32_t on);
+DALCORE_EXPORT std::int32_t setWirelessTimer(std::uint32_t value);
+
 // Messages and rings
 DALCORE_EXPORT std::int16_t sendKMessage(const KMessage* message);
 DALCORE_EXPORT std::int16_t readKMessage(KMessage* message);

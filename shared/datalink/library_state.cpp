@@ -5,6 +5,7 @@
 #include "requests.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace dalcore {
@@ -39,8 +40,23 @@ void LibraryState::closeLink() {
     if (!link_.running())
         return;
     link_.stop();
+    setGatewayServer(nullptr);
     transportState = transportClosed;
     stores.clear();
+}
+
+std::shared_ptr<GatewayServer> LibraryState::gatewayServer() const {
+    std::lock_guard lock(gatewayMutex_);
+    return gateway_;
+}
+
+void LibraryState::setGatewayServer(std::shared_ptr<GatewayServer> server) {
+    std::shared_ptr<GatewayServer> previous;
+    {
+        std::lock_guard lock(gatewayMutex_);
+        previous = std::exchange(gateway_, std::move(server));
+    }
+    // A server let go stops outside the lock.
 }
 
 void LibraryState::advanceReceiveRing(const KMessage& record) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gateway.h"
 #include "link.h"
 #include "link_stats.h"
 #include "midstore.h"
@@ -8,7 +9,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace dalcore {
 
@@ -44,6 +47,12 @@ public:
     std::atomic<bool> gatewayLinkUp{false};
     std::atomic<bool> gatewayPowerOnSent{false};
     LinkStatistics stats;
+    // Where openPort (5) takes the gateway server's options from (tests set their own).
+    std::function<GatewayOptions()> gatewayOptions = gatewayOptionsFromSettings;
+
+    // The gateway server while port 5 is open; nothing otherwise.
+    std::shared_ptr<GatewayServer> gatewayServer() const;
+    void setGatewayServer(std::shared_ptr<GatewayServer> server);
 
     // Empties both rings and the store table and starts the worker threads over transport;
     // false when a thread could not be started (nothing is left running then).
@@ -70,7 +79,9 @@ public:
     bool stepsPending();
 
 private:
-    Link link_; // last: its threads stop before the rings and stores go
+    mutable std::mutex gatewayMutex_;
+    std::shared_ptr<GatewayServer> gateway_;
+    Link link_; // last: its threads stop before the rings, stores and server go
 };
 
 } // namespace dalcore

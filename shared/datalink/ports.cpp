@@ -1,6 +1,7 @@
 #include "ports.h"
 
 #include "adapter_transport.h"
+#include "gateway_transport.h"
 #include "rp1210/rp1210.h"
 #include "serial_transport.h"
 
@@ -13,24 +14,41 @@ namespace dalcore {
 
 namespace {
 
-// No gateway server in this build: port 5 fails as a server whose network subsystem is not
-// ready does.
-constexpr std::int16_t gatewayUnavailable = 10091;
-
 // Adapter libraries whose time stamps count half milliseconds.
 bool halvesTimes(std::string_view library) {
     return library.find("DX1210") != std::string_view::npos ||
            library.find("dx1210") != std::string_view::npos;
 }
 
+// Starts the gateway server and the link through it; the port, or the server's WinSock
+// error code, or -10 when a thread could not be started.
+std::int16_t openGateway(LibraryState& state) {
+    state.transportState = transportGateway;
+    auto server = std::make_shared<GatewayServer>(
+        GatewayServer::Flags{state.gatewayClientActive, state.gatewayLinkUp,
+                             state.gatewayPowerOnSent},
+        GatewayServer::Hooks{[&state] { state.flushNewMessages(); },
+                             [&state] { state.receiveRing.resetNewCount(); }},
+        state.gatewayOptions ? state.gatewayOptions() : GatewayOptions{});
+    if (const int error = server->listen(); error != 0)
+        return static_cast<std::int16_t>(error);
+    if (!server->startThreads())
+        return threadNotStarted;
+    state.setGatewayServer(server);
+    if (!state.openLink(std::make_unique<GatewayTransport>(server), transportGateway)) {
+        state.setGatewayServer(nullptr);
+        server->stop();
+        return threadNotStarted;
+    }
+    return gatewayPort;
+}
+
 } // namespace
 
 std::int16_t openPort(LibraryState& state, std::int16_t port) {
     state.portWord = port;
-    if (port == gatewayPort) {
-        state.transportState = transportGateway;
-        return gatewayUnavailable;
-    }
+    if (port == gatewayPort)
+        return openGateway(state);
     state.stats.clear();
     state.transportState = transportSerial;
     auto transport = SerialTransport::open(port, state.stats);

@@ -26,7 +26,8 @@ std::int16_t openAdapter(LibraryState& state, const char* library, const char* p
 // Stops the threads, releases the transport and every store; returns value.
 std::int16_t closePort(LibraryState& state, std::int16_t value);
 
-// 1 when the link is usable: always, except through the gateway without an active client.
+// 1 when the link is usable: always, except through the gateway without an active client
+// whose link is up.
 std::int16_t connectionExist(const LibraryState& state);
 
 } // namespace dalcore

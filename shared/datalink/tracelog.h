@@ -1,0 +1,48 @@
+#pragma once
+
+// The link trace logs. Each call opens its file for appending, writes its lines and closes
+// it again. The files lie in the per-user folder that stands for drive C:
+// ($XDG_STATE_HOME/kdor, ~/.local/state/kdor by default), created with mode 0700 when first
+// needed; a log that cannot be written is skipped. Lines end in CR LF.
+
+#include "clock/clock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dalcore::tracelog {
+
+constexpr const char* socketLogName = "wkernel.log";
+constexpr const char* receivedLogName = "ckernel.log";
+constexpr const char* receivedTimedLogName = "dalcore.log";
+constexpr const char* transmittedLogName = "skernel.log";
+
+std::filesystem::path folder();
+
+// The local time as the 24-character date text with its line end:
+// "Sat Jun  1 14:30:05 2024" CR LF.
+std::string dateText(const platform::DateTime& t);
+// The date text's first 19 characters, a point, the milliseconds, a blank and the year:
+// "Sat Jun  1 14:30:05.7 2024" CR LF.
+std::string timeLine(const platform::DateTime& t);
+// The label, then every byte as two hex digits and two blanks, then the line end.
+std::string byteLine(std::string_view label, std::span<const std::uint8_t> bytes);
+
+// The part of a J1708 message (MID first) that a trace may show: all of it, except that the
+// data of a password access message (87) and of the controller's answers to it (86, 96) is
+// left out, so that only the bytes up to the message id remain.
+std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> message);
+
+// wkernel.log: the date text, then the text.
+void writeSocketLog(std::string_view text);
+// ckernel.log, only when flag is 0: "Received   " and the bytes.
+void logReceivedBytes(std::span<const std::uint8_t> message, int flag);
+// dalcore.log, only when flag is not 0: the same line, then the time line.
+void logReceivedBytesTimed(std::span<const std::uint8_t> message, int flag);
+// skernel.log: "Transmit   " and the bytes, then the time line.
+void logTransmittedBytes(std::span<const std::uint8_t> message);
+
+} // namespace dalcore::tracelog
