@@ -34,6 +34,7 @@ constexpr std::chrono::milliseconds stoppingSendPatience{200};
 // The keep-alive thread's pause between its passes over the slots.
 constexpr std::chrono::milliseconds keepAlivePace{250};
 constexpr std::chrono::milliseconds acceptRetryPause{100};
+constexpr int sendBuffer = 8192;
 
 bool isSeparator(char c) {
     return c == ' ' || c == ',' || c == ';' || c == '\t';
@@ -424,7 +425,6 @@ void GatewayServer::takeConnection(int fd, std::uint32_t address) {
         ::close(fd);
         interruptibleWait(duplicateWait);
     }
-    ClientPtr client;
     {
         std::lock_guard lock(mutex_);
         for (auto& slot : slots_) {
@@ -433,19 +433,29 @@ void GatewayServer::takeConnection(int fd, std::uint32_t address) {
         }
         if (duplicate)
             return;
-        const auto empty = std::find(slots_.begin(), slots_.end(), nullptr);
-        if (stopping_ || empty == slots_.end()) {
+        if (stopping_ || std::find(slots_.begin(), slots_.end(), nullptr) == slots_.end()) {
             ::close(fd);
             return;
         }
-        const int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        client = std::make_shared<Client>(fd, address);
+    }
+    // Frames go out at once; a gateway that stops taking them is found out after a few
+    // kilobytes rather than after the megabytes a grown send buffer would hold.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    const auto client = std::make_shared<Client>(fd, address);
+    // The new client hears the wireless timer before anything else; only this thread adds
+    // records, so the free slot is still there.
+    sendCommand(*client, gateway::wirelessTimer(newClientTimer));
+    {
+        std::lock_guard lock(mutex_);
+        const auto empty = std::find(slots_.begin(), slots_.end(), nullptr);
+        if (stopping_ || empty == slots_.end())
+            return;
         *empty = client;
         kick_ = true;
     }
     changed_.notify_all();
-    sendCommand(*client, gateway::wirelessTimer(newClientTimer));
 }
 
 void GatewayServer::keepAliveThread() {
