@@ -496,6 +496,18 @@ void GatewayServer::keepAliveThread() {
 
 // ---- The active client ----
 
+void GatewayServer::discardUnread(Client& client) {
+    std::array<std::uint8_t, receiveBlock> block{};
+    for (std::size_t taken = 0; taken < discardLimit;) {
+        const ssize_t n = ::recv(client.fd, block.data(), block.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        taken += static_cast<std::size_t>(n);
+    }
+}
+
 void GatewayServer::dropActive(const ClientPtr& client) {
     bool powerWasOn = false;
     {
@@ -558,6 +570,9 @@ bool GatewayServer::makeNewConnection(bool refuse) {
         }
         if (!next)
             return false;
+        // Nothing that the client sent before it was made active is for the tool (its reply
+        // to the first wireless-timer command among it); nobody reads it until now.
+        discardUnread(*next);
         active_ = next;
         next->active = true;
         flags_.active = true;

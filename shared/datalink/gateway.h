@@ -78,6 +78,7 @@ public:
     static constexpr std::chrono::milliseconds junkWindow{5000};
     static constexpr std::size_t floodLimit = 16384;
     static constexpr std::chrono::milliseconds stalledFrame{5000};
+    static constexpr std::size_t discardLimit = 65536;
 
     // The library's flags that connectionExist, PowerEnable and numNewMessages read.
     struct Flags {
@@ -144,6 +145,9 @@ private:
     // The active client's connection is gone: not active, not alive, closed.
     void loseActive(const ClientPtr& client);
     bool interruptibleWait(std::chrono::milliseconds time);
+    // Reads and drops what a client sent while it was not active (at most discardLimit
+    // bytes; the rest is read as usual).
+    static void discardUnread(Client& client);
     // Receive thread: reads one block of the active client into pending_.
     void readActive(const ClientPtr& client, std::chrono::milliseconds timeout);
     void noteError(int errnoValue);
