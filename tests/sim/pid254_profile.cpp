@@ -84,7 +84,8 @@ void addTable(ProprietarySide& side, const json& t, const std::string& where) {
 } // namespace
 
 void applyProprietaryProfile(Controller& controller, const json& c, const std::string& where) {
-    const char* keys[] = {"tables", "ramMonitor", "passwords", "tests", "switchData"};
+    const char* keys[] = {"tables", "ramMonitor", "passwords",
+                          "tests",  "switchData", "refusesWithStoredFaults"};
     if (std::none_of(std::begin(keys), std::end(keys),
                      [&](const char* k) { return c.contains(k); }))
         return;
@@ -122,6 +123,12 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
     }
     if (c.contains("switchData"))
         side->setSwitchData(bytesOf(c["switchData"], where + ".switchData"));
+    if (c.contains("refusesWithStoredFaults")) {
+        const json& value = c["refusesWithStoredFaults"];
+        if (!value.is_boolean())
+            fail(where + ".refusesWithStoredFaults", "expected true or false");
+        side->setRefusesWithStoredFaults(value.get<bool>());
+    }
 
     ProprietarySide::install(controller, std::move(side));
 }

@@ -12,6 +12,7 @@
 //   "tests": {"3": {"polls": 5, "data": [1, 2]}}, diagnostic tests: polls until it ends by
 //                                        itself (0: until stopped), the data it answers
 //   "switchData": [32, 2, 0]             message 100 to MID 171 with every broadcast
+//   "refusesWithStoredFaults": true      password accesses refused while codes are stored
 //
 // A controller with none of them has no PID 254 side.
 

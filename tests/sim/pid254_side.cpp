@@ -135,6 +135,11 @@ void ProprietarySide::setFault(Request request, ReplyFault fault) {
     requestCounts_[request] = 0;
 }
 
+void ProprietarySide::setRefusesWithStoredFaults(bool on) {
+    std::lock_guard lock(mutex_);
+    refusesWithStoredFaults_ = on;
+}
+
 void ProprietarySide::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
@@ -438,15 +443,17 @@ void ProprietarySide::accessRequest(const Controller& c, const ProprietaryMessag
         deliver({c.proprietaryReply(m.from, idPasswordReply, Bytes{type})}, fault, out);
         return;
     }
-    const bool approved = pendingAccess_->passwordRight && pendingAccess_->type == type;
+    const bool faultsStored = refusesWithStoredFaults_ && !c.faults().empty();
+    const bool approved =
+        !faultsStored && pendingAccess_->passwordRight && pendingAccess_->type == type;
     const bool changed = approved && sent != pendingAccess_->password;
     if (changed)
         passwords_[type] = sent;
     accesses_.push_back({type, approved, changed});
     pendingAccess_.reset();
-    deliver({c.proprietaryReply(m.from, idAnswer,
-                                Bytes{approved ? approval(type) : passwordIncorrect})},
-            fault, out);
+    const std::uint8_t verdict =
+        approved ? approval(type) : (faultsStored ? faultTableNotClear : passwordIncorrect);
+    deliver({c.proprietaryReply(m.from, idAnswer, Bytes{verdict})}, fault, out);
 }
 
 void ProprietarySide::resetCommand(const Controller& c, const ProprietaryMessage& m,

@@ -16,7 +16,8 @@
 //   92 1                            reset: link off, pending exchanges and accesses end
 //   87 type, 10 password bytes      first 96 [type], then on the second message 86 with the
 //                                   verdict (a changed password when the second differs and
-//                                   the first was right)
+//                                   the first was right; faultTableNotClear while stored
+//                                   codes remain, when set up so)
 //   83 command, reference           83 [command, 1]
 //   68 test, 1 [, parameter]        start: 68 status [test, 4, 0, 0]
 //   68 test, 2                      poll: status 1 while running, 3 when its polls ran out, 2
@@ -53,6 +54,7 @@ struct ReplyFault {
 
 // Verdicts of the password exchange.
 constexpr std::uint8_t passwordIncorrect = 125;
+constexpr std::uint8_t faultTableNotClear = 126;
 // The refusal of a table access, RAM-monitor read or save, and of a write message.
 constexpr std::uint8_t addressInvalid = 1;
 constexpr std::uint8_t accepted = 255;
@@ -83,6 +85,9 @@ public:
     void setSwitchData(Bytes data);
     void setFault(Request request, ReplyFault fault);
     void clearFaults();
+    // While on, the controller refuses every password access with faultTableNotClear as long
+    // as it holds stored diagnostic codes (active or not). Off unless set.
+    void setRefusesWithStoredFaults(bool on);
 
     // What the controller holds.
     std::optional<Bytes> ramImage(std::uint8_t number) const;
@@ -179,6 +184,7 @@ private:
     std::vector<Late> late_;
     bool linkOn_ = false;
     int resets_ = 0;
+    bool refusesWithStoredFaults_ = false;
 };
 
 } // namespace sim

@@ -1,0 +1,155 @@
+// The simulated controllers' password refusal while stored codes remain, and their
+// programming history tables: layouts per software step and per engine family.
+#include "history_tables.h"
+#include "pid254_side.h"
+#include "profile.h"
+#include "truck.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::Bytes;
+using namespace std::chrono_literals;
+using Replies = std::vector<Bytes>;
+
+Bytes password(const std::string& text) {
+    Bytes out(10 - text.size(), ' ');
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+Bytes access(std::uint8_t mid, std::uint8_t type, const std::string& text) {
+    Bytes m{172, 254, mid, 87, 11, type};
+    const Bytes pw = password(text);
+    m.insert(m.end(), pw.begin(), pw.end());
+    return m;
+}
+
+class Refusal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::loadProfile(truck, sim::defaultProfile());
+        truck.setBroadcastInterval(0ms);
+        vecu = truck.controller(142);
+    }
+    Replies ask(const Bytes& request) {
+        truck.fromTool(request);
+        Replies out;
+        while (auto m = truck.waitToTool(0ms))
+            out.push_back(m->bytes);
+        return out;
+    }
+    // The verdict of one access with the right password of data type 1.
+    Bytes verdict() {
+        ask(access(142, 1, "SIMVEH"));
+        const Replies r = ask(access(142, 1, "SIMVEH"));
+        return r.empty() ? Bytes{} : r.back();
+    }
+
+    sim::Truck truck;
+    std::shared_ptr<sim::Controller> vecu;
+};
+
+TEST_F(Refusal, StoredCodesRefuseEveryAccessUntilCleared) {
+    ASSERT_FALSE(vecu->faults().empty());
+    EXPECT_EQ(verdict(), (Bytes{142, 254, 172, 86, 1, 130})) << "off unless set up";
+
+    vecu->proprietarySide()->setRefusesWithStoredFaults(true);
+    EXPECT_EQ(ask(access(142, 1, "SIMVEH")), (Replies{{142, 254, 172, 96, 1, 1}}));
+    EXPECT_EQ(ask(access(142, 1, "NEWPW")),
+              (Replies{{142, 254, 172, 86, 1, sim::faultTableNotClear}}));
+    EXPECT_EQ(vecu->proprietarySide()->password(1), password("SIMVEH"))
+        << "a refused access changes no password";
+
+    // Inactive codes count as stored too.
+    vecu->setFaults({{84, false, 2, false, 3}});
+    EXPECT_EQ(verdict().back(), sim::faultTableNotClear);
+
+    // The tool's clear request (PID 195) empties the list.
+    ask({172, 195, 3, 142, 0, 176});
+    ASSERT_TRUE(vecu->faults().empty());
+    EXPECT_EQ(verdict().back(), 130);
+}
+
+TEST_F(Refusal, ProfileSwitchesTheRefusalOn) {
+    sim::loadProfile(truck, R"({"controllers": [{"mid": 142, "passwords": {"1": "A"},
+        "faults": [{"pid": 84, "fmi": 2}], "refusesWithStoredFaults": true}]})");
+    vecu = truck.controller(142);
+    ask(access(142, 1, "A"));
+    EXPECT_EQ(ask(access(142, 1, "A")), (Replies{{142, 254, 172, 86, 1, sim::faultTableNotClear}}));
+
+    EXPECT_THROW(sim::loadProfile(truck, R"({"controllers": [{"mid": 142,
+        "refusesWithStoredFaults": 1}]})"),
+                 sim::ProfileError);
+}
+
+TEST(HistoryTables, GroupOffsetsAndSizesPerStep) {
+    struct Case {
+        int step;
+        int group;
+        int size;
+        std::size_t offset;
+        std::size_t table;
+    };
+    const Case cases[] = {
+        {52, 3, 3, 146, 194}, {43, 1, 3, 50, 194},   {76, 2, 5, 162, 322},  {69, 3, 5, 242, 322},
+        {79, 0, 5, 2, 322},   {36, 1, 10, 162, 642}, {41, 3, 10, 482, 642}, {12, 2, 10, 322, 642},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + " group " + std::to_string(c.group));
+        EXPECT_EQ(sim::historyGroupSize(c.step), c.size);
+        EXPECT_EQ(sim::historyGroupOffset(c.step, c.group), c.offset);
+        EXPECT_EQ(sim::historyTableSize(c.step), c.table);
+    }
+}
+
+TEST(HistoryTables, VehicleRecordsLittleEndianWithEmptyTimes) {
+    const sim::HistoryRecord written{"ABCD-1234   ", 0x01020304};
+    const Bytes image = sim::vehicleHistoryImage(52, {{3, {{"PLANT", 7}, written}}});
+    ASSERT_EQ(image.size(), 194u);
+    const Bytes second(image.begin() + 146 + 16, image.begin() + 146 + 32);
+    EXPECT_EQ(second,
+              (Bytes{'A', 'B', 'C', 'D', '-', '1', '2', '3', '4', ' ', ' ', ' ', 4, 3, 2, 1}));
+    const auto group = sim::vehicleHistoryGroup(image, 52, 3);
+    ASSERT_EQ(group.size(), 3u);
+    EXPECT_EQ(group[0], (sim::HistoryRecord{"PLANT       ", 7}));
+    EXPECT_EQ(group[1], written);
+    EXPECT_EQ(group[2], (sim::HistoryRecord{std::string(12, ' '), sim::emptyHistoryTime}));
+    for (const auto& r : sim::vehicleHistoryGroup(image, 52, 0))
+        EXPECT_EQ(r.time, sim::emptyHistoryTime);
+}
+
+TEST(HistoryTables, EngineLayoutsOfBothFamilies) {
+    const Bytes earlier = sim::earlierEngineHistoryImage({{2, {{"SHOP", 0x0A0B0C0D}}}});
+    ASSERT_EQ(earlier.size(), sim::engineHistoryTableSize);
+    EXPECT_EQ(Bytes(earlier.begin() + 320 + 12, earlier.begin() + 320 + 16),
+              (Bytes{0x0D, 0x0C, 0x0B, 0x0A}));
+    EXPECT_EQ(sim::earlierEngineHistoryGroup(earlier, 2)[0].location, "SHOP        ");
+
+    const sim::Edc7Record r{"DEALER", 0x11223344, 0x55667788, 0x99AA};
+    const Bytes edc7 = sim::edc7EngineHistoryImage({}, {r, r});
+    EXPECT_EQ(Bytes(edc7.begin() + 177 + 22 + 12, edc7.begin() + 177 + 44),
+              (Bytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA}));
+    const auto bank = sim::edc7EngineHistoryBank(edc7, sim::edc7CustomerBank);
+    EXPECT_EQ(bank[1], (sim::Edc7Record{"DEALER      ", 0x11223344, 0x55667788, 0x99AA}));
+    EXPECT_EQ(Bytes(edc7.begin() + 1, edc7.begin() + 23), sim::blankEdc7Record());
+    EXPECT_EQ(edc7[0], 0) << "the byte before the factory bank";
+}
+
+TEST(HistoryTables, VehicleTableReadThroughTheDirectory) {
+    sim::Truck truck;
+    sim::loadProfile(truck, R"({"controllers": [{"mid": 142, "passwords": {"1": "A"}}]})");
+    truck.setBroadcastInterval(0ms);
+    auto side = truck.controller(142)->proprietarySide();
+    sim::addVehicleHistory(*side, 76, sim::vehicleHistoryImage(76), 9);
+    EXPECT_EQ(side->entry(222), (Bytes{9}));
+    EXPECT_EQ(side->entry(223), (Bytes{322 & 0xFF, 322 >> 8}));
+    EXPECT_EQ(side->ramImage(9)->size(), 322u);
+}
+
+} // namespace
