@@ -1,5 +1,7 @@
 #include "session/configmgr.h"
 
+#include "session/sessionstate.h"
+
 #include "process/process.h"
 #include "registry/registry.h"
 
@@ -97,6 +99,13 @@ std::string GetCurrentPath() {
 }
 
 std::string GetSharedFolder() {
+    const std::filesystem::path& override = sessionState().SharedFolderOverride;
+    if (!override.empty()) {
+        std::string dir = override.string();
+        if (dir.back() != '/')
+            dir += '/';
+        return dir;
+    }
     std::string dir = GetCurrentPath();
     if (dir.size() > 1)
         dir.pop_back(); // the program folder without its trailing '/'

@@ -38,7 +38,8 @@ bool RunConfigurationManager(const std::filesystem::path& sharedFolder);
 
 // The program's folder with a trailing '/'.
 std::string GetCurrentPath();
-// The folder "shared" beside the program's folder, with a trailing '/'.
+// The folder "shared" beside the program's folder, with a trailing '/'; the session's
+// SharedFolderOverride instead when one is set.
 std::string GetSharedFolder();
 // The operating system's name and release ("Linux 6.1.0-18-amd64"); "Failed" when the
 // system does not tell.

@@ -13,6 +13,16 @@ const Profile& qwl3Profile() {
         std::string(10, ' '),
         true,
         true,
+        'v',
+        {172},
+        false,
+        true,
+        true,
+        true,
+        false,
+        false,
+        MsgButtons::OkCancel,
+        TableTiming{100, 10, 1, 200, 0, 2, 2, 10},
     };
     return profile;
 }
@@ -26,6 +36,16 @@ const Profile& tvx3Profile() {
         "Brellin   ",
         false,
         false,
+        'V',
+        {172, 171},
+        true,
+        false,
+        false,
+        false,
+        true,
+        true,
+        MsgButtons::Ok,
+        TableTiming{150, 100, 3, 400, 250, 18, 9, 20},
     };
     return profile;
 }

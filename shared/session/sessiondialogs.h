@@ -8,18 +8,35 @@ enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, Retr
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
-// Everything the kernel shows goes through this interface: the programs fill it with their
-// message boxes (kdor_session_ui), tests with scripted answers. Texts are UTF-8; an empty
-// title means the program's name.
+// The buttons of the connect-error dialog frmConnectError.
+enum class ConnectErrorChoice { Retry, Preferences, Quit };
+
+// Everything the kernel shows, and everything it needs of the program's windows, goes through
+// this interface: the programs fill it with their dialogs (kdor_session_ui), tests with
+// scripted answers. Texts are UTF-8; an empty title means the program's name.
 class SessionDialogs {
 public:
     virtual ~SessionDialogs() = default;
     virtual MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,
                               MsgIcon icon) = 0;
+
+    // frmConnectError, modal; the button that closed it. The kernel carries out the choice.
+    virtual ConnectErrorChoice connectError() { return ConnectErrorChoice::Quit; }
+    // The connection-type notice, modal, with this caution text.
+    virtual void notice(const std::string& caution) { (void)caution; }
+
+    // Processes the pending window events once; the kernel calls it while it waits.
+    virtual void pumpEvents() {}
+    // The mouse pointer over the program's windows: the hourglass, or the default pointer.
+    virtual void setHourglass(bool on) { (void)on; }
+    // The diagnostics program's status line (setmessage).
+    virtual void setmessage(const std::string& text) { (void)text; }
+    // Asks the program to end once the kernel has unwound to its event loop.
+    virtual void requestQuit() {}
 };
 
-// Shows nothing: writes the message to standard error and answers with the first button.
-// In use until a program installs its own.
+// Shows nothing: writes the message to standard error and answers with the first button;
+// the connect-error dialog answers Quit. In use until a program installs its own.
 class StderrDialogs : public SessionDialogs {
 public:
     MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,

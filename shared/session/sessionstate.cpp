@@ -1,5 +1,9 @@
 #include "session/sessionstate.h"
 
+#include "session/dalcorelibrary.h"
+
+#include "dynlib/dynlib.h"
+
 #include <utility>
 
 namespace session {
@@ -7,6 +11,8 @@ namespace session {
 SessionState::SessionState(const Profile& profile)
     : replyBuffer(profile.replyBuffer), profile_(&profile),
       dialogs_(std::make_shared<StderrDialogs>()) {}
+
+SessionState::~SessionState() = default;
 
 void SessionState::setDialogs(std::shared_ptr<SessionDialogs> dialogs) {
     dialogs_ = dialogs ? std::move(dialogs) : std::make_shared<StderrDialogs>();
@@ -26,14 +32,26 @@ SessionState& sessionState() {
 }
 
 void selectProfile(const Profile& profile) {
+    // The old state goes first, so that its datalink library is released before a new one
+    // can be loaded.
+    stateSlot().reset();
     stateSlot() = std::make_unique<SessionState>(profile);
 }
 
 MsgAnswer showMessage(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) {
     SessionState& state = sessionState();
+    EventScope scope;
     return state.dialogs().message(text, title.empty() ? state.profile().programName : title,
                                    buttons, icon);
+}
+
+EventScope::EventScope() {
+    ++sessionState().eventDepth;
+}
+
+EventScope::~EventScope() {
+    --sessionState().eventDepth;
 }
 
 } // namespace session

@@ -7,10 +7,18 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+namespace platform {
+class DynamicLibrary;
+}
+
 namespace session {
+
+class DalcoreLibrary;
 
 // UTC minus local time, in days: the zone's standard bias and the daylight correction
 // (-1/24 while daylight saving time is in force).
@@ -36,11 +44,25 @@ struct SessionSettings {
     std::array<std::int16_t, 60> DefaultSelections{};
 };
 
+// The program's version as its dialogs show it.
+struct VersionNumber {
+    int major = 1;
+    int minor = 0;
+    int revision = 0;
+};
+
+// Where connect progress is shown ("Searching for K-DOR hardware", then empty).
+using MessageLine = std::function<void(const std::string&)>;
+
 // The session kernel's module state, its only process-wide mutable state: written
 // only by the kernel and read by the screens. Used on the user-interface thread only.
 class SessionState {
 public:
     explicit SessionState(const Profile& profile);
+    // Releases the libraries (the datalink library's port is closed first).
+    ~SessionState();
+    SessionState(const SessionState&) = delete;
+    SessionState& operator=(const SessionState&) = delete;
 
     const Profile& profile() const { return *profile_; }
 
@@ -55,6 +77,34 @@ public:
     // Engine identification results.
     std::string EecuSoftwarePart;
     std::int16_t EecuSoftwareType = 0;
+    std::string EecuPartField3; // "7QZ" and the third field of the engine controller's id
+
+    // Session lifecycle.
+    bool PortOpen = false;   // opened by Open_Port, not yet closed by Close_Port
+    bool LinkUp = false;     // Close_Port sends its reset message only while set
+    std::string ecu_version; // "KDOR" once a vehicle controller was accepted
+    std::int16_t KDOR_Step_Number = 0;
+    std::string VecuSoftwareId;      // the id bytes before the end mark 255
+    std::string VecuSoftwareVersion; // the id as the screens show it
+    bool ConnectPending = false;
+    std::int16_t ConnectTicks = 0;
+    MessageLine messageLine;  // of the connect under way; empty for none
+    std::string SharedFolder; // the shared folder without its trailing '/'
+    std::int16_t FaultTableMid = 0;
+    bool TripCodesDisabled = false;
+    VersionNumber Version;
+
+    // The program asked to end (requestQuit): the kernel unwinds and starts no exchange.
+    bool QuitRequested = false;
+    // Above 0 while the kernel processes window events or shows a dialog: an exchange asked
+    // for meanwhile (a second click, a timer) is refused, so one runs at a time.
+    int eventDepth = 0;
+    // The shared folder to use instead of the one beside the program; empty for none.
+    std::filesystem::path SharedFolderOverride;
+
+    // The libraries the kernel loaded.
+    std::unique_ptr<DalcoreLibrary> dalcore;
+    std::unique_ptr<platform::DynamicLibrary> faultDictionary;
 
 private:
     const Profile* profile_;
@@ -71,5 +121,14 @@ void selectProfile(const Profile& profile);
 // Shorthand for sessionState().dialogs().message with the program's name for an empty title.
 MsgAnswer showMessage(const std::string& text, const std::string& title = {},
                       MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
+
+// Counts the kernel as processing window events while it lives (see eventDepth).
+class EventScope {
+public:
+    EventScope();
+    ~EventScope();
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+};
 
 } // namespace session

@@ -1,0 +1,289 @@
+#include "session/int_dll.h"
+
+#include "session/configmgr.h"
+#include "session/dalcorelibrary.h"
+#include "session/dalform.h"
+#include "session/sessionstate.h"
+#include "session/settings.h"
+#include "session/utility.h"
+
+#include "clock/clock.h"
+#include "dynlib/dynlib.h"
+
+#include <algorithm>
+
+namespace session {
+
+namespace {
+
+constexpr const char* DatalinkFile = "dalcore.so";
+constexpr const char* DictionaryFile = "fdict32.so";
+constexpr const char* Protocol = "J1708";
+// Time for the transmit thread to send what is queued (a pass every 10 ms) before the port
+// closes.
+constexpr int TransmitDrainMs = 250;
+
+SessionState& state() {
+    return sessionState();
+}
+
+bool tvx3() {
+    return state().profile().program == Program::Tvx3;
+}
+
+void showLine(const std::string& text) {
+    if (state().messageLine)
+        state().messageLine(text);
+}
+
+std::string sharedFolderWithoutSlash() {
+    std::string folder = GetSharedFolder();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool isAdapterOpen(std::int16_t result) {
+    return result >= 0 && result <= 127;
+}
+
+void registerOwnMids() {
+    for (const std::uint8_t mid : state().profile().ownMids)
+        dal::initMID(mid);
+}
+
+// QWL3: settings, library, port, the tool's store and a 2 s wait; the identification follows
+// on ticks (connect_kdor).
+void openOnce(SessionState& s) {
+    SetHourglass(true);
+    s.PortOpen = false;
+    GetProgConfig();
+    SetGlobalVars();
+    showLine("Searching for K-DOR hardware");
+    if (s.settings.ConnectionType == 1 && s.settings.PortNumber == 0) {
+        SetHourglass(false);
+        showMessage("Error opening Com Port " + std::to_string(s.settings.PortNumber) +
+                    " set a new Com Port in Preferences");
+        s.ConnectPending = false;
+        return;
+    }
+    if (!OpenDatalink())
+        return; // PortOpen stays clear: the connect-error dialog follows
+    registerOwnMids();
+    s.PortOpen = true;
+    platform::sleepMs(1000);
+    platform::sleepMs(1000);
+    s.LinkUp = true;
+    dal::flushNewMessages();
+}
+
+// TVX3: opens and identifies until a vehicle controller answers, or the program is to end.
+void connectLoop(SessionState& s) {
+    SetHourglass(true);
+    s.PortOpen = false;
+    ReadSettings();
+    if (s.settings.PortNumber == 0 && s.settings.DeviceId == -1) {
+        // Nothing configured yet: the configuration program first.
+        s.SharedFolder = sharedFolderWithoutSlash();
+        RunConfigurationManager();
+        ReadSettings();
+    }
+    while (!s.QuitRequested) {
+        if (!LoadDatalinkLibrary())
+            return;
+        s.settings.UseRP1210A = s.settings.ConnectionType != 1;
+        SetGlobalVars();
+        showLine("Searching for K-DOR hardware");
+        if (!OpenConfiguredPort()) {
+            CloseDatalinkPort();
+            if (!ShowConnectError())
+                return;
+            continue;
+        }
+        registerOwnMids();
+        s.PortOpen = true;
+        s.LinkUp = true;
+        dal::flushNewMessages();
+
+        const std::int16_t step = ReadVecuSoftwareId();
+        if (step == 255)
+            showMessage("VECU software version is not known", "Open error");
+        s.KDOR_Step_Number = step;
+        if (step == 0) {
+            const bool again = ShowConnectError();
+            Close_Port();
+            if (!again)
+                return;
+            continue;
+        }
+        if (!isSupportedStep(s.profile(), step)) {
+            s.KDOR_Step_Number = 12;
+            showMessage("Software version of this truck is not supported.  "
+                        "You will be limited to K-DOR III Step 12 features.",
+                        "NOTICE");
+        }
+        s.ecu_version = "KDOR";
+        const int carriedOn = s.KDOR_Step_Number;
+        if (s.profile().readsEngineIdAtConnect && carriedOn != 22 && carriedOn != 30 &&
+            carriedOn != 41)
+            ReadEecuSoftwareId();
+        const bool naturalGasEngine = s.EecuPartField3 == "7QZ5134";
+        const bool naturalGasStep = carriedOn == 45;
+        if (naturalGasEngine != naturalGasStep &&
+            showMessage("Incompatible ECU combination for Natural Gas Engine", "Warning",
+                        MsgButtons::OkCancel) == MsgAnswer::Cancel) {
+            CloseDatalinkPort();
+            s.PortOpen = false; // the library is gone: nothing may reach it
+            RequestQuit();
+            return;
+        }
+        showLine("");
+        SetHourglass(false);
+        return;
+    }
+}
+
+} // namespace
+
+bool LoadFaultDictionary() {
+    SessionState& s = state();
+    if (!s.faultDictionary)
+        s.faultDictionary = platform::DynamicLibrary::open(GetSharedFolder() + DictionaryFile);
+    return s.faultDictionary != nullptr;
+}
+
+bool LoadDatalinkLibrary() {
+    SessionState& s = state();
+    s.SharedFolder = sharedFolderWithoutSlash();
+    if (s.dalcore)
+        return true;
+    const std::string file = GetSharedFolder() + DatalinkFile;
+    s.dalcore = DalcoreLibrary::load(file);
+    if (s.dalcore)
+        return true;
+    showMessage("Cannot find " + (tvx3() ? s.SharedFolder : file));
+    RequestQuit();
+    return false;
+}
+
+bool OpenDatalink() {
+    return LoadDatalinkLibrary() && OpenConfiguredPort();
+}
+
+bool OpenConfiguredPort() {
+    const SessionSettings& s = state().settings;
+    if (s.ConnectionType != 1) {
+        const std::int16_t result =
+            dal::openRP1210(s.VendorDll.c_str(), Protocol, s.DeviceId, 0, s.Rp1210Echo ? 1 : 0);
+        if (isAdapterOpen(result))
+            return true;
+        dal::closePort(s.DeviceId);
+        return false;
+    }
+    if (dal::openPort(s.PortNumber) > 0)
+        return true;
+    dal::closePort(s.PortNumber);
+    return false;
+}
+
+void CloseDatalinkPort() {
+    SessionState& s = state();
+    dal::closePort(s.settings.PortNumber);
+    if (s.profile().unloadOnClose)
+        s.dalcore.reset();
+}
+
+void Open_Port() {
+    SessionState& s = state();
+    s.LinkUp = false;
+    if (s.PortOpen)
+        return;
+    if (s.profile().connectLoop)
+        connectLoop(s);
+    else
+        openOnce(s);
+}
+
+void Close_Port() {
+    SessionState& s = state();
+    if (!s.PortOpen)
+        return;
+    s.PortOpen = false; // a close asked for while this one waits does nothing
+    if (s.LinkUp) {
+        SendResetMessage(SecondToolMid);
+        DelayWithEvents(TransmitDrainMs);
+    } else {
+        PumpEvents();
+    }
+    CloseDatalinkPort();
+}
+
+bool OpenSerialPort(std::int16_t port) {
+    if (!LoadDatalinkLibrary())
+        return false;
+    const std::int16_t result = dal::openPort(port);
+    if (result >= 1) {
+        state().settings.PortNumber = result;
+        return true;
+    }
+    switch (result) {
+    case -10:
+        showMessage("DALCORE: memory allocation error");
+        RequestQuit();
+        break;
+    case -8:
+        showMessage("DALCORE: wrong OS");
+        RequestQuit();
+        break;
+    case -7:
+        showMessage("DALCORE: no RP1210A interface");
+        RequestQuit();
+        break;
+    case -9:
+        showMessage("DALCORE: port already open");
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId, std::int16_t echo) {
+    if (!LoadDatalinkLibrary())
+        return false;
+    for (;;) {
+        const std::int16_t result =
+            dal::openRP1210(vendorLibrary.c_str(), Protocol, deviceId, 0, echo);
+        if (isAdapterOpen(result))
+            return true;
+        switch (result) {
+        case -9:
+            switch (showMessage("DALCORE: port already open or not powered up",
+                                "Initialize RP1210A", MsgButtons::AbortRetryIgnore)) {
+            case MsgAnswer::Retry:
+                continue;
+            case MsgAnswer::Abort:
+                RequestQuit();
+                return false;
+            default:
+                return false;
+            }
+        case -10:
+            showMessage("DALCORE: memory allocation error");
+            RequestQuit();
+            return false;
+        case -8:
+            showMessage("DALCORE: wrong OS");
+            RequestQuit();
+            return false;
+        case -7:
+            showMessage("DALCORE: no RP1210A interface");
+            RequestQuit();
+            return false;
+        default:
+            return false;
+        }
+    }
+}
+
+} // namespace session

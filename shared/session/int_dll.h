@@ -1,0 +1,42 @@
+#pragma once
+
+// The Int_Dll module: loading the two libraries from the shared folder, opening and closing
+// the datalink port.
+
+#include <cstdint>
+#include <string>
+
+namespace session {
+
+// Loads fdict32.so from the shared folder for the rest of the run; its functions are then
+// bound by name from sessionState().faultDictionary. False when it cannot be loaded.
+bool LoadFaultDictionary();
+
+// Loads dalcore.so from the shared folder (once; a load the kernel holds is kept) and sets
+// SharedFolder. When it cannot be loaded: "Cannot find " with the file (QWL3) or the folder
+// (TVX3), the program is asked to end, and the result is false.
+bool LoadDatalinkLibrary();
+// Loads the library and opens the configured port: false when the library is missing or
+// the open was refused.
+bool OpenDatalink();
+// Opens the port of the settings: an adapter (0-127 is success) unless the connection type is
+// the serial driver (1 or more is success). A refused open is closed again; false.
+bool OpenConfiguredPort();
+// Closes the datalink port; the diagnostics program also releases the library.
+void CloseDatalinkPort();
+
+// Opens the link as the program's profile says. QWL3: settings, library, port, the tool's
+// store, a 2 s wait; PortOpen tells whether it opened. TVX3: the connect loop, which returns
+// with a vehicle controller accepted, or once the program has asked to end.
+void Open_Port();
+// Sends the reset request to MID 171 while the link is up, lets it go out, closes the port.
+// Does nothing when the port is closed.
+void Close_Port();
+
+// The diagnostics program's opens for its Preferences: the library is loaded and the port
+// opened; an open code the library reports is shown, and some end the program. True when
+// the port opened.
+bool OpenSerialPort(std::int16_t port);
+bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId, std::int16_t echo);
+
+} // namespace session

@@ -1,0 +1,92 @@
+#pragma once
+
+// The Utility module: the kernel's waits, one request-and-wait exchange per procedure, the
+// session messages and the identification reads. The exchanges return 0 when done and -1
+// when not (refused, not answered in time, or not started), and show no message.
+//
+// Every wait keeps the windows alive through the dialogs' pumpEvents. While it does, the
+// kernel starts no second exchange: one asked for meanwhile fails at once.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace session {
+
+inline constexpr std::uint8_t ToolMid = 172;       // the tool's own store
+inline constexpr std::uint8_t SecondToolMid = 171; // the diagnostics program's second store
+inline constexpr std::uint8_t EecuMid = 128;       // the engine controller
+inline constexpr std::uint8_t VecuMid = 142;       // the vehicle controller
+inline constexpr std::uint8_t SoftwareIdPid = 234;
+
+// Replies.
+inline constexpr std::int16_t WriteAccepted = 255; // reply 79 to a written piece
+inline constexpr std::int16_t TableSaved = 255;    // reply 86 to an EEPROM save
+inline constexpr std::int16_t NoReply = -1;
+inline constexpr std::int16_t SaveRefused = -2; // SaveTable: any other reply 86
+
+// The longest requests: table reads, engine table reads, RAM-monitor reads, writes.
+inline constexpr int MaxTableRead = 1000;
+inline constexpr int MaxEngineTableRead = 701;
+inline constexpr int MaxRamMonitorRead = 501;
+inline constexpr int MaxTableWrite = 801;
+
+// The kernel's guards.
+// False while the kernel processes window events or shows a dialog, and once the program
+// has asked to end.
+bool ExchangeAllowed();
+// The program is to end: the dialogs' requestQuit, and no further exchange.
+void RequestQuit();
+void SetHourglass(bool on);
+
+// Waits.
+void PumpEvents();
+// Processes events, sleeps 1 ms and reads the tick count until ms have passed or ms + 1
+// rounds have been made.
+void DelayWithEvents(int ms);
+// Polls the read status of mid until it is 1: the last status polled.
+std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);
+// Poll the 79 / 86 reply of mid until it is no longer -1: the reply, or -1.
+std::int16_t WaitForReply79(std::uint8_t mid, int seconds);
+std::int16_t WaitForReply86(std::uint8_t mid, std::int32_t seconds);
+
+// Table exchanges. The buffer must hold length (count) bytes.
+int ReadVecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
+int ReadEecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
+// Writes in pieces of 8 bytes, each acknowledged before the next.
+int WriteVecuTable(int table, int offset, int length, std::span<const std::uint8_t> bytes);
+int WriteEecuTable(int table, int offset, int length, std::span<const std::uint8_t> bytes);
+// EEPROM save of a table: TableSaved, NoReply, or SaveRefused for any other answer.
+std::int16_t SaveTable(std::uint8_t mid, int table);
+// RAM-monitor reads: directory entries of the vehicle (Vecu) or engine (Eecu) controller.
+int ReadRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
+int ReadRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer);
+int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
+int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer);
+
+// Session messages: queued, no reply awaited.
+void SendLinkOn(std::uint8_t mid);
+void SendLinkOff(std::uint8_t mid);
+void SendResetMessage(std::uint8_t mid);
+// The PID 195 request that clears the controller's diagnostic codes.
+void SendClearDiagnostics(std::uint8_t mid);
+
+// Identification.
+// The software step of a vehicle controller id: nothing when it does not begin with "7QZ3";
+// otherwise the 5th character, with the 6th when that is a digit, as a number (0 when the
+// 5th is no digit).
+std::optional<int> SoftwareIdStep(std::string_view id);
+// Reads the vehicle controller's software id into VecuSoftwareId and VecuSoftwareVersion.
+// The result is the step the diagnostics program goes on with: a supported step, 255 for an
+// unsupported one, or KDOR_Step_Number unchanged when no vehicle controller id came.
+std::int16_t ReadVecuSoftwareId();
+// Reads the engine controller's software id into EecuSoftwarePart and EecuPartField3.
+void ReadEecuSoftwareId();
+
+// With a step of 16 or more, switches the trip codes of the fleet data table off when they
+// are on (TripCodesDisabled) and saves the table. A failure goes to the status line. False
+// when something failed.
+bool DisableTripCodes();
+
+} // namespace session
