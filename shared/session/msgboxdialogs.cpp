@@ -1,8 +1,15 @@
 #include "session/msgboxdialogs.h"
 
+#include "session/frmconnecterror.h"
+#include "session/notice.h"
+
 #include "forms/msgbox.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QString>
+
+#include <utility>
 
 namespace session {
 
@@ -68,6 +75,50 @@ MsgAnswer MsgBoxDialogs::message(const std::string& text, const std::string& tit
                                  MsgButtons buttons, MsgIcon icon) {
     return toAnswer(platform::MsgBox(QString::fromStdString(text), QString::fromStdString(title),
                                      toButtons(buttons), toIcon(icon)));
+}
+
+ConnectErrorChoice MsgBoxDialogs::connectError() {
+    frmConnectError dialog(QApplication::activeWindow());
+    dialog.exec();
+    return dialog.choice();
+}
+
+void MsgBoxDialogs::notice(const std::string& caution) {
+    Notice dialog(QApplication::activeWindow());
+    dialog.lblCaution()->setText(QString::fromStdString(caution));
+    dialog.exec();
+}
+
+void MsgBoxDialogs::pumpEvents() {
+    QCoreApplication::processEvents();
+}
+
+void MsgBoxDialogs::setHourglass(bool on) {
+    if (on && !hourglass_)
+        hourglass_.emplace();
+    else if (!on)
+        hourglass_.reset();
+}
+
+void MsgBoxDialogs::setmessage(const std::string& text) {
+    if (statusLine_)
+        statusLine_(QString::fromStdString(text));
+}
+
+void MsgBoxDialogs::requestQuit() {
+    if (quit_)
+        quit_();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+}
+
+void MsgBoxDialogs::setStatusLine(std::function<void(const QString&)> statusLine) {
+    statusLine_ = std::move(statusLine);
+}
+
+void MsgBoxDialogs::setQuitHandler(std::function<void()> quit) {
+    quit_ = std::move(quit);
 }
 
 } // namespace session

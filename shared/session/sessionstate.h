@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/historyrecords.h"
 #include "session/profile.h"
 #include "session/replybuffer.h"
 #include "session/sessiondialogs.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class DynamicLibrary;
@@ -49,6 +51,14 @@ struct VersionNumber {
     int major = 1;
     int minor = 0;
     int revision = 0;
+};
+
+// Components installed on the truck, read once by QWL3's main menu from the option table; a
+// failed read counts as not installed.
+struct InstalledComponentFlags {
+    bool AllisonInstalled = false;
+    bool Top2Installed = false;
+    bool OtherMakeEngine = false;
 };
 
 // Where connect progress is shown ("Searching for K-DOR hardware", then empty).
@@ -93,6 +103,17 @@ public:
     std::int16_t FaultTableMid = 0;
     bool TripCodesDisabled = false;
     VersionNumber Version;
+
+    InstalledComponentFlags InstalledComponents;
+
+    // Password access and programming histories.
+    bool LoggedFaults = false;     // the controller of the last access held stored faults
+    std::string LocationEntry;     // the programming location of the last access
+    std::int16_t ProgDataType = 0; // the data type of the last history commit
+    std::array<std::string, 4> ProgHistorySummary;     // factory, vehicle, customer, fleet data
+    std::array<std::string, 2> EecuHistorySummary;     // the engine's factory and customer data
+    std::vector<ProgHistoryRecord> EecuHistoryRecords; // the earlier engine's customer group
+    Edc7HistoryBank Edc7HistoryRecords;                // the later engine's last bank read
 
     // The program asked to end (requestQuit): the kernel unwinds and starts no exchange.
     bool QuitRequested = false;

@@ -1,0 +1,105 @@
+#include "session/frmconnecterror.h"
+
+#include "session/sessionstate.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace session {
+
+namespace {
+
+QLabel* addLine(QVBoxLayout* layout, const QString& name, const QString& text, int indent = 0) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setIndent(indent);
+    layout->addWidget(label);
+    return label;
+}
+
+} // namespace
+
+QString versionCaption(bool withRevision) {
+    const SessionState& s = sessionState();
+    QString version = QString::number(s.Version.major) + "." + QString::number(s.Version.minor);
+    if (withRevision)
+        version += "." + QString::number(s.Version.revision);
+    return QString::fromStdString(s.profile().programName) + "  " +
+           QChar(s.profile().versionLetter) + version;
+}
+
+frmConnectError::frmConnectError(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName("frmConnectError");
+    setWindowTitle(versionCaption(true));
+    setModal(true);
+
+    const QString name = QString::fromStdString(sessionState().profile().programName);
+    auto* layout = new QVBoxLayout(this);
+    addLine(layout, "lblIntro",
+            name + " could not connect to K-DOR.  This is probably due to one of the following "
+                   "reasons:");
+    addLine(layout, "lblReason1", "1. The PC is not properly connected to the vehicle.");
+    addLine(layout, "lblAction1", "Check the connection and click \"Retry.\"", 16);
+    addLine(layout, "lblReason2", "2. The key is not turned on.");
+    addLine(layout, "lblAction2", "Turn the key on and click \"Retry.\"", 16);
+    addLine(layout, "lblReason3", "3. The communication link is not configured properly.");
+    addLine(layout, "lblAction3", "Click \"Preferences\" to configure the communication link.", 16);
+
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [&](const char* objectName, const QString& text) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(objectName);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    connect(addButton("cmdRetry", "Retry"), &QPushButton::clicked, this,
+            &frmConnectError::cmdRetry_Click);
+    connect(addButton("cmdPreferences", "Preferences"), &QPushButton::clicked, this,
+            &frmConnectError::cmdPreferences_Click);
+    connect(addButton("cmdQuit", "Quit"), &QPushButton::clicked, this,
+            &frmConnectError::cmdQuit_Click);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmConnectError::showEvent(QShowEvent* event) {
+    if (!arrowPushed_) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        arrowPushed_ = true;
+    }
+    QDialog::showEvent(event);
+}
+
+void frmConnectError::hideEvent(QHideEvent* event) {
+    if (arrowPushed_) {
+        QGuiApplication::restoreOverrideCursor();
+        arrowPushed_ = false;
+    }
+    QDialog::hideEvent(event);
+}
+
+void frmConnectError::cmdRetry_Click() {
+    closeWith(ConnectErrorChoice::Retry);
+}
+
+void frmConnectError::cmdPreferences_Click() {
+    closeWith(ConnectErrorChoice::Preferences);
+}
+
+void frmConnectError::cmdQuit_Click() {
+    closeWith(ConnectErrorChoice::Quit);
+}
+
+void frmConnectError::closeWith(ConnectErrorChoice choice) {
+    choice_ = choice;
+    accept();
+}
+
+} // namespace session

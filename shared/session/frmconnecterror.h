@@ -1,0 +1,42 @@
+#pragma once
+
+#include "session/sessiondialogs.h"
+
+#include <QDialog>
+
+class QShowEvent;
+class QHideEvent;
+
+namespace session {
+
+// The connect-error dialog: the three probable reasons and the buttons Retry, Preferences and
+// Quit, each of which closes it with its choice. Its caption is the program's name and
+// version. While it is shown the pointer is the arrow.
+class frmConnectError : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmConnectError(QWidget* parent = nullptr);
+
+    ConnectErrorChoice choice() const { return choice_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
+    void cmdRetry_Click();
+    void cmdPreferences_Click();
+    void cmdQuit_Click();
+
+private:
+    void closeWith(ConnectErrorChoice choice);
+
+    ConnectErrorChoice choice_ = ConnectErrorChoice::Quit;
+    bool arrowPushed_ = false;
+};
+
+// The dialogs' caption: the program's name, two blanks, the version letter and the version,
+// with the revision or without it.
+QString versionCaption(bool withRevision);
+
+} // namespace session

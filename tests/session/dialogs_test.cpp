@@ -1,0 +1,180 @@
+// The kernel's dialogs in the programs: the connect-error dialog, the connection-type notice,
+// and the hooks the kernel uses while it waits.
+#include "session/frmconnecterror.h"
+#include "session/msgboxdialogs.h"
+#include "session/notice.h"
+#include "session/sessionstate.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace session;
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as it shows.
+void whenModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(5);
+}
+
+void click(QWidget* dialog, const char* button) {
+    auto* b = dialog->findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+QString labelText(const QWidget& dialog, const char* name) {
+    const auto* label = dialog.findChild<QLabel*>(name);
+    return label ? label->text() : QString("<missing %1>").arg(name);
+}
+
+class KernelDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { selectProfile(qwl3Profile()); }
+    void TearDown() override {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        selectProfile(qwl3Profile());
+    }
+};
+
+TEST_F(KernelDialogs, ConnectErrorTextsAndCaptionOfBothPrograms) {
+    struct Case {
+        const Profile& profile;
+        const char* caption;
+        const char* intro;
+    };
+    const Case cases[] = {
+        {qwl3Profile(), "Ombrell  v2.9.4",
+         "Ombrell could not connect to K-DOR.  This is probably due to one of the following "
+         "reasons:"},
+        {tvx3Profile(), "Sendral  V3.1.7",
+         "Sendral could not connect to K-DOR.  This is probably due to one of the following "
+         "reasons:"},
+    };
+    for (const Case& c : cases) {
+        selectProfile(c.profile);
+        sessionState().Version =
+            &c.profile == &qwl3Profile() ? VersionNumber{2, 9, 4} : VersionNumber{3, 1, 7};
+        frmConnectError dialog;
+        EXPECT_EQ(dialog.objectName(), "frmConnectError");
+        EXPECT_EQ(dialog.windowTitle(), c.caption);
+        EXPECT_EQ(labelText(dialog, "lblIntro"), c.intro);
+        EXPECT_EQ(labelText(dialog, "lblReason1"),
+                  "1. The PC is not properly connected to the vehicle.");
+        EXPECT_EQ(labelText(dialog, "lblAction1"), "Check the connection and click \"Retry.\"");
+        EXPECT_EQ(labelText(dialog, "lblReason2"), "2. The key is not turned on.");
+        EXPECT_EQ(labelText(dialog, "lblAction2"), "Turn the key on and click \"Retry.\"");
+        EXPECT_EQ(labelText(dialog, "lblReason3"),
+                  "3. The communication link is not configured properly.");
+        EXPECT_EQ(labelText(dialog, "lblAction3"),
+                  "Click \"Preferences\" to configure the communication link.");
+        const auto buttons = dialog.findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 3);
+        dialog.show();
+        QStringList leftToRight;
+        for (const char* name : {"cmdRetry", "cmdPreferences", "cmdQuit"})
+            leftToRight << dialog.findChild<QPushButton*>(name)->text();
+        EXPECT_EQ(leftToRight, (QStringList{"Retry", "Preferences", "Quit"}));
+        EXPECT_LT(dialog.findChild<QPushButton*>("cmdRetry")->x(),
+                  dialog.findChild<QPushButton*>("cmdPreferences")->x());
+        EXPECT_LT(dialog.findChild<QPushButton*>("cmdPreferences")->x(),
+                  dialog.findChild<QPushButton*>("cmdQuit")->x());
+        EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
+}
+
+TEST_F(KernelDialogs, EachButtonClosesTheDialogWithItsChoiceUnderTheArrowPointer) {
+    struct Case {
+        const char* button;
+        ConnectErrorChoice choice;
+    };
+    for (const Case& c : {Case{"cmdRetry", ConnectErrorChoice::Retry},
+                          Case{"cmdPreferences", ConnectErrorChoice::Preferences},
+                          Case{"cmdQuit", ConnectErrorChoice::Quit}}) {
+        SCOPED_TRACE(c.button);
+        MsgBoxDialogs dialogs;
+        dialogs.setHourglass(true);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        Qt::CursorShape whileShown = Qt::BlankCursor;
+        whenModal([&](QWidget* modal) {
+            EXPECT_EQ(modal->objectName(), "frmConnectError");
+            whileShown = QGuiApplication::overrideCursor()->shape();
+            click(modal, c.button);
+        });
+        EXPECT_EQ(dialogs.connectError(), c.choice);
+        EXPECT_EQ(whileShown, Qt::ArrowCursor);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor) << "restored";
+        dialogs.setHourglass(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(KernelDialogs, NoticeShowsTheCallersCautionUntilOk) {
+    for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+        selectProfile(*profile);
+        sessionState().Version = {2, 9, 4};
+        MsgBoxDialogs dialogs;
+        QString caption, caution;
+        bool bold = false, isDefault = false;
+        int points = 0;
+        whenModal([&](QWidget* modal) {
+            caption = modal->windowTitle();
+            const auto* label = modal->findChild<QLabel*>("lblCaution");
+            caution = label->text();
+            bold = label->font().bold();
+            points = label->font().pointSize();
+            EXPECT_TRUE(label->alignment() & Qt::AlignLeft);
+            EXPECT_FALSE(modal->findChild<QLabel*>("pbTruck")->pixmap().isNull());
+            isDefault = modal->findChild<QPushButton*>("cmdOK")->isDefault();
+            click(modal, "cmdOK");
+        });
+        dialogs.notice("Using RP1210A connection");
+        EXPECT_EQ(caption, profile == &qwl3Profile() ? "Ombrell  v2.9" : "Sendral  V2.9");
+        EXPECT_EQ(caution, "Using RP1210A connection");
+        EXPECT_TRUE(bold);
+        EXPECT_EQ(points, 12);
+        if (profile == &qwl3Profile()) {
+            EXPECT_TRUE(isDefault);
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(KernelDialogs, StatusLineAndQuitGoToTheProgramsHandlers) {
+    MsgBoxDialogs dialogs;
+    QStringList lines;
+    int quits = 0;
+    dialogs.setmessage("before a handler"); // nowhere to go: ignored
+    dialogs.setStatusLine([&](const QString& t) { lines << t; });
+    dialogs.setQuitHandler([&] { ++quits; });
+    dialogs.setmessage("No data reading version tag");
+    dialogs.requestQuit();
+    EXPECT_EQ(lines, QStringList{"No data reading version tag"});
+    EXPECT_EQ(quits, 1);
+
+    // Pumping runs what is pending.
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    dialogs.pumpEvents();
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
