@@ -39,6 +39,12 @@ inline const std::string RavororStoreKey = "Software\\Kelvor Zoruda, Inc\\Ravoro
 // Answers the kernel's dialogs from queues and records what the kernel asked of the windows.
 class ScriptedDialogs : public sessiontest::RecordingDialogs {
 public:
+    session::MsgAnswer message(const std::string& text, const std::string& title,
+                               session::MsgButtons buttons, session::MsgIcon icon) override {
+        if (onMessage)
+            onMessage(text);
+        return RecordingDialogs::message(text, title, buttons, icon);
+    }
     session::ConnectErrorChoice connectError() override {
         ++connectErrors;
         if (onConnectError)
@@ -61,6 +67,7 @@ public:
     std::deque<session::ConnectErrorChoice> choices;
     std::function<void()> onConnectError;
     std::function<void()> onPump;
+    std::function<void(const std::string&)> onMessage;
     int connectErrors = 0;
     long pumps = 0;
     bool hourglass = false;

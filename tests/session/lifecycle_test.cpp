@@ -287,6 +287,60 @@ TEST_F(Lifecycle, Qwl3SerialPortZeroAsksForAPortWithoutOpening) {
     EXPECT_TRUE(sessionMessages().empty() || sessionMessages().back() != reset171);
 }
 
+// ---- The diagnostics program's opens for its Preferences ----
+
+TEST_F(Lifecycle, PreferencesOpenTheAdapterAndShowWhatTheLibraryReports) {
+    start(tvx3Profile());
+    EXPECT_TRUE(OpenRP1210Port("SIMRP", 1, 0));
+    EXPECT_TRUE(adapter.connected());
+    CloseDatalinkPort();
+    EXPECT_FALSE(adapter.connected());
+    EXPECT_EQ(sessionState().dalcore, nullptr);
+
+    // Refused: Ignore gives up, Retry opens again, Abort ends the program.
+    dialogs->answers = {MsgAnswer::Ignore};
+    EXPECT_FALSE(OpenRP1210Port("SIMRP", 2, 0)) << "no device 2";
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].text, "DALCORE: port already open or not powered up");
+    EXPECT_EQ(dialogs->shown[0].title, "Initialize RP1210A");
+    EXPECT_EQ(dialogs->shown[0].buttons, MsgButtons::AbortRetryIgnore);
+    EXPECT_EQ(dialogs->quitRequests, 0);
+    EXPECT_FALSE(adapter.connected());
+
+    dialogs->shown.clear();
+    dialogs->answers = {MsgAnswer::Retry};
+    adapter.failConnect(sim::errHardwareNotResponding);
+    dialogs->onMessage = [this](const std::string&) { adapter.failConnect(0); };
+    EXPECT_TRUE(OpenRP1210Port("SIMRP", 1, 0)) << "opened at the retry";
+    EXPECT_EQ(dialogs->shown.size(), 1u);
+    CloseDatalinkPort();
+
+    dialogs->shown.clear();
+    dialogs->onMessage = nullptr;
+    adapter.failConnect(sim::errHardwareNotResponding);
+    dialogs->answers = {MsgAnswer::Abort};
+    EXPECT_FALSE(OpenRP1210Port("SIMRP", 1, 0));
+    EXPECT_EQ(dialogs->quitRequests, 1);
+}
+
+TEST_F(Lifecycle, PreferencesNameAMissingAdapterAndARefusedSerialPort) {
+    start(tvx3Profile());
+    EXPECT_FALSE(OpenRP1210Port("NOSUCH", 1, 0));
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"DALCORE: no RP1210A interface"});
+    EXPECT_EQ(dialogs->quitRequests, 1);
+
+    start(tvx3Profile());
+    const std::string serialPorts = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
+    platform::Registry store;
+    store.createKey(serialPorts);
+    store.setString(serialPorts, "COM3", (home.root() / "no-such-tty").string());
+    sessionState().settings.PortNumber = 1;
+    EXPECT_FALSE(OpenSerialPort(3));
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"DALCORE: port already open"});
+    EXPECT_EQ(dialogs->quitRequests, 0);
+    EXPECT_EQ(sessionState().settings.PortNumber, 1) << "kept";
+}
+
 // ---- The natural-gas check ----
 
 TEST_F(Lifecycle, Tvx3WarnsOfANaturalGasMismatchAndCancelEndsTheProgram) {
