@@ -66,9 +66,7 @@ DalcoreLibrary::DalcoreLibrary(std::unique_ptr<platform::DynamicLibrary> library
                                const DalcoreApi& api, std::filesystem::path file)
     : library_(std::move(library)), api_(api), file_(std::move(file)) {}
 
-DalcoreLibrary::~DalcoreLibrary() {
-    api_.closePort(0);
-}
+DalcoreLibrary::~DalcoreLibrary() = default;
 
 } // namespace session
 

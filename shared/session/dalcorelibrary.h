@@ -49,7 +49,9 @@ public:
     static std::unique_ptr<DalcoreLibrary> load(const std::filesystem::path& file,
                                                 std::string* error = nullptr);
 
-    // Closes the library's port before it is released, so that no thread of it outlives it.
+    // Releases the library; a port still open is closed by the library itself as it goes.
+    // Nothing is called here: at the program's end the library's own state may already be
+    // gone.
     ~DalcoreLibrary();
     DalcoreLibrary(const DalcoreLibrary&) = delete;
     DalcoreLibrary& operator=(const DalcoreLibrary&) = delete;

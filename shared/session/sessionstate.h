@@ -69,7 +69,7 @@ using MessageLine = std::function<void(const std::string&)>;
 class SessionState {
 public:
     explicit SessionState(const Profile& profile);
-    // Releases the libraries (the datalink library's port is closed first).
+    // Releases the libraries.
     ~SessionState();
     SessionState(const SessionState&) = delete;
     SessionState& operator=(const SessionState&) = delete;
