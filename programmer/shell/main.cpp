@@ -1,0 +1,42 @@
+#include "mdiform1.h"
+#include "qwl3dialogs.h"
+#include "singleinstance.h"
+
+#include "session/profile.h"
+#include "session/sessionstate.h"
+
+#include "forms/help.h"
+#include "forms/msgbox.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    session::selectProfile(session::qwl3Profile());
+    session::sessionState().setDialogs(std::make_shared<qwl3::Qwl3Dialogs>());
+    const QString title = QString::fromStdString(session::qwl3Profile().programName);
+    platform::setMsgBoxProgramTitle(title);
+    platform::installHelpLayer();
+
+    qwl3::SingleInstance instance(qwl3::SingleInstance::defaultFolder());
+    if (!instance.acquire()) {
+        // This instance must not find itself when it looks for the running one.
+        platform::setMsgBoxProgramTitle("...duplicate instance.");
+        instance.raiseRunning();
+        platform::MsgBox("There is already an active instance of this application. If this "
+                         "active instance is accessible, close it, and try again.");
+        return 0;
+    }
+
+    qwl3::MDIForm1 mainWindow;
+    instance.onRaise = [&mainWindow] {
+        mainWindow.showNormal();
+        mainWindow.raise();
+        mainWindow.activateWindow();
+    };
+    if (!mainWindow.Form_Load())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+class QWidget;
+
+namespace qwl3 {
+
+// Builds the screen a hub button opens, as a child of the main window; the screen shows the
+// hub again when it is left. A button without a screen stays disabled.
+using ScreenFactory = std::function<QWidget*(QWidget* mainWindow, QWidget* hub)>;
+
+// A hub button as the menus lay it out: bold 9 pt, placed and sized in twips.
+QPushButton* hubButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                       int width, int height);
+
+// The hubs' title "K-DOR(R) III OMBRELL".
+QString hubTitle();
+
+} // namespace qwl3
