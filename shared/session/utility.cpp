@@ -39,14 +39,18 @@ std::uint32_t elapsedSince(std::uint32_t start) {
     return platform::tickCount() - start;
 }
 
+bool quitting() {
+    return sessionState().QuitRequested;
+}
+
 // Polls until done() holds or limitMs have passed, processing events and sleeping pauseMs
-// between polls. True when done() held.
+// between polls. True when done() held; a wait ends at once once the program is to end.
 template <class F> bool pollFor(int limitMs, int pauseMs, F done) {
     const std::uint32_t start = platform::tickCount();
     for (;;) {
         if (done())
             return true;
-        if (limitMs < 0 || elapsedSince(start) >= static_cast<std::uint32_t>(limitMs))
+        if (quitting() || limitMs < 0 || elapsedSince(start) >= static_cast<std::uint32_t>(limitMs))
             return false;
         PumpEvents();
         platform::sleepMs(static_cast<std::uint32_t>(pauseMs));
@@ -251,7 +255,7 @@ void DelayWithEvents(int ms) {
         PumpEvents();
         platform::sleepMs(1);
         ++rounds;
-    } while (rounds < maxRounds &&
+    } while (rounds < maxRounds && !quitting() &&
              elapsedSince(start) < static_cast<std::uint32_t>(std::max(ms, 0)));
 }
 

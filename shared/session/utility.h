@@ -5,7 +5,8 @@
 // when not (refused, not answered in time, or not started), and show no message.
 //
 // Every wait keeps the windows alive through the dialogs' pumpEvents. While it does, the
-// kernel starts no second exchange: one asked for meanwhile fails at once.
+// kernel starts no second exchange: one asked for meanwhile fails at once. Once the program
+// is to end (RequestQuit), waits end at once and the kernel unwinds.
 
 #include <cstdint>
 #include <optional>

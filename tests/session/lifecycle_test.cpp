@@ -468,6 +468,22 @@ TEST_F(Lifecycle, AnExchangeAskedForWhileTheKernelWaitsIsRefused) {
     EXPECT_EQ(sent(142, 95).size(), 2u) << "the directory read and the table read only";
 }
 
+TEST_F(Lifecycle, AWaitEndsAtOnceWhenTheProgramIsToEnd) {
+    connected(qwl3Profile());
+    side(142)->setFault(sim::Request::tableRead, {.kind = sim::ReplyFault::Kind::silence});
+    dialogs->pumps = 0;
+    dialogs->onPump = [] { RequestQuit(); }; // the program's window closes during the wait
+    std::vector<std::uint8_t> buffer(1000);
+    EXPECT_EQ(ReadVecuTable(11, 0, 64, buffer), -1);
+    EXPECT_EQ(dialogs->pumps, 1) << "no further round once the program is to end";
+    EXPECT_EQ(dialogs->quitRequests, 1);
+    dialogs->onPump = nullptr;
+    EXPECT_EQ(ReadVecuTable(11, 0, 64, buffer), -1) << "and no new exchange";
+    SendLinkOn(142); // a marker: what was queued before it reaches the truck first
+    ASSERT_TRUE(waitForSessionMessages(1));
+    EXPECT_EQ(sent(142, 95).size(), 1u);
+}
+
 TEST_F(Lifecycle, LoadFaultDictionaryTakesTheLibraryFromTheSharedFolder) {
     start(tvx3Profile());
     EXPECT_FALSE(LoadFaultDictionary());
