@@ -169,6 +169,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
             return Outcome::Cancelled;
         if (!tvx3())
             DelayWithEvents(DialogPauseMs);
+        SetHourglass(false);
         std::optional<PasswordAnswer> answer;
         {
             EventScope scope;
@@ -182,6 +183,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         entered = PasswordField(answer->password.view());
         if (answer->changePassword && prompt.changeEnabled) {
             std::optional<PasswordText> typed;
+            SetHourglass(false);
             {
                 EventScope scope;
                 typed =
@@ -194,6 +196,8 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         }
     }
 
+    if (s.QuitRequested)
+        return Outcome::Cancelled;
     linkOnBoth();
     KMessage message = PasswordAccessMessage(mid, dataType, entered);
     std::array<std::uint8_t, 10> ignored{};

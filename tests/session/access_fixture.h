@@ -16,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,6 +52,8 @@ public:
     passwordDialog(const session::PasswordPrompt& prompt) override {
         prompts.push_back(prompt);
         dialogWhileIdle = dialogWhileIdle || session::sessionState().eventDepth == 0;
+        if (onPasswordDialog)
+            onPasswordDialog();
         if (typing.empty())
             return std::nullopt;
         current = typing.front();
@@ -78,6 +81,7 @@ public:
     }
     void showActiveFaults() override { ++activeFaults; }
 
+    std::function<void()> onPasswordDialog; // runs while the password dialog is shown
     std::deque<Typing> typing;
     Typing current;
     std::vector<session::PasswordPrompt> prompts;

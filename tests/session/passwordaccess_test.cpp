@@ -272,6 +272,16 @@ TEST_F(PasswordAccess, CancelInEitherDialogSendsNothing) {
     EXPECT_FALSE(script->hourglass);
 }
 
+TEST_F(PasswordAccess, NothingIsSentOnceTheProgramAskedToEnd) {
+    connectedWithAccess(qwl3Profile());
+    noFaults(142);
+    script->typing = {typed("SIMVEH")};
+    script->onPasswordDialog = [] { RequestQuit(); };
+    EXPECT_FALSE(KDOR_Password_Access(142, 1));
+    EXPECT_EQ(script->quitRequests, 1);
+    EXPECT_TRUE(accessMessages(142).empty());
+}
+
 TEST_F(PasswordAccess, ASilentControllerEndsInARefusal) {
     struct Case {
         const char* name;
