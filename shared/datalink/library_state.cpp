@@ -5,6 +5,7 @@
 #include "requests.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace dalcore {
 
 namespace {
 constexpr std::uint8_t proprietaryPid = 254;
-}
+// Time a close gives the transmit thread to send what is still queued.
+constexpr std::chrono::milliseconds closeDrainLimit{500};
+} // namespace
 
 LibraryState::LibraryState()
     : link_(transmitRing, LinkHooks{
@@ -39,6 +42,8 @@ bool LibraryState::openLink(std::unique_ptr<Transport> transport, TransportState
 void LibraryState::closeLink() {
     if (!link_.running())
         return;
+    // What the caller queued last (a reset, a link-off) goes out before the link closes.
+    link_.drain(closeDrainLimit);
     link_.stop();
     setGatewayServer(nullptr);
     transportState = transportClosed;

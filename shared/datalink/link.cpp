@@ -51,6 +51,13 @@ void Link::stop() {
     transport_.reset();
 }
 
+void Link::drain(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (running_ && (!transmitRing_.empty() || sending_) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void Link::receiveThread() {
     while (running_) {
         if (auto record = transport_->recv(receiveWait); record && running_ && hooks_.received)
@@ -70,10 +77,12 @@ void Link::transmitThread() {
             countdown = pollInterval;
 
         KMessage record;
+        sending_ = true;
         if (transmitRing_.pop(record)) {
             if (const auto frame = buildTransmitFrame(record))
                 transport_->send(frame->view());
         }
+        sending_ = false;
 
         std::this_thread::sleep_until(passStart + passInterval);
         // Nothing to send and no steps running: sleep until a record is queued.

@@ -45,6 +45,9 @@ public:
     bool start(std::unique_ptr<Transport> transport);
     // Stops and joins both threads and releases the transport; does nothing when stopped.
     void stop();
+    // Waits, at most `limit`, until every queued record has been handed to the transport,
+    // so that the last messages a caller queued before closing still go out.
+    void drain(std::chrono::milliseconds limit);
     bool running() const { return running_.load(); }
 
     // Replaces the way threads are started (tests make a start fail with it).
@@ -59,6 +62,7 @@ private:
     ThreadStarter startThread_;
     std::unique_ptr<Transport> transport_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> sending_{false};
     std::thread receiver_;
     std::thread transmitter_;
 };

@@ -19,9 +19,6 @@ namespace {
 constexpr const char* DatalinkFile = "dalcore.so";
 constexpr const char* DictionaryFile = "fdict32.so";
 constexpr const char* Protocol = "J1708";
-// Time for the transmit thread to send what is queued (a pass every 10 ms) before the port
-// closes.
-constexpr int TransmitDrainMs = 250;
 
 SessionState& state() {
     return sessionState();
@@ -209,12 +206,10 @@ void Close_Port() {
     if (!s.PortOpen)
         return;
     s.PortOpen = false; // a close asked for while this one waits does nothing
-    if (s.LinkUp) {
+    // closePort sends what is still queued (this reset included) before the link closes.
+    if (s.LinkUp)
         SendResetMessage(SecondToolMid);
-        DelayWithEvents(TransmitDrainMs);
-    } else {
-        PumpEvents();
-    }
+    PumpEvents();
     CloseDatalinkPort();
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -113,6 +115,29 @@ TEST_F(LinkTest, CloseStopsTheThreadsAndReleasesEveryStore) {
     MemoryTransport& again = open();
     again.inject(Bytes{136, 84, 5});
     EXPECT_TRUE(eventually([&] { return state.stores.checkMID(136); }));
+}
+
+// Counts what reaches the line; the count outlives the transport, which a close releases.
+class CountingTransport : public MemoryTransport {
+public:
+    explicit CountingTransport(std::shared_ptr<std::atomic<int>> sent) : sent_(std::move(sent)) {}
+    bool send(std::span<const std::uint8_t> frame) override {
+        ++*sent_;
+        return MemoryTransport::send(frame);
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> sent_;
+};
+
+TEST_F(LinkTest, CloseSendsWhatWasQueuedBeforeIt) {
+    auto sent = std::make_shared<std::atomic<int>>(0);
+    ASSERT_TRUE(state.openLink(std::make_unique<CountingTransport>(sent), transportSerial));
+    // A reset and a link-off queued right before the close, as a session's last words are.
+    for (int i = 0; i < 5; ++i)
+        state.sendKMessage(recordOf({172, 254, 142, 92, 0}));
+    state.closeLink();
+    EXPECT_EQ(sent->load(), 5);
 }
 
 TEST_F(LinkTest, CloseWhileTrafficFlows) {
