@@ -1,0 +1,56 @@
+#pragma once
+
+#include "diagnostics/shell/faultentry.h"
+#include "diagnostics/shell/screen.h"
+
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QPlainTextEdit;
+class QTimer;
+
+namespace tvx3 {
+
+// The live list of the active faults of the engine and vehicle controllers, rebuilt every
+// 2500 ms.
+class ActFaults : public Screen {
+    Q_OBJECT
+public:
+    explicit ActFaults(MDIMain& main);
+
+    void Form_Activate() override;
+    void Form_Unload() override;
+
+    // The largest number of codes listed for one controller.
+    static constexpr int MaxListed = 21;
+    // How many refreshes have shown their list.
+    int refreshes() const { return refreshes_; }
+
+public slots:
+    void ActiveFaultsRefresh();
+    void Back_Click();
+
+signals:
+    // A refresh has shown its list.
+    void refreshed();
+
+private:
+    void requestFaults(std::size_t controller);
+    void listFaults(std::size_t controller);
+
+    QTimer* FaultTimer_;
+    QTimer* pause_;
+    QPlainTextEdit* Text1_;
+    QPushButton* Back_;
+    QPushButton* cmdFltRpt_;
+    QLabel* NumberAFaults_;
+    ReporterFaults reporterFaults_{};
+    bool refreshing_ = false;
+    std::size_t controller_ = 0;
+    std::string text_;
+    int total_ = 0;
+    int refreshes_ = 0;
+};
+
+} // namespace tvx3

@@ -1,0 +1,287 @@
+#include "diagnostics/shell/defaultcontroller.h"
+
+#include "diagnostics/shell/mdimain.h"
+#include "diagnostics/shell/programdata.h"
+
+#include "session/dalcoreextras.h"
+#include "session/dalcorelibrary.h"
+#include "session/dalform.h"
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "codec/cp1252.h"
+#include "dynlib/dynlib.h"
+#include "forms/dialogs.h"
+#include "forms/help.h"
+#include "forms/msgbox.h"
+#include "forms/twips.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+#include <vector>
+
+namespace tvx3 {
+
+namespace {
+
+constexpr int ReplyPause = 500;
+constexpr int MaxTableItems = 21;
+const std::string CrLf = "\r\n";
+
+// The last value the library received for a PID of a controller; -1 without a store or a
+// library.
+std::int32_t readPID(std::uint8_t mid, std::uint32_t pid) {
+    const auto& dalcore = session::sessionState().dalcore;
+    if (!dalcore)
+        return -1;
+    const auto library = platform::DynamicLibrary::open(dalcore->file());
+    if (!library)
+        return -1;
+    auto* f = library->function<decltype(::readPID)>("readPID");
+    return f ? f(mid, pid) : -1;
+}
+
+bool askClear(const QString& question) {
+    return platform::MsgBox(question, "Clear Faults ?", platform::MsgBoxButtons::OKCancel) ==
+           platform::MsgBoxResult::Ok;
+}
+
+QPushButton* frameButton(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+DefaultController::DefaultController(MDIMain& main)
+    : Screen(main), pause_(new QTimer(this)), Text1_(new QPlainTextEdit), FCount_(new QLabel),
+      PrintButton_(frameButton("PrintButton", "Print")),
+      ClearFaultCodes_(frameButton("ClearFaultCodes", "Clear Fault Codes")),
+      cmdFltRpt_(frameButton("cmdFltRpt", "*** Fault Reporter")),
+      Back_(frameButton("Back", "Back")) {
+    setObjectName("DefaultController");
+    pause_->setSingleShot(true);
+    pause_->setInterval(ReplyPause);
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QWidget;
+    left->setObjectName("LeftFrame");
+    auto* ll = new QVBoxLayout(left);
+    Text1_->setObjectName("Text1");
+    Text1_->setMinimumSize(platform::twipsToPixels(6975), platform::twipsToPixels(5295));
+    ll->addWidget(Text1_, 1);
+    auto* count = new QHBoxLayout;
+    auto* label1 = new QLabel("Total number of faults in table :");
+    label1->setObjectName("Label1");
+    FCount_->setObjectName("FCount");
+    count->addWidget(label1);
+    count->addWidget(FCount_);
+    count->addStretch(1);
+    ll->addLayout(count);
+    layout->addWidget(left, 1);
+    auto* buttons = new QWidget;
+    buttons->setObjectName("ButtonFrame");
+    buttons->setFixedWidth(platform::twipsToPixels(2175));
+    auto* bl = new QVBoxLayout(buttons);
+    for (QPushButton* b : {PrintButton_, ClearFaultCodes_, cmdFltRpt_, Back_})
+        bl->addWidget(b);
+    bl->addStretch(1);
+    layout->addWidget(buttons);
+    connect(Back_, &QPushButton::clicked, this, &DefaultController::Back_Click);
+    connect(PrintButton_, &QPushButton::clicked, this, &DefaultController::PrintButton_Click);
+    connect(ClearFaultCodes_, &QPushButton::clicked, this,
+            &DefaultController::ClearFaultCodes_Click);
+    connect(pause_, &QTimer::timeout, this, &DefaultController::listTable);
+    platform::setHelpContextId(this, 185);
+
+    // Buttons stay disabled until the table has been read.
+    setButtonsEnabled(false);
+    auto& s = session::sessionState();
+    const bool wasDisabled = s.TripCodesDisabled;
+    s.TripCodesDisabled = false;
+    session::DisableTripCodes();
+    switchedTripCodesOff_ = s.TripCodesDisabled;
+    s.TripCodesDisabled = wasDisabled || switchedTripCodesOff_;
+
+    cmdFltRpt_->setVisible(s.KDOR_Step_Number >= 36 && !programData().OtherMakeEngine);
+    // The fault reporter screen is not part of this program yet.
+    cmdFltRpt_->setEnabled(false);
+    session::SendLinkOn(session::EecuMid);
+    session::SendLinkOn(session::VecuMid);
+    ControllerFaultTableLoad();
+}
+
+void DefaultController::setButtonsEnabled(bool on) {
+    for (QPushButton* b : {PrintButton_, ClearFaultCodes_, Back_})
+        b->setEnabled(on);
+}
+
+void DefaultController::ControllerFaultTableLoad() {
+    const auto& s = session::sessionState();
+    if (s.KDOR_Step_Number >= 36 && !programData().OtherMakeEngine)
+        reporterFaults_ = ReadReporterFaults();
+    session::dal::readTable(static_cast<std::uint8_t>(s.FaultTableMid), session::ToolMid);
+    pause_->start();
+}
+
+void DefaultController::listTable() {
+    const auto mid = static_cast<std::uint8_t>(session::sessionState().FaultTableMid);
+    const int count = session::dal::getListLength(mid, 0);
+    FCount_->setText(" " + QString::number(count < 0 ? -1 : count));
+    if (count < 0) {
+        platform::MsgBox("Selected controller not active", "Fault Code Query");
+    } else if (count > MaxTableItems) {
+        platform::MsgBox("Number of faults exceeds 21");
+    } else if (count > 0) {
+        std::vector<DiagnosticCodeEntry> items(MaxTableItems);
+        const int n = std::clamp<int>(
+            session::dal::getList(mid, items.data(), 0, static_cast<std::int16_t>(count)), 0,
+            count);
+        std::string text = DeviceHeader(mid) + CrLf;
+        for (int i = 0; i < n; ++i)
+            text += FaultEntryText(mid, items[static_cast<std::size_t>(i)], reporterFaults_) +
+                    CrLf + CrLf;
+        Text1_->setPlainText(QString::fromStdString(platform::cp1252ToUtf8(text)));
+    }
+    session::SendLinkOff(session::EecuMid);
+    session::SendLinkOff(session::VecuMid);
+    setButtonsEnabled(true);
+    main().setmessage("");
+    loaded_ = true;
+    emit tableLoaded();
+}
+
+void DefaultController::Form_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (!loaded_) {
+        pause_->stop();
+        session::SendLinkOff(session::EecuMid);
+        session::SendLinkOff(session::VecuMid);
+    }
+    // Trip codes back on, in RAM and EEPROM, when this screen switched them off.
+    const auto& s = session::sessionState();
+    if (s.KDOR_Step_Number < 16 || !switchedTripCodesOff_)
+        return;
+    std::array<std::uint8_t, 1> table{};
+    if (session::ReadRamMonitor(244, 1, table) != 0) {
+        main().setmessage("Failed to read table number - fleet data");
+        return;
+    }
+    const std::array<std::uint8_t, 1> on{1};
+    if (session::WriteVecuTable(table[0], 40, 1, on) != 0) {
+        main().setmessage("Failed to enable trip codes");
+        return;
+    }
+    if (session::SaveTable(session::VecuMid, table[0]) != session::TableSaved)
+        main().setmessage("Failed to save fleet data table");
+}
+
+void DefaultController::Back_Click() {
+    main().setmessage("");
+    main().showFltMenu();
+}
+
+void DefaultController::PrintButton_Click() {
+    QPrinter printer;
+    if (!platform::choosePrinter(this, printer)) {
+        platform::MsgBox("Cancel was selected.", "Print Fault Table", platform::MsgBoxButtons::OK,
+                         platform::MsgBoxIcon::Critical);
+        return;
+    }
+    QTextDocument document(Text1_->toPlainText());
+    document.print(&printer);
+}
+
+bool DefaultController::clearReporter() {
+    auto& s = session::sessionState();
+    if (s.KDOR_Step_Number < 36)
+        return true;
+    std::array<std::uint8_t, 1> mode{};
+    if (session::ReadRamMonitor(728, 1, mode) != 0) {
+        main().setmessage("Failed to read fault report mode");
+        return false;
+    }
+    session::Reset_Trip_Info(1, 5);
+    if (programData().FltRptMode == 0) {
+        std::array<std::uint8_t, 1> table{};
+        if (session::ReadRamMonitor(234, 1, table) != 0) {
+            main().setmessage("Failed to read table type - unprotected data");
+            return false;
+        }
+        const std::array<std::uint8_t, 1> cleared{static_cast<std::uint8_t>(mode[0] & 0x7F)};
+        if (session::WriteVecuTable(table[0], 4, 1, cleared) != 0)
+            main().setmessage("Failed to reset fault mode MSB");
+    }
+    return true;
+}
+
+void DefaultController::ClearFaultCodes_Click() {
+    auto& s = session::sessionState();
+    const ProgramData& d = programData();
+    const bool reporter = s.KDOR_Step_Number >= 36 && !d.OtherMakeEngine;
+    const auto tableMid = static_cast<std::uint8_t>(s.FaultTableMid);
+    auto clearWith = [](std::uint8_t mid) { session::dal::clearTable(mid, session::ToolMid); };
+    switch (d.ChosenMid) {
+    case 142:
+        if (askClear(reporter ? "Clear Faults and Fault Reporter data from Vehicle ECU ?"
+                              : "Clear Faults from Vehicle ECU ?")) {
+            clearWith(tableMid);
+            if (!clearReporter())
+                return;
+            s.LoggedFaults = false;
+        }
+        break;
+    case 128:
+        if (readPID(128, 190) != 0 && d.OtherMakeEngine) {
+            platform::MsgBox("The engine must be turned off to clear the fault table.",
+                             "Engine Running");
+        } else if (askClear(reporter ? "Clear Faults and Fault Reporter data from Engine ECU ?"
+                                     : "Clear Fault data from Engine ECU ?")) {
+            clearWith(128);
+            if (!clearReporter())
+                return;
+            s.LoggedFaults = false;
+        }
+        break;
+    case 130:
+        if (askClear("Clear Faults from Transmission ?")) {
+            if (d.TransClearByPid195)
+                session::SendClearDiagnostics(130);
+            else
+                clearWith(130);
+        }
+        break;
+    case 136:
+    case 137:
+    case 138:
+    case 139:
+    case 219: {
+        static const std::array<std::pair<std::uint8_t, const char*>, 5> questions = {{
+            {136, "Clear Faults from Brakes, Power Unit ?"},
+            {137, "Clear Faults from Brakes, Trailer 1 ?"},
+            {138, "Clear Faults from Brakes, Trailer 2 ?"},
+            {139, "Clear Faults from Brakes, Trailer 3 ?"},
+            {219, "Clear Faults from Collision Warning System?"},
+        }};
+        for (const auto& [mid, question] : questions)
+            if (mid == d.ChosenMid && askClear(question))
+                clearWith(mid);
+        break;
+    }
+    default:
+        break;
+    }
+    main().showFltMenu();
+}
+
+} // namespace tvx3

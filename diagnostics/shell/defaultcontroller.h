@@ -1,0 +1,53 @@
+#pragma once
+
+#include "diagnostics/shell/faultentry.h"
+#include "diagnostics/shell/screen.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+namespace tvx3 {
+
+// The whole fault code table of the controller chosen in the fault codes menu: print it,
+// clear it.
+class DefaultController : public Screen {
+    Q_OBJECT
+public:
+    explicit DefaultController(MDIMain& main);
+
+    void Form_Unload() override;
+    bool loaded() const { return loaded_; }
+
+public slots:
+    void Back_Click();
+    void PrintButton_Click();
+    void ClearFaultCodes_Click();
+
+signals:
+    // The table has been read and the buttons enabled.
+    void tableLoaded();
+
+private:
+    void ControllerFaultTableLoad();
+    void listTable();
+    // The fault reporter part of a vehicle or engine controller clear; false when a read
+    // failed and the screen stays.
+    bool clearReporter();
+    void setButtonsEnabled(bool on);
+
+    QTimer* pause_;
+    QPlainTextEdit* Text1_;
+    QLabel* FCount_;
+    QPushButton* PrintButton_;
+    QPushButton* ClearFaultCodes_;
+    QPushButton* cmdFltRpt_;
+    QPushButton* Back_;
+    ReporterFaults reporterFaults_{};
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool switchedTripCodesOff_ = false;
+};
+
+} // namespace tvx3

@@ -1,0 +1,29 @@
+// TVX3, the diagnostics program.
+#include "diagnostics/shell/mdimain.h"
+#include "diagnostics/shell/programdata.h"
+
+#include "session/sessionstate.h"
+
+#include "forms/help.h"
+#include "forms/msgbox.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Sendral");
+    platform::setMsgBoxProgramTitle("Sendral");
+    platform::installHelpLayer();
+    session::selectProfile(session::tvx3Profile());
+    tvx3::resetProgramData();
+    auto dialogs = std::make_shared<tvx3::Tvx3Dialogs>();
+    session::sessionState().setDialogs(dialogs);
+    tvx3::MDIMain window(dialogs);
+    if (!window.Form_Load())
+        return 0;
+    if (window.quitRequested())
+        return 0;
+    return app.exec();
+}

@@ -1,0 +1,283 @@
+#include "diagnostics/shell/mainmenu.h"
+
+#include "diagnostics/shell/mdimain.h"
+
+#include "session/int_dll.h"
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "forms/msgbox.h"
+#include "forms/twips.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+namespace tvx3 {
+
+namespace {
+
+enum Needs { Always = 0, NotOtherMake = 1, NotNaturalGas = 2, Neither = 3 };
+
+struct CatalogueEntry {
+    const char* caption;
+    int pid;
+    int needs;
+};
+
+// Row 37 (boost pressure) is marked by PID -1 and filled by engine family.
+constexpr CatalogueEntry Catalogue[] = {
+    {"Maximum Road Speed Limit", 74, NotOtherMake},
+    {"Road Speed", 84, Always},
+    {"Cruise Control High Set Limit Speed", 87, NotOtherMake},
+    {"Cruise Control Low Set Limit Speed", 88, NotOtherMake},
+    {"Total Idle Hours", 235, NotOtherMake},
+    {"Total Vehicle Hours", 246, NotOtherMake},
+    {"Total PTO Hours", 248, NotOtherMake},
+    {"Total Engine Hours", 247, Always},
+    {"Percent Engine Load (Pwr/Torq)", 92, Always},
+    {"Coolant Level", 111, NotOtherMake},
+    {"Percent Accelerator Pedal Position", 91, Always},
+    {"Engine Oil Level", 98, NotOtherMake},
+    {"Fuel Level", 96, NotOtherMake},
+    {"Idle Engine Speed", 188, NotNaturalGas},
+    {"Rated Engine Speed", 189, NotNaturalGas},
+    {"Engine Speed", 190, Always},
+    {"Trip Fuel", 182, Neither},
+    {"Total Idle Fuel Used", 236, Neither},
+    {"Total Fuel Used", 250, Neither},
+    {"Engine Module Battery Voltage", 158, NotOtherMake},
+    {"Voltage (at K-DOR module)", 168, Always},
+    {"Inlet Manifold Air Temperature", 105, Always},
+    {"Engine Coolant Temperature", 110, Always},
+    {"Fuel Temperature", 174, NotOtherMake},
+    {"Engine Oil Temperature", 175, Always},
+    {"Front Rear Axle Temperature", 77, NotOtherMake},
+    {"Rear Rear Axle Temperature", 78, NotOtherMake},
+    {"Cab Interior Temperature", 170, Neither},
+    {"Ambient Air Temperature", 171, NotOtherMake},
+    {"Exhaust Gas Temperature", 173, NotOtherMake},
+    {"Transmission Oil Temperature", 177, NotOtherMake},
+    {"Instantaneous Fuel Economy", 184, NotOtherMake},
+    {"Fuel Economy", 185, Neither},
+    {"Trip Distance", 244, NotOtherMake},
+    {"Total Vehicle Distance", 245, Always},
+    {"Engine Oil Pressure", 100, Always},
+    {"", -1, Always},
+    {"Rated Engine Power", 166, NotOtherMake},
+    {"Fuel Rate", 183, NotNaturalGas},
+    {"Ravoror Brake Status", 65, NotOtherMake},
+    {"Engine Retarder Status", 121, NotNaturalGas},
+    {"Parking Brake Status", 70, Always},
+    {"Road Speed Limit Status", 83, NotOtherMake},
+    {"Total Engine Revs (x1000)", 249, NotOtherMake},
+    {"Clock", 251, Always},
+    {"Date", 252, Always},
+    {"PTO 1 Road Speed Limit", 0, NotOtherMake},
+    {"PTO 2 Road Speed Limit", 0, NotOtherMake},
+    {"PTO 3 Road Speed Limit", 0, NotOtherMake},
+    {"PTO 4 Road Speed Limit", 0, NotOtherMake},
+};
+
+constexpr std::array<const char*, 9> AdvancedParts = {
+    "7QZ334A", "7QZ334", "7QZ368", "7QZ368A", "7QZ383", "7QZ386", "7QZ387", "7QZ378", "7QZ378A"};
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+} // namespace
+
+int BuildParamCatalogue(std::array<ParamCatalogueRow, ParamCatalogueRows>& catalogue,
+                        bool otherMakeEngine, bool naturalGasEngine, bool advancedEngine) {
+    int count = 0;
+    for (const CatalogueEntry& e : Catalogue) {
+        if ((e.needs & NotOtherMake) && otherMakeEngine)
+            continue;
+        if ((e.needs & NotNaturalGas) && naturalGasEngine)
+            continue;
+        ParamCatalogueRow& row = catalogue[static_cast<std::size_t>(count++)];
+        if (e.pid < 0) {
+            row.caption = advancedEngine ? "Boost Pressure (439)" : "Boost Pressure (102)";
+            row.PID = advancedEngine ? 439 : 102;
+        } else {
+            row.caption = e.caption;
+            row.PID = e.pid;
+        }
+    }
+    return count;
+}
+
+bool IsAdvancedEnginePart(const std::string& part) {
+    const std::string p = upper(part);
+    return std::any_of(AdvancedParts.begin(), AdvancedParts.end(),
+                       [&](const char* a) { return p.find(a) != std::string::npos; });
+}
+
+MainMenu::MainMenu(MDIMain& main) : Screen(main) {
+    setObjectName("MainMenu");
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QWidget;
+    left->setObjectName("LeftFrame");
+    auto* leftLayout = new QVBoxLayout(left);
+    auto* frame1 = new QWidget;
+    frame1->setObjectName("Frame1");
+    auto* frameLayout = new QVBoxLayout(frame1);
+    auto* title = new QLabel(QString::fromUtf8("K-DOR\u00ae    III Sendral"));
+    QFont f("Arial", 12);
+    f.setBold(true);
+    title->setFont(f);
+    title->setAlignment(Qt::AlignCenter);
+    frameLayout->addWidget(title);
+    leftLayout->addWidget(frame1, 0, Qt::AlignHCenter | Qt::AlignTop);
+    auto* grimbo = new QPushButton;
+    grimbo->setObjectName("Grimbo");
+    grimbo->setEnabled(false);
+    leftLayout->addWidget(grimbo, 1);
+    layout->addWidget(left, 1);
+
+    auto* buttons = new QWidget;
+    buttons->setObjectName("ButtonFrame");
+    buttons->setFixedWidth(platform::twipsToPixels(3495));
+    auto* bl = new QVBoxLayout(buttons);
+    auto add = [&](QPushButton* b) { bl->addWidget(b); };
+    MonitorParams_ = button("MonitorParams", "Monitor Parameters");
+    FaultCodes_ = button("FaultCodes", "Fault Codes");
+    Diagnostics_ = button("Diagnostics", "Diagnostics");
+    SpecialDiagnostic_ = button("SpecialDiagnostic", "Special Diagnostic Modes");
+    Utilities_ = button("Utilities", "Utilities");
+    Quit_ = button("Quit", "Quit");
+    for (QPushButton* b :
+         {MonitorParams_, FaultCodes_, Diagnostics_, SpecialDiagnostic_, Utilities_, Quit_})
+        add(b);
+    MonitorParams_->setDefault(true);
+    auto* about = new QPushButton("About...");
+    about->setObjectName("Command1");
+    bl->addWidget(about);
+    bl->addStretch(1);
+    layout->addWidget(buttons);
+
+    connect(FaultCodes_, &QPushButton::clicked, this, &MainMenu::FaultCodes_Click);
+    connect(Quit_, &QPushButton::clicked, this, &MainMenu::Quit_Click);
+    main.setmessage("");
+}
+
+QPushButton* MainMenu::button(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setFixedSize(platform::twipsToPixels(2772), platform::twipsToPixels(450));
+    b->setToolTip(caption);
+    return b;
+}
+
+void MainMenu::SetMenuButtons(int state) {
+    // The screens behind Monitor Parameters, Diagnostics, Special Diagnostic Modes and
+    // Utilities are not part of this program yet: their buttons stay disabled.
+    if (state == 1) {
+        FaultCodes_->setEnabled(true);
+        Quit_->setEnabled(true);
+    } else if (state == 2) {
+        FaultCodes_->setEnabled(false);
+        Quit_->setEnabled(false);
+    } else if (state == 3) {
+        FaultCodes_->setEnabled(false);
+        Quit_->setEnabled(true);
+    }
+    for (QPushButton* b : {MonitorParams_, Diagnostics_, SpecialDiagnostic_, Utilities_})
+        b->setEnabled(false);
+    main().setmessage("");
+}
+
+void MainMenu::SetAdvancedEngineFlag() {
+    programData().AdvancedEngine = IsAdvancedEnginePart(session::sessionState().EecuSoftwarePart);
+}
+
+void MainMenu::Diag_Init() {
+    // LoggedFaults is left as it is: only a clear of the faults clears it, so that Quit can
+    // still ask about faults found before this activation.
+    ProgramData& d = programData();
+    d.ParamCount =
+        BuildParamCatalogue(d.ParamCatalogue, d.OtherMakeEngine,
+                            session::sessionState().EecuPartField3 == "7QZ5134", d.AdvancedEngine);
+}
+
+void MainMenu::Form_Activate() {
+    auto& s = session::sessionState();
+    ProgramData& d = programData();
+    main().setmessage("");
+    session::SetHourglass(true);
+    session::SendLinkOn(session::EecuMid);
+    session::SendLinkOn(session::VecuMid);
+    if (s.VecuSoftwareId.empty()) {
+        SetMenuButtons(3);
+    } else if (d.ConnectedAtStart) {
+        SetMenuButtons(2);
+        d.ConnectedAtStart = false;
+        main().setmessage("Loading ECU Data..");
+        std::vector<std::uint8_t> serial(6, 0);
+        if (session::ReadRamMonitorRange(345, 6, 6, serial) == 0)
+            d.ChassisSerialNumber.assign(serial.begin(), serial.end());
+        else
+            main().setmessage("Failed to read vehicle serial number");
+        std::vector<std::uint8_t> table(1, 0);
+        if (session::ReadRamMonitor(220, 1, table) != 0) {
+            main().setmessage("Failed to read table number of identification data");
+        } else {
+            std::vector<std::uint8_t> vin(17, 0);
+            if (session::ReadVecuTable(table[0], 2, 17, vin) == 0)
+                d.VehicleVIN.assign(vin.begin(), vin.end());
+            else
+                main().setmessage("Failed to read Vehicle Identification Number");
+        }
+        auto flag = [](int entry) {
+            std::vector<std::uint8_t> b(1, 0);
+            session::ReadRamMonitor(entry, 1, b);
+            return b[0] != 0;
+        };
+        if (s.KDOR_Step_Number > 16) {
+            d.OtherMakeEngine = flag(540);
+            d.Super10Trans = flag(541);
+        } else {
+            d.OtherMakeEngine = false;
+            d.Super10Trans = false;
+        }
+        d.TransClearByPid195 = s.KDOR_Step_Number >= 76 && flag(798);
+        d.PedalCalAvailable = s.KDOR_Step_Number >= 76 && flag(797);
+        SetMenuButtons(1);
+    }
+    main().setmessage("");
+    if (d.OtherMakeEngine)
+        SpecialDiagnostic_->hide();
+    SetAdvancedEngineFlag();
+    Diag_Init();
+    session::SendLinkOff(session::EecuMid);
+    session::SendLinkOff(session::VecuMid);
+    session::SetHourglass(false);
+}
+
+void MainMenu::FaultCodes_Click() {
+    programData().FltMenuCaller = 0;
+    main().setmessage("");
+    main().showFltMenu();
+}
+
+void MainMenu::Quit_Click() {
+    if (session::sessionState().LoggedFaults &&
+        platform::MsgBox("The default controller has logged faults. You may want to clear the "
+                         "faults before exiting.",
+                         "Verify Clear Faults",
+                         platform::MsgBoxButtons::OKCancel) != platform::MsgBoxResult::Ok)
+        return;
+    session::Close_Port();
+    session::RequestQuit();
+}
+
+} // namespace tvx3

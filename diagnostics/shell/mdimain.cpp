@@ -1,0 +1,210 @@
+#include "diagnostics/shell/mdimain.h"
+
+#include "diagnostics/shell/actfaults.h"
+#include "diagnostics/shell/defaultcontroller.h"
+#include "diagnostics/shell/fltmenu.h"
+#include "diagnostics/shell/mainmenu.h"
+#include "diagnostics/shell/programdata.h"
+
+#include "session/dalform.h"
+#include "session/dalformpassword.h"
+#include "session/int_dll.h"
+#include "session/msgboxdialogs.h"
+#include "session/sessionstate.h"
+#include "session/windowhelpers.h"
+
+#include "forms/msgbox.h"
+#include "forms/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tvx3 {
+
+namespace {
+
+const QString AppTitle = "Sendral";
+
+QString instanceName() {
+    return "tvx3-" + QDir::home().dirName();
+}
+
+QString lockPath() {
+    QString dir = qEnvironmentVariable("XDG_STATE_HOME");
+    if (dir.isEmpty())
+        dir = QDir::homePath() + "/.local/state";
+    QDir().mkpath(dir);
+    return dir + "/tvx3.lock";
+}
+
+} // namespace
+
+MDIMain::MDIMain(std::shared_ptr<Tvx3Dialogs> dialogs)
+    : dialogs_(std::move(dialogs)), area_(new QStackedWidget), promptBox_(new QLineEdit) {
+    setObjectName("MDIMain");
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(area_, 1);
+    auto* panel = new QWidget;
+    panel->setFixedHeight(platform::twipsToPixels(375));
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    promptBox_->setObjectName("PromptBox");
+    promptBox_->setEnabled(false);
+    promptBox_->setFixedHeight(platform::twipsToPixels(315));
+    QFont bold = promptBox_->font();
+    bold.setBold(true);
+    promptBox_->setFont(bold);
+    panelLayout->addWidget(promptBox_);
+    layout->addWidget(panel);
+    setCentralWidget(central);
+
+    dialogs_->setStatusLine([this](const QString& text) { setmessage(text); });
+    dialogs_->activeFaults = [this] { showActFaults(); };
+    dialogs_->setQuitHandler([this] {
+        quitRequested_ = true;
+        MDIForm_Unload();
+        QCoreApplication::quit();
+    });
+}
+
+MDIMain::~MDIMain() {
+    MDIForm_Unload();
+}
+
+void MDIMain::setmessage(const QString& text) {
+    promptBox_->setText(text);
+}
+
+bool MDIMain::claimSingleInstance() {
+    instanceLock_ = std::make_unique<QLockFile>(lockPath());
+    instanceLock_->setStaleLockTime(0);
+    if (instanceLock_->tryLock(0)) {
+        instanceServer_ = new QLocalServer(this);
+        QLocalServer::removeServer(instanceName());
+        connect(instanceServer_, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* s = instanceServer_->nextPendingConnection())
+                s->deleteLater();
+            showNormal();
+            raise();
+            activateWindow();
+        });
+        instanceServer_->listen(instanceName());
+        return true;
+    }
+    instanceLock_.reset();
+    // Another instance runs: restore its window, say so and end.
+    QCoreApplication::setApplicationName("...duplicate instance.");
+    platform::setMsgBoxProgramTitle("...duplicate instance.");
+    QLocalSocket socket;
+    socket.connectToServer(instanceName());
+    socket.waitForConnected(1000);
+    socket.disconnectFromServer();
+    platform::MsgBox("There is already an active instance of this application. If this active "
+                     "instance is accessible, close it, and try again. Otherwise, please re-boot "
+                     "your computer to avoid any further corruption.",
+                     "...duplicate instance.");
+    return false;
+}
+
+bool MDIMain::BeginDiagnostics() {
+    programData().ConnectedAtStart = session::connect_kdor();
+    if (session::sessionState().QuitRequested)
+        return false;
+    if (!session::LoadFaultDictionary()) {
+        platform::MsgBox("Could not open " +
+                             QString::fromStdString(session::sessionState().SharedFolder) +
+                             "/fdict32.so",
+                         "Error");
+        MDIForm_Unload();
+        return false;
+    }
+    return true;
+}
+
+void MDIMain::placeWindow() {
+    session::PlaceFormPixels(this, 0, 0, 9720, 7600);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (platform::pixelsToTwips(screen.width()) == 9720) {
+        showMaximized();
+        return;
+    }
+    const int w = platform::twipsToPixels(9720);
+    const int h = platform::twipsToPixels(7600);
+    setGeometry(screen.width() / 2 - w / 2, screen.height() / 2 - h / 2, w, h);
+}
+
+bool MDIMain::Form_Load() {
+    const auto& version = session::sessionState().Version;
+    setWindowTitle(QString("%1  V%2.%3").arg(AppTitle).arg(version.major).arg(version.minor));
+    if (!claimSingleInstance())
+        return false;
+    if (!BeginDiagnostics())
+        return false;
+    session::LockWindowSize(this);
+    session::sessionState().dialogs().notice(session::sessionState().settings.UseRP1210A
+                                                 ? "Using RP1210A connection"
+                                                 : "Using serial connection");
+    placeWindow();
+    show();
+    showMainMenu();
+    session::sessionState().LoggedFaults = false;
+    return true;
+}
+
+void MDIMain::showScreen(Screen* screen) {
+    if (current_) {
+        current_->Form_Unload();
+        area_->removeWidget(current_);
+        current_->hide();
+        current_->deleteLater();
+    }
+    current_ = screen;
+    area_->addWidget(screen);
+    area_->setCurrentWidget(screen);
+    screen->show();
+    screen->Form_Activate();
+}
+
+void MDIMain::showMainMenu() {
+    showScreen(new MainMenu(*this));
+}
+
+void MDIMain::showFltMenu() {
+    showScreen(new FltMenu(*this));
+}
+
+void MDIMain::showActFaults() {
+    showScreen(new ActFaults(*this));
+}
+
+void MDIMain::showDefaultController() {
+    showScreen(new DefaultController(*this));
+}
+
+void MDIMain::MDIForm_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    if (current_)
+        current_->Form_Unload();
+    session::Close_Port();
+}
+
+void MDIMain::closeEvent(QCloseEvent* event) {
+    MDIForm_Unload();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+} // namespace tvx3

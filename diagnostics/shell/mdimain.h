@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QLineEdit;
+class QLocalServer;
+class QLockFile;
+class QStackedWidget;
+
+#include "session/dalformpassword.h"
+#include "session/msgboxdialogs.h"
+
+#include "diagnostics/shell/screen.h"
+
+namespace tvx3 {
+
+// The program's dialogs: the kernel's message boxes and forms, and the access dialogs whose
+// active faults screen is this program's ActFaults.
+class Tvx3Dialogs : public session::MsgBoxDialogs, public session::DalformAccessDialogs {};
+
+// The main window: one child screen at a time above the status line PromptBox.
+class MDIMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIMain(std::shared_ptr<Tvx3Dialogs> dialogs);
+    ~MDIMain() override;
+
+    // The start-up sequence; false when the program is to end at once.
+    bool Form_Load();
+    // Connects and loads the fault dictionary; false (after its message) when it cannot.
+    bool BeginDiagnostics();
+
+    void setmessage(const QString& text);
+    QLineEdit* PromptBox() const { return promptBox_; }
+
+    // Unloads the current screen and shows the next one.
+    void showMainMenu();
+    void showFltMenu();
+    void showActFaults();
+    void showDefaultController();
+
+    Screen* currentScreen() const { return current_; }
+    // The program is to end (Quit, a fatal start-up error).
+    bool quitRequested() const { return quitRequested_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showScreen(Screen* screen);
+    bool claimSingleInstance();
+    void placeWindow();
+    void MDIForm_Unload();
+
+    std::shared_ptr<Tvx3Dialogs> dialogs_;
+    QStackedWidget* area_;
+    QLineEdit* promptBox_;
+    QPointer<Screen> current_;
+    std::unique_ptr<QLockFile> instanceLock_;
+    QLocalServer* instanceServer_ = nullptr;
+    bool quitRequested_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace tvx3

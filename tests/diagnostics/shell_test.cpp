@@ -1,0 +1,198 @@
+// TVX3's start-up, main menu and parameter catalogue against the simulated truck.
+#include "tvx3_fixture.h"
+
+#include "diagnostics/shell/mainmenu.h"
+
+#include <QLockFile>
+
+using namespace tvx3test;
+using platform::MsgBoxResult;
+
+namespace {
+
+QString lockFilePath(const testsupport::TempHome& home) {
+    (void)home;
+    return qEnvironmentVariable("XDG_STATE_HOME") + "/tvx3.lock";
+}
+
+} // namespace
+
+class Startup : public Tvx3Truck {};
+
+TEST_F(Startup, ConnectsShowsTheNoticeAndReadsTheVehicleOnce) {
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(window->windowTitle(), "Sendral  V3.2");
+    EXPECT_EQ(dialogs->notices, std::vector<std::string>{"Using RP1210A connection"});
+    ASSERT_NE(screen("MainMenu"), nullptr);
+    const auto& d = tvx3::programData();
+    EXPECT_FALSE(d.ConnectedAtStart);
+    EXPECT_EQ(d.ChassisSerialNumber, "K30412");
+    EXPECT_EQ(d.VehicleVIN, "1KDOR3SIM00000042");
+    EXPECT_EQ(d.ParamCount, 50);
+    EXPECT_TRUE(control("FaultCodes")->isEnabled());
+    EXPECT_TRUE(control("Quit")->isEnabled());
+    for (const char* later : {"MonitorParams", "Diagnostics", "SpecialDiagnostic", "Utilities"}) {
+        ASSERT_NE(control(later), nullptr) << later;
+        EXPECT_FALSE(control(later)->isEnabled()) << later;
+    }
+    EXPECT_TRUE(window->PromptBox()->text().isEmpty());
+    EXPECT_FALSE(session::sessionState().LoggedFaults);
+    EXPECT_TRUE(boxes.shown().empty());
+    // Step 41: the other-make and transmission flags are read, the step-76 flags are not.
+    const auto reads = ramMonitorReads();
+    for (int entry : {345, 220, 540, 541})
+        EXPECT_NE(std::find(reads.begin(), reads.end(), entry), reads.end()) << entry;
+    for (int entry : {797, 798})
+        EXPECT_EQ(std::find(reads.begin(), reads.end(), entry), reads.end()) << entry;
+
+    // Returning to the menu reads nothing again and keeps the selections.
+    tvx3::programData().ParamCatalogue[3].Selected = 1;
+    truck().clearReceived();
+    click("FaultCodes");
+    click("Back");
+    ASSERT_NE(screen("MainMenu"), nullptr);
+    EXPECT_TRUE(ramMonitorReads().empty());
+    EXPECT_EQ(tvx3::programData().ParamCatalogue[3].Selected, 1);
+    EXPECT_EQ(tvx3::programData().ParamCatalogue[3].caption, "Cruise Control Low Set Limit Speed");
+}
+
+TEST_F(Startup, FirstStartRunsTheConfigurationProgram) {
+    platform::Registry store;
+    store.deleteValue(CommonStoreKey, "Port Number");
+    store.deleteValue(CommonStoreKey, "Device ID");
+    setenv("KDOR_PREFS_VALUES", "Port Number:=1;Device ID=1", 1);
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(prefsRuns(), 1);
+    EXPECT_EQ(session::sessionState().KDOR_Step_Number, 41);
+    ASSERT_NE(screen("MainMenu"), nullptr);
+}
+
+TEST_F(Startup, QuitInTheConnectDialogEndsWithoutANotice) {
+    // The serial driver has no port here: the connect loop's dialog answers Quit, and the
+    // program ends without a notice.
+    platform::Registry store;
+    store.setDword(CommonStoreKey, "Use Hwlink", 1);
+    EXPECT_FALSE(startProgram());
+    EXPECT_TRUE(dialogs->notices.empty());
+    EXPECT_GE(dialogs->connectErrors, 1);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+TEST_F(Startup, UnsupportedStepCarriesOnAsStep12) {
+    Bytes id = bytesOf("7QZ399B03");
+    id.push_back(255);
+    controller(142)->setData(234, id);
+    ASSERT_TRUE(startProgram());
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().front().text, "VECU software version is not known");
+    EXPECT_EQ(session::sessionState().KDOR_Step_Number, 12);
+    const auto reads = ramMonitorReads();
+    EXPECT_EQ(std::find(reads.begin(), reads.end(), 540), reads.end());
+    EXPECT_FALSE(tvx3::programData().OtherMakeEngine);
+    EXPECT_FALSE(tvx3::programData().Super10Trans);
+}
+
+TEST_F(Startup, AMissingDictionaryEndsTheProgramAndClosesTheLink) {
+    std::filesystem::remove(shared() / "fdict32.so");
+    EXPECT_FALSE(startProgram());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Could not open " + QString::fromStdString(shared().string()) + "/fdict32.so");
+    EXPECT_EQ(boxes.shown()[0].title, "Error");
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_FALSE(adapter.connected());
+}
+
+TEST_F(Startup, ASecondInstanceEndsBeforeConnecting) {
+    QLockFile running(lockFilePath(home));
+    ASSERT_TRUE(running.tryLock(0));
+    const int connects = adapter.connects();
+    EXPECT_FALSE(startProgram());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("There is already an active instance"));
+    EXPECT_EQ(boxes.shown()[0].title, "...duplicate instance.");
+    EXPECT_EQ(adapter.connects(), connects);
+    platform::setMsgBoxProgramTitle("Sendral");
+    QCoreApplication::setApplicationName("Sendral");
+}
+
+TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {
+    side(142)->setEntry(540, Bytes{1});
+    side(142)->setEntry(541, Bytes{1});
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(tvx3::programData().OtherMakeEngine);
+    EXPECT_TRUE(tvx3::programData().Super10Trans);
+    EXPECT_TRUE(control("SpecialDiagnostic")->isHidden());
+    EXPECT_EQ(tvx3::programData().ParamCount, 19);
+}
+
+class QuitTest : public Tvx3Truck {};
+
+TEST_F(QuitTest, LoggedFaultsAskFirstAndCancelKeepsTheProgram) {
+    started();
+    session::sessionState().LoggedFaults = true;
+    boxes.answer(MsgBoxResult::Cancel);
+    click("Quit");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "The default controller has logged faults. You may want to "
+                                     "clear the faults before exiting.");
+    EXPECT_EQ(boxes.shown()[0].title, "Verify Clear Faults");
+    EXPECT_FALSE(window->quitRequested());
+    EXPECT_TRUE(session::sessionState().PortOpen);
+
+    // Logged faults survive a return to the main menu.
+    click("FaultCodes");
+    click("Back");
+    EXPECT_TRUE(session::sessionState().LoggedFaults);
+    boxes.answer(MsgBoxResult::Ok);
+    click("Quit");
+    EXPECT_EQ(boxes.shown().size(), 2u);
+    EXPECT_TRUE(window->quitRequested());
+    EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
+    started();
+    click("Quit");
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(window->quitRequested());
+    EXPECT_FALSE(adapter.connected());
+}
+
+TEST(ParamCatalogue, RowsByEngineKind) {
+    struct Case {
+        bool otherMake, naturalGas, advanced;
+        int count;
+        int boostPid;
+    };
+    for (const Case c : {Case{false, false, false, 50, 102}, Case{false, true, false, 41, 102},
+                         Case{true, false, true, 19, 439}, Case{true, true, false, 15, 102}}) {
+        SCOPED_TRACE(testing::Message() << c.otherMake << c.naturalGas << c.advanced);
+        std::array<tvx3::ParamCatalogueRow, tvx3::ParamCatalogueRows> rows;
+        rows[60].caption = "kept";
+        rows[0].Selected = 1;
+        const int n = tvx3::BuildParamCatalogue(rows, c.otherMake, c.naturalGas, c.advanced);
+        EXPECT_EQ(n, c.count);
+        EXPECT_EQ(rows[60].caption, "kept");
+        EXPECT_EQ(rows[0].Selected, 1);
+        const auto boost = std::find_if(rows.begin(), rows.begin() + n, [](const auto& r) {
+            return r.caption.starts_with("Boost Pressure");
+        });
+        ASSERT_NE(boost, rows.begin() + n);
+        EXPECT_EQ(boost->PID, c.boostPid);
+        EXPECT_EQ(boost->caption, "Boost Pressure (" + std::to_string(c.boostPid) + ")");
+    }
+    std::array<tvx3::ParamCatalogueRow, tvx3::ParamCatalogueRows> rows;
+    tvx3::BuildParamCatalogue(rows, false, false, false);
+    EXPECT_EQ(rows[0].caption, "Maximum Road Speed Limit");
+    EXPECT_EQ(rows[49].caption, "PTO 4 Road Speed Limit");
+    EXPECT_EQ(rows[49].PID, 0);
+}
+
+TEST(ParamCatalogue, AdvancedEngineParts) {
+    EXPECT_TRUE(tvx3::IsAdvancedEnginePart("7QZ334A"));
+    EXPECT_TRUE(tvx3::IsAdvancedEnginePart("x7qz386y"));
+    EXPECT_TRUE(tvx3::IsAdvancedEnginePart("7QZ378A12"));
+    EXPECT_FALSE(tvx3::IsAdvancedEnginePart("7QZ335"));
+    EXPECT_FALSE(tvx3::IsAdvancedEnginePart(""));
+}
