@@ -9,6 +9,7 @@
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -167,6 +168,7 @@ MainMenu::MainMenu(MDIMain& main) : Screen(main) {
 
     connect(FaultCodes_, &QPushButton::clicked, this, &MainMenu::FaultCodes_Click);
     connect(Quit_, &QPushButton::clicked, this, &MainMenu::Quit_Click);
+    connect(Utilities_, &QPushButton::clicked, this, &MainMenu::Utilities_Click);
     main.setmessage("");
 }
 
@@ -179,19 +181,22 @@ QPushButton* MainMenu::button(const char* name, const QString& caption) {
 }
 
 void MainMenu::SetMenuButtons(int state) {
-    // The screens behind Monitor Parameters, Diagnostics, Special Diagnostic Modes and
-    // Utilities are not part of this program yet: their buttons stay disabled.
+    // The screens behind Monitor Parameters, Diagnostics and Special Diagnostic Modes are not
+    // part of this program yet: their buttons stay disabled.
     if (state == 1) {
         FaultCodes_->setEnabled(true);
+        Utilities_->setEnabled(true);
         Quit_->setEnabled(true);
     } else if (state == 2) {
         FaultCodes_->setEnabled(false);
+        Utilities_->setEnabled(false);
         Quit_->setEnabled(false);
     } else if (state == 3) {
         FaultCodes_->setEnabled(false);
+        Utilities_->setEnabled(true);
         Quit_->setEnabled(true);
     }
-    for (QPushButton* b : {MonitorParams_, Diagnostics_, SpecialDiagnostic_, Utilities_})
+    for (QPushButton* b : {MonitorParams_, Diagnostics_, SpecialDiagnostic_})
         b->setEnabled(false);
     main().setmessage("");
 }
@@ -267,6 +272,13 @@ void MainMenu::FaultCodes_Click() {
     programData().FltMenuCaller = 0;
     main().setmessage("");
     main().showFltMenu();
+}
+
+void MainMenu::Utilities_Click() {
+    if (QGuiApplication::overrideCursor())
+        return;
+    main().setmessage("");
+    main().showUtilitiesMenu();
 }
 
 void MainMenu::Quit_Click() {

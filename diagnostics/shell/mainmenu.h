@@ -32,6 +32,7 @@ public:
 public slots:
     void FaultCodes_Click();
     void Quit_Click();
+    void Utilities_Click();
 
 private:
     QPushButton* button(const char* name, const QString& caption);

@@ -5,6 +5,7 @@
 #include "diagnostics/shell/fltmenu.h"
 #include "diagnostics/shell/mainmenu.h"
 #include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/utilitiesmenu.h"
 
 #include "session/dalform.h"
 #include "session/dalformpassword.h"
@@ -190,6 +191,10 @@ void MDIMain::showActFaults() {
 
 void MDIMain::showDefaultController() {
     showScreen(new DefaultController(*this));
+}
+
+void MDIMain::showUtilitiesMenu() {
+    showScreen(new UtilitiesMenu(*this));
 }
 
 void MDIMain::MDIForm_Unload() {

@@ -41,6 +41,7 @@ public:
     void showFltMenu();
     void showActFaults();
     void showDefaultController();
+    void showUtilitiesMenu();
 
     Screen* currentScreen() const { return current_; }
     // The program is to end (Quit, a fatal start-up error).

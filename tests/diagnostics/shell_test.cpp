@@ -1,6 +1,7 @@
 // TVX3's start-up, main menu and parameter catalogue against the simulated truck.
 #include "tvx3_fixture.h"
 
+#include "diagnostics/shell/defaultcontroller.h"
 #include "diagnostics/shell/mainmenu.h"
 
 #include <QLockFile>
@@ -31,7 +32,7 @@ TEST_F(Startup, ConnectsShowsTheNoticeAndReadsTheVehicleOnce) {
     EXPECT_EQ(d.ParamCount, 50);
     EXPECT_TRUE(control("FaultCodes")->isEnabled());
     EXPECT_TRUE(control("Quit")->isEnabled());
-    for (const char* later : {"MonitorParams", "Diagnostics", "SpecialDiagnostic", "Utilities"}) {
+    for (const char* later : {"MonitorParams", "Diagnostics", "SpecialDiagnostic"}) {
         ASSERT_NE(control(later), nullptr) << later;
         EXPECT_FALSE(control(later)->isEnabled()) << later;
     }
@@ -195,4 +196,92 @@ TEST(ParamCatalogue, AdvancedEngineParts) {
     EXPECT_TRUE(tvx3::IsAdvancedEnginePart("7QZ378A12"));
     EXPECT_FALSE(tvx3::IsAdvancedEnginePart("7QZ335"));
     EXPECT_FALSE(tvx3::IsAdvancedEnginePart(""));
+}
+
+class Preferences : public Tvx3Truck {
+protected:
+    void openUtilities() {
+        started();
+        click("Utilities");
+        ASSERT_NE(screen("UtilitiesMenu"), nullptr);
+    }
+    void preferences(const char* values) {
+        setenv("KDOR_PREFS_VALUES", values, 1);
+        const int runs = prefsRuns();
+        click("btnPrefs");
+        EXPECT_EQ(prefsRuns(), runs + 1);
+    }
+};
+
+TEST_F(Preferences, UnchangedSettingsKeepTheLink) {
+    openUtilities();
+    const int connects = adapter.connects();
+    preferences("");
+    EXPECT_EQ(adapter.connects(), connects);
+    EXPECT_TRUE(session::sessionState().PortOpen);
+    EXPECT_TRUE(adapter.connected());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(Preferences, APortChangeReopensTheLink) {
+    openUtilities();
+    const int connects = adapter.connects();
+    preferences("Port Number:=2");
+    EXPECT_EQ(session::sessionState().settings.PortNumber, 2);
+    EXPECT_EQ(adapter.connects(), connects + 1);
+    EXPECT_TRUE(session::sessionState().PortOpen);
+    // The reopened link reaches the truck.
+    click("Back");
+    click("FaultCodes");
+    click("FaultTable");
+    auto* s = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitFor([&] { return s->loaded(); }));
+    EXPECT_TRUE(text("Text1").startsWith("Vehicle Management System"));
+}
+
+TEST_F(Preferences, AConnectionTypeChangeReopensAndAFailedOpenLeavesThePortClosed) {
+    openUtilities();
+    // COM9 of the serial driver does not exist here.
+    preferences("Use Hwlink:=1;Port Number:=9");
+    EXPECT_FALSE(session::sessionState().settings.UseRP1210A);
+    EXPECT_FALSE(adapter.connected());
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_FALSE(session::sessionState().LinkUp);
+}
+
+TEST_F(Preferences, AUnitsChangeRebuildsTheUnitTables) {
+    openUtilities();
+    const std::string before = session::sessionState().UnitNames.Distance;
+    const int connects = adapter.connects();
+    preferences("Units=Metric");
+    EXPECT_TRUE(session::sessionState().settings.MetricUnits);
+    EXPECT_NE(session::sessionState().UnitNames.Distance, before);
+    EXPECT_EQ(adapter.connects(), connects);
+}
+
+TEST_F(Preferences, SnapshotFilesAreShownAndPrinted) {
+    openUtilities();
+    const auto file = home.root() / "snap.prm";
+    std::ofstream(file) << "Road Speed 55\r\nEngine Speed 1200\n";
+    fileDialogs.answerPath(QString::fromStdString(file.string()));
+    click("Command1");
+    EXPECT_EQ(text("Text1"), "Road Speed 55\nEngine Speed 1200\n");
+    fileDialogs.answerCancel();
+    click("Command1");
+    EXPECT_EQ(text("Text1"), "Road Speed 55\nEngine Speed 1200\n") << "cancel keeps the text";
+    EXPECT_TRUE(boxes.shown().empty());
+
+    const auto pdf = home.root() / "snap.pdf";
+    fileDialogs.answerPath(QString::fromStdString(file.string()))
+        .answerPrintToPdf(QString::fromStdString(pdf.string()));
+    click("Command2");
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    fileDialogs.answerCancel();
+    click("Command2");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Print Parameter Snapshots");
+    EXPECT_EQ(boxes.shown()[0].icon, platform::MsgBoxIcon::Critical);
+    click("Back");
+    EXPECT_NE(screen("MainMenu"), nullptr);
 }
