@@ -4,6 +4,9 @@
 
 #include "diagnostics/shell/actfaults.h"
 #include "diagnostics/shell/defaultcontroller.h"
+#include "diagnostics/shell/transmittedfaults.h"
+
+#include "session/accessdialogs.h"
 
 #include <QRadioButton>
 
@@ -351,4 +354,42 @@ TEST_F(Faults, PrintingTheTableAndCancellingThePrinter) {
     EXPECT_EQ(boxes.shown().back().title, "Print Fault Table");
     EXPECT_EQ(boxes.shown().back().icon, platform::MsgBoxIcon::Critical);
     EXPECT_NE(screen("DefaultController"), nullptr);
+}
+
+TEST_F(Faults, PasswordAccessShowsTheActiveFaultsScreen) {
+    started();
+    session::AccessDialogs* access = session::accessDialogs();
+    ASSERT_NE(access, nullptr);
+    access->showActiveFaults();
+    EXPECT_NE(screen("ActFaults"), nullptr);
+}
+
+TEST_F(Faults, TransmittedFaultsNameTheControllersWithActiveFaults) {
+    controller(128)->setFaults({pid(110, 0, true, 1)});
+    controller(142)->setFaults({pid(84, 0, true, 1)});
+    controller(136)->setFaults({pid(84, 2, true, 1)});
+    controller(130)->setFaults({pid(177, 0, true, 1)});
+    controller(137)->setFaults({pid(84, 2, false, 1)});
+    for (std::uint8_t mid : {130, 136, 137})
+        heard(mid);
+    truck().setBroadcastInterval(50ms);
+    started();
+    QTest::qWait(300);
+    tvx3::TransmittedFaults dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Controllers transmitting active faults");
+    dialog.Form_Load();
+    auto label = [&](int i) {
+        return dialog.findChild<QLabel*>(QString("Label1(%1)").arg(i))->text();
+    };
+    EXPECT_EQ(label(0), "Engine #1");
+    EXPECT_EQ(label(1), "Brakes, Power Unit");
+    EXPECT_EQ(label(2), "Vehicle Management System");
+    EXPECT_EQ(label(3), "");
+
+    for (std::uint8_t mid : {128, 130, 136, 142})
+        controller(mid)->setFaults({});
+    QTest::qWait(300);
+    dialog.Form_Load();
+    EXPECT_EQ(label(0), "No Active Faults");
+    EXPECT_EQ(label(1), "");
 }

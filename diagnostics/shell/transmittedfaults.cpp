@@ -1,0 +1,95 @@
+#include "diagnostics/shell/transmittedfaults.h"
+
+#include "session/dalcoreextras.h"
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "faultdict/fdict32.h"
+#include "forms/twips.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace tvx3 {
+
+namespace {
+constexpr int ReplyPause = 1000;
+}
+
+TransmittedFaults::TransmittedFaults(QWidget* parent) : QDialog(parent) {
+    setObjectName("TransmittedFaults");
+    setWindowTitle("Controllers transmitting active faults");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(platform::twipsToPixels(6585), platform::twipsToPixels(4665));
+    auto* layout = new QHBoxLayout(this);
+    auto* panel = new QFrame;
+    panel->setFrameShape(QFrame::Panel);
+    auto* pl = new QHBoxLayout(panel);
+    auto* labels = new QVBoxLayout;
+    for (int i = 0; i < LabelCount; ++i) {
+        auto* label = new QLabel;
+        label->setObjectName(QString("Label1(%1)").arg(i));
+        label->setFixedWidth(platform::twipsToPixels(4932));
+        Label1_[static_cast<std::size_t>(i)] = label;
+        labels->addWidget(label);
+    }
+    labels->addStretch(1);
+    pl->addLayout(labels, 1);
+    auto* ok = new QPushButton("OK");
+    ok->setObjectName("OK");
+    pl->addWidget(ok, 0, Qt::AlignTop);
+    layout->addWidget(panel);
+    connect(ok, &QPushButton::clicked, this, &TransmittedFaults::OK_Click);
+}
+
+void TransmittedFaults::Form_Load() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->geometry();
+        move(r.center() - rect().center());
+    }
+    for (QLabel* l : Label1_)
+        l->clear();
+    std::size_t next = 0;
+    for (int mid = 128; mid <= 142 && next < Label1_.size(); ++mid) {
+        const auto m = static_cast<std::uint8_t>(mid);
+        if (session::dal::readTable(m, session::ToolMid) != 0)
+            continue;
+        session::DelayWithEvents(ReplyPause);
+        if (session::dal::getListLength(m, 255) <= 0)
+            continue;
+        std::vector<std::uint8_t> name(FDICT32_DEVICE_NAME_SIZE, 0);
+        const std::uint8_t key[6] = {m, 0, 0, 0, 0, 0};
+        const std::int32_t r =
+            session::AccessFaultDictionary(FDICT32_DEVICE_NAME, key, name.data());
+        if (r == FDICT32_NOT_FOUND || r < 0)
+            continue;
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(r), name.size());
+        Label1_[next++]->setText(QString::fromLatin1(reinterpret_cast<const char*>(name.data()),
+                                                     static_cast<qsizetype>(n)));
+        QCoreApplication::processEvents();
+    }
+    if (next == 0)
+        Label1_[0]->setText("No Active Faults");
+}
+
+int TransmittedFaults::exec() {
+    Form_Load();
+    return QDialog::exec();
+}
+
+void TransmittedFaults::OK_Click() {
+    session::sessionState().dialogs().setmessage("");
+    accept();
+}
+
+} // namespace tvx3
