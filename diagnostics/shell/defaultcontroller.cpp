@@ -95,6 +95,10 @@ DefaultController::DefaultController(MDIMain& main)
         bl->addWidget(b);
     bl->addStretch(1);
     layout->addWidget(buttons);
+    setHint(Back_, "Back");
+    setHint(PrintButton_, "Print");
+    setHint(ClearFaultCodes_, "Clear Fault Codes");
+    setHint(cmdFltRpt_, "Generate Fault Report", 231);
     connect(Back_, &QPushButton::clicked, this, &DefaultController::Back_Click);
     connect(PrintButton_, &QPushButton::clicked, this, &DefaultController::PrintButton_Click);
     connect(ClearFaultCodes_, &QPushButton::clicked, this,

@@ -76,6 +76,10 @@ FltMenu::FltMenu(MDIMain& main) : Screen(main) {
     bl->addStretch(1);
     bl->addWidget(Back_);
     layout->addWidget(buttons);
+    setHint(ActiveFaults_, "Active Faults");
+    setHint(FaultTable_, "Fault Table");
+    setHint(Back_, "Back");
+    setPromptArea(buttons);
     connect(ActiveFaults_, &QPushButton::clicked, this, &FltMenu::ActiveFaults_Click);
     connect(FaultTable_, &QPushButton::clicked, this, &FltMenu::FaultTable_Click);
     connect(Back_, &QPushButton::clicked, this, &FltMenu::Back_Click);

@@ -166,6 +166,13 @@ MainMenu::MainMenu(MDIMain& main) : Screen(main) {
     bl->addStretch(1);
     layout->addWidget(buttons);
 
+    setHint(MonitorParams_, "Monitor Parameters", 167);
+    setHint(FaultCodes_, "Fault Codes", 172);
+    setHint(Diagnostics_, "Diagnostics", 174);
+    setHint(SpecialDiagnostic_, "Special Diagnostic Modes", 161);
+    setHint(Utilities_, "Utilities", 0);
+    setHint(Quit_, "Quit");
+    setPromptArea(buttons);
     connect(FaultCodes_, &QPushButton::clicked, this, &MainMenu::FaultCodes_Click);
     connect(Quit_, &QPushButton::clicked, this, &MainMenu::Quit_Click);
     connect(Utilities_, &QPushButton::clicked, this, &MainMenu::Utilities_Click);

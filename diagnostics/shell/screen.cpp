@@ -1,9 +1,41 @@
 #include "diagnostics/shell/screen.h"
 
 #include "diagnostics/shell/mdimain.h"
+#include "diagnostics/shell/programdata.h"
+
+#include "forms/help.h"
+
+#include <QEvent>
 
 namespace tvx3 {
 
 Screen::Screen(MDIMain& main) : QWidget(nullptr), main_(main) {}
+
+void Screen::setHint(QWidget* control, const QString& hint, int helpContext) {
+    control->setProperty("statusHint", hint);
+    control->setProperty("hintHelp", helpContext);
+    control->installEventFilter(this);
+}
+
+void Screen::setPromptArea(QWidget* area) {
+    promptArea_ = area;
+    area->installEventFilter(this);
+}
+
+bool Screen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        const bool inPromptArea = w && promptArea_ && promptArea_->isAncestorOf(w);
+        if (w && (w == promptArea_ || (inPromptArea && event->type() == QEvent::Leave))) {
+            main_.setmessage(QString::fromStdString(programData().PromptText));
+        } else if (w && event->type() == QEvent::Enter) {
+            if (const QVariant hint = w->property("statusHint"); hint.isValid())
+                main_.setmessage(hint.toString());
+            if (const int help = w->property("hintHelp").toInt(); help >= 0)
+                platform::setHelpContextId(this, help);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace tvx3

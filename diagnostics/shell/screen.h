@@ -18,9 +18,17 @@ public:
 
 protected:
     MDIMain& main() const { return main_; }
+    // While the pointer is over the control: its hint in the status line and, when given,
+    // its help topic for F1.
+    void setHint(QWidget* control, const QString& hint, int helpContext = -1);
+    // While the pointer is over the button area: the screen's prompt (PromptText).
+    void setPromptArea(QWidget* area);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MDIMain& main_;
+    QWidget* promptArea_ = nullptr;
 };
 
 } // namespace tvx3

@@ -86,6 +86,11 @@ UtilitiesMenu::UtilitiesMenu(MDIMain& main)
     bl->addStretch(1);
     btnPrefs_->setDefault(true);
     layout->addWidget(buttons);
+    setHint(Command1_, "Display Parameter Snapshot(s)", 189);
+    setHint(Command2_, "Print Parameter Snapshot(s)", 177);
+    setHint(btnPrefs_, "Select Preferences", 198);
+    setHint(Back_, "Back");
+    setPromptArea(buttons);
     connect(Command1_, &QPushButton::clicked, this, &UtilitiesMenu::Command1_Click);
     connect(Command2_, &QPushButton::clicked, this, &UtilitiesMenu::Command2_Click);
     connect(btnPrefs_, &QPushButton::clicked, this, &UtilitiesMenu::btnPrefs_Click);

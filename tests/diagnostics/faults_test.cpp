@@ -393,3 +393,17 @@ TEST_F(Faults, TransmittedFaultsNameTheControllersWithActiveFaults) {
     EXPECT_EQ(label(0), "No Active Faults");
     EXPECT_EQ(label(1), "");
 }
+
+TEST_F(Faults, HintsAndThePromptInTheStatusLine) {
+    openFltMenu();
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(control("FaultTable"), &enter);
+    EXPECT_EQ(window->PromptBox()->text(), "Fault Table");
+    QCoreApplication::sendEvent(control("FaultTable"), &leave);
+    EXPECT_EQ(window->PromptBox()->text(), "Select your choice");
+    QCoreApplication::sendEvent(control("Back"), &enter);
+    EXPECT_EQ(window->PromptBox()->text(), "Back");
+    QCoreApplication::sendEvent(control<QWidget>("ButtonFrame"), &enter);
+    EXPECT_EQ(window->PromptBox()->text(), "Select your choice");
+}
