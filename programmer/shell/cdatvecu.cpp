@@ -44,7 +44,6 @@ CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu)
     : QWidget(mainWindow), mainWindow_(mainWindow), mainMenu_(mainMenu) {
     setObjectName("CDatVECU");
     setWindowTitle("Customer Data/VECU");
-    setAttribute(Qt::WA_DeleteOnClose);
     platform::setGeometryTwips(this, 0, 0, 9525, 6735);
 
     auto* label1 = new QLabel(this);
@@ -149,8 +148,7 @@ void CDatVECU::SetVehicleMenuEnabled(int flag) {
 void CDatVECU::featureClick(const QString& name) {
     SetVehicleMenuEnabled(0);
     if (!session::connect_kdor()) {
-        if (!session::sessionState().QuitRequested)
-            cmdMainMenu_Click();
+        cmdMainMenu_Click();
         return;
     }
     if (name == "cmdFanOverride" && session::sessionState().KDOR_Step_Number < 16) {
@@ -175,7 +173,8 @@ void CDatVECU::featureClick(const QString& name) {
 void CDatVECU::cmdMainMenu_Click() {
     if (mainMenu_)
         mainMenu_->show();
-    close();
+    hide();
+    deleteLater();
 }
 
 bool CDatVECU::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include "session/windowhelpers.h"
 
 #include "clock/clock.h"
+#include "forms/delaywithevents.h"
 #include "forms/keyfilters.h"
 #include "forms/twips.h"
 
@@ -153,7 +154,9 @@ void Form15::Form_Activate() {
     for (const std::uint8_t mid : LinkMids)
         session::SendLinkOn(mid);
     RequestTruckClock();
-    session::DelayWithEvents(500);
+    platform::DelayWithEvents(500);
+    if (!linkOn_)
+        return; // closed during the wait
     const auto bytes = StoredTruckClock();
     truckUtc_ = bytes ? TruckUtcSeconds(*bytes, false) : std::nullopt;
     elapsed_ = 0;
@@ -210,7 +213,7 @@ void Form15::Command1_Click() {
     step_ = 0;
     timer3_->start();
     while (timer3_->isActive())
-        session::DelayWithEvents(50);
+        platform::DelayWithEvents(50);
     setInputsEnabled(true);
     unloadTimer_->start();
     busy_ = false;

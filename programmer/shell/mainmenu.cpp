@@ -315,6 +315,7 @@ void MainMenu::CmdSetTime_Click() {
 
 void MainMenu::CmdUtilities_Click() {
     const bool wasUtilitiesOnly = utilitiesOnly_;
+    SetMainMenuEnabled(0);
     if (mainWindow_)
         mainWindow_->hide();
     session::Close_Port();
@@ -322,12 +323,11 @@ void MainMenu::CmdUtilities_Click() {
         platform::MsgBox("Could not execute the Kelvor Configuration Manager.");
     if (mainWindow_)
         mainWindow_->show();
-    SetMainMenuEnabled(0);
     if (session::connect_kdor()) {
         readInstalledComponents();
+        session::Close_Port();
         SetMainMenuEnabled(1);
         buttons_.at("CmdViewPrint")->setFocus();
-        session::Close_Port();
     } else if (!session::sessionState().QuitRequested) {
         utilitiesOnly_ = wasUtilitiesOnly;
         applyEnabled();

@@ -1,0 +1,143 @@
+// The controller clock screen against the simulated truck: the running display, the
+// setting sequence and what the truck received, and the entry checks.
+#include "shell_fixture.h"
+
+#include "form15.h"
+#include "truckclock.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+using namespace shelltest;
+
+class ClockScreen : public ShellTruck {
+protected:
+    void SetUp() override {
+        ShellTruck::SetUp();
+        setenv("TZ", "America/St_Johns", 1); // a half-hour zone
+        tzset();
+    }
+    void TearDown() override {
+        unsetenv("TZ");
+        tzset();
+        ShellTruck::TearDown();
+    }
+
+    // The clock (251) and date (252) messages the tool sent to every controller.
+    std::vector<Bytes> settings() {
+        std::vector<Bytes> out;
+        for (const Bytes& m : truck().received())
+            if (m.size() == 6 && m[0] == 172 && (m[1] == 251 || m[1] == 252) && m[2] == 3)
+                out.push_back(m);
+        return out;
+    }
+
+    void open(qwl3::Form15& form) {
+        form.show();
+        ASSERT_TRUE(waitUntil([&] { return !form.entry(0)->text().isEmpty(); }));
+    }
+
+    void enter(qwl3::Form15& form, const std::array<const char*, 6>& texts) {
+        for (int i = 0; i < 6; ++i)
+            form.entry(i)->setText(texts[static_cast<std::size_t>(i)]);
+    }
+};
+
+TEST_F(ClockScreen, SavingSendsTheEnteredLocalTimeAsUtcTwiceEach) {
+    connectedShell();
+    qwl3::Form15 form;
+    open(form);
+    // 2030-03-15 22:45:30 in Newfoundland (UTC-2:30 in daylight time) is 2030-03-16 01:15:30 UTC.
+    enter(form, {"22", "45", "30", "3", "15", "30"});
+    msgBoxes->answer(platform::MsgBoxResult::Yes);
+    form.Command1_Click();
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text,
+              "You are about to save changes made in Module Time.  Are you sure you wish to "
+              "continue?");
+    const Bytes date{172, 252, 3, static_cast<std::uint8_t>(qwl3::DayCode(16, 1)), 3, 45};
+    const Bytes time{172, 251, 3, 30 * 4, 15, 1};
+    EXPECT_EQ(settings(), (std::vector<Bytes>{date, date, time, time}));
+    EXPECT_TRUE(waitUntil([&] { return !form.isVisible(); })) << "unloads a second later";
+    // Link-on at activation, link-off at unloading, to 128, 142 and 171.
+    std::vector<kerneltest::SessionMessage> links;
+    waitUntil([&] {
+        links.clear();
+        for (const auto& m : sessionMessages())
+            if (m.id == 73)
+                links.push_back(m);
+        return links.size() >= 6;
+    });
+    EXPECT_EQ(links, (std::vector<kerneltest::SessionMessage>{{128, 73, 255},
+                                                              {142, 73, 255},
+                                                              {171, 73, 255},
+                                                              {128, 73, 0},
+                                                              {142, 73, 0},
+                                                              {171, 73, 0}}));
+}
+
+TEST_F(ClockScreen, DecliningTheSaveSendsNothing) {
+    connectedShell();
+    qwl3::Form15 form;
+    open(form);
+    msgBoxes->answer(platform::MsgBoxResult::No);
+    form.Command1_Click();
+    EXPECT_TRUE(settings().empty());
+    EXPECT_TRUE(form.isVisible());
+    form.Command2_Click();
+}
+
+TEST_F(ClockScreen, ASaveFromAnyBoxChecksTheMonthAndDayItSends) {
+    connectedShell();
+    qwl3::Form15 form;
+    open(form);
+    // February 31st of a leap year, month never left: sent as February 29th.
+    enter(form, {"12", "00", "00", "2", "31", "28"});
+    msgBoxes->answer(platform::MsgBoxResult::Yes);
+    form.Command1_Click();
+    EXPECT_EQ(form.entry(4)->text(), "29");
+    const auto sent = settings();
+    ASSERT_EQ(sent.size(), 4u);
+    // 12:00 on 2028-02-29 local is 15:30 UTC the same day (standard time, UTC-3:30).
+    EXPECT_EQ(sent[0],
+              (Bytes{172, 252, 3, static_cast<std::uint8_t>(qwl3::DayCode(29, 15)), 2, 43}));
+    EXPECT_EQ(sent[2], (Bytes{172, 251, 3, 0, 30, 15}));
+}
+
+TEST_F(ClockScreen, EntryChecks) {
+    connectedShell();
+    qwl3::Form15 form;
+    open(form);
+    form.entry(0)->setText("25");
+    EXPECT_EQ(form.entry(0)->text(), "23");
+    form.entry(1)->setText("75");
+    EXPECT_EQ(form.entry(1)->text(), "59");
+    enter(form, {"1", "1", "1", "13", "31", "27"});
+    form.CheckMonth();
+    EXPECT_EQ(form.entry(3)->text(), "12");
+    enter(form, {"1", "1", "1", "4", "31", "27"});
+    form.CheckDay();
+    EXPECT_EQ(form.entry(4)->text(), "30");
+    enter(form, {"1", "1", "1", "2", "30", "27"});
+    form.CheckDay();
+    EXPECT_EQ(form.entry(4)->text(), "28");
+    enter(form, {"1", "1", "1", "1", "1", "70"});
+    form.CheckDay();
+    EXPECT_EQ(form.entry(4)->text(), "2");
+    form.Command2_Click();
+}
+
+TEST_F(ClockScreen, ShowsTheTruckClockInLocalTimeRunningOn) {
+    // 2031-07-01 12:00:00 UTC is 09:30:00 in Newfoundland daylight time.
+    controller(142)->setClock(1940673600, false);
+    connectedShell();
+    qwl3::Form15 form;
+    open(form);
+    ASSERT_TRUE(waitUntil([&] { return !form.Label8()->text().isEmpty(); }));
+    EXPECT_TRUE(form.Label8()->text().startsWith("09:30:0")) << form.Label8()->text().toStdString();
+    form.Command2_Click();
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// The shell's pure rules: the truck clock's decoding and the one-day window, the day code,
+// the engine option offsets and the tool id text.
+#include "optiontables.h"
+#include "truckclock.h"
+
+#include "session/passwordaccess.h"
+
+#include "clock/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qwl3::TruckClockBytes;
+
+TruckClockBytes bytes(std::uint8_t quarterSeconds, std::uint8_t minutes, std::uint8_t hours,
+                      std::uint8_t dayCode, std::uint8_t month, std::uint8_t years) {
+    return {{quarterSeconds, minutes, hours}, {dayCode, month, years}};
+}
+
+std::int64_t utc(int y, int mo, int d, int h, int mi, int s) {
+    // Independent of the code under test: via the platform's calendar in UTC.
+    for (std::int64_t guess = (static_cast<std::int64_t>(y) - 1970) * 365 * 86400;;
+         guess += 86400) {
+        const platform::DateTime t = platform::utcDateTime(guess);
+        if (t.year == y && t.month == mo && t.day == d)
+            return guess - t.hour * 3600 - t.minute * 60 - t.second + h * 3600 + mi * 60 + s;
+    }
+}
+
+TEST(TruckClock, DecodesTheStoredBytes) {
+    struct Case {
+        TruckClockBytes in;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        // 2024-06-01 12:30:10 (day code 1 + 4 x 0 + hour / 6).
+        {bytes(40, 30, 12, 3, 6, 39), utc(2024, 6, 1, 12, 30, 10)},
+        // Day codes: 4 is day 1, 5 day 2, 124 day 31.
+        {bytes(0, 0, 0, 4, 1, 39), utc(2024, 1, 1, 0, 0, 0)},
+        {bytes(0, 0, 0, 5, 1, 39), utc(2024, 1, 2, 0, 0, 0)},
+        {bytes(0, 0, 0, 124, 1, 39), utc(2024, 1, 31, 0, 0, 0)},
+        // Month 0 or 13 is January; day code 0 or 125 is day 1.
+        {bytes(0, 0, 0, 1, 0, 39), utc(2024, 1, 1, 0, 0, 0)},
+        {bytes(0, 0, 0, 1, 13, 39), utc(2024, 1, 1, 0, 0, 0)},
+        {bytes(0, 0, 0, 0, 3, 39), utc(2024, 3, 1, 0, 0, 0)},
+        {bytes(0, 0, 0, 125, 3, 39), utc(2024, 3, 1, 0, 0, 0)},
+        // Half a second rounds up, a quarter down.
+        {bytes(2, 0, 0, 1, 3, 39), utc(2024, 3, 1, 0, 0, 1)},
+        {bytes(1, 0, 0, 1, 3, 39), utc(2024, 3, 1, 0, 0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qwl3::TruckUtcSeconds(c.in, true), c.expected)
+            << int(c.in.date[0]) << "/" << int(c.in.date[1]);
+    // The clock screen truncates instead.
+    EXPECT_EQ(qwl3::TruckUtcSeconds(bytes(3, 0, 0, 1, 3, 39), false), utc(2024, 3, 1, 0, 0, 0));
+}
+
+TEST(TruckClock, BytesThatFormNoDateGiveNothing) {
+    EXPECT_FALSE(qwl3::TruckUtcSeconds(bytes(0, 0, 24, 1, 3, 39), true)) << "hour 24";
+    EXPECT_FALSE(qwl3::TruckUtcSeconds(bytes(0, 60, 0, 1, 3, 39), true)) << "minute 60";
+    EXPECT_FALSE(qwl3::TruckUtcSeconds(bytes(238, 0, 0, 1, 3, 39), true)) << "second 60";
+    EXPECT_FALSE(qwl3::TruckUtcSeconds(bytes(0, 0, 0, 121, 2, 39), true)) << "31 February";
+}
+
+TEST(TruckClock, OnlyMoreThanADayApartCounts) {
+    const std::int64_t pc = 1'800'000'000;
+    EXPECT_FALSE(qwl3::MoreThanADayApart(pc + 86400, pc));
+    EXPECT_FALSE(qwl3::MoreThanADayApart(pc - 86400, pc));
+    EXPECT_TRUE(qwl3::MoreThanADayApart(pc + 86401, pc));
+    EXPECT_TRUE(qwl3::MoreThanADayApart(pc - 86401, pc));
+}
+
+TEST(TruckClock, DayCodeCountsQuarterDays) {
+    EXPECT_EQ(qwl3::DayCode(1, 0), 1);
+    EXPECT_EQ(qwl3::DayCode(1, 5), 1);
+    EXPECT_EQ(qwl3::DayCode(1, 6), 2);
+    EXPECT_EQ(qwl3::DayCode(2, 23), 8);
+    EXPECT_EQ(qwl3::DayCode(31, 18), 124);
+}
+
+TEST(OptionTables, EngineOptionOffsetBySoftwareType) {
+    using namespace qwl3::EngineOptionData;
+    EXPECT_EQ(AmbientOptionOffset(5), 616);
+    EXPECT_EQ(AmbientOptionOffset(7), 196);
+    EXPECT_EQ(AmbientOptionOffset(8), 355);
+    EXPECT_EQ(AmbientOptionOffset(9), 355);
+    EXPECT_EQ(AmbientOptionOffset(100), OfferedWithoutRead);
+    EXPECT_EQ(AmbientOptionOffset(104), OfferedWithoutRead);
+    EXPECT_EQ(AmbientOptionOffset(4), NotOffered);
+    EXPECT_EQ(AmbientOptionOffset(10), NotOffered);
+}
+
+TEST(ToolId, LastFourDashFirstFour) {
+    EXPECT_EQ(session::ToolIdText(0x1A2B3C4D), "3C4D-1A2B");
+    EXPECT_EQ(session::ToolIdText(0x12ABCD), "ABCD-12AB");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// QWL3's start-up against the simulated truck: connect, connection notice, truck clock
+// check, and the ways the program ends early; the single-instance lock.
+#include "shell_fixture.h"
+
+#include "form15.h"
+#include "mainmenu.h"
+#include "mdiform1.h"
+#include "singleinstance.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace shelltest;
+
+const QString DateCheckText =
+    "Truck Date/Time is NOT in acceptable range with PC Date/Time.\r\n"
+    "The Maintenance Monitor will be disabled unless the Date/Time is changed.\r\n"
+    "Do you want change the Date/Time?";
+
+class Startup : public ShellTruck {
+protected:
+    void SetUp() override {
+        ShellTruck::SetUp();
+        controller(142)->setFaults({});
+        truckClockFromNow(0);
+        startShell();
+    }
+    void TearDown() override {
+        form.reset();
+        ShellTruck::TearDown();
+    }
+
+    bool dateCheckShown() const {
+        for (const auto& b : msgBoxes->shown())
+            if (b.text == DateCheckText)
+                return b.title == "Date/Time Check" &&
+                       b.buttons == platform::MsgBoxButtons::OKCancel;
+        return false;
+    }
+
+    // A stand-in screen for the Maintenance Monitor, so that its button can be enabled.
+    void withMonitorScreen() {
+        form->mainMenu()->setScreen("CmdMMonitor",
+                                    [](QWidget* main, QWidget*) { return new QWidget(main); });
+    }
+
+    std::error_code ec;
+    std::unique_ptr<qwl3::MDIForm1> form = std::make_unique<qwl3::MDIForm1>();
+};
+
+TEST_F(Startup, ATruckThatAnswersReachesTheMainMenu) {
+    ASSERT_TRUE(form->Form_Load());
+    EXPECT_EQ(form->windowTitle(), "Ombrell  v2.9");
+    EXPECT_TRUE(form->ConnectedAtStart());
+    EXPECT_TRUE(session::sessionState().PortOpen);
+    EXPECT_EQ(shell->notices, std::vector<std::string>{"Using RP1210A connection"});
+    EXPECT_FALSE(dateCheckShown());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->size(), QSize(636, 480)); // 9540 x 7200 twips
+    EXPECT_TRUE(form->mainMenu()->isVisible());
+    EXPECT_EQ(form->mainMenu()->parentWidget(), form.get());
+    EXPECT_TRUE(form->mainMenu()->button("CmdVehicleECU")->isEnabled());
+    EXPECT_TRUE(form->mainMenu()->button("CmdSetTime")->isEnabled());
+    EXPECT_TRUE(form->HelpFile().endsWith("Ravoror.hlp"));
+    // The truck was asked for its date and then its clock.
+    std::vector<Bytes> clockRequests;
+    for (const Bytes& m : truck().received())
+        if (m.size() == 4 && m[0] == 172 && m[1] == 128 && (m[2] == 252 || m[2] == 251) &&
+            m[3] == 142)
+            clockRequests.push_back(m);
+    ASSERT_GE(clockRequests.size(), 2u);
+    EXPECT_EQ(clockRequests[0][2], 252);
+    EXPECT_EQ(clockRequests[1][2], 251);
+}
+
+TEST_F(Startup, NoTruckShowsTheConnectErrorAndQuitEnds) {
+    sim::Controller::Misbehaviour silent;
+    silent.silent = true;
+    controller(142)->setMisbehaviour(silent);
+    shell->choices = {session::ConnectErrorChoice::Quit};
+    EXPECT_FALSE(form->Form_Load());
+    EXPECT_EQ(shell->connectErrors, 1);
+    EXPECT_GE(shell->quitRequests, 1);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_TRUE(shell->notices.empty());
+    EXPECT_FALSE(dateCheckShown());
+}
+
+TEST_F(Startup, AnUnsupportedStepEndsAfterItsNotice) {
+    setVecuId("7QZ399A01");
+    EXPECT_FALSE(form->Form_Load());
+    ASSERT_FALSE(shell->shown.empty());
+    EXPECT_EQ(shell->shown.front().title, "NOTICE");
+    EXPECT_NE(shell->shown.front().text.find("does not support the software version"),
+              std::string::npos);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_GE(shell->quitRequests, 1);
+}
+
+TEST_F(Startup, AMissingFaultDictionaryEndsBeforeAnyConnect) {
+    std::filesystem::remove(shared() / "fdict32.so");
+    EXPECT_FALSE(form->Form_Load());
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text, "Could not open fdict32.so");
+    EXPECT_EQ(msgBoxes->shown()[0].title, "Error");
+    EXPECT_TRUE(truck().received().empty());
+}
+
+TEST_F(Startup, ClockWithinADayShowsNothing) {
+    for (const std::int64_t offset : {86400 - 120, -(86400 - 120)}) {
+        truckClockFromNow(offset);
+        form = std::make_unique<qwl3::MDIForm1>();
+        withMonitorScreen();
+        ASSERT_TRUE(form->Form_Load());
+        EXPECT_FALSE(dateCheckShown()) << offset;
+        EXPECT_TRUE(form->mainMenu()->button("CmdMMonitor")->isEnabled()) << offset;
+        session::Close_Port();
+    }
+}
+
+TEST_F(Startup, ClockMoreThanADayAheadDeclinedDisablesTheMonitorForTheRun) {
+    truckClockFromNow(86400 + 120);
+    withMonitorScreen();
+    msgBoxes->answer(platform::MsgBoxResult::Cancel);
+    ASSERT_TRUE(form->Form_Load());
+    EXPECT_TRUE(dateCheckShown());
+    qwl3::MainMenu* menu = form->mainMenu();
+    QPushButton* monitor = menu->button("CmdMMonitor");
+    EXPECT_FALSE(monitor->isEnabled());
+    EXPECT_EQ(monitor->property("Tag").toString(), "False");
+    menu->SetMainMenuEnabled(0);
+    menu->SetMainMenuEnabled(1);
+    EXPECT_FALSE(monitor->isEnabled());
+    EXPECT_TRUE(menu->button("CmdSetTime")->isEnabled());
+}
+
+TEST_F(Startup, ClockMoreThanADayBehindAcceptedOpensTheClockScreen) {
+    truckClockFromNow(-(86400 + 120));
+    withMonitorScreen();
+    msgBoxes->answer(platform::MsgBoxResult::Ok);
+    bool clockScreen = false;
+    onNextModal<qwl3::Form15>([&](qwl3::Form15* f) {
+        clockScreen = true;
+        QTimer::singleShot(700, f, [f] { f->Command2_Click(); });
+    });
+    ASSERT_TRUE(form->Form_Load());
+    EXPECT_TRUE(dateCheckShown());
+    EXPECT_TRUE(clockScreen);
+    EXPECT_TRUE(form->mainMenu()->button("CmdMMonitor")->isEnabled());
+}
+
+TEST_F(Startup, ATruckThatSendsNoClockRaisesNoAlarm) {
+    controller(142)->clearClock();
+    withMonitorScreen();
+    ASSERT_TRUE(form->Form_Load());
+    EXPECT_FALSE(dateCheckShown());
+    EXPECT_TRUE(form->mainMenu()->button("CmdMMonitor")->isEnabled());
+}
+
+TEST(SingleInstance, ASecondInstanceIsRefusedAndRaisesTheFirst) {
+    QTemporaryDir dir;
+    qwl3::SingleInstance first(dir.path());
+    int raised = 0;
+    first.onRaise = [&] { ++raised; };
+    ASSERT_TRUE(first.acquire());
+    qwl3::SingleInstance second(dir.path());
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(second.raiseRunning());
+    EXPECT_TRUE(waitUntil([&] { return raised == 1; }));
+}
+
+} // namespace
