@@ -3,7 +3,7 @@
 # Adds every direct subfolder of the current source folder that has a CMakeLists.txt,
 # in name order, so that a new subsystem folder needs no edit of its parent.
 function(kdor_add_subfolders)
-    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/*)
     list(SORT children)
     foreach(child IN LISTS children)

@@ -14,11 +14,6 @@
 
 namespace {
 
-template <class W> W* named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
 QString trimmedRight(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == ' ') {

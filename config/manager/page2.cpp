@@ -13,21 +13,6 @@ namespace {
 
 constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\Ravoror Software\\";
 
-template <class W> W* named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-bool present(const CRegistrySection& s, const char* name) {
-    std::int32_t n = 0;
-    return s.GetInt(n, name) == 0;
-}
-
-bool presentText(const CRegistrySection& s, const char* name) {
-    QString text;
-    return s.GetString(text, name) == 0 && !text.isEmpty();
-}
-
 } // namespace
 
 CPage2::CPage2(QWidget* parent)

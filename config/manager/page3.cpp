@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\K-DOR Dealer Programming\\";
 
-template <class W> W* named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
 } // namespace
 
 CPage3::CPage3(QWidget* parent)

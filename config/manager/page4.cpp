@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\EOL\\";
 
-template <class W> W* named(W* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
 // The radio buttons in the order the page shows them, by location.
 constexpr int kShownOrder[] = {2, 5, 3, 4, 6, 8, 9, 1, 7};
 

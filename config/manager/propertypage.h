@@ -9,6 +9,12 @@ class QToolButton;
 
 // A page of the Preferences sheet. Its fields live as long as the sheet; OnInitDialog runs
 // the first time the page is shown, and only pages shown so far take part in Apply and OK.
+// Gives a control its dialog name, by which the page and its tests find it.
+template <class W> W* named(W* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
 class CPropertyPage : public QWidget {
     Q_OBJECT
 public:

@@ -51,3 +51,13 @@ int CRegistrySection::Close() {
     section_.clear();
     return 0;
 }
+
+bool present(const CRegistrySection& s, const char* name) {
+    std::int32_t n = 0;
+    return s.GetInt(n, name) == 0;
+}
+
+bool presentText(const CRegistrySection& s, const char* name) {
+    QString text;
+    return s.GetString(text, name) == 0 && !text.isEmpty();
+}

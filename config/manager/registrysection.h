@@ -25,3 +25,7 @@ public:
 private:
     QString section_;
 };
+
+// Whether the section holds the number, or a non-empty text, under that name.
+bool present(const CRegistrySection& s, const char* name);
+bool presentText(const CRegistrySection& s, const char* name);
