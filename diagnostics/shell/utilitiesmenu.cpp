@@ -95,7 +95,7 @@ UtilitiesMenu::UtilitiesMenu(MDIMain& main)
     connect(Command2_, &QPushButton::clicked, this, &UtilitiesMenu::Command2_Click);
     connect(btnPrefs_, &QPushButton::clicked, this, &UtilitiesMenu::btnPrefs_Click);
     connect(Back_, &QPushButton::clicked, this, &UtilitiesMenu::Back_Click);
-    programData().PromptText = " ";
+    programData().PromptText.assign(1, ' '); // not = " ": GCC 12 warns falsely at -O2
     main.setmessage(" ");
 }
 
