@@ -2,6 +2,7 @@
 // truck through the RP1210A adapter (simrp1210.so), through the serial driver on a
 // pseudo-terminal, and through the trucksim program.
 #include "dalcore.h"
+#include "dalcore_library.h"
 #include "profile.h"
 #include "pty_host.h"
 #include "sim_adapter.h"
@@ -65,32 +66,17 @@ constexpr std::uint32_t tool = 172;
 class Dalcore {
 public:
     Dalcore() {
-        const auto path = buildTree() / "shared" / "dalcore.so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr)
-            throw std::runtime_error(dlerror());
-#define BIND(name) bind(name, #name);
+#define BIND(name) lib_.bind(name, #name);
         DALCORE_FUNCTIONS(BIND)
 #undef BIND
     }
-    ~Dalcore() {
-        closePort(0);
-        dlclose(handle_);
-    }
-    Dalcore(const Dalcore&) = delete;
-    Dalcore& operator=(const Dalcore&) = delete;
 
 #define DECLARE(name) decltype(&::name) name = nullptr;
     DALCORE_FUNCTIONS(DECLARE)
 #undef DECLARE
 
 private:
-    template <class F> void bind(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(handle_, name));
-        if (f == nullptr)
-            throw std::runtime_error(std::string("missing export ") + name);
-    }
-    void* handle_;
+    dalcore_test::DalcoreLibrary lib_;
 };
 
 // Repeats a request until its answer is in the store: a message can be lost on the line.

@@ -1,5 +1,6 @@
 // The built dalcore.so, loaded and bound by name as the programs do.
 #include "dalcore.h"
+#include "dalcore_library.h"
 #include "temp_home.h"
 #include "volume/volume.h"
 
@@ -13,32 +14,7 @@
 
 namespace {
 
-class Dalcore {
-public:
-    Dalcore() {
-        auto path = testsupport::buildDir() / "shared" / "dalcore.so";
-        if (!std::filesystem::exists(path))
-            path = DALCORE_BUILT_PATH; // the test runner did not pass the build folder
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw std::runtime_error(dlerror());
-    }
-    ~Dalcore() { dlclose(handle_); }
-    Dalcore(const Dalcore&) = delete;
-    Dalcore& operator=(const Dalcore&) = delete;
-
-    void* find(const char* name) const { return dlsym(handle_, name); }
-
-    template <class F> F* bind(const char* name) const {
-        void* symbol = find(name);
-        if (!symbol)
-            throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<F*>(symbol);
-    }
-
-private:
-    void* handle_;
-};
+using Dalcore = dalcore_test::DalcoreLibrary;
 
 #define BIND(lib, name) (lib).bind<decltype(::name)>(#name)
 

@@ -1,6 +1,7 @@
 // The gateway server: its frames, its settings, and the server itself with simulated
 // vehicle-side gateways on loopback addresses (each test listens on a port of its own).
 #include "dalcore.h"
+#include "dalcore_library.h"
 #include "gateway.h"
 #include "gateway_client.h"
 #include "gateway_frame.h"
@@ -610,32 +611,17 @@ TEST_F(GatewayServerTest, AWorkerThreadThatCannotStart) {
 class Dalcore {
 public:
     Dalcore() {
-        const auto path = buildTree() / "shared" / "dalcore.so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr)
-            throw std::runtime_error(dlerror());
-#define BIND(name) bind(name, #name);
+#define BIND(name) lib_.bind(name, #name);
         GATEWAY_FUNCTIONS(BIND)
 #undef BIND
     }
-    ~Dalcore() {
-        closePort(0);
-        dlclose(handle_);
-    }
-    Dalcore(const Dalcore&) = delete;
-    Dalcore& operator=(const Dalcore&) = delete;
 
 #define DECLARE(name) decltype(&::name) name = nullptr;
     GATEWAY_FUNCTIONS(DECLARE)
 #undef DECLARE
 
 private:
-    template <class F> void bind(F& f, const char* name) {
-        f = reinterpret_cast<F>(dlsym(handle_, name));
-        if (f == nullptr)
-            throw std::runtime_error(std::string("missing export ") + name);
-    }
-    void* handle_;
+    dalcore_test::DalcoreLibrary lib_;
 };
 
 // The port of the one listening socket of this process.

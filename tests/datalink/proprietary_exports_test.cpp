@@ -3,6 +3,7 @@
 // the results without and with a store, and the refusals; the exchanges themselves are
 // tested on the library core and end to end through the simulated truck.
 #include "dalcore.h"
+#include "dalcore_library.h"
 #include "temp_home.h"
 
 #include <dlfcn.h>
@@ -17,32 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Dalcore {
-public:
-    Dalcore() {
-        auto path = testsupport::buildDir() / "shared" / "dalcore.so";
-        if (!std::filesystem::exists(path))
-            path = DALCORE_BUILT_PATH;
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw std::runtime_error(dlerror());
-    }
-    ~Dalcore() { dlclose(handle_); }
-    Dalcore(const Dalcore&) = delete;
-    Dalcore& operator=(const Dalcore&) = delete;
-
-    void* find(const char* name) const { return dlsym(handle_, name); }
-
-    template <class F> F* bind(const char* name) const {
-        void* symbol = find(name);
-        if (!symbol)
-            throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<F*>(symbol);
-    }
-
-private:
-    void* handle_;
-};
+using Dalcore = dalcore_test::DalcoreLibrary;
 
 #define BIND(name) lib.bind<decltype(::name)>(#name)
 
