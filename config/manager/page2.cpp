@@ -1,5 +1,6 @@
 #include "page2.h"
 
+#include "productlogging.h"
 #include "registrysection.h"
 
 #include <QCheckBox>
@@ -73,20 +74,9 @@ void CPage2::OnInitDialog() {
     CRegistrySection section;
     std::int32_t installed = 0;
     if (section.Open(kPath) == 0 && section.GetInt(installed, "Installed") == 0 && installed != 0) {
-        ctrl1067_->setEnabled(present(section, "Enable Logging"));
-        const bool level = present(section, "Log Level");
-        ctrl1065_->setEnabled(level);
-        ctrl1066_->setEnabled(level);
+        const bool level = enableLoggingControls(
+            section, {ctrl1067_, ctrl1065_, ctrl1066_, ctrl1063_, ctrl1064_, ctrl1069_, ctrl1068_});
         ctrl1006_->setEnabled(level);
-        if (level) {
-            ctrl1006_->setRange(1, 3);
-        }
-        const bool file = presentText(section, "Log File Name");
-        ctrl1063_->setEnabled(file);
-        ctrl1064_->setEnabled(file);
-        const bool lang = presentText(section, "Language");
-        ctrl1069_->setEnabled(lang);
-        ctrl1068_->setEnabled(lang);
         section.Close();
     }
     showFields();
@@ -96,18 +86,7 @@ void CPage2::OnApply() {
     takeFields();
     CRegistrySection section;
     if (section.Open(kPath) == 0) {
-        if (present(section, "Enable Logging")) {
-            section.WriteInt(enableLogging, "Enable Logging");
-        }
-        if (present(section, "Log Level")) {
-            section.WriteInt(logLevel, "Log Level");
-        }
-        if (presentText(section, "Log File Name")) {
-            section.WriteString(logFileName, "Log File Name");
-        }
-        if (presentText(section, "Language")) {
-            section.WriteString(language, "Language");
-        }
+        writeLoggingValues(section, {enableLogging, logLevel, logFileName, language}, true);
         section.Close();
     }
     showFields();
@@ -115,8 +94,5 @@ void CPage2::OnApply() {
 }
 
 void CPage2::writeValues(const CRegistrySection& section) const {
-    section.WriteInt(enableLogging, "Enable Logging");
-    section.WriteInt(logLevel, "Log Level");
-    section.WriteString(logFileName, "Log File Name");
-    section.WriteString(language, "Language");
+    writeLoggingValues(section, {enableLogging, logLevel, logFileName, language}, false);
 }

@@ -1,5 +1,6 @@
 #include "page5.h"
 
+#include "productlogging.h"
 #include "registrysection.h"
 
 #include <QCheckBox>
@@ -80,22 +81,14 @@ void CPage5::OnInitDialog() {
     CRegistrySection section;
     std::int32_t installed = 0;
     if (section.Open(kPath) == 0 && section.GetInt(installed, "Installed") == 0 && installed != 0) {
-        ctrl1062_->setEnabled(present(section, "Enable Logging"));
-        const bool level = present(section, "Log Level");
-        ctrl1060_->setEnabled(level);
-        ctrl1059_->setEnabled(level);
+        const bool level = enableLoggingControls(
+            section, {ctrl1062_, ctrl1060_, ctrl1059_, ctrl1058_, ctrl1057_, ctrl1056_, ctrl1055_});
         if (level) {
             ctrl1061_->setPos(logLevel);
             ctrl1061_->setEnabled(true);
         } else {
             ctrl1061_->hide();
         }
-        const bool file = presentText(section, "Log File Name");
-        ctrl1058_->setEnabled(file);
-        ctrl1057_->setEnabled(file);
-        const bool lang = presentText(section, "Language");
-        ctrl1056_->setEnabled(lang);
-        ctrl1055_->setEnabled(lang);
         ctrl1040_->setEnabled(present(section, "Wireless Data Modem"));
         section.Close();
     }
@@ -106,18 +99,7 @@ void CPage5::OnApply() {
     takeFields();
     CRegistrySection section;
     if (section.Open(kPath) == 0) {
-        if (present(section, "Enable Logging")) {
-            section.WriteInt(enableLogging, "Enable Logging");
-        }
-        if (present(section, "Log Level")) {
-            section.WriteInt(logLevel, "Log Level");
-        }
-        if (presentText(section, "Log File Name")) {
-            section.WriteString(logFileName, "Log File Name");
-        }
-        if (presentText(section, "Language")) {
-            section.WriteString(language, "Language");
-        }
+        writeLoggingValues(section, {enableLogging, logLevel, logFileName, language}, true);
         if (present(section, "Wireless Data Modem")) {
             section.WriteInt(wirelessDataModem, "Wireless Data Modem");
         }
@@ -127,9 +109,6 @@ void CPage5::OnApply() {
 }
 
 void CPage5::writeValues(const CRegistrySection& section) const {
-    section.WriteInt(enableLogging, "Enable Logging");
-    section.WriteInt(logLevel, "Log Level");
-    section.WriteString(logFileName, "Log File Name");
-    section.WriteString(language, "Language");
+    writeLoggingValues(section, {enableLogging, logLevel, logFileName, language}, false);
     section.WriteInt(wirelessDataModem, "Wireless Data Modem");
 }
