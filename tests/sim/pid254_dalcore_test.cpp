@@ -2,11 +2,11 @@
 // is the built dalcore.so, bound by name as the programs bind it, on the simulated RP1210A
 // adapter; the waits poll the reply words as the session kernel does.
 #include "dalcore.h"
+#include "dalcore_library.h"
 #include "pid254_side.h"
 #include "sim_adapter.h"
 #include "temp_home.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,30 +51,7 @@ template <class F> bool waitFor(F done) {
     return true;
 }
 
-class Dalcore {
-public:
-    Dalcore() {
-        auto path = buildTree() / "shared" / "dalcore.so";
-        if (!std::filesystem::exists(path))
-            path = DALCORE_BUILT_PATH;
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            throw std::runtime_error(dlerror());
-    }
-    ~Dalcore() { dlclose(handle_); }
-    Dalcore(const Dalcore&) = delete;
-    Dalcore& operator=(const Dalcore&) = delete;
-
-    template <class F> F* bind(const char* name) const {
-        void* symbol = dlsym(handle_, name);
-        if (!symbol)
-            throw std::runtime_error(std::string("missing export ") + name);
-        return reinterpret_cast<F*>(symbol);
-    }
-
-private:
-    void* handle_;
-};
+using Dalcore = dalcore_test::DalcoreLibrary;
 
 #define BIND(name) lib.bind<decltype(::name)>(#name)
 
