@@ -156,12 +156,15 @@ bool EngineIdentification::start() {
 }
 
 EngineIdResult EngineIdentification::run() {
+    const QPointer<EngineIdentification> alive(this);
     QEventLoop loop;
-    const auto connection =
-        connect(this, &EngineIdentification::finished, &loop, &QEventLoop::quit);
+    connect(this, &EngineIdentification::finished, &loop, &QEventLoop::quit);
+    // The owner may be deleted during the wait, and this object with it.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (start() && running_)
         loop.exec();
-    disconnect(connection);
+    if (!alive)
+        return EngineIdResult{EngineIdOutcome::Aborted, std::nullopt, std::nullopt};
     return result_;
 }
 

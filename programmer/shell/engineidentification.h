@@ -91,7 +91,7 @@ public:
     // while a run is under way (nothing is started then).
     bool start();
     // Starts a run and waits for its end while window events (the timer's ticks among them)
-    // are delivered; the result.
+    // are delivered; the result (Aborted when this object was deleted meanwhile).
     EngineIdResult run();
     // Ends a run under way without a result (Aborted is delivered).
     void abort();

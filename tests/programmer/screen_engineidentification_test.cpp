@@ -275,6 +275,14 @@ TEST_F(EngineIdentificationTest, ClosingTheScreenRestoresTheFleetDataByteOnEvery
     EXPECT_EQ(session::sessionState().EecuSoftwareType, 0);
     host.reset(); // the screen goes, and its sequence with it
     EXPECT_EQ(fleetRam(), before);
+
+    // The screen deleted while it waits in run().
+    host = std::make_unique<QWidget>();
+    id = sequence(slow);
+    QTimer::singleShot(0, [this] { host.reset(); });
+    EXPECT_EQ(id->run().outcome, EngineIdOutcome::Aborted);
+    EXPECT_FALSE(host);
+    EXPECT_EQ(fleetRam(), before);
 }
 
 TEST_F(EngineIdentificationTest, AZeroFleetDataByteNeedsNoRestore) {
