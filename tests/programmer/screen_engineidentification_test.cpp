@@ -189,6 +189,25 @@ TEST_F(EngineIdentificationTest, ASilentEngineIsAskedAgainOnRetryAndCancelLeaves
     EXPECT_FALSE(id->pid_timer()->isActive());
 }
 
+TEST_F(EngineIdentificationTest, AFailedConnectSaysSoAndSendsNothing) {
+    setEecuId("334A*X*386*100*2300");
+    ASSERT_EQ(sequence()->run().outcome, EngineIdOutcome::Identified);
+    session::Close_Port();
+    controller(142)->setMisbehaviour({.silent = true});
+    shell->choices = {session::ConnectErrorChoice::Quit};
+    truck().clearReceived();
+    EngineIdentification* id = sequence();
+    const EngineIdResult r = id->run();
+    EXPECT_EQ(r.outcome, EngineIdOutcome::NoConnection);
+    EXPECT_FALSE(r.identity);
+    EXPECT_EQ(session::sessionState().EecuSoftwareType, 0);
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text, "Cannot connect to K-DOR.");
+    EXPECT_EQ(msgBoxes->shown()[0].title, "Error");
+    EXPECT_EQ(requests(234), 0);
+    EXPECT_FALSE(id->pid_timer()->isActive());
+}
+
 TEST_F(EngineIdentificationTest, RetryIdentifiesAnEngineThatAnswersLater) {
     controller(128)->setMisbehaviour({.silent = true});
     setEecuId("386*X*386*100*2300");
