@@ -69,6 +69,7 @@ ActFaults::ActFaults(MDIMain& main)
     bl->addStretch(1);
     layout->addWidget(buttons);
     connect(Back_, &QPushButton::clicked, this, &ActFaults::Back_Click);
+    connect(cmdFltRpt_, &QPushButton::clicked, this, &ActFaults::cmdFltRpt_Click);
     connect(FaultTimer_, &QTimer::timeout, this, &ActFaults::ActiveFaultsRefresh);
     connect(pause_, &QTimer::timeout, this, [this] { listFaults(controller_); });
 
@@ -80,8 +81,6 @@ ActFaults::ActFaults(MDIMain& main)
         cmdFltRpt_->hide();
     } else {
         cmdFltRpt_->show();
-        // The fault reporter screen is not part of this program yet.
-        cmdFltRpt_->setEnabled(false);
         reporterFaults_ = ReadReporterFaults();
     }
     d.PromptText.clear();
@@ -151,6 +150,13 @@ void ActFaults::Back_Click() {
     hide();
     main().setmessage("");
     main().showFltMenu();
+}
+
+void ActFaults::cmdFltRpt_Click() {
+    FaultTimer_->stop();
+    main().setmessage("");
+    programData().FltRptCaller = 7;
+    main().showFltRpt();
 }
 
 } // namespace tvx3

@@ -30,6 +30,7 @@ public:
 public slots:
     void ActiveFaultsRefresh();
     void Back_Click();
+    void cmdFltRpt_Click();
 
 signals:
     // A refresh has shown its list.

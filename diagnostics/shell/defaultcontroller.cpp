@@ -103,6 +103,7 @@ DefaultController::DefaultController(MDIMain& main)
     connect(PrintButton_, &QPushButton::clicked, this, &DefaultController::PrintButton_Click);
     connect(ClearFaultCodes_, &QPushButton::clicked, this,
             &DefaultController::ClearFaultCodes_Click);
+    connect(cmdFltRpt_, &QPushButton::clicked, this, &DefaultController::cmdFltRpt_Click);
     connect(pause_, &QTimer::timeout, this, &DefaultController::listTable);
     platform::setHelpContextId(this, 185);
 
@@ -116,15 +117,13 @@ DefaultController::DefaultController(MDIMain& main)
     s.TripCodesDisabled = wasDisabled || switchedTripCodesOff_;
 
     cmdFltRpt_->setVisible(s.KDOR_Step_Number >= 36 && !programData().OtherMakeEngine);
-    // The fault reporter screen is not part of this program yet.
-    cmdFltRpt_->setEnabled(false);
     session::SendLinkOn(session::EecuMid);
     session::SendLinkOn(session::VecuMid);
     ControllerFaultTableLoad();
 }
 
 void DefaultController::setButtonsEnabled(bool on) {
-    for (QPushButton* b : {PrintButton_, ClearFaultCodes_, Back_})
+    for (QPushButton* b : {PrintButton_, ClearFaultCodes_, cmdFltRpt_, Back_})
         b->setEnabled(on);
 }
 
@@ -215,8 +214,12 @@ bool DefaultController::clearReporter() {
         main().setmessage("Failed to read fault report mode");
         return false;
     }
-    session::Reset_Trip_Info(1, 5);
-    if (programData().FltRptMode == 0) {
+    if (!session::Reset_Trip_Info(1, 5)) {
+        main().setmessage("Failed to clear fault reporter");
+        return false;
+    }
+    // The mode byte just read decides: only history mode records what bit 7 tells.
+    if (mode[0] & 0x01) {
         std::array<std::uint8_t, 1> table{};
         if (session::ReadRamMonitor(234, 1, table) != 0) {
             main().setmessage("Failed to read table type - unprotected data");
@@ -227,6 +230,12 @@ bool DefaultController::clearReporter() {
             main().setmessage("Failed to reset fault mode MSB");
     }
     return true;
+}
+
+void DefaultController::cmdFltRpt_Click() {
+    main().setmessage("");
+    programData().FltRptCaller = 6;
+    main().showFltRpt();
 }
 
 void DefaultController::ClearFaultCodes_Click() {

@@ -24,6 +24,7 @@ public slots:
     void Back_Click();
     void PrintButton_Click();
     void ClearFaultCodes_Click();
+    void cmdFltRpt_Click();
 
 signals:
     // The table has been read and the buttons enabled.

@@ -174,6 +174,7 @@ MainMenu::MainMenu(MDIMain& main) : Screen(main) {
     setHint(Quit_, "Quit");
     setPromptArea(buttons);
     connect(FaultCodes_, &QPushButton::clicked, this, &MainMenu::FaultCodes_Click);
+    connect(Diagnostics_, &QPushButton::clicked, this, &MainMenu::Diagnostics_Click);
     connect(Quit_, &QPushButton::clicked, this, &MainMenu::Quit_Click);
     connect(Utilities_, &QPushButton::clicked, this, &MainMenu::Utilities_Click);
     main.setmessage("");
@@ -188,22 +189,21 @@ QPushButton* MainMenu::button(const char* name, const QString& caption) {
 }
 
 void MainMenu::SetMenuButtons(int state) {
-    // The screens behind Monitor Parameters, Diagnostics and Special Diagnostic Modes are not
-    // part of this program yet: their buttons stay disabled.
+    // The screens behind Monitor Parameters and Special Diagnostic Modes are not part of this
+    // program yet: their buttons stay disabled.
     if (state == 1) {
-        FaultCodes_->setEnabled(true);
-        Utilities_->setEnabled(true);
-        Quit_->setEnabled(true);
+        for (QPushButton* b : {FaultCodes_, Diagnostics_, Utilities_, Quit_})
+            b->setEnabled(true);
     } else if (state == 2) {
-        FaultCodes_->setEnabled(false);
-        Utilities_->setEnabled(false);
-        Quit_->setEnabled(false);
+        for (QPushButton* b : {FaultCodes_, Diagnostics_, Utilities_, Quit_})
+            b->setEnabled(false);
     } else if (state == 3) {
         FaultCodes_->setEnabled(false);
+        Diagnostics_->setEnabled(false);
         Utilities_->setEnabled(true);
         Quit_->setEnabled(true);
     }
-    for (QPushButton* b : {MonitorParams_, Diagnostics_, SpecialDiagnostic_})
+    for (QPushButton* b : {MonitorParams_, SpecialDiagnostic_})
         b->setEnabled(false);
     main().setmessage("");
 }
@@ -279,6 +279,11 @@ void MainMenu::FaultCodes_Click() {
     programData().FltMenuCaller = 0;
     main().setmessage("");
     main().showFltMenu();
+}
+
+void MainMenu::Diagnostics_Click() {
+    main().setmessage("");
+    main().showDiagnosticToolsMenu();
 }
 
 void MainMenu::Utilities_Click() {

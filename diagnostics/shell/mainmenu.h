@@ -31,6 +31,7 @@ public:
 
 public slots:
     void FaultCodes_Click();
+    void Diagnostics_Click();
     void Quit_Click();
     void Utilities_Click();
 

@@ -2,7 +2,9 @@
 
 #include "diagnostics/shell/actfaults.h"
 #include "diagnostics/shell/defaultcontroller.h"
+#include "diagnostics/shell/diagnostictoolsmenu.h"
 #include "diagnostics/shell/fltmenu.h"
+#include "diagnostics/shell/frmfltrpt.h"
 #include "diagnostics/shell/mainmenu.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/utilitiesmenu.h"
@@ -195,6 +197,14 @@ void MDIMain::showDefaultController() {
 
 void MDIMain::showUtilitiesMenu() {
     showScreen(new UtilitiesMenu(*this));
+}
+
+void MDIMain::showDiagnosticToolsMenu() {
+    showScreen(new DiagnosticToolsMenu(*this));
+}
+
+void MDIMain::showFltRpt() {
+    showScreen(new frmFltRpt(*this));
 }
 
 void MDIMain::MDIForm_Unload() {

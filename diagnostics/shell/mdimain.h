@@ -42,6 +42,8 @@ public:
     void showActFaults();
     void showDefaultController();
     void showUtilitiesMenu();
+    void showDiagnosticToolsMenu();
+    void showFltRpt();
 
     Screen* currentScreen() const { return current_; }
     // The program is to end (Quit, a fatal start-up error).

@@ -32,7 +32,8 @@ TEST_F(Startup, ConnectsShowsTheNoticeAndReadsTheVehicleOnce) {
     EXPECT_EQ(d.ParamCount, 50);
     EXPECT_TRUE(control("FaultCodes")->isEnabled());
     EXPECT_TRUE(control("Quit")->isEnabled());
-    for (const char* later : {"MonitorParams", "Diagnostics", "SpecialDiagnostic"}) {
+    EXPECT_TRUE(control("Diagnostics")->isEnabled());
+    for (const char* later : {"MonitorParams", "SpecialDiagnostic"}) {
         ASSERT_NE(control(later), nullptr) << later;
         EXPECT_FALSE(control(later)->isEnabled()) << later;
     }
