@@ -7,7 +7,7 @@
 #include "diagnostics/shell/faultreport.h"
 #include "diagnostics/shell/frmfltrpt.h"
 
-#include "session/settings.h"
+#include "profile.h"
 
 #include <QTableWidget>
 
@@ -402,4 +402,46 @@ TEST_F(FaultReporter, OpenedFromActiveFaultsClearsOccurrenceModeWithoutATableWri
     EXPECT_EQ(boxes.shown().back().text, Cleared);
     click("cmdBack");
     EXPECT_NE(screen("ActFaults"), nullptr);
+}
+
+TEST_F(FaultReporter, TruckProfilesOfBothModes) {
+    struct Case {
+        const char* profile;
+        const char* title;
+        std::vector<std::tuple<int, int, const char*>> cells; // row, column, text
+    };
+    for (const Case& k : {
+             Case{"fault_reporter_occurrence.json",
+                  "Ravoror Fault Reporter - Occurrence Mode",
+                  {{1, 1, "Vehicle Management System"},
+                   {5, 1, "Data Valid but Above Limit. SLOW DOWN"},
+                   {8, 1, "6/1/2024 11:02:30 AM"},
+                   {11, 1, "Faulted"},
+                   {1, 3, "Engine #1"},
+                   {2, 3, "Engine Coolant Temperature"},
+                   {8, 3, "6/1/2024 9:15:00 AM"},
+                   {53, 3, "6/1/2024 9:15:45 AM"},
+                   {8, 5, "5/30/2024 4:40:00 PM"},
+                   {1, 7, "No Valid Data"}}},
+             Case{"fault_reporter_history.json",
+                  "Ravoror Fault Reporter - History Mode",
+                  {{1, 1, "Vehicle Management System"},
+                   {8, 1, "6/1/2024 10:05:00 AM"},
+                   {53, 1, "6/1/2024 10:05:10 AM"},
+                   {1, 3, ""},
+                   {8, 3, "6/1/2024 10:00:00 AM"},
+                   {11, 3, "55"},
+                   {1, 5, "No Valid Data"},
+                   {1, 7, "No Valid Data"}}},
+         }) {
+        SCOPED_TRACE(k.profile);
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / k.profile);
+        auto* s = openReporter();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->windowTitle(), k.title);
+        for (const auto& [row, column, expected] : k.cells)
+            EXPECT_EQ(cell(row, column), QString::fromUtf8(expected)) << row << ", " << column;
+        window.reset();
+        session::Close_Port();
+    }
 }
