@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <initializer_list>
+#include <vector>
 
 namespace tvx3 {
 
@@ -45,6 +47,24 @@ QPushButton* commandButton(const char* name, const QString& caption) {
     b->setFixedSize(platform::twipsToPixels(2085), platform::twipsToPixels(495));
     return b;
 }
+
+// The buttons wait while the screen waits for the controller.
+class ButtonsHeld {
+public:
+    explicit ButtonsHeld(std::initializer_list<QPushButton*> buttons) : buttons_(buttons) {
+        for (QPushButton* b : buttons_)
+            b->setEnabled(false);
+    }
+    ~ButtonsHeld() {
+        for (QPushButton* b : buttons_)
+            b->setEnabled(true);
+    }
+    ButtonsHeld(const ButtonsHeld&) = delete;
+    ButtonsHeld& operator=(const ButtonsHeld&) = delete;
+
+private:
+    std::vector<QPushButton*> buttons_;
+};
 
 void printError() {
     platform::MsgBox("An error occurred while attempting to Print.  Make sure printer is on line "
@@ -90,6 +110,7 @@ void frmFltRpt::Form_Activate() {
     if (activated_)
         return;
     activated_ = true;
+    const ButtonsHeld held{cmdPrint_, cmdSave_, cmdClear_, cmdBack_};
     session::SendLinkOn(session::EecuMid);
     session::SendLinkOn(session::VecuMid);
     std::array<std::uint8_t, 1> mode{};
@@ -248,6 +269,7 @@ void frmFltRpt::cmdSave_Click() {
 }
 
 void frmFltRpt::cmdClear_Click() {
+    const ButtonsHeld held{cmdPrint_, cmdSave_, cmdClear_, cmdBack_};
     if (!session::Reset_Trip_Info(1, 5)) {
         main().setmessage("Failed to clear fault reporter");
         return;

@@ -69,6 +69,25 @@ QFont largeBold() {
     return f;
 }
 
+// The window waits for the controller: its input is held and a close request ignored.
+class Busy {
+public:
+    Busy(QWidget& window, bool& busy) : window_(window), busy_(busy) {
+        busy_ = true;
+        window_.setEnabled(false);
+    }
+    ~Busy() {
+        window_.setEnabled(true);
+        busy_ = false;
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    QWidget& window_;
+    bool& busy_;
+};
+
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(name);
     return w;
@@ -214,6 +233,10 @@ frmFltRptConfig::frmFltRptConfig(MDIMain& main, QWidget* menu)
 }
 
 void frmFltRptConfig::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     if (menu_)
         menu_->setEnabled(true);
     event->accept();
@@ -227,6 +250,7 @@ bool frmFltRptConfig::areYouSure() {
 }
 
 void frmFltRptConfig::ReadFaultReporterConfig() {
+    const Busy busy(*this, busy_);
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(UnprotectedDataEntry, 1, table) != 0) {
         main_.setmessage("Failed to read table number - unprotected data");
@@ -272,6 +296,7 @@ void frmFltRptConfig::ShowModeTexts() {
 }
 
 void frmFltRptConfig::pleaseClearFaultTable() {
+    const Busy busy(*this, busy_);
     std::array<std::uint8_t, 1> mode{};
     if (session::ReadRamMonitor(FaultReportModeEntry, 1, mode) != 0) {
         main_.setmessage("Failed to read fault report mode");
@@ -554,6 +579,7 @@ void frmFltRptConfig::txtFMIFilter_LostFocus() {
 }
 
 void frmFltRptConfig::WriteFaultReporterConfig() {
+    const Busy busy(*this, busy_);
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(UnprotectedDataEntry, 1, table) != 0) {
         main_.setmessage("Failed to get table number - unprotected data");

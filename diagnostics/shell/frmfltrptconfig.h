@@ -117,6 +117,8 @@ private:
     bool AdvancedReady_ = false;
     bool PidAbove255_ = false;
     bool validating_ = false;
+    // Waiting for the controller: input held, a close request ignored.
+    bool busy_ = false;
 };
 
 } // namespace tvx3
