@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -196,8 +197,10 @@ frmFltRptConfig::frmFltRptConfig(MDIMain& main, QWidget* menu)
     advanced->addWidget(ckbAllowAnyFMI_, row++, 2);
     advanced->addWidget(cmbSetConfiguration_, row, 0);
     advanced->addWidget(cmbAbort_, row, 1);
-    for (QLineEdit* t : {txtRetrigger_, txtMIDFilter_, txtPIDFilter_, txtFMIFilter_})
+    for (QLineEdit* t : {txtRetrigger_, txtMIDFilter_, txtPIDFilter_, txtFMIFilter_}) {
         t->setFont(largeBold());
+        t->installEventFilter(this);
+    }
     layout->addWidget(freAdvancedSetup_);
 
     connect(cdbClear_, &QPushButton::clicked, this, &frmFltRptConfig::cdbClear_Click);
@@ -240,6 +243,14 @@ void frmFltRptConfig::closeEvent(QCloseEvent* event) {
     if (menu_)
         menu_->setEnabled(true);
     event->accept();
+}
+
+bool frmFltRptConfig::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+    return QWidget::eventFilter(watched, event);
 }
 
 bool frmFltRptConfig::areYouSure() {

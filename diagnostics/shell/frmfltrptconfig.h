@@ -73,6 +73,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A text box that gets the focus has its whole text selected.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReadFaultReporterConfig();

@@ -445,3 +445,32 @@ TEST_F(FaultReporter, TruckProfilesOfBothModes) {
         session::Close_Port();
     }
 }
+
+TEST_F(FaultReporter, ControllerTableClearDecidesByTheModeByteJustReadAndReportsASilentReset) {
+    installReporter(*side(142), 0x04, {}); // occurrence mode on the controller
+    side(142)->addTable(UnprotectedTable, unprotectedImage(Bytes(21, 0x84)), 234);
+    tvx3::programData().FltRptMode = 0; // the reporter screen not opened in this run
+    truck().setBroadcastInterval(50ms);
+    started();
+    click("FaultCodes");
+    click("FaultTable");
+    auto* table = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitFor([&] { return table->loaded(); }));
+    boxes.answer(MsgBoxResult::Ok);
+    click("ClearFaultCodes");
+    EXPECT_EQ(side(142)->resetCommands().back(), (std::pair<std::uint8_t, std::uint8_t>{1, 5}));
+    EXPECT_EQ(side(142)->ramImage(UnprotectedTable)->at(4), 0x84) << "nothing written";
+    EXPECT_NE(screen("FltMenu"), nullptr);
+
+    // No reply to the reset: said in the status line, the screen stays.
+    side(142)->setFault(sim::Request::resetCommand, {});
+    click("FaultTable");
+    table = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitFor([&] { return table->loaded(); }));
+    boxes.answer(MsgBoxResult::Ok);
+    click("ClearFaultCodes");
+    EXPECT_EQ(window->PromptBox()->text(), "Failed to clear fault reporter");
+    EXPECT_NE(screen("DefaultController"), nullptr);
+}
