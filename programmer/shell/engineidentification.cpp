@@ -1,5 +1,6 @@
 #include "engineidentification.h"
 
+#include "session/dalcoreextras.h"
 #include "session/dalcorelibrary.h"
 #include "session/dalform.h"
 #include "session/int_dll.h"
@@ -7,7 +8,6 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
-#include "dynlib/dynlib.h"
 #include "forms/msgbox.h"
 
 #include <QEventLoop>
@@ -33,16 +33,6 @@ constexpr int TripDisplayStep = 16;
 constexpr std::size_t IdBufferSize = 50;
 constexpr std::string_view PartPrefix = "7QZ";
 
-// An export of the datalink library the kernel holds that the kernel does not bind itself,
-// or nothing.
-template <class F> F* dalcoreExport(const char* name) {
-    const auto& library = session::sessionState().dalcore;
-    if (!library)
-        return nullptr;
-    const auto handle = platform::DynamicLibrary::open(library->file());
-    return handle ? handle->function<F>(name) : nullptr;
-}
-
 // At most IdBufferSize bytes of a stored id, one character a byte.
 template <class Len, class Get> std::string storedId(Len length, Get get) {
     const int n = std::clamp<int>(length(session::EecuMid), 0, static_cast<int>(IdBufferSize));
@@ -57,8 +47,8 @@ std::string storedSoftwareId() {
 }
 
 std::string storedComponentId() {
-    const auto len = dalcoreExport<decltype(::getComponentIDLen)>("getComponentIDLen");
-    const auto get = dalcoreExport<decltype(::getComponentID)>("getComponentID");
+    const auto len = session::dalcoreExport<decltype(::getComponentIDLen)>("getComponentIDLen");
+    const auto get = session::dalcoreExport<decltype(::getComponentID)>("getComponentID");
     if (!len || !get)
         return {};
     return storedId([len](std::uint8_t mid) { return len(mid); },
@@ -69,7 +59,7 @@ std::string storedComponentId() {
 
 void clearStoredIds() {
     session::dal::clearSoftwareID(session::EecuMid);
-    if (const auto clear = dalcoreExport<decltype(::clearComponentID)>("clearComponentID"))
+    if (const auto clear = session::dalcoreExport<decltype(::clearComponentID)>("clearComponentID"))
         clear(session::EecuMid);
 }
 

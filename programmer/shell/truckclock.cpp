@@ -1,23 +1,15 @@
 #include "truckclock.h"
 
+#include "session/dalcoreextras.h"
 #include "session/dalcorelibrary.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
 #include "datalink/dalcore.h"
-#include "dynlib/dynlib.h"
 
 namespace qwl3 {
 
 namespace {
-
-template <class F> F* dalcoreExport(const char* name) {
-    const auto& library = session::sessionState().dalcore;
-    if (!library)
-        return nullptr;
-    const auto handle = platform::DynamicLibrary::open(library->file());
-    return handle ? handle->function<F>(name) : nullptr;
-}
 
 // Days from 1970-01-01 to a civil date.
 std::int64_t daysFromCivil(int y, int m, int d) {
@@ -56,8 +48,8 @@ void RequestTruckClock() {
 }
 
 std::optional<TruckClockBytes> StoredTruckClock() {
-    const auto getClock = dalcoreExport<decltype(::getClock)>("getClock");
-    const auto getDate = dalcoreExport<decltype(::getDate)>("getDate");
+    const auto getClock = session::dalcoreExport<decltype(::getClock)>("getClock");
+    const auto getDate = session::dalcoreExport<decltype(::getDate)>("getDate");
     if (!getClock || !getDate)
         return std::nullopt;
     TruckClockBytes b;

@@ -6,23 +6,12 @@
 #include "dynlib/dynlib.h"
 #include "faultdict/fdict32.h"
 
-#include <memory>
-
 namespace session {
 
-namespace {
-
-// The export of the library the kernel holds, or nothing. The library is opened again by its
-// file, which gives the handle already loaded; the extra reference goes at once.
-template <class F> F* dalcoreExport(const char* name) {
+void* dalcoreSymbol(const char* name) {
     const auto& library = sessionState().dalcore;
-    if (!library)
-        return nullptr;
-    const auto handle = platform::DynamicLibrary::open(library->file());
-    return handle ? handle->function<F>(name) : nullptr;
+    return library ? library->symbol(name) : nullptr;
 }
-
-} // namespace
 
 std::int32_t AccessFaultDictionary(std::uint8_t type, const std::uint8_t* in, std::uint8_t* out) {
     const auto& library = sessionState().faultDictionary;

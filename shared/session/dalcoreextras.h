@@ -26,6 +26,13 @@ std::uint32_t getTotalEHours(std::uint8_t mid); // 0 without a library
 
 namespace session {
 
+// An export of the library the kernel holds that the kernel does not bind itself, looked up at
+// the moment of the call; nullptr without a library or without that export.
+void* dalcoreSymbol(const char* name);
+template <class F> F* dalcoreExport(const char* name) {
+    return reinterpret_cast<F*>(dalcoreSymbol(name));
+}
+
 // fdict32's AccessDictionary through the library the kernel holds; 255 (not found) without it.
 std::int32_t AccessFaultDictionary(std::uint8_t type, const std::uint8_t* in, std::uint8_t* out);
 

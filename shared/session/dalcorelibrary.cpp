@@ -68,6 +68,10 @@ DalcoreLibrary::DalcoreLibrary(std::unique_ptr<platform::DynamicLibrary> library
 
 DalcoreLibrary::~DalcoreLibrary() = default;
 
+void* DalcoreLibrary::symbol(const char* name) const {
+    return library_->symbol(name);
+}
+
 } // namespace session
 
 namespace session::dal {

@@ -58,6 +58,8 @@ public:
 
     const DalcoreApi& api() const { return api_; }
     const std::filesystem::path& file() const { return file_; }
+    // An export that is not bound above, or nullptr.
+    void* symbol(const char* name) const;
 
 private:
     DalcoreLibrary(std::unique_ptr<platform::DynamicLibrary> library, const DalcoreApi& api,

@@ -71,10 +71,17 @@ TEST(Clock, SleepLastsAtLeastItsTime) {
 }
 
 TEST(Clock, NowAgreesWithTheSystemClock) {
-    const std::time_t before = std::time(nullptr);
+    // time() reads a coarse clock that can lag the precise one by a tick, so the bounds come
+    // from the precise clock too.
+    const auto realSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::time_t>(ts.tv_sec);
+    };
+    const std::time_t before = realSeconds();
     const std::int64_t seconds = platform::utcNowSeconds();
     const DateTime utc = platform::utcNow();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = realSeconds();
     EXPECT_GE(seconds, before);
     EXPECT_LE(seconds, after);
 
