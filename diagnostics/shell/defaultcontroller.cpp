@@ -10,7 +10,6 @@
 #include "session/utility.h"
 
 #include "codec/cp1252.h"
-#include "dynlib/dynlib.h"
 #include "forms/dialogs.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
@@ -39,13 +38,7 @@ const std::string CrLf = "\r\n";
 // The last value the library received for a PID of a controller; -1 without a store or a
 // library.
 std::int32_t readPID(std::uint8_t mid, std::uint32_t pid) {
-    const auto& dalcore = session::sessionState().dalcore;
-    if (!dalcore)
-        return -1;
-    const auto library = platform::DynamicLibrary::open(dalcore->file());
-    if (!library)
-        return -1;
-    auto* f = library->function<decltype(::readPID)>("readPID");
+    const auto f = session::dalcoreExport<decltype(::readPID)>("readPID");
     return f ? f(mid, pid) : -1;
 }
 
