@@ -1,0 +1,9 @@
+#include "vehiclescreens.h"
+
+#include "mainmenu.h"
+
+namespace qwl3 {
+
+void registerVehicleScreens(MainMenu&) {}
+
+} // namespace qwl3

@@ -1,0 +1,154 @@
+#pragma once
+
+// QWL3's parameter screens against the simulated truck: a connected kernel, the main window
+// with the main menu and the vehicle controller menu, the identity and customer data tables
+// of the vehicle controller, scripted password access and message boxes, and helpers that open
+// a screen from its hub button, wait for its loading, and read back what the truck holds.
+#include "shell_fixture.h"
+
+#include "cdatvecu.h"
+#include "mainmenu.h"
+#include "parameterscreenframe.h"
+#include "vehiclescreens.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace screentest {
+
+using namespace shelltest;
+using kerneltest::Bytes;
+using kerneltest::SessionMessage;
+using platform::MsgBoxResult;
+
+// The vehicle controller's tables as these tests set them up.
+inline constexpr std::uint8_t IdentityTableNumber = 7;  // directory entry 220
+inline constexpr std::uint8_t CustomerTableNumber = 12; // directory entry 238
+inline constexpr std::size_t CustomerTableSize = 128;
+
+// The identity from offset 2: VIN (17), vehicle SN (6), engine SN (6), controller SN (10),
+// datafile part number (10).
+inline const std::string DefaultIdentity = "1KDOR3SIM00000042"
+                                           "SN4242"
+                                           "EN0042"
+                                           "K304123456"
+                                           "DF7QZ34101";
+
+// The session messages of leaving a screen: Reset_KDOR once (link off and reset to both
+// controllers), then Close_Port's reset to the second tool MID.
+inline const std::vector<SessionMessage> LeavingMessages{
+    {128, 73, 0}, {142, 73, 0}, {142, 92, 1}, {128, 92, 1}, {171, 92, 1}};
+
+class ScreenTruck : public ShellTruck {
+protected:
+    void SetUp() override {
+        ShellTruck::SetUp();
+        controller(142)->setFaults({});
+        setIdentity(DefaultIdentity);
+        setCustomerData({});
+    }
+
+    void TearDown() override {
+        window.reset();
+        ShellTruck::TearDown();
+    }
+
+    // Table 220 with this text from offset 2 (a table too short for it ends with the text).
+    void setIdentity(const std::string& fromOffset2, std::size_t size = 64) {
+        Bytes image(size, 0);
+        for (std::size_t i = 0; i < fromOffset2.size() && i + 2 < size; ++i)
+            image[i + 2] = static_cast<std::uint8_t>(fromOffset2[i]);
+        side(142)->addTable(IdentityTableNumber, image, 220);
+    }
+
+    // Table 238 with these bytes set, all others 0.
+    void setCustomerData(const std::map<int, std::uint8_t>& bytes) {
+        Bytes image(CustomerTableSize, 0);
+        for (const auto& [offset, value] : bytes)
+            image[static_cast<std::size_t>(offset)] = value;
+        side(142)->addTable(CustomerTableNumber, image, 238);
+    }
+
+    Bytes ram(std::uint8_t table = CustomerTableNumber) {
+        return side(142)->ramImage(table).value_or(Bytes{});
+    }
+    Bytes eeprom(std::uint8_t table = CustomerTableNumber) {
+        return side(142)->eepromImage(table).value_or(Bytes{});
+    }
+
+    // The connected kernel, the main window with the main menu loaded (its vehicle screens
+    // given by registerScreens) and the vehicle controller menu opened from it.
+    qwl3::CDatVECU* openVehicleMenu(const std::function<void(qwl3::MainMenu&)>& registerScreens =
+                                        qwl3::registerVehicleScreens) {
+        connectedShell();
+        menu = new qwl3::MainMenu(window.get());
+        registerScreens(*menu);
+        menu->Form_Load();
+        window->show();
+        menu->show();
+        menu->button("CmdVehicleECU")->click();
+        return menu->vehicleMenu();
+    }
+
+    // Opens the screen of the vehicle menu's button with the customer data password; runs
+    // beforeLoading once the screen is shown and before it reads, then waits for its loading
+    // to end. Null when no screen of class T opened.
+    template <class T>
+    T* openScreen(const QString& button, const std::function<void()>& beforeLoading = {}) {
+        qwl3::CDatVECU* vehicle = menu ? menu->vehicleMenu() : nullptr;
+        if (!vehicle)
+            vehicle = openVehicleMenu();
+        if (!vehicle)
+            return nullptr;
+        script->typing = {typed("SIMCUST")};
+        vehicle->button(button)->click();
+        T* screen = window->findChild<T*>();
+        if (!screen)
+            return nullptr;
+        if (beforeLoading)
+            beforeLoading();
+        if (!waitLoaded(screen))
+            return nullptr;
+        return screen;
+    }
+
+    // Waits until the screen's loading has ended (in editing or with a failed read).
+    static bool waitLoaded(qwl3::ParameterScreenFrame* screen) {
+        using State = qwl3::ParameterScreenFrame::State;
+        return waitUntil([screen] {
+            return screen->state() != State::Created && screen->state() != State::Loading;
+        });
+    }
+
+    // Waits until the screen is released.
+    static bool waitGone(QPointer<QWidget> screen) {
+        return waitUntil([&screen] { return screen.isNull(); });
+    }
+
+    // A new message box script, the old one gone first (scripts nest).
+    void freshMsgBoxes() {
+        msgBoxes.reset();
+        msgBoxes = std::make_unique<platform::MsgBoxScript>();
+    }
+
+    // Queues the answer to the next message box (the confirmation).
+    void answer(MsgBoxResult result) { msgBoxes->answer(result); }
+
+    // The boxes shown under the script, as texts.
+    std::vector<QString> boxTitles() const {
+        std::vector<QString> out;
+        for (const auto& b : msgBoxes->shown())
+            out.push_back(b.title);
+        return out;
+    }
+
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    qwl3::MainMenu* menu = nullptr;
+};
+
+} // namespace screentest
