@@ -3,6 +3,7 @@
 #include "form15.h"
 #include "mainmenu.h"
 #include "truckclock.h"
+#include "vehiclescreens.h"
 
 #include "session/configmgr.h"
 #include "session/dalcorelibrary.h"
@@ -30,6 +31,7 @@ QString MainCaption() {
 
 MDIForm1::MDIForm1() : mainMenu_(new MainMenu(this)) {
     setObjectName("MDIForm1");
+    registerVehicleScreens(*mainMenu_);
     mainMenu_->hide();
 }
 

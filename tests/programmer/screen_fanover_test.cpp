@@ -1,0 +1,296 @@
+// The cab fan screen against the simulated truck: opened from the vehicle controller menu,
+// the stored values shown, the time rule, the keys of the time box, the help texts, and
+// Save/Exit writing exactly the expected bytes of the customer data table.
+#include "screen_fixture.h"
+
+#include "fanover.h"
+#include "mdiform1.h"
+
+#include "session/sessionstate.h"
+
+#include "forms/help.h"
+#include "forms/keyfilters.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+using namespace screentest;
+using State = qwl3::ParameterScreenFrame::State;
+
+using ByteMap = std::map<int, std::uint8_t>;
+
+// Bytes around the screen's own (24 and 31), to see that they are left alone.
+ByteMap withNeighbours(ByteMap bytes) {
+    bytes.emplace(24, 0x5A);
+    bytes.emplace(31, 0xA5);
+    return bytes;
+}
+
+ByteMap withTime(ByteMap bytes, int word) {
+    bytes[28] = static_cast<std::uint8_t>(word & 0xFF);
+    bytes[29] = static_cast<std::uint8_t>(word >> 8);
+    return bytes;
+}
+
+class FanScreen : public ScreenTruck {
+protected:
+    qwl3::FanOver* openFan() { return openScreen<qwl3::FanOver>("cmdFanOverride"); }
+
+    // Which of the PTO boxes are checked, PTO 1 to PTO 4.
+    static std::array<bool, 4> ptos(qwl3::FanOver* s) {
+        return {s->Check(4)->isChecked(), s->Check(6)->isChecked(), s->Check(5)->isChecked(),
+                s->Check(7)->isChecked()};
+    }
+
+    void cancel(qwl3::FanOver* screen) {
+        QPointer<QWidget> watch(screen);
+        screen->cmdCancel()->click();
+        ASSERT_TRUE(waitGone(watch));
+    }
+
+    Bytes image(const ByteMap& bytes) {
+        Bytes b(CustomerTableSize, 0);
+        for (const auto& [offset, value] : bytes)
+            b[static_cast<std::size_t>(offset)] = value;
+        return b;
+    }
+};
+
+TEST_F(FanScreen, ShowsTheStoredValues) {
+    struct Case {
+        const char* name;
+        ByteMap stored;
+        std::array<bool, 3> checks; // Check1 (parked), Check2 (moving), Check3 (engine brake)
+        const char* time;
+        std::array<bool, 4> ptos;
+    };
+    const Case cases[] = {
+        {"all on",
+         withTime({{25, 1}, {26, 1}, {27, 1}, {30, 0x05}}, 1000),
+         {true, true, true},
+         "40",
+         {true, false, true, false}},
+        {"time with decimals, other codes",
+         withTime({{27, 7}, {30, 0x0A}}, 1001),
+         {false, false, true},
+         "40.04",
+         {false, true, false, true}},
+        {"time above the range, no PTO",
+         withTime({{25, 2}}, 50000),
+         {true, false, false},
+         "2000",
+         {false, false, false, false}},
+        {"PTO bits no screen owns",
+         withTime({{30, 0xF3}}, 0),
+         {false, false, false},
+         "0",
+         {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCustomerData(c.stored);
+        qwl3::FanOver* screen = openFan();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->state(), State::Editing);
+        EXPECT_EQ(screen->windowTitle(), "Customer Data Fan Control Options");
+        EXPECT_EQ(screen->Check(1)->isChecked(), c.checks[0]);
+        EXPECT_EQ(screen->Check(2)->isChecked(), c.checks[1]);
+        EXPECT_EQ(screen->Check(3)->isChecked(), c.checks[2]);
+        EXPECT_EQ(screen->Text1()->text(), c.time);
+        EXPECT_EQ(ptos(screen), c.ptos);
+        // The time is enabled with "Allow fan override when moving:".
+        EXPECT_EQ(screen->Text1()->isEnabled(), c.checks[1]);
+        EXPECT_EQ(screen->findChild<QLabel*>("Label3")->isEnabled(), c.checks[1]);
+        EXPECT_EQ(screen->findChild<QLabel*>("Label4")->text(), "secs");
+        cancel(screen);
+        EXPECT_EQ(ram(), image(c.stored)) << "nothing written by Cancel";
+    }
+}
+
+TEST_F(FanScreen, TheTimeFollowsOverrideWhenMoving) {
+    qwl3::FanOver* screen = openFan();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->Text1()->isEnabled());
+    screen->Check(2)->click();
+    EXPECT_TRUE(screen->Text1()->isEnabled());
+    EXPECT_TRUE(screen->findChild<QLabel*>("Label4")->isEnabled());
+    screen->Check(2)->click();
+    EXPECT_FALSE(screen->Text1()->isEnabled());
+}
+
+TEST_F(FanScreen, SaveWritesExactlyTheExpectedBytes) {
+    struct Case {
+        const char* name;
+        ByteMap stored;
+        std::function<void(qwl3::FanOver*)> edit;
+        ByteMap written; // the screen's bytes after the save
+    };
+    const Case cases[] = {
+        {"unchanged: every byte as read", withTime({{25, 1}, {26, 2}, {27, 0}, {30, 0xF5}}, 1001),
+         [](qwl3::FanOver*) {}, withTime({{25, 1}, {26, 2}, {27, 0}, {30, 0xF5}}, 1001)},
+        {"edits, PTO bits of no screen kept", withTime({{26, 1}, {30, 0x91}}, 1000),
+         [](qwl3::FanOver* s) {
+             s->Check(1)->setChecked(true);
+             s->Check(3)->setChecked(true);
+             s->Text1()->setText("1800");
+             s->Check(4)->setChecked(false); // PTO 1
+             s->Check(6)->setChecked(true);  // PTO 2
+             s->Check(5)->setChecked(true);  // PTO 3
+         },
+         withTime({{25, 1}, {26, 1}, {27, 1}, {30, 0x96}}, 45000)},
+        {"a stored time above the range is clamped at Save/Exit", withTime({{26, 1}}, 50000),
+         [](qwl3::FanOver*) {}, withTime({{26, 1}}, 45000)},
+        {"an empty time is written as 0", withTime({{26, 1}}, 1000),
+         [](qwl3::FanOver* s) { s->Text1()->clear(); }, withTime({{26, 1}}, 0)},
+        {"a disabled time is still written", withTime({{26, 1}}, 1000),
+         [](qwl3::FanOver* s) {
+             s->Text1()->setText("12.5");
+             s->Check(2)->click();
+         },
+         withTime({{26, 0}}, 313)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteMap stored = withNeighbours(c.stored);
+        setCustomerData(stored);
+        qwl3::FanOver* screen = openFan();
+        ASSERT_NE(screen, nullptr);
+        c.edit(screen);
+        answer(MsgBoxResult::Yes);
+        truck().clearReceived();
+        const std::size_t savesBefore = side(142)->saves().size();
+        QPointer<QWidget> watch(screen);
+        QTest::keyClick(screen->cmdSaveExit(), Qt::Key_Return);
+        ASSERT_TRUE(waitGone(watch));
+        ASSERT_FALSE(msgBoxes->shown().empty());
+        EXPECT_EQ(msgBoxes->shown().back().text,
+                  "You are about to save changes made in Fan Override Options.  Are you sure you "
+                  "wish to continue?");
+        const Bytes expected = image(withNeighbours(c.written));
+        EXPECT_EQ(ram(), expected);
+        EXPECT_EQ(eeprom(), expected);
+        // Five writes, each saved, then the history commit.
+        const std::vector<std::uint8_t> saves = side(142)->saves();
+        EXPECT_EQ(saves.size() - savesBefore, 6u);
+        EXPECT_EQ(session::sessionState().ProgDataType, 2);
+        EXPECT_TRUE(waitForSessionMessages(LeavingMessages.size()));
+        EXPECT_EQ(sessionMessages(), LeavingMessages) << "reset once";
+        EXPECT_FALSE(session::sessionState().PortOpen);
+        EXPECT_TRUE(menu->vehicleMenu()->isVisible());
+        freshMsgBoxes();
+    }
+}
+
+TEST_F(FanScreen, NoAtTheConfirmationWritesNothing) {
+    setCustomerData(withTime({{26, 1}}, 1000));
+    const Bytes before = ram();
+    qwl3::FanOver* screen = openFan();
+    ASSERT_NE(screen, nullptr);
+    screen->Text1()->setText("99");
+    screen->Check(7)->setChecked(true);
+    answer(MsgBoxResult::No);
+    QTest::keyClick(screen->Check(7), Qt::Key_F9);
+    EXPECT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(screen->state(), State::Editing);
+    EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    EXPECT_EQ(screen->Text1()->text(), "99");
+    EXPECT_TRUE(screen->Check(7)->isChecked());
+    EXPECT_EQ(ram(), before);
+    EXPECT_TRUE(session::sessionState().PortOpen);
+    cancel(screen);
+    EXPECT_EQ(ram(), before);
+}
+
+TEST_F(FanScreen, TheTimeBoxTakesFourDigits) {
+    setCustomerData(withTime({{26, 1}}, 1000));
+    qwl3::FanOver* screen = openFan();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* time = screen->Text1();
+    platform::BeepCounter beeps;
+    time->selectAll();
+    QTest::keyClicks(time, "1x2345");
+    EXPECT_EQ(time->text(), "1234");
+    EXPECT_EQ(beeps.count(), 2);
+    time->selectAll();
+    QTest::keyClicks(time, "9");
+    EXPECT_EQ(time->text(), "9") << "typing over a selection";
+}
+
+TEST_F(FanScreen, HelpTexts) {
+    qwl3::FanOver* screen = openFan();
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        QWidget* control;
+        QEvent::Type event;
+        QString text;
+        int topic;
+    };
+    const Case cases[] = {
+        {screen->Check(1), QEvent::Enter,
+         "Engages the fan to prevent fan cycling from occurring while the vehicle is parked.", 7},
+        {screen->Check(2), QEvent::Enter,
+         "Engages the fan for the amount of time set by the \"Fan Override Time When Moving\" "
+         "parameter.",
+         6},
+        {screen->Check(3), QEvent::Enter,
+         "Engages the fan when the engine brake is engaged (provided the engine brake switch is "
+         "in the HIGH or number 2 position).",
+         46},
+        {screen->findChild<QGroupBox*>("Frame1"), QEvent::Enter,
+         "The fan can be programmed to engage when any of four specified PTOs are engaged.", 47},
+        {screen->Text1(), QEvent::FocusIn, "The valid range for this parameter is 0 to 1800 secs.",
+         110},
+        {screen->findChild<QLabel*>("Label3"), QEvent::Enter,
+         "The valid range for this parameter is 0 to 1800 secs.", 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        screen->SSPanel1()->clear();
+        platform::setHelpContextId(screen, 1);
+        if (c.event == QEvent::FocusIn) {
+            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(c.control, &e);
+        } else {
+            QEvent e(c.event);
+            QApplication::sendEvent(c.control, &e);
+        }
+        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
+        EXPECT_EQ(platform::helpContextId(screen), c.topic);
+    }
+    // The check boxes react to the mouse only; the PTO boxes not at all.
+    screen->SSPanel1()->setText("kept");
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(screen->Check(1), &focus);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(screen->Check(5), &enter);
+    EXPECT_EQ(screen->SSPanel1()->text(), "kept");
+    QApplication::sendEvent(screen->findChild<QGroupBox*>("Frame2"), &enter);
+    EXPECT_TRUE(screen->SSPanel1()->text().isEmpty());
+}
+
+TEST_F(FanScreen, TheProgramsMainMenuOpensIt) {
+    connectedShell();
+    auto main = std::make_unique<qwl3::MDIForm1>();
+    qwl3::MainMenu* programMenu = main->mainMenu();
+    programMenu->Form_Load();
+    main->show();
+    programMenu->show();
+    programMenu->button("CmdVehicleECU")->click();
+    qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_TRUE(vehicle->button("cmdFanOverride")->isEnabled());
+    script->typing = {typed("SIMCUST")};
+    vehicle->button("cmdFanOverride")->click();
+    auto* screen = main->findChild<qwl3::FanOver*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->state(), State::Editing);
+    cancel(screen);
+    EXPECT_TRUE(vehicle->isVisible());
+}
+
+} // namespace
