@@ -34,6 +34,14 @@
 //   Leaving (Cancel, Esc, the end of Save/Exit, closing the window), once:
 //     onLeave()         restore anything the screen changed on the controller
 //     Reset_KDOR, Close_Port, the menu shown, the window released
+//   A screen destroyed without leaving (the program ends) still gets the reset and close from
+//   the frame's destructor, but onLeave cannot run there: a screen that restores something
+//   does it in its own destructor as well.
+//
+// Keys: the frame filters the keys of every control the screen created before it was first
+// shown: Enter runs the focused push button or else Save/Exit, Esc runs Cancel, F9 Save/Exit
+// (except on withoutF9 controls), PgUp/PgDn page a scrolled panel by 1000 twips from the
+// buttons, VScroll1 and a focused PictureContent. Mouse-over and focus show help texts.
 //
 // Outcomes: a failed identity or field read shows one message, keeps the fields hidden and
 // offers only Cancel; a failed write shows one message, records no history and leaves.
