@@ -2,12 +2,16 @@
 
 #include "fanover.h"
 #include "mainmenu.h"
+#include "vocation.h"
 
 namespace qwl3 {
 
 void registerVehicleScreens(MainMenu& menu) {
     menu.setVehicleScreen("cmdFanOverride", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
         return new FanOver(mainWindow, hub);
+    });
+    menu.setVehicleScreen("cmdVocational", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new Vocation(mainWindow, hub);
     });
 }
 
