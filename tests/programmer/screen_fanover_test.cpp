@@ -272,6 +272,21 @@ TEST_F(FanScreen, HelpTexts) {
     EXPECT_TRUE(screen->SSPanel1()->text().isEmpty());
 }
 
+TEST_F(FanScreen, TheDefaultTruckShowsItsProfile) {
+    adapter.reset(); // the shipped profile's tables, as scripts/run-qwl3 shows them
+    truck().setBroadcastInterval(0ms);
+    controller(142)->setFaults({});
+    qwl3::FanOver* screen = openFan();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->headerBox("lblVehID")->text(), "1KDOR3SIM00000042");
+    EXPECT_EQ(screen->headerBox("lblDatafile")->text(), "DF7QZ34101");
+    EXPECT_TRUE(screen->Check(1)->isChecked());
+    EXPECT_TRUE(screen->Check(2)->isChecked());
+    EXPECT_FALSE(screen->Check(3)->isChecked());
+    EXPECT_EQ(screen->Text1()->text(), "300");
+    EXPECT_EQ(ptos(screen), (std::array<bool, 4>{true, false, true, false}));
+}
+
 TEST_F(FanScreen, TheProgramsMainMenuOpensIt) {
     connectedShell();
     auto main = std::make_unique<qwl3::MDIForm1>();
