@@ -1,5 +1,6 @@
 #include "vehiclescreens.h"
 
+#include "cdatgenf.h"
 #include "fanover.h"
 #include "mainmenu.h"
 #include "vocation.h"
@@ -12,6 +13,9 @@ void registerVehicleScreens(MainMenu& menu) {
     });
     menu.setVehicleScreen("cmdVocational", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
         return new Vocation(mainWindow, hub);
+    });
+    menu.setVehicleScreen("cmdGenFeatures", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new CDatGenF(mainWindow, hub);
     });
 }
 
