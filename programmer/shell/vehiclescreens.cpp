@@ -3,6 +3,7 @@
 #include "cdatgenf.h"
 #include "fanover.h"
 #include "mainmenu.h"
+#include "shutdown.h"
 #include "vocation.h"
 
 namespace qwl3 {
@@ -16,6 +17,9 @@ void registerVehicleScreens(MainMenu& menu) {
     });
     menu.setVehicleScreen("cmdGenFeatures", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
         return new CDatGenF(mainWindow, hub);
+    });
+    menu.setVehicleScreen("cmdShutdown", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new Shutdown(mainWindow, hub);
     });
 }
 
