@@ -25,6 +25,8 @@ void SimAdapter::reset() {
     connectError_ = 0;
     readError_ = 0;
     sendError_ = 0;
+    connects_ = 0;
+    disconnects_ = 0;
     std::lock_guard lock(mutex_);
     commands_.clear();
     sends_.clear();
