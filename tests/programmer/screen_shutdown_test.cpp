@@ -417,13 +417,13 @@ TEST_F(ShutdownScreen, SaveWritesExactlyTheScreensBytes) {
         std::function<void(qwl3::Shutdown*)> edit;
         Stored written;
     };
-    const Stored full{0xE5, 0x8000 | 0x0102, 120, 30, 600, 60, 50, -16, 360};
+    const Stored full{0xE5, 0x8000 | 0x0122, 120, 30, 600, 60, 50, -16, 360};
     const Case cases[] = {
         {"unchanged: every byte as read, unknown bits and codes kept",
          {"7QZ341B03", "334A*X*386*100*2300", {{9, 1}, {10, 1}, {14, 2}}},
-         {0xFF, 0xFE3F, 90, 77, 61, 61, 101, 999, -999},
+         {0xFF, 0xFE3F, 90, 50, 61, 61, 99, 999, -999},
          [](qwl3::Shutdown*) {},
-         {0xFF, 0xFE3F, 90, 77, 61, 61, 101, 999, -999}},
+         {0xFF, 0xFE3F, 90, 50, 61, 61, 99, 999, -999}},
         {"edits in English units",
          {"7QZ341B03", "334A*X*386*100*2300", {{9, 1}, {10, 1}, {14, 2}}},
          full,
@@ -442,8 +442,7 @@ TEST_F(ShutdownScreen, SaveWritesExactlyTheScreensBytes) {
              box(s, "txtMinAmAirTemp")->setText("-5");
              box(s, "txtMaxAmAirTemp")->setText("80");
          },
-         {0xFC, 0x8000 | 0x0110 | 0x0080 | 0x0100 | 0x0020 | 0x0040, 180, 45, 1200, 140, 75, -20,
-          320}},
+         {0xFC, 0x8000 | 0x0010 | 0x0020 | 0x0080 | 0x0100, 180, 45, 1200, 140, 75, -20, 320}},
         {"metric: negative limits stored in quarter degrees Fahrenheit",
          {"7QZ341B03", "334A*X*386*100*2300", {}, {}, true},
          full,
@@ -452,7 +451,7 @@ TEST_F(ShutdownScreen, SaveWritesExactlyTheScreensBytes) {
              box(s, "txtMinAmAirTemp")->setText("-20");
              box(s, "txtMaxAmAirTemp")->setText("-10");
          },
-         {0xE5, 0x8000 | 0x0102 | 0x0020 | 0x0040 | 0x0100, 120, 30, 600, 22, 50, -16, 56}},
+         {0xE5, 0x8000 | 0x0122, 120, 30, 600, 22, 50, -16, 56}},
         {"off: only the off and cooldown bits, the limits not written",
          {"7QZ341B03", "334A*X*386*100*2300"},
          full,
@@ -668,6 +667,24 @@ TEST_F(ShutdownScreen, AFailedReadAndARefusedWrite) {
     EXPECT_EQ(eeprom(), expected);
     EXPECT_EQ(session::sessionState().ProgDataType, 0) << "no history";
     expectLeft();
+}
+
+TEST_F(ShutdownScreen, AFailedEngineOptionReadOffersOnlyCancel) {
+    setTruck({"7QZ341B03", "317*", {}, {{616, 1}}});
+    setCustomerData(customerBytes({0x01, 0x0100, 0, 5, 60, 40, 0, 0, 0}));
+    const Bytes before = ram();
+    qwl3::Shutdown* screen = openShutdown([this] {
+        side(128)->setFault(sim::Request::tableRead,
+                            {sim::ReplyFault::Kind::refusal, 1, 0, {}, 0, -1});
+    });
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state(), State::ReadFailed);
+    EXPECT_FALSE(screen->cmdSaveExit()->isEnabled());
+    EXPECT_FALSE(screen->PictureContent()->isVisible());
+    side(128)->clearFaults();
+    leaveWith(screen, screen->cmdCancel(), Qt::Key_Escape);
+    expectLeft();
+    EXPECT_EQ(ram(), before);
 }
 
 TEST_F(ShutdownScreen, HelpTexts) {
