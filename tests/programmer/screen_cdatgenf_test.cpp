@@ -5,7 +5,6 @@
 #include "screen_fixture.h"
 
 #include "cdatgenf.h"
-#include "mdiform1.h"
 
 #include "session/sessionstate.h"
 
@@ -589,15 +588,9 @@ TEST_F(GenScreen, HelpTexts) {
     setOptionBytes({{15, 1}, {82, 1}});
     qwl3::CDatGenF* screen = open(Step41);
     ASSERT_NE(screen, nullptr);
-    struct Case {
-        QWidget* control;
-        QEvent::Type event;
-        QString text;
-        int topic;
-    };
     const QString fuel = "Determines whether fuel economy is calculated using Fuel used while "
                          "driving or Total Fuel.";
-    const Case cases[] = {
+    const std::vector<HelpCase> cases = {
         {screen->Check(1), QEvent::FocusIn,
          "Toggles whether the Lower Gear Road Speed Limit feature is active or not.", 103},
         {screen->Check(2), QEvent::Enter,
@@ -649,23 +642,7 @@ TEST_F(GenScreen, HelpTexts) {
          "After making the desired changes press here to save and exit.", 1},
         {screen->PictureContent(), QEvent::Enter, "", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control->objectName().toStdString());
-        screen->SSPanel1()->setText("before");
-        platform::setHelpContextId(screen, 1);
-        if (c.event == QEvent::FocusIn) {
-            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-            QApplication::sendEvent(c.control, &e);
-        } else if (c.event == QEvent::KeyPress) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(c.control, &e);
-        } else {
-            QEvent e(c.event);
-            QApplication::sendEvent(c.control, &e);
-        }
-        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
-        EXPECT_EQ(platform::helpContextId(screen), c.topic);
-    }
+    expectHelp(screen, cases, "before");
     cancel(screen);
 }
 
@@ -744,26 +721,13 @@ TEST_F(GenScreen, ARefusedWriteStopsWithoutHistory) {
 
 TEST_F(GenScreen, TheProgramsVehicleMenuOpensIt) {
     setVecuId(Step79);
-    connectedShell();
-    auto main = std::make_unique<qwl3::MDIForm1>();
-    qwl3::MainMenu* programMenu = main->mainMenu();
-    programMenu->Form_Load();
-    main->show();
-    programMenu->show();
-    programMenu->button("CmdVehicleECU")->click();
-    qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
-    ASSERT_NE(vehicle, nullptr);
-    ASSERT_TRUE(vehicle->button("cmdGenFeatures")->isEnabled());
-    script->typing = {typed("SIMCUST")};
-    vehicle->button("cmdGenFeatures")->click();
-    auto* screen = main->findChild<qwl3::CDatGenF*>();
+    auto* screen = openFromProgram<qwl3::CDatGenF>("cmdGenFeatures");
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->state(), State::Editing);
     QPointer<QWidget> watch(screen);
     QTest::keyClick(screen->cmdSaveExit(), Qt::Key_Escape);
     ASSERT_TRUE(waitGone(watch));
-    EXPECT_TRUE(vehicle->isVisible());
+    EXPECT_TRUE(programVehicleMenu()->isVisible());
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "screen_fixture.h"
 
 #include "fanover.h"
-#include "mdiform1.h"
 
 #include "session/sessionstate.h"
 
@@ -223,13 +222,7 @@ TEST_F(FanScreen, TheTimeBoxTakesFourDigits) {
 TEST_F(FanScreen, HelpTexts) {
     qwl3::FanOver* screen = openFan();
     ASSERT_NE(screen, nullptr);
-    struct Case {
-        QWidget* control;
-        QEvent::Type event;
-        QString text;
-        int topic;
-    };
-    const Case cases[] = {
+    const std::vector<HelpCase> cases = {
         {screen->Check(1), QEvent::Enter,
          "Engages the fan to prevent fan cycling from occurring while the vehicle is parked.", 7},
         {screen->Check(2), QEvent::Enter,
@@ -247,20 +240,7 @@ TEST_F(FanScreen, HelpTexts) {
         {screen->findChild<QLabel*>("Label3"), QEvent::Enter,
          "The valid range for this parameter is 0 to 1800 secs.", 110},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control->objectName().toStdString());
-        screen->SSPanel1()->clear();
-        platform::setHelpContextId(screen, 1);
-        if (c.event == QEvent::FocusIn) {
-            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-            QApplication::sendEvent(c.control, &e);
-        } else {
-            QEvent e(c.event);
-            QApplication::sendEvent(c.control, &e);
-        }
-        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
-        EXPECT_EQ(platform::helpContextId(screen), c.topic);
-    }
+    expectHelp(screen, cases);
     // The check boxes react to the mouse only; the PTO boxes not at all.
     screen->SSPanel1()->setText("kept");
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
@@ -288,24 +268,11 @@ TEST_F(FanScreen, TheDefaultTruckShowsItsProfile) {
 }
 
 TEST_F(FanScreen, TheProgramsMainMenuOpensIt) {
-    connectedShell();
-    auto main = std::make_unique<qwl3::MDIForm1>();
-    qwl3::MainMenu* programMenu = main->mainMenu();
-    programMenu->Form_Load();
-    main->show();
-    programMenu->show();
-    programMenu->button("CmdVehicleECU")->click();
-    qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
-    ASSERT_NE(vehicle, nullptr);
-    ASSERT_TRUE(vehicle->button("cmdFanOverride")->isEnabled());
-    script->typing = {typed("SIMCUST")};
-    vehicle->button("cmdFanOverride")->click();
-    auto* screen = main->findChild<qwl3::FanOver*>();
+    auto* screen = openFromProgram<qwl3::FanOver>("cmdFanOverride");
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->state(), State::Editing);
     cancel(screen);
-    EXPECT_TRUE(vehicle->isVisible());
+    EXPECT_TRUE(programVehicleMenu()->isVisible());
 }
 
 } // namespace

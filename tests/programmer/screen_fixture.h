@@ -8,9 +8,14 @@
 
 #include "cdatvecu.h"
 #include "mainmenu.h"
+#include "mdiform1.h"
 #include "parameterscreenframe.h"
 #include "vehiclescreens.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -18,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace screentest {
 
@@ -44,6 +50,38 @@ inline const std::string DefaultIdentity = "1KDOR3SIM00000042"
 inline const std::vector<SessionMessage> LeavingMessages{
     {128, 73, 0}, {142, 73, 0}, {142, 92, 1}, {128, 92, 1}, {171, 92, 1}};
 
+// A help rule of a control: its event (focus in, the mouse entering, or a key press) leaves
+// this text in the help line and this topic as the window's help context.
+struct HelpCase {
+    QWidget* control;
+    QEvent::Type event;
+    QString text;
+    int topic;
+};
+
+// Checks each case from a help line holding `before` and a help context of 1.
+inline void expectHelp(qwl3::ParameterScreenFrame* screen, const std::vector<HelpCase>& cases,
+                       const QString& before = {}) {
+    for (const HelpCase& c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.text.toStdString();
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        screen->SSPanel1()->setText(before);
+        platform::setHelpContextId(screen, 1);
+        if (c.event == QEvent::FocusIn) {
+            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(c.control, &e);
+        } else if (c.event == QEvent::KeyPress) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(c.control, &e);
+        } else {
+            QEvent e(c.event);
+            QApplication::sendEvent(c.control, &e);
+        }
+        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
+        EXPECT_EQ(platform::helpContextId(screen), c.topic);
+    }
+}
+
 class ScreenTruck : public ShellTruck {
 protected:
     void SetUp() override {
@@ -54,6 +92,7 @@ protected:
     }
 
     void TearDown() override {
+        program.reset();
         window.reset();
         ShellTruck::TearDown();
     }
@@ -117,6 +156,33 @@ protected:
         return screen;
     }
 
+    // As openScreen, through the program's own main window (kept in `program`) with the
+    // screens it registers itself; beforeLoading gets the screen.
+    template <class T>
+    T* openFromProgram(const QString& button, const std::function<void(T*)>& beforeLoading = {}) {
+        connectedShell();
+        program = std::make_unique<qwl3::MDIForm1>();
+        qwl3::MainMenu* programMenu = program->mainMenu();
+        programMenu->Form_Load();
+        program->show();
+        programMenu->show();
+        programMenu->button("CmdVehicleECU")->click();
+        qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
+        if (!vehicle || !vehicle->button(button)->isEnabled())
+            return nullptr;
+        script->typing = {typed("SIMCUST")};
+        vehicle->button(button)->click();
+        T* screen = program->findChild<T*>();
+        if (!screen)
+            return nullptr;
+        if (beforeLoading)
+            beforeLoading(screen);
+        return waitLoaded(screen) ? screen : nullptr;
+    }
+
+    // The vehicle controller menu of the program's main window.
+    qwl3::CDatVECU* programVehicleMenu() const { return program->mainMenu()->vehicleMenu(); }
+
     // Waits until the screen's loading has ended (in editing or with a failed read).
     static bool waitLoaded(qwl3::ParameterScreenFrame* screen) {
         using State = qwl3::ParameterScreenFrame::State;
@@ -149,6 +215,7 @@ protected:
 
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     qwl3::MainMenu* menu = nullptr;
+    std::unique_ptr<qwl3::MDIForm1> program;
 };
 
 } // namespace screentest

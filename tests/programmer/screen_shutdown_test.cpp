@@ -5,7 +5,6 @@
 #include "screen_fixture.h"
 
 #include "engineidentification.h"
-#include "mdiform1.h"
 #include "shutdown.h"
 
 #include "session/sessionstate.h"
@@ -733,22 +732,10 @@ TEST_F(ShutdownScreen, HelpTexts) {
         {"Label7", QEvent::Enter,
          "Selects whether the idle shutdown feature is active or inactive.", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control);
-        QWidget* control = screen->findChild<QWidget*>(c.control);
-        ASSERT_NE(control, nullptr);
-        screen->SSPanel1()->clear();
-        platform::setHelpContextId(screen, 1);
-        if (c.event == QEvent::FocusIn) {
-            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-            QApplication::sendEvent(control, &e);
-        } else {
-            QEvent e(c.event);
-            QApplication::sendEvent(control, &e);
-        }
-        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
-        EXPECT_EQ(platform::helpContextId(screen), c.topic);
-    }
+    std::vector<HelpCase> help;
+    for (const Case& c : cases)
+        help.push_back({screen->findChild<QWidget*>(c.control), c.event, c.text, c.topic});
+    expectHelp(screen, help);
     // The options buttons leave the line alone; the groups clear it.
     screen->SSPanel1()->setText("kept");
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
@@ -760,27 +747,15 @@ TEST_F(ShutdownScreen, HelpTexts) {
 }
 
 TEST_F(ShutdownScreen, TheProgramsMenuOpensIt) {
-    connectedShell();
-    auto main = std::make_unique<qwl3::MDIForm1>();
-    qwl3::MainMenu* programMenu = main->mainMenu();
-    programMenu->Form_Load();
-    main->show();
-    programMenu->show();
-    programMenu->button("CmdVehicleECU")->click();
-    qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
-    ASSERT_NE(vehicle, nullptr);
-    ASSERT_TRUE(vehicle->button("cmdShutdown")->isEnabled());
-    script->typing = {typed("SIMCUST")};
-    vehicle->button("cmdShutdown")->click();
-    auto* screen = main->findChild<qwl3::Shutdown*>();
+    auto* screen = openFromProgram<qwl3::Shutdown>("cmdShutdown", [](qwl3::Shutdown* s) {
+        s->engineIdentification()->pid_timer()->setInterval(20);
+    });
     ASSERT_NE(screen, nullptr);
-    screen->engineIdentification()->pid_timer()->setInterval(20);
-    ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->state(), State::Editing);
     QPointer<QWidget> watch(screen);
     screen->cmdCancel()->click();
     ASSERT_TRUE(waitGone(watch));
-    EXPECT_TRUE(vehicle->isVisible());
+    EXPECT_TRUE(programVehicleMenu()->isVisible());
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // control, feature speed and customer data tables, bits of other screens kept as read.
 #include "screen_fixture.h"
 
-#include "mdiform1.h"
 #include "vocation.h"
 
 #include "session/sessionstate.h"
@@ -713,13 +712,7 @@ TEST_F(VocationScreen, ARefusedWriteStopsWithoutHistory) {
 TEST_F(VocationScreen, HelpTexts) {
     qwl3::Vocation* screen = openVocation();
     ASSERT_NE(screen, nullptr);
-    struct Case {
-        QWidget* control;
-        QEvent::Type event;
-        QString text;
-        int topic;
-    };
-    const Case cases[] = {
+    const std::vector<HelpCase> cases = {
         {screen->Check(1), QEvent::FocusIn,
          "When enabled, cruise control will drop out and can not be set if a PTO is engaged.", 96},
         {screen->Check(2), QEvent::Enter,
@@ -740,20 +733,7 @@ TEST_F(VocationScreen, HelpTexts) {
         {screen->cmdSaveExit(), QEvent::FocusIn,
          "After making the desired changes press here to save and exit.", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.control->objectName().toStdString());
-        screen->SSPanel1()->clear();
-        platform::setHelpContextId(screen, 1);
-        if (c.event == QEvent::FocusIn) {
-            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-            QApplication::sendEvent(c.control, &e);
-        } else {
-            QEvent e(c.event);
-            QApplication::sendEvent(c.control, &e);
-        }
-        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
-        EXPECT_EQ(platform::helpContextId(screen), c.topic);
-    }
+    expectHelp(screen, cases);
     // The combos set no help line; the frames empty it.
     screen->SSPanel1()->setText("kept");
     QEvent enter(QEvent::Enter);
@@ -768,26 +748,13 @@ TEST_F(VocationScreen, HelpTexts) {
 }
 
 TEST_F(VocationScreen, TheProgramsMainMenuOpensIt) {
-    connectedShell();
-    auto main = std::make_unique<qwl3::MDIForm1>();
-    qwl3::MainMenu* programMenu = main->mainMenu();
-    programMenu->Form_Load();
-    main->show();
-    programMenu->show();
-    programMenu->button("CmdVehicleECU")->click();
-    qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
-    ASSERT_NE(vehicle, nullptr);
-    ASSERT_TRUE(vehicle->button("cmdVocational")->isEnabled());
-    script->typing = {typed("SIMCUST")};
-    vehicle->button("cmdVocational")->click();
-    auto* screen = main->findChild<qwl3::Vocation*>();
+    auto* screen = openFromProgram<qwl3::Vocation>("cmdVocational");
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(waitLoaded(screen));
     EXPECT_EQ(screen->state(), State::Editing);
     EXPECT_EQ(screen->pos(), QPoint(0, 0));
-    EXPECT_FALSE(vehicle->isVisible());
+    EXPECT_FALSE(programVehicleMenu()->isVisible());
     cancel(screen);
-    EXPECT_TRUE(vehicle->isVisible());
+    EXPECT_TRUE(programVehicleMenu()->isVisible());
 }
 
 } // namespace
