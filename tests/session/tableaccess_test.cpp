@@ -363,18 +363,20 @@ TEST_F(Tables, FourFailedWritesAreReportedAndNothingIsSaved) {
         adapter.truck().setBroadcastInterval(0ms);
         connected(qwl3Profile());
         side(142)->setFault(Request::tableWrite, fault(kind));
+        const Bytes before = eeprom(13);
         std::string data = "ABCD";
         EXPECT_FALSE(Write_To_Table(240, 0, 4, data));
         EXPECT_EQ(writes().size(), 4u);
         EXPECT_TRUE(side(142)->saves().empty());
         EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"Failed to write data"});
         EXPECT_EQ(dialogs->shown[0].title, "Programming Error");
-        EXPECT_EQ(eeprom(13), Bytes(64, 0));
+        EXPECT_EQ(eeprom(13), before);
         Close_Port();
     }
 }
 
 TEST_F(Tables, WritesEndAtTheEndOfTheTableAndPadShortData) {
+    side(142)->addTable(13, Bytes(64, 0), 240);
     connected(qwl3Profile());
     std::string fits = "WXYZ";
     EXPECT_TRUE(Write_To_Table(240, 60, 4, fits));
