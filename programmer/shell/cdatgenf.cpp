@@ -77,16 +77,6 @@ QString speedUnit() {
     return text(session::sessionState().UnitNames.Speed);
 }
 
-QVariant stateOf(const QWidget* control) {
-    if (const auto* box = qobject_cast<const QLineEdit*>(control))
-        return box->text();
-    if (const auto* check = qobject_cast<const QCheckBox*>(control))
-        return static_cast<int>(check->checkState());
-    if (const auto* combo = qobject_cast<const QComboBox*>(control))
-        return combo->currentIndex();
-    return {};
-}
-
 } // namespace
 
 CDatGenF::CDatGenF(QWidget* mainWindow, QWidget* menu)
@@ -204,12 +194,12 @@ double CDatGenF::distanceFactor() const {
 }
 
 void CDatGenF::remember(const QWidget* control) {
-    asRead_[control] = stateOf(control);
+    asRead_[control] = controlState(control);
 }
 
 bool CDatGenF::changed(const QWidget* control) const {
     const auto it = asRead_.find(control);
-    return it == asRead_.end() || it->second != stateOf(control);
+    return it == asRead_.end() || it->second != controlState(control);
 }
 
 void CDatGenF::addFields() {

@@ -36,14 +36,6 @@ namespace {
 
 constexpr int MenuContextId = 201;
 
-QLabel* boxLabel(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFrameShape(QFrame::Box);
-    platform::setGeometryTwips(l, left, top, width, height);
-    return l;
-}
-
 } // namespace
 
 const std::vector<MainMenu::Row>& MainMenu::rows() {

@@ -1,5 +1,7 @@
 #include "parameterscreenframe.h"
 
+#include "screens.h"
+
 #include "session/dalform.h"
 #include "session/dalformdlldeclarations.h"
 #include "session/framecontroler.h"
@@ -45,14 +47,6 @@ QString part(const std::string& bytes, std::size_t first, std::size_t count) {
     if (first >= bytes.size())
         return {};
     return latin1(bytes.substr(first, count));
-}
-
-QLabel* boxLabel(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setFrameShape(QFrame::Box);
-    platform::setGeometryTwips(l, left, top, width, height);
-    return l;
 }
 
 QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width) {
@@ -482,7 +476,7 @@ bool ParameterScreenFrame::writeField(int field) {
     return session::Write_To_Table(f.table, f.offset, f.length, bytes);
 }
 
-QVariant ParameterScreenFrame::controlState(const QWidget* control) const {
+QVariant controlState(const QWidget* control) {
     if (const auto* box = qobject_cast<const QLineEdit*>(control))
         return box->text();
     if (const auto* check = qobject_cast<const QCheckBox*>(control))

@@ -153,6 +153,10 @@ TableField wordField(int table, int offset, QLineEdit* box, double countsPerUnit
 // Text of a number for a box: whole numbers without decimals, others with up to four.
 QString numberText(double value);
 
+// What an editing control holds (text, check state, current item, checked), to tell whether
+// the technician changed it; empty for other widgets.
+QVariant controlState(const QWidget* control);
+
 enum class KeyRule { Digits, Decimal, SignedDigits };
 
 // A numeric text box's validator.
@@ -248,7 +252,6 @@ private:
     void leave();
     void scrollPage(int direction);
     bool numberKey(QLineEdit* box, const NumberRule& rule, QKeyEvent* key);
-    QVariant controlState(const QWidget* control) const;
     void snapshot();
     bool unchanged(int field) const;
     void watchDescendants();

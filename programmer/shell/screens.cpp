@@ -3,6 +3,7 @@
 #include "forms/twips.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QPushButton>
 
 namespace qwl3 {
@@ -17,6 +18,14 @@ QPushButton* hubButton(QWidget* parent, const char* name, const QString& caption
     b->setFont(f);
     platform::setGeometryTwips(b, left, top, width, height);
     return b;
+}
+
+QLabel* boxLabel(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setFrameShape(QFrame::Box);
+    platform::setGeometryTwips(l, left, top, width, height);
+    return l;
 }
 
 QString hubTitle() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -16,6 +17,9 @@ using ScreenFactory = std::function<QWidget*(QWidget* mainWindow, QWidget* hub)>
 // A hub button as the menus lay it out: bold 9 pt, placed and sized in twips.
 QPushButton* hubButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
                        int width, int height);
+
+// A bordered box (a label), placed and sized in twips.
+QLabel* boxLabel(QWidget* parent, const char* name, int left, int top, int width, int height);
 
 // The hubs' title "K-DOR(R) III OMBRELL".
 QString hubTitle();
