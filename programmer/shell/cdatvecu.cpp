@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 namespace qwl3 {
@@ -92,28 +91,9 @@ CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu)
     buttons_["cmdMainMenu"] = back;
     connect(back, &QPushButton::clicked, this, &CDatVECU::cmdMainMenu_Click);
 
-    sspanel1_ = new QLineEdit(this);
-    sspanel1_->setObjectName("SSPanel1");
-    sspanel1_->setReadOnly(true);
-    sspanel1_->setFocusPolicy(Qt::NoFocus);
-    platform::setGeometryTwips(sspanel1_, 120, 6120, 9255, 495);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] {
-        if (buttons_.at("cmdMainMenu")->isEnabled())
-            cmdMainMenu_Click();
-    });
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), this);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
-            auto* focused = qobject_cast<QPushButton*>(focusWidget());
-            QPushButton* target = focused ? focused : buttons_.at("cmdGenFeatures");
-            if (target->isEnabled() && target->isVisible())
-                target->click();
-        });
-    }
+    sspanel1_ = hubHelpLine(this, 120, 6120, 9255, 495);
+    hubKeys(
+        this, back, [this] { cmdMainMenu_Click(); }, buttons_.at("cmdGenFeatures"));
 }
 
 QPushButton* CDatVECU::button(const QString& name) const {

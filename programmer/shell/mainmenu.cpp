@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <array>
 #include <cstring>
@@ -123,28 +122,9 @@ MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainW
     label5_ = new QLabel(this);
     label5_->setObjectName("Label5");
     platform::setGeometryTwips(label5_, 2400, 5520, 2055, 255);
-    sspanel1_ = new QLineEdit(this);
-    sspanel1_->setObjectName("SSPanel1");
-    sspanel1_->setReadOnly(true);
-    sspanel1_->setFocusPolicy(Qt::NoFocus);
-    platform::setGeometryTwips(sspanel1_, 480, 5880, 8415, 495);
-
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] {
-        if (buttons_.at("CmdQuit")->isEnabled())
-            CmdQuit_Click();
-    });
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* enter = new QShortcut(QKeySequence(key), this);
-        enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(enter, &QShortcut::activated, this, [this] {
-            auto* focused = qobject_cast<QPushButton*>(focusWidget());
-            QPushButton* target = focused ? focused : buttons_.at("CmdViewPrint");
-            if (target->isEnabled() && target->isVisible())
-                target->click();
-        });
-    }
+    sspanel1_ = hubHelpLine(this, 480, 5880, 8415, 495);
+    hubKeys(
+        this, buttons_.at("CmdQuit"), [this] { CmdQuit_Click(); }, buttons_.at("CmdViewPrint"));
     setMouseTracking(true);
     quit_ = [this] {
         if (mainWindow_)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -20,6 +21,14 @@ QPushButton* hubButton(QWidget* parent, const char* name, const QString& caption
 
 // A bordered box (a label), placed and sized in twips.
 QLabel* boxLabel(QWidget* parent, const char* name, int left, int top, int width, int height);
+
+// A hub's help line: read-only, never focused, placed and sized in twips.
+QLineEdit* hubHelpLine(QWidget* hub, int left, int top, int width, int height);
+
+// A hub's keys: Esc runs onEscape while escapeButton is enabled; Enter chooses the focused
+// button, or defaultButton when no button has the focus, while it is enabled and visible.
+void hubKeys(QWidget* hub, QPushButton* escapeButton, std::function<void()> onEscape,
+             QPushButton* defaultButton);
 
 // The hubs' title "K-DOR(R) III OMBRELL".
 QString hubTitle();

@@ -1,13 +1,21 @@
 // The shell's pure rules: the truck clock's decoding and the one-day window, the day code,
-// the engine option offsets and the tool id text.
+// the engine option offsets, the tool id text and the hubs' keys.
 #include "optiontables.h"
+#include "screens.h"
 #include "truckclock.h"
 
 #include "session/passwordaccess.h"
 
 #include "clock/clock.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -97,3 +105,38 @@ TEST(ToolId, LastFourDashFirstFour) {
 }
 
 } // namespace
+
+// The hubs' keys: Esc while its button is enabled; Enter on the focused button, else on the
+// default one while it can be chosen.
+TEST(HubKeys, EscAndEnter) {
+    QWidget hub;
+    QPushButton* escape = qwl3::hubButton(&hub, "escape", "Back", 0, 0, 900, 300);
+    QPushButton* first = qwl3::hubButton(&hub, "first", "First", 0, 400, 900, 300);
+    QPushButton* second = qwl3::hubButton(&hub, "second", "Second", 0, 800, 900, 300);
+    int escapes = 0;
+    qwl3::hubKeys(
+        &hub, escape, [&escapes] { ++escapes; }, first);
+    std::map<QString, int> clicks;
+    for (QPushButton* b : {first, second})
+        QObject::connect(b, &QPushButton::clicked, [&clicks, b] { ++clicks[b->objectName()]; });
+    hub.show();
+    QApplication::setActiveWindow(&hub);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&hub));
+
+    hub.setFocus();
+    QTest::keyClick(&hub, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    escape->setEnabled(false);
+    QTest::keyClick(&hub, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1) << "not while its button is disabled";
+
+    QTest::keyClick(&hub, Qt::Key_Return);
+    EXPECT_EQ(clicks["first"], 1) << "the default button";
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Enter);
+    EXPECT_EQ(clicks["second"], 1) << "the focused button";
+    hub.setFocus();
+    first->setEnabled(false);
+    QTest::keyClick(&hub, Qt::Key_Return);
+    EXPECT_EQ(clicks["first"], 1) << "a disabled default is not chosen";
+}
