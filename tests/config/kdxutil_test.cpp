@@ -2,6 +2,7 @@
 #include "kdxerror.h"
 #include "kdxlog.h"
 
+#include "fixed_zone.h"
 #include "registry/registry.h"
 #include "temp_home.h"
 
@@ -265,23 +266,10 @@ TEST(StatusTexts, Lookup) {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-        setenv("TZ", "UTC", 1);
-        tzset();
         settings_.logFileName.set("kdxlog.log");
         settings_.logOn = 1;
         settings_.logLevel = 3;
     }
-    void TearDown() override {
-        if (savedTz_) {
-            setenv("TZ", savedTz_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
     kdx::CKdxLog makeLog() {
         kdx::LogHooks hooks;
         hooks.now = [this] { return now_; };
@@ -308,7 +296,7 @@ protected:
     testsupport::TempHome home_;
     kdx::Settings settings_;
     std::vector<std::string> boxes_;
-    std::optional<std::string> savedTz_;
+    testsupport::FixedZone zone_{"UTC"};
 };
 
 TEST_F(LogTest, LineFormatAndFolderCreation) {

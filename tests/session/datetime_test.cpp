@@ -3,6 +3,7 @@
 #include "session/datetime.h"
 #include "session/settings.h"
 
+#include "fixed_zone.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +18,7 @@ using namespace session;
 
 namespace {
 
-// Sets TZ for the lifetime of the object.
-class FixedZone {
-public:
-    explicit FixedZone(const char* tz) {
-        if (const char* old = std::getenv("TZ"))
-            previous_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~FixedZone() {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using testsupport::FixedZone;
 
 std::int64_t daysSince1970(int y, int m, int d) {
     using namespace std::chrono;

@@ -3,6 +3,8 @@
 // and the summary texts.
 #include "session/historyrecords.h"
 
+#include "fixed_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,28 +18,7 @@ using namespace session;
 
 namespace {
 
-// Sets TZ for the lifetime of the object.
-class FixedZone {
-public:
-    explicit FixedZone(const char* tz) {
-        if (const char* old = std::getenv("TZ"))
-            previous_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~FixedZone() {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    FixedZone(const FixedZone&) = delete;
-    FixedZone& operator=(const FixedZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
+using testsupport::FixedZone;
 
 std::string bytes(std::initializer_list<int> values) {
     std::string out;
