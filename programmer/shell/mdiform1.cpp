@@ -3,7 +3,6 @@
 #include "form15.h"
 #include "mainmenu.h"
 #include "truckclock.h"
-#include "vehiclescreens.h"
 
 #include "session/configmgr.h"
 #include "session/dalcorelibrary.h"
@@ -31,7 +30,6 @@ QString MainCaption() {
 
 MDIForm1::MDIForm1() : mainMenu_(new MainMenu(this)) {
     setObjectName("MDIForm1");
-    registerVehicleScreens(*mainMenu_);
     mainMenu_->hide();
 }
 

@@ -157,12 +157,13 @@ protected:
     }
 
     // As openScreen, through the program's own main window (kept in `program`) with the
-    // screens it registers itself; beforeLoading gets the screen.
+    // screens the program registers; beforeLoading gets the screen.
     template <class T>
     T* openFromProgram(const QString& button, const std::function<void(T*)>& beforeLoading = {}) {
         connectedShell();
         program = std::make_unique<qwl3::MDIForm1>();
         qwl3::MainMenu* programMenu = program->mainMenu();
+        qwl3::registerVehicleScreens(*programMenu);
         programMenu->Form_Load();
         program->show();
         programMenu->show();

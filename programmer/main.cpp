@@ -1,6 +1,7 @@
 #include "mdiform1.h"
 #include "qwl3dialogs.h"
 #include "singleinstance.h"
+#include "vehiclescreens.h"
 
 #include "session/profile.h"
 #include "session/sessionstate.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     }
 
     qwl3::MDIForm1 mainWindow;
+    qwl3::registerVehicleScreens(*mainWindow.mainMenu());
     instance.onRaise = [&mainWindow] {
         mainWindow.showNormal();
         mainWindow.raise();
