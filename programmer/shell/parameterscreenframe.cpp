@@ -332,6 +332,14 @@ void ParameterScreenFrame::addNumberField(QLineEdit* box, NumberRule rule) {
     numbers_.emplace_back(box, std::move(rule));
 }
 
+NumberRule& ParameterScreenFrame::numberRule(QLineEdit* box) {
+    for (auto& [b, rule] : numbers_) {
+        if (b == box)
+            return rule;
+    }
+    throw std::out_of_range("no number rule for " + box->objectName().toStdString());
+}
+
 void ParameterScreenFrame::setHelp(QWidget* control, const QString& text, int topic,
                                    HelpEvents on) {
     HelpEntry& entry = helpEntries_[control];
@@ -1131,6 +1139,16 @@ std::optional<std::string> ParameterScreenFrame::bytesRead(const tables::Paramet
             return std::string(tables::slice(p, *read_[i], f.offset));
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ParameterScreenFrame::readNow(const tables::Parameter& p) {
+    const int n = tables::width(p);
+    const session::TableText t = p.source == tables::Source::EngineTable
+                                     ? session::Get_From_Engine_Table(p.entry, p.offset, n)
+                                     : session::Get_From_Table(p.entry, p.offset, n);
+    if (!t.ok || t.text.size() < static_cast<std::size_t>(n))
+        return std::nullopt;
+    return t.text.substr(0, static_cast<std::size_t>(n));
 }
 
 bool ParameterScreenFrame::readOn(const tables::Parameter& p) const {

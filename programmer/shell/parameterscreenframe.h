@@ -18,8 +18,10 @@
 //     and readValue give what was read. Writes follow the same order unless setWriteOrder
 //     gives another;
 //   - its rules in code: show and enable rules in applyRules (and in slots), checks before the
-//     save in checkBeforeSave, and a field's write rule (FieldOptions::rule) where the bytes
-//     written are not a plain mapping of the controls.
+//     save in checkBeforeSave, a field's write rule (FieldOptions::rule) where the bytes
+//     written are not a plain mapping of the controls, number ranges and help texts that
+//     depend on the unit system (numberRule, setHelp), and reads whose parameter is known
+//     only while loading (readNow in a readFields override).
 // The frame decodes each bound parameter into its control (check box and radio button: on;
 // number box: the value in the technician's units as numberText shows it; combo box: the item
 // of the code, the items filled from the code texts when the box is empty) and encodes it
@@ -404,12 +406,20 @@ protected:
     // Whether the technician changed a control since the opening (a control not taken at
     // the opening counts as changed).
     bool changedSinceOpening(const QWidget* control) const;
+    // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
+    // table), for readFields and writeFields overrides only (the loading and programming
+    // states, when the technician cannot start another exchange); nullopt when the read
+    // failed.
+    [[nodiscard]] std::optional<std::string> readNow(const tables::Parameter& p);
 
     // Set-up, from the screen's constructor.
     int addField(TableField field);
     void setWriteOrder(std::vector<int> order);
     void addWorkingWidget(QWidget* widget);
     void addNumberField(QLineEdit* box, NumberRule rule);
+    // The rule of a number box (from its control table or addNumberField), to change what
+    // depends on the unit system; std::out_of_range for a box without one.
+    NumberRule& numberRule(QLineEdit* box);
     void setHelp(QWidget* control, const QString& text, int topic, HelpEvents on = OnFocusAndMouse);
     void clearsHelp(QWidget* widget);
     void withoutF9(QWidget* control);

@@ -146,6 +146,14 @@ public:
     }
 
     bool top2() const { return readOn(OD::Top2); }
+    // The overspeed threshold read again at the end of the loading, and the rule of its box.
+    std::optional<std::string> overspeedAgain;
+    NumberRule& overspeedRule() { return numberRule(overspeed); }
+
+    bool readFields() override {
+        return ParameterScreenFrame::readFields() &&
+               (overspeedAgain = readNow(CD::OverspeedThreshold)).has_value();
+    }
     std::optional<std::string> read(const tables::Parameter& p) const { return bytesRead(p); }
 
     void applyRules() override {
@@ -234,6 +242,8 @@ TEST_F(Bind, ShowsEachKindAndWritesOnlyWhatChanged) {
     EXPECT_EQ(screen->read(CD::FuelEconomyType), std::string(1, '\x07'));
     EXPECT_EQ(screen->read(CD::GeneralFeatures2), std::string(1, '\x5A')) << "read with byte 2";
     EXPECT_EQ(screen->read(CD::FanOverrideTime), std::nullopt) << "no field reads it";
+    EXPECT_EQ(screen->overspeedAgain, std::string("\x9C\x3A"));
+    EXPECT_EQ(screen->overspeedRule().maximum, 2500);
     EXPECT_FALSE(screen->findChild<QPlainTextEdit*>("txtNote")->isEnabled());
     EXPECT_TRUE(screen->findChild<QLabel*>("lblHidden")->isHidden());
 
@@ -273,11 +283,14 @@ TEST_F(Bind, ParametersOfALaterStepAreNeitherShownNorWritten) {
     screen->fuelType->setCurrentIndex(0);
     screen->brake->setText("9");
     screen->cruiseTop2->setChecked(true);
+    screen->overspeedRule().maximum = 1000; // 1875.5 is clamped at Save/Exit
     EXPECT_EQ(save(screen), 5u) << "no write of the sleep alert";
 
     ByteMap expected = stored;
     expected[24] = 0x00; // the fuel economy type chosen
     expected[36] = 0x01; // the switch beside the threshold, which keeps its bytes
+    expected[20] = 0x40; // the overspeed threshold clamped to 1000 rpm: 8000
+    expected[21] = 0x1F;
     EXPECT_EQ(ram(), image(expected)) << "lower gear kept without Top 2, sleep alert as stored";
 }
 
