@@ -22,12 +22,13 @@
 //     written are not a plain mapping of the controls, number ranges and help texts that
 //     depend on the unit system (numberRule, setHelp), and reads whose parameter is known
 //     only while loading (readNow in a readFields override).
-// The frame decodes each bound parameter into its control (check box and radio button: on;
-// number box: the value in the technician's units as numberText shows it; combo box: the item
-// of the code, the items filled from the code texts when the box is empty) and encodes it
-// back at Save/Exit from the bytes read, changing only the parameter's own bits. A parameter
-// whose control the technician did not change keeps the bytes read, and one that does not
-// exist at the controller's software step (Parameter::firstStep) is neither shown nor written.
+// The frame decodes each bound parameter into its control (check box and radio button: on,
+// the other button of a radio pair being the screen's rule; number box: the value in the
+// technician's units as numberText shows it; combo box: the item of the code, the items
+// filled from the code texts when the box is empty) and encodes it back at Save/Exit from the
+// bytes read, changing only the parameter's own bits. A parameter whose control the
+// technician did not change keeps the bytes read, and one that does not exist at the
+// controller's software step (Parameter::firstStep) is neither shown nor written.
 //
 // Hooks, in the order the frame calls them
 //   Opening (once, when the window is first shown; never on re-activation):
@@ -56,11 +57,10 @@
 // offers only Cancel; a failed write shows one message, records no history and leaves.
 // Values the technician did not change are written back as read.
 //
-// Still here for the screens not yet built from tables, to be removed when the last one has
-// moved: TableField with addField (decode and encode lambdas), checkField, bitsField and
-// wordField (now thin wrappers over catalogue parameters made on the spot), addNumberField,
-// setHelp, clearsHelp and withoutF9 called from code. They remain usable for a rule that the
-// tables cannot express.
+// Kept for the screens not yet built from tables, to be removed when the last one has moved:
+// checkField, bitsField and wordField (thin wrappers over catalogue parameters made on the
+// spot). TableField with addField, addNumberField, setHelp, clearsHelp and withoutF9 stay for
+// what a table cannot express (a field with its own decoding, a help text built at run time).
 
 #include "tables/parameter.h"
 #include "tables/units.h"
