@@ -1,9 +1,8 @@
 #include "fanover.h"
 
-#include "forms/twips.h"
+#include "tables/customerdata.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -11,9 +10,89 @@ namespace qwl3 {
 
 namespace {
 
-constexpr int CustomerDataTable = 238;
+namespace CD = tables::CustomerData;
+using enum ControlKind;
 
-FrameLayout fanLayout() {
+constexpr const char* TimeHelp = "The valid range for this parameter is 0 to 1800 secs.";
+
+const ControlSpec Controls[] = {
+    {.kind = Frame,
+     .name = "Frame2",
+     .caption = "General options:",
+     .rect = {360, 2880, 5175, 2535},
+     .flags = ClearsHelp},
+    {.kind = Frame,
+     .name = "Frame1",
+     .caption = "Engage fan with PTO on:",
+     .rect = {5760, 2880, 3375, 1455},
+     .help = {"The fan can be programmed to engage when any of four specified PTOs are engaged.",
+              47, OnMouse}},
+    {.kind = CheckBox,
+     .name = "Check2",
+     .caption = "Allow fan override when moving:",
+     .parent = "Frame2",
+     .rect = {120, 360, 3015, 315},
+     .help = {"Engages the fan for the amount of time set by the \"Fan Override Time When "
+              "Moving\" parameter.",
+              6, OnMouse}},
+    {.kind = Label,
+     .name = "Label3",
+     .caption = "Fan override time when moving:",
+     .parent = "Frame2",
+     .rect = {480, 960, 2655, 315},
+     .help = {TimeHelp, 110, OnMouse}},
+    {.kind = NumberBox,
+     .name = "Text1",
+     .parent = "Frame2",
+     .rect = {3240, 960, 975, 315},
+     .help = {TimeHelp, 110},
+     .number = NumberRule{KeyRule::Digits, 4, 0, 1800, "0", {}}},
+    {.kind = Label,
+     .name = "Label4",
+     .parent = "Frame2",
+     .rect = {4320, 960, 735, 315},
+     .unitOf = &CD::FanOverrideTime},
+    {.kind = CheckBox,
+     .name = "Check1",
+     .caption = "Allow fan override when parked:",
+     .parent = "Frame2",
+     .rect = {120, 1440, 3015, 315},
+     .help = {"Engages the fan to prevent fan cycling from occurring while the vehicle is "
+              "parked.",
+              7, OnMouse}},
+    {.kind = CheckBox,
+     .name = "Check3",
+     .caption = "Engage fan with engine brake:",
+     .parent = "Frame2",
+     .rect = {120, 1920, 3015, 315},
+     .help = {"Engages the fan when the engine brake is engaged (provided the engine brake "
+              "switch is in the HIGH or number 2 position).",
+              46, OnMouse}},
+    {.kind = CheckBox,
+     .name = "Check4",
+     .caption = "PTO 1",
+     .parent = "Frame1",
+     .rect = {120, 360, 1215, 315}},
+    {.kind = CheckBox,
+     .name = "Check6",
+     .caption = "PTO 2",
+     .parent = "Frame1",
+     .rect = {1800, 360, 1215, 315}},
+    {.kind = CheckBox,
+     .name = "Check5",
+     .caption = "PTO 3",
+     .parent = "Frame1",
+     .rect = {120, 840, 1215, 315}},
+    {.kind = CheckBox,
+     .name = "Check7",
+     .caption = "PTO 4",
+     .parent = "Frame1",
+     .rect = {1800, 840, 1215, 315}},
+};
+
+} // namespace
+
+FrameLayout FanOver::frameLayout() {
     FrameLayout layout;
     layout.caption = "Customer Data Fan Control Options";
     layout.heading = "Customer Data Cab Fan Control Options:";
@@ -23,92 +102,42 @@ FrameLayout fanLayout() {
     return layout;
 }
 
-} // namespace
-
-FanOver::FanOver(QWidget* mainWindow, QWidget* menu)
-    : ParameterScreenFrame(mainWindow, menu, fanLayout()) {
-    setObjectName("FanOver");
-
-    frame2_ = new QGroupBox("General options:", this);
-    frame2_->setObjectName("Frame2");
-    platform::setGeometryTwips(frame2_, 360, 2880, 5175, 2535);
-    frame1_ = new QGroupBox("Engage fan with PTO on:", this);
-    frame1_->setObjectName("Frame1");
-    platform::setGeometryTwips(frame1_, 5760, 2880, 3375, 1455);
-    addWorkingWidget(frame1_);
-    addWorkingWidget(frame2_);
-
-    check(frame2_, "Check2", "Allow fan override when moving:", 120, 360, 3015);
-    label3_ = new QLabel("Fan override time when moving:", frame2_);
-    label3_->setObjectName("Label3");
-    platform::setGeometryTwips(label3_, 480, 960, 2655, 315);
-    text1_ = new QLineEdit(frame2_);
-    text1_->setObjectName("Text1");
-    platform::setGeometryTwips(text1_, 3240, 960, 975, 315);
-    label4_ = new QLabel(frame2_);
-    label4_->setObjectName("Label4");
-    platform::setGeometryTwips(label4_, 4320, 960, 735, 315);
-    label4_->setText("secs");
-    check(frame2_, "Check1", "Allow fan override when parked:", 120, 1440, 3015);
-    check(frame2_, "Check3", "Engage fan with engine brake:", 120, 1920, 3015);
-    check(frame1_, "Check4", "PTO 1", 120, 360, 1215);
-    check(frame1_, "Check6", "PTO 2", 1800, 360, 1215);
-    check(frame1_, "Check5", "PTO 3", 120, 840, 1215);
-    check(frame1_, "Check7", "PTO 4", 1800, 840, 1215);
-
-    addNumberField(text1_, NumberRule{KeyRule::Digits, 4, 0, 1800, "0", {}});
-
-    // Read and written in this order.
-    addField(checkField(CustomerDataTable, 26, Check(2)));
-    addField(wordField(CustomerDataTable, 28, text1_, 25));
-    addField(checkField(CustomerDataTable, 25, Check(1)));
-    addField(checkField(CustomerDataTable, 27, Check(3)));
-    addField(bitsField(CustomerDataTable, 30,
-                       {{Check(4), 0x01}, {Check(6), 0x02}, {Check(5), 0x04}, {Check(7), 0x08}}));
-
-    connect(Check(2), &QCheckBox::clicked, this, &FanOver::applyRules);
-
-    setHelp(Check(1),
-            "Engages the fan to prevent fan cycling from occurring while the vehicle is parked.", 7,
-            OnMouse);
-    setHelp(Check(2),
-            "Engages the fan for the amount of time set by the \"Fan Override Time When Moving\" "
-            "parameter.",
-            6, OnMouse);
-    setHelp(Check(3),
-            "Engages the fan when the engine brake is engaged (provided the engine brake switch "
-            "is in the HIGH or number 2 position).",
-            46, OnMouse);
-    setHelp(frame1_,
-            "The fan can be programmed to engage when any of four specified PTOs are engaged.", 47,
-            OnMouse);
-    const QString timeHelp = "The valid range for this parameter is 0 to 1800 secs.";
-    setHelp(label3_, timeHelp, 110, OnMouse);
-    setHelp(text1_, timeHelp, 110);
-    clearsHelp(frame2_);
+std::span<const ControlSpec> FanOver::controlTable() {
+    return Controls;
 }
 
-QCheckBox* FanOver::check(QWidget* parent, const char* name, const QString& text, int left, int top,
-                          int width) {
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setLayoutDirection(Qt::RightToLeft); // the caption on the left
-    platform::setGeometryTwips(box, left, top, width, 315);
-    const int n = QString(name).mid(5).toInt();
-    checks_[n - 1] = box;
-    return box;
+FanOver::FanOver(QWidget* mainWindow, QWidget* menu)
+    : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
+    setObjectName("FanOver");
+    buildControls(Controls);
+    overrideMoving_ = control<QCheckBox>("Check2");
+    overrideTime_ = control<QLineEdit>("Text1");
+    overrideTimeCaption_ = control<QLabel>("Label3");
+    overrideTimeUnit_ = control<QLabel>("Label4");
+
+    // Read and written in this order.
+    bind(CD::FanOverrideMoving, overrideMoving_);
+    bind(CD::FanOverrideTime, overrideTime_);
+    bind(CD::FanOverrideParked, control<QCheckBox>("Check1"));
+    bind(CD::FanWithEngineBrake, control<QCheckBox>("Check3"));
+    bind({{CD::FanWithPto1, control<QCheckBox>("Check4")},
+          {CD::FanWithPto2, control<QCheckBox>("Check6")},
+          {CD::FanWithPto3, control<QCheckBox>("Check5")},
+          {CD::FanWithPto4, control<QCheckBox>("Check7")}});
+
+    connect(overrideMoving_, &QCheckBox::clicked, this, &FanOver::applyRules);
 }
 
 QCheckBox* FanOver::Check(int n) const {
-    return n >= 1 && n <= 7 ? checks_[n - 1] : nullptr;
+    return control<QCheckBox>(QString("Check%1").arg(n));
 }
 
 void FanOver::applyRules() {
     // A disabled time keeps its value and is still written.
-    const bool on = Check(2)->isChecked();
-    text1_->setEnabled(on);
-    label3_->setEnabled(on);
-    label4_->setEnabled(on);
+    const bool on = overrideMoving_->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{overrideTime_, overrideTimeCaption_, overrideTimeUnit_})
+        w->setEnabled(on);
 }
 
 } // namespace qwl3

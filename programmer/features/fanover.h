@@ -2,8 +2,9 @@
 
 #include "parameterscreenframe.h"
 
+#include <span>
+
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 
@@ -17,22 +18,21 @@ class FanOver : public ParameterScreenFrame {
 public:
     FanOver(QWidget* mainWindow, QWidget* menu);
 
+    static FrameLayout frameLayout();
+    static std::span<const ControlSpec> controlTable();
+
+    // The controls by their names in the specification.
     QCheckBox* Check(int n) const; // Check1 .. Check7
-    QLineEdit* Text1() const { return text1_; }
+    QLineEdit* Text1() const { return overrideTime_; }
 
 protected:
     void applyRules() override;
 
 private:
-    QCheckBox* check(QWidget* parent, const char* name, const QString& text, int left, int top,
-                     int width);
-
-    QGroupBox* frame1_;
-    QGroupBox* frame2_;
-    QCheckBox* checks_[7]{};
-    QLineEdit* text1_;
-    QLabel* label3_;
-    QLabel* label4_;
+    QCheckBox* overrideMoving_;
+    QLineEdit* overrideTime_;
+    QLabel* overrideTimeCaption_;
+    QLabel* overrideTimeUnit_;
 };
 
 } // namespace qwl3

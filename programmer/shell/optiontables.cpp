@@ -5,48 +5,44 @@
 namespace qwl3 {
 
 int EngineOptionData::AmbientOptionOffset(int engineSoftwareType) {
-    switch (engineSoftwareType) {
-    case 5:
-        return 616;
-    case 7:
-        return 196;
-    case 8:
-    case 9:
-        return 355;
-    default:
-        return engineSoftwareType >= 100 ? OfferedWithoutRead : NotOffered;
-    }
+    namespace EO = tables::EngineOptionData;
+    if (const tables::Parameter* p = EO::ambientOption(engineSoftwareType))
+        return p->offset;
+    return EO::ambientOptionOf(engineSoftwareType) == EO::AmbientOption::OfferedWithoutRead
+               ? OfferedWithoutRead
+               : NotOffered;
 }
 
 namespace {
 
 // One option byte; a failed read counts as 0.
-bool optionSet(int offset) {
-    const session::TableText t = session::Get_From_Table(OptionData::Index, offset, 1);
+bool optionSet(const tables::Parameter& p) {
+    const session::TableText t = session::Get_From_Table(p.entry, p.offset, 1);
     return t.ok && !t.text.empty() && t.text[0] != '\0';
 }
 
 } // namespace
 
 InstalledComponents ReadInstalledComponents(int step) {
+    namespace OD = tables::OptionData;
     InstalledComponents c;
     if (step >= 13) {
-        c.flags.AllisonInstalled = optionSet(OptionData::Allison);
+        c.flags.AllisonInstalled = optionSet(OD::Allison);
         if (c.flags.AllisonInstalled)
             c.transmissionLine = "Allison Transmission Installed";
     }
-    if (step >= 76) {
-        if (optionSet(OptionData::Liberant))
+    if (step >= OD::Liberant.firstStep) {
+        if (optionSet(OD::Liberant))
             c.transmissionLine = "Liberant Transmission Installed";
-        if (optionSet(OptionData::UltraShift))
+        if (optionSet(OD::UltraShift))
             c.transmissionLine = "UltraShift Transmission Installed";
     }
     c.engineLine = "Kelvor Engine Installed";
-    if (step >= 17) {
-        c.flags.Top2Installed = optionSet(OptionData::Top2);
+    if (step >= OD::Top2.firstStep) {
+        c.flags.Top2Installed = optionSet(OD::Top2);
         if (c.flags.Top2Installed)
             c.transmissionLine = "Super 10 Top 2 Tranmission Installed";
-        c.flags.OtherMakeEngine = optionSet(OptionData::EngineMake);
+        c.flags.OtherMakeEngine = optionSet(OD::OtherMakeEngine);
         if (c.flags.OtherMakeEngine)
             c.engineLine = "Cummins Engine Installed";
     }

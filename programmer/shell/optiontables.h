@@ -1,70 +1,74 @@
 #pragma once
 
-// The layouts of the vehicle controller's option table, its customer data table and the
-// engine controller's option table: the one place every screen takes them from.
+// What the main menu reads from the option table (through the kernel's table access), and the
+// table offsets the screens not yet built on the catalogue still take by number. The layouts
+// themselves are the catalogue's (shared/tables): this header only forwards them.
 
 #include "session/sessionstate.h"
 
-#include <cstdint>
+#include "tables/customerdata.h"
+#include "tables/engineoptiondata.h"
+#include "tables/optiondata.h"
+
 #include <string>
 
 namespace qwl3 {
 
-// OptionData: what is installed on the vehicle. No screen writes it; a failed read gives a
-// zero byte, which counts as not installed.
+// Forwarded offsets, to be removed when the last screen binds catalogue parameters instead.
 namespace OptionData {
-inline constexpr int Index = 224;
-inline constexpr int Allison = 9;
-inline constexpr int TransTempSource = 10;
-inline constexpr int ExhaustTempSensor = 14;
-inline constexpr int Top2 = 15;
-inline constexpr int EngineMake = 17;
-inline constexpr int PredictiveOilChange = 72;
-inline constexpr int MaintenanceOption = 73;
-inline constexpr int Sentrix = 75;
-inline constexpr int RestrictedInput = 79;
-inline constexpr int AirSuspensionInput = 82;
-inline constexpr int DriverIncentive = 84;
-inline constexpr int Liberant = 86;
-inline constexpr int UltraShift = 87;
+namespace T = tables::OptionData;
+inline constexpr int Index = T::Entry;
+inline constexpr int Allison = T::Allison.offset;
+inline constexpr int TransTempSource = T::TransTempSource.offset;
+inline constexpr int ExhaustTempSensor = T::ExhaustTempSensor.offset;
+inline constexpr int Top2 = T::Top2.offset;
+inline constexpr int EngineMake = T::OtherMakeEngine.offset;
+inline constexpr int PredictiveOilChange = T::PredictiveOilChange.offset;
+inline constexpr int MaintenanceOption = T::MaintenanceOption.offset;
+inline constexpr int Sentrix = T::Sentrix.offset;
+inline constexpr int RestrictedInput = T::RestrictedInput.offset;
+inline constexpr int AirSuspensionInput = T::AirSuspensionInput.offset;
+inline constexpr int DriverIncentive = T::DriverIncentive.offset;
+inline constexpr int Liberant = T::Liberant.offset;
+inline constexpr int UltraShift = T::UltraShift.offset;
 } // namespace OptionData
 
-// CustomerData: the customer-programmable vehicle features (password data type 2). Every
-// screen writes back only the fields and bits it owns.
 namespace CustomerData {
-inline constexpr int Index = 238;
-inline constexpr int GeneralFeatures = 2;  // 1 byte
-inline constexpr int GeneralFeatures2 = 3; // 1 byte, written 0 with offset 2 as one word
-inline constexpr int ShutdownSensors = 4;  // 1 byte
-inline constexpr int IdleShutdown = 6;     // word
-inline constexpr int IdleWarmupTimer = 8;
-inline constexpr int IdleWarningTime = 10;
-inline constexpr int IdleShutdownTimer = 12;
-inline constexpr int IdleWarmupTemp = 14; // degrees Celsius + 40
-inline constexpr int IdleLoadThreshold = 18;
-inline constexpr int OverspeedThreshold = 20; // rpm x 8
-inline constexpr int HoldPower = 22;
-inline constexpr int FuelEconomyType = 24; // 1 byte
-inline constexpr int FanParked = 25;
-inline constexpr int FanMoving = 26;
-inline constexpr int FanEngineBrake = 27;
-inline constexpr int FanMovingTime = 28; // word, seconds x 25
-inline constexpr int FanPto = 30;
-inline constexpr int SleepAlertInverted = 31;
-inline constexpr int ServiceBrakeThreshold = 34; // word, 1/256 km/h per second
-inline constexpr int CruiseDisablesTop2 = 36;
-inline constexpr int IdleAmbientMin = 42; // signed word, quarter degrees Fahrenheit
-inline constexpr int IdleAmbientMax = 44;
-inline constexpr int AirSuspInterlock = 65;
-inline constexpr int AirSuspPolarity = 66;
-inline constexpr int AirSuspAlert = 67;
-inline constexpr int AirSuspSpeedLimit = 68; // word, 1/256 km/h
+namespace T = tables::CustomerData;
+inline constexpr int Index = T::Entry;
+inline constexpr int GeneralFeatures = T::LowIdleAdjust.offset;
+inline constexpr int GeneralFeatures2 = T::GeneralFeatures2.offset;
+inline constexpr int ShutdownSensors = T::ShutdownOnCoolantTemp.offset;
+inline constexpr int IdleShutdown = T::IdleShutdown.offset;
+inline constexpr int IdleWarmupTimer = T::IdleWarmupTimer.offset;
+inline constexpr int IdleWarningTime = T::IdleWarningTime.offset;
+inline constexpr int IdleShutdownTimer = T::IdleShutdownTimer.offset;
+inline constexpr int IdleWarmupTemp = T::IdleWarmupTemp.offset;
+inline constexpr int IdleLoadThreshold = T::IdleLoadThreshold.offset;
+inline constexpr int OverspeedThreshold = T::OverspeedThreshold.offset;
+inline constexpr int HoldPower = T::HoldPowerUntilStopped.offset;
+inline constexpr int FuelEconomyType = T::FuelEconomyType.offset;
+inline constexpr int FanParked = T::FanOverrideParked.offset;
+inline constexpr int FanMoving = T::FanOverrideMoving.offset;
+inline constexpr int FanEngineBrake = T::FanWithEngineBrake.offset;
+inline constexpr int FanMovingTime = T::FanOverrideTime.offset;
+inline constexpr int FanPto = T::FanWithPto1.offset;
+inline constexpr int SleepAlertInverted = T::SleepModeAlert.offset;
+inline constexpr int ServiceBrakeThreshold = T::ServiceBrakeThreshold.offset;
+inline constexpr int CruiseDisablesTop2 = T::CruiseSwitchDisablesTop2.offset;
+inline constexpr int IdleAmbientMin = T::IdleAmbientMin.offset;
+inline constexpr int IdleAmbientMax = T::IdleAmbientMax.offset;
+inline constexpr int AirSuspInterlock = T::AirSuspInterlock.offset;
+inline constexpr int AirSuspPolarity = T::AirSuspPolarity.offset;
+inline constexpr int AirSuspAlert = T::AirSuspAlert.offset;
+inline constexpr int AirSuspSpeedLimit = T::AirSuspSpeedLimit.offset;
 } // namespace CustomerData
 
-// EngineOptionData (engine table 5): the offset of the ambient air temperature option byte
-// by engine software type; -1 when the type offers it without a read, -2 when it never does.
+// The offset of the engine's ambient air temperature option byte by engine software type;
+// -1 when the type offers it without a read, -2 when it never does
+// (tables::EngineOptionData::ambientOption gives the parameter itself).
 namespace EngineOptionData {
-inline constexpr int Table = 5;
+inline constexpr int Table = tables::EngineOptionData::TableNumber;
 inline constexpr int OfferedWithoutRead = -1;
 inline constexpr int NotOffered = -2;
 int AmbientOptionOffset(int engineSoftwareType);

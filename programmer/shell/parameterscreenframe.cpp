@@ -17,21 +17,27 @@
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
+#include "tables/identificationdata.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace qwl3 {
 
@@ -41,12 +47,6 @@ constexpr int PageTwips = 1000;
 
 QString latin1(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-QString part(const std::string& bytes, std::size_t first, std::size_t count) {
-    if (first >= bytes.size())
-        return {};
-    return latin1(bytes.substr(first, count));
 }
 
 QLabel* caption(QWidget* parent, const QString& text, int left, int top, int width) {
@@ -63,14 +63,26 @@ QFont boldFont(double points) {
     return f;
 }
 
-std::uint8_t byteAt(const std::string& bytes, std::size_t i) {
-    return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0;
+// The working area's box of a fixed screen, in window coordinates.
+constexpr Twips WorkingBox{120, 2400, 9255, 3135};
+
+QString latin1View(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string latin1Bytes(const QString& text) {
+    return text.toLatin1().toStdString();
 }
 
 } // namespace
 
 IdentityParts splitIdentity(const std::string& bytes) {
-    return {part(bytes, 0, 17), part(bytes, 17, 6), part(bytes, 23, 6), part(bytes, 39, 10)};
+    namespace ID = tables::IdentificationData;
+    const auto field = [&bytes](const tables::Parameter& p) {
+        return latin1View(tables::slice(p, bytes, ID::HeaderOffset));
+    };
+    return {field(ID::VehicleId), field(ID::VehicleSerial), field(ID::EngineSerial),
+            field(ID::DatafilePart)};
 }
 
 QString headerSoftwareVersion(const std::string& version) {
@@ -82,45 +94,57 @@ QString frameTitle() {
 }
 
 QString numberText(double value) {
-    const double rounded = session::RoundToDecimals(value, 4);
-    if (rounded == std::floor(rounded))
-        return QString::number(static_cast<long long>(rounded));
-    QString text = QString::number(rounded, 'f', 4);
-    while (text.endsWith('0'))
-        text.chop(1);
-    return text;
+    return QString::fromStdString(tables::numberText(value));
 }
 
+namespace {
+
+// A parameter made on the spot for the helpers below.
+tables::Parameter adHoc(int table, int offset, tables::Kind kind) {
+    tables::Parameter p;
+    p.name = "field";
+    p.entry = table;
+    p.offset = offset;
+    p.kind = kind;
+    return p;
+}
+
+} // namespace
+
 TableField checkField(int table, int offset, QCheckBox* box) {
+    const tables::Parameter p = adHoc(table, offset, tables::Kind::Flag);
     TableField f;
     f.table = table;
     f.offset = offset;
     f.length = 1;
-    f.decode = [box](const std::string& bytes) { box->setChecked(byteAt(bytes, 0) != 0); };
-    f.encode = [box](const std::string&) { return session::ByteToChar(box->isChecked() ? 1 : 0); };
+    f.decode = [box, p](const std::string& bytes) { box->setChecked(tables::isOn(p, bytes)); };
+    f.encode = [box, p](const std::string& read) {
+        return tables::encodeOn(p, box->isChecked(), read);
+    };
     f.controls = {box};
     return f;
 }
 
 TableField bitsField(int table, int offset, std::vector<BitBox> boxes) {
+    std::vector<std::pair<tables::Parameter, QCheckBox*>> bits;
+    for (const BitBox& b : boxes) {
+        tables::Parameter p = adHoc(table, offset, tables::Kind::Bit);
+        p.mask = b.bit;
+        bits.emplace_back(p, b.box);
+    }
     TableField f;
     f.table = table;
     f.offset = offset;
     f.length = 1;
-    f.decode = [boxes](const std::string& bytes) {
-        const std::uint8_t value = byteAt(bytes, 0);
-        for (const BitBox& b : boxes)
-            b.box->setChecked((value & b.bit) != 0);
+    f.decode = [bits](const std::string& bytes) {
+        for (const auto& [p, box] : bits)
+            box->setChecked(tables::isOn(p, bytes));
     };
-    f.encode = [boxes](const std::string& read) {
-        int value = byteAt(read, 0);
-        for (const BitBox& b : boxes) {
-            if (b.box->isChecked())
-                value |= b.bit;
-            else
-                value &= ~b.bit;
-        }
-        return session::ByteToChar(value);
+    f.encode = [bits](const std::string& read) {
+        std::string bytes = read;
+        for (const auto& [p, box] : bits)
+            bytes = tables::encodeOn(p, box->isChecked(), bytes);
+        return bytes;
     };
     for (const BitBox& b : boxes)
         f.controls.push_back(b.box);
@@ -128,17 +152,17 @@ TableField bitsField(int table, int offset, std::vector<BitBox> boxes) {
 }
 
 TableField wordField(int table, int offset, QLineEdit* box, double countsPerUnit) {
+    tables::Parameter p = adHoc(table, offset, tables::Kind::Word);
+    p.scale = countsPerUnit;
     TableField f;
     f.table = table;
     f.offset = offset;
     f.length = 2;
-    f.decode = [box, countsPerUnit](const std::string& bytes) {
-        const int word = byteAt(bytes, 0) | (byteAt(bytes, 1) << 8);
-        box->setText(numberText(word / countsPerUnit));
+    f.decode = [box, p](const std::string& bytes) {
+        box->setText(numberText(tables::engineering(p, bytes)));
     };
-    f.encode = [box, countsPerUnit](const std::string&) {
-        const double counts = session::RoundToInteger(box->text().toDouble() * countsPerUnit);
-        return session::LongToBytesLE(static_cast<std::int32_t>(std::clamp(counts, 0.0, 65535.0)));
+    f.encode = [box, p](const std::string& read) {
+        return tables::encodeEngineering(p, box->text().toDouble(), read);
     };
     f.controls = {box};
     return f;
@@ -308,6 +332,14 @@ void ParameterScreenFrame::addNumberField(QLineEdit* box, NumberRule rule) {
     numbers_.emplace_back(box, std::move(rule));
 }
 
+NumberRule& ParameterScreenFrame::numberRule(QLineEdit* box) {
+    for (auto& [b, rule] : numbers_) {
+        if (b == box)
+            return rule;
+    }
+    throw std::out_of_range("no number rule for " + box->objectName().toStdString());
+}
+
 void ParameterScreenFrame::setHelp(QWidget* control, const QString& text, int topic,
                                    HelpEvents on) {
     HelpEntry& entry = helpEntries_[control];
@@ -370,7 +402,9 @@ void ParameterScreenFrame::Form_Activate() {
         header_.at("lblVehicle")->setText(latin1(histories[1]));
         header_.at("lblCustInfo")->setText(latin1(histories[2]));
         header_.at("lblFleetInfo")->setText(latin1(histories[3]));
-        const session::TableText identity = session::Get_From_Table(220, 2, 49);
+        namespace ID = tables::IdentificationData;
+        const session::TableText identity =
+            session::Get_From_Table(ID::Entry, ID::HeaderOffset, ID::HeaderLength);
         if (left_)
             return;
         if (identity.ok) {
@@ -440,7 +474,9 @@ bool ParameterScreenFrame::readFields() {
 bool ParameterScreenFrame::readField(int field) {
     const auto i = static_cast<std::size_t>(field);
     const TableField& f = fields_.at(i);
-    const session::TableText t = session::Get_From_Table(f.table, f.offset, f.length);
+    const session::TableText t = f.source == tables::Source::EngineTable
+                                     ? session::Get_From_Engine_Table(f.table, f.offset, f.length)
+                                     : session::Get_From_Table(f.table, f.offset, f.length);
     if (!t.ok || t.text.size() < static_cast<std::size_t>(f.length))
         return false;
     read_[i] = t.text.substr(0, static_cast<std::size_t>(f.length));
@@ -472,8 +508,9 @@ bool ParameterScreenFrame::writeField(int field) {
     const auto i = static_cast<std::size_t>(field);
     const TableField& f = fields_.at(i);
     std::string bytes = unchanged(field) ? *read_[i] : f.encode(read_[i].value_or(std::string()));
-    bytes.resize(static_cast<std::size_t>(f.length), '\0');
-    return session::Write_To_Table(f.table, f.offset, f.length, bytes);
+    const int length = f.writeLength > 0 ? f.writeLength : f.length;
+    bytes.resize(static_cast<std::size_t>(length), '\0');
+    return session::Write_To_Table(f.table, f.offset, length, bytes);
 }
 
 QVariant controlState(const QWidget* control) {
@@ -494,6 +531,13 @@ void ParameterScreenFrame::snapshot() {
         for (const QWidget* c : f.controls)
             loadedState_[c] = controlState(c);
     }
+    for (const QWidget* c : boundControls_)
+        loadedState_[c] = controlState(c);
+}
+
+bool ParameterScreenFrame::changedSinceOpening(const QWidget* control) const {
+    const auto it = loadedState_.find(control);
+    return it == loadedState_.end() || it->second != controlState(control);
 }
 
 bool ParameterScreenFrame::unchanged(int field) const {
@@ -731,6 +775,395 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- What the screen works with ----------------------------------------------------------
+
+int ParameterScreenFrame::step() const {
+    return session::sessionState().KDOR_Step_Number;
+}
+
+tables::UnitSystem ParameterScreenFrame::unitSystem() const {
+    const session::SessionSettings& settings = session::sessionState().settings;
+    return tables::unitSystemOf(settings.MetricUnits, settings.ImperialUnits);
+}
+
+tables::Units ParameterScreenFrame::units() const {
+    const session::SessionState& s = session::sessionState();
+    return tables::Units{unitSystem(), s.UnitNames, s.UnitFactors};
+}
+
+int ParameterScreenFrame::engineType() const {
+    return session::sessionState().EecuSoftwareType;
+}
+
+// ---- Controls from tables ----------------------------------------------------------------
+
+Twips workingArea(const FrameLayout& layout) {
+    if (layout.panel)
+        return {0, 0, layout.panel->contentWidth, layout.panel->contentHeight};
+    return WorkingBox;
+}
+
+std::vector<QString> frameControlNames(const FrameLayout& layout) {
+    std::vector<QString> names{"lblTitle",        "lblHistory",  "lblSerials",   "lblOemInfo",
+                               "lblVehicle",      "lblCustInfo", "lblFleetInfo", "lblDatafile",
+                               "lblVehID",        "lblVehSN",    "lblEngSN",     "lblSVersion",
+                               "Line1",           "Label24",     "Label25",      "cmdSaveExit",
+                               "cmdCancel",       "SSPanel1",    "LoadingLabel", "SavingLabel",
+                               layout.headingName};
+    if (layout.panel) {
+        names.insert(names.end(), {"PictureFrame", "PictureContent", "VScroll1"});
+    } else {
+        names.push_back("Label1");
+    }
+    return names;
+}
+
+std::vector<std::string> checkControlTable(std::span<const ControlSpec> table,
+                                           const FrameLayout& layout) {
+    std::vector<std::string> faults;
+    const auto fault = [&faults](const ControlSpec& c, const std::string& what) {
+        faults.push_back(std::string(c.name) + ": " + what);
+    };
+    const Twips area = workingArea(layout);
+    const std::vector<QString> reserved = frameControlNames(layout);
+    std::map<std::string, const ControlSpec*> seen;
+    for (const ControlSpec& c : table) {
+        const std::string name = c.name ? c.name : "";
+        if (name.empty())
+            fault(c, "no objectName");
+        else if (seen.contains(name))
+            fault(c, "objectName given twice");
+        else if (std::find(reserved.begin(), reserved.end(), QString::fromStdString(name)) !=
+                 reserved.end())
+            fault(c, "objectName of the frame's own control");
+
+        // Inside the parent: a frame's children from its top left corner, top-level ones in
+        // the working area.
+        std::optional<Twips> outer = area;
+        if (c.parent) {
+            const auto it = seen.find(c.parent);
+            if (it == seen.end() || it->second->kind != ControlKind::Frame) {
+                fault(c, std::string("parent ") + c.parent + " is not an earlier Frame");
+                outer.reset();
+            } else {
+                outer = Twips{0, 0, it->second->rect.width, it->second->rect.height};
+            }
+        }
+        const Twips& r = c.rect;
+        if (r.width <= 0 || r.height <= 0)
+            fault(c, "no size");
+        else if (outer && (r.left < outer->left || r.top < outer->top ||
+                           r.left + r.width > outer->left + outer->width ||
+                           r.top + r.height > outer->top + outer->height))
+            fault(c, "outside its parent");
+
+        for (const HelpSpec* h : {&c.help, &c.mouseHelp}) {
+            if (h->text && h->topic == NoTopic)
+                fault(c, "help text without a topic");
+            if (!h->text && h->topic != NoTopic)
+                fault(c, "help topic without a text");
+        }
+        if (c.number && c.kind != ControlKind::NumberBox)
+            fault(c, "number rule on a control that is not a NumberBox");
+        if (c.unitOf && c.kind != ControlKind::Label)
+            fault(c, "unit of a control that is not a Label");
+        if (!name.empty() && !seen.contains(name))
+            seen[name] = &c;
+    }
+    return faults;
+}
+
+QWidget* ParameterScreenFrame::makeControl(const ControlSpec& spec, QWidget* parent) {
+    const QString caption = spec.caption ? QString::fromUtf8(spec.caption) : QString();
+    QWidget* w = nullptr;
+    switch (spec.kind) {
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        if (spec.align)
+            label->setAlignment(spec.align);
+        label->setWordWrap((spec.flags & WordWrap) != 0);
+        w = label;
+        break;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(caption, parent);
+        box->setLayoutDirection(Qt::RightToLeft); // the caption on the left
+        w = box;
+        break;
+    }
+    case ControlKind::RadioButton:
+        w = new QRadioButton(caption, parent);
+        break;
+    case ControlKind::NumberBox:
+        w = new QLineEdit(parent);
+        break;
+    case ControlKind::ComboBox:
+        w = new QComboBox(parent);
+        break;
+    case ControlKind::Frame:
+        w = new QGroupBox(caption, parent);
+        break;
+    case ControlKind::Note: {
+        auto* note = new QPlainTextEdit(caption, parent);
+        note->setReadOnly(true);
+        note->setFrameShape(QFrame::NoFrame);
+        note->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        note->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        note->setBackgroundRole(QPalette::Window);
+        w = note;
+        break;
+    }
+    }
+    w->setObjectName(QString::fromUtf8(spec.name));
+    platform::setGeometryTwips(w, spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
+    if (spec.font.family || spec.font.points > 0 || spec.font.bold) {
+        QFont font = spec.font.family ? QFont(spec.font.family) : w->font();
+        if (spec.font.points > 0)
+            font.setPointSizeF(spec.font.points);
+        font.setBold(spec.font.bold);
+        w->setFont(font);
+    }
+    return w;
+}
+
+void ParameterScreenFrame::buildControls(std::span<const ControlSpec> table) {
+    QWidget* area = pictureContent_ ? pictureContent_ : static_cast<QWidget*>(this);
+    const tables::Units shown = units();
+    for (const ControlSpec& spec : table) {
+        QWidget* parent = area;
+        if (spec.parent) {
+            parent = controls_.at(QString::fromUtf8(spec.parent));
+        }
+        QWidget* w = makeControl(spec, parent);
+        controls_[w->objectName()] = w;
+        if (parent == this)
+            addWorkingWidget(w); // hidden with the working area while busy
+        if (spec.unitOf) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                label->setText(QString::fromStdString(tables::unitText(*spec.unitOf, shown)));
+        }
+        if (spec.help.text) {
+            setHelp(w, QString::fromUtf8(spec.help.text), std::max(spec.help.topic, 0),
+                    spec.mouseHelp.text ? static_cast<HelpEvents>(spec.help.on & ~OnMouse)
+                                        : spec.help.on);
+        }
+        if (spec.mouseHelp.text)
+            setHelp(w, QString::fromUtf8(spec.mouseHelp.text), std::max(spec.mouseHelp.topic, 0),
+                    OnMouse);
+        if (spec.number) {
+            if (auto* box = qobject_cast<QLineEdit*>(w))
+                addNumberField(box, *spec.number);
+        }
+        if (spec.flags & ClearsHelp)
+            clearsHelp(w);
+        if (spec.flags & NoF9)
+            withoutF9(w);
+        if (spec.flags & Disabled)
+            w->setEnabled(false);
+        if (spec.flags & Hidden)
+            w->hide();
+    }
+}
+
+// ---- Catalogue parameters bound to controls ----------------------------------------------
+
+FieldBytes::FieldBytes(int offset, std::string read, tables::Units units)
+    : offset_(offset), read_(std::move(read)), bytes_(read_), units_(std::move(units)) {}
+
+std::string_view FieldBytes::of(const tables::Parameter& p) const {
+    return tables::slice(p, bytes_, offset_);
+}
+
+void FieldBytes::put(const tables::Parameter& p, const std::string& bytes) {
+    tables::splice(p, bytes_, offset_, bytes);
+}
+
+void FieldBytes::setOn(const tables::Parameter& p, bool on) {
+    put(p, tables::encodeOn(p, on, of(p)));
+}
+
+void FieldBytes::setValue(const tables::Parameter& p, double shown) {
+    put(p, tables::encodeDisplay(p, shown, of(p), units_));
+}
+
+void FieldBytes::setRaw(const tables::Parameter& p, std::int64_t raw) {
+    put(p, tables::encodeRaw(p, raw, of(p)));
+}
+
+void FieldBytes::setText(const tables::Parameter& p, std::string_view text) {
+    put(p, tables::encodeText(p, text, of(p)));
+}
+
+void FieldBytes::keep(const tables::Parameter& p) {
+    put(p, std::string(tables::slice(p, read_, offset_)));
+}
+
+bool FieldBytes::isOn(const tables::Parameter& p) const {
+    return tables::isOn(p, of(p));
+}
+
+std::int64_t FieldBytes::raw(const tables::Parameter& p) const {
+    return tables::rawValue(p, of(p));
+}
+
+int ParameterScreenFrame::bind(const tables::Parameter& p, QWidget* control, FieldOptions options) {
+    return bind(std::vector<Binding>{Binding(p, control)}, std::move(options));
+}
+
+int ParameterScreenFrame::readParameter(const tables::Parameter& p, FieldOptions options) {
+    return bind(std::vector<Binding>{Binding(p)}, std::move(options));
+}
+
+int ParameterScreenFrame::bind(std::vector<Binding> bindings, FieldOptions options) {
+    if (bindings.empty())
+        throw std::logic_error("a field binds at least one parameter");
+    const tables::Parameter& head = *bindings.front().parameter;
+    int first = head.offset;
+    int end = head.offset + tables::width(head);
+    int firstStep = head.firstStep;
+    for (const Binding& b : bindings) {
+        if (b.parameter->entry != head.entry || b.parameter->source != head.source)
+            throw std::logic_error("the parameters of one field lie in one table");
+        first = std::min(first, b.parameter->offset);
+        end = std::max(end, b.parameter->offset + tables::width(*b.parameter));
+        firstStep = std::min(firstStep, b.parameter->firstStep);
+        if (b.control)
+            boundControls_.push_back(b.control);
+    }
+    if (options.length > 0)
+        end = std::max(end, first + options.length);
+
+    TableField f;
+    f.table = head.entry;
+    f.source = head.source;
+    f.offset = first;
+    f.length = end - first;
+    f.writeLength = options.writeLength;
+    // The field exists from its earliest parameter's step on.
+    f.when = [this, firstStep, when = options.when] {
+        return fromStep(firstStep) && (!when || when());
+    };
+    if (options.writeWhen) {
+        f.writeWhen = [this, firstStep, when = options.when, writeWhen = options.writeWhen] {
+            return fromStep(firstStep) && (!when || when()) && writeWhen();
+        };
+    }
+    if (!options.writeOnly) {
+        f.decode = [this, bindings, first](const std::string& bytes) {
+            for (const Binding& b : bindings) {
+                if (b.control && tables::existsAt(*b.parameter, step()))
+                    showValue(b, tables::slice(*b.parameter, bytes, first));
+            }
+        };
+    }
+    const bool written = options.rule || std::any_of(bindings.begin(), bindings.end(),
+                                                     [](const Binding& b) { return b.control; });
+    if (written && head.source == tables::Source::VehicleDirectory) {
+        f.encode = [this, bindings, first, rule = options.rule](const std::string& read) {
+            FieldBytes field(first, read, units());
+            for (const Binding& b : bindings) {
+                // A value the technician did not change keeps the bytes read.
+                if (b.control && tables::existsAt(*b.parameter, step()) &&
+                    changedSinceOpening(b.control))
+                    encodeControl(b, field);
+            }
+            if (rule)
+                rule(field);
+            return field.bytes();
+        };
+    }
+    return addField(std::move(f));
+}
+
+void ParameterScreenFrame::showValue(const Binding& b, std::string_view bytes) {
+    const tables::Parameter& p = *b.parameter;
+    const bool isSwitch = p.kind == tables::Kind::Bit || p.kind == tables::Kind::Flag;
+    if (auto* button = qobject_cast<QAbstractButton*>(b.control)) {
+        button->setChecked(tables::isOn(p, bytes));
+    } else if (auto* combo = qobject_cast<QComboBox*>(b.control)) {
+        if (combo->count() == 0) {
+            const std::string unit = tables::unitText(p, units());
+            for (const tables::CodeText& c : p.codes) {
+                std::string item(c.text);
+                if (!unit.empty())
+                    item += " " + unit;
+                combo->addItem(QString::fromStdString(item));
+            }
+        }
+        const std::int64_t code =
+            isSwitch ? (tables::isOn(p, bytes) ? 1 : 0) : tables::rawValue(p, bytes);
+        const int index = p.codes.empty() ? static_cast<int>(code) : tables::codeIndex(p, code);
+        combo->setCurrentIndex(index < combo->count() ? index : -1);
+    } else if (auto* box = qobject_cast<QLineEdit*>(b.control)) {
+        if (p.kind == tables::Kind::Text)
+            box->setText(latin1View(tables::text(p, bytes)));
+        else
+            box->setText(QString::fromStdString(tables::displayText(p, bytes, units())));
+    }
+}
+
+void ParameterScreenFrame::encodeControl(const Binding& b, FieldBytes& field) const {
+    const tables::Parameter& p = *b.parameter;
+    const bool isSwitch = p.kind == tables::Kind::Bit || p.kind == tables::Kind::Flag;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(b.control)) {
+        if (isSwitch)
+            field.setOn(p, button->isChecked());
+        else
+            field.setRaw(p, button->isChecked() ? 1 : 0);
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(b.control)) {
+        const int index = combo->currentIndex();
+        if (index < 0)
+            return; // nothing chosen: the bytes read stay
+        const std::int64_t code =
+            p.codes.empty() ? index : p.codes[static_cast<std::size_t>(index)].code;
+        if (isSwitch)
+            field.setOn(p, code != 0);
+        else
+            field.setRaw(p, code);
+    } else if (const auto* box = qobject_cast<const QLineEdit*>(b.control)) {
+        if (p.kind == tables::Kind::Text)
+            field.setText(p, latin1Bytes(box->text()));
+        else
+            field.setValue(p, box->text().toDouble());
+    }
+}
+
+std::optional<std::string> ParameterScreenFrame::bytesRead(const tables::Parameter& p) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const TableField& f = fields_[i];
+        if (!read_[i] || f.table != p.entry || f.source != p.source)
+            continue;
+        if (p.offset >= f.offset && p.offset + tables::width(p) <= f.offset + f.length)
+            return std::string(tables::slice(p, *read_[i], f.offset));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ParameterScreenFrame::readNow(const tables::Parameter& p) {
+    const int n = tables::width(p);
+    const session::TableText t = p.source == tables::Source::EngineTable
+                                     ? session::Get_From_Engine_Table(p.entry, p.offset, n)
+                                     : session::Get_From_Table(p.entry, p.offset, n);
+    if (!t.ok || t.text.size() < static_cast<std::size_t>(n))
+        return std::nullopt;
+    return t.text.substr(0, static_cast<std::size_t>(n));
+}
+
+bool ParameterScreenFrame::readOn(const tables::Parameter& p) const {
+    const auto bytes = bytesRead(p);
+    return bytes && tables::isOn(p, *bytes);
+}
+
+std::int64_t ParameterScreenFrame::readRaw(const tables::Parameter& p) const {
+    const auto bytes = bytesRead(p);
+    return bytes ? tables::rawValue(p, *bytes) : 0;
+}
+
+double ParameterScreenFrame::readValue(const tables::Parameter& p) const {
+    const auto bytes = bytesRead(p);
+    return bytes ? tables::engineering(p, *bytes) : 0;
 }
 
 } // namespace qwl3

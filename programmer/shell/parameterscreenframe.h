@@ -5,20 +5,30 @@
 // field rules, the Save/Exit and Cancel flows and the return to the menu; a screen adds its
 // controls, its table fields and its rules.
 //
-// What a screen supplies
-//   - A FrameLayout (caption, section heading, save title, data type, Cancel help text, size,
-//     optionally a scrolling panel) given to the constructor.
-//   - Its controls, created in its constructor as children of the frame window (fixed screens,
-//     registered with addWorkingWidget so that the busy states hide them) or of
-//     PictureContent() (scrolled screens: the whole panel is hidden while busy). Unit labels
-//     and run-time captions are set there too (the frame's "load").
-//   - Its table fields with addField, in read order (TableField: table index, offset, length,
-//     when, decode, encode, the controls whose state it encodes). The helpers checkField,
-//     bitsField and wordField build the common kinds. Writes follow the same order unless
-//     setWriteOrder gives another.
-//   - Numeric text boxes with addNumberField (key filter, maximum length, clamp range, empty
-//     value); help texts and topics with setHelp; boxes and frames whose mouse-over empties the
-//     help line with clearsHelp; controls without the F9 handler with withoutF9.
+// A screen is data where it can be (fanover.cpp is the example to follow):
+//   - its FrameLayout (caption, section heading, save title, data type, Cancel help text,
+//     size, optionally a scrolling panel), given to the constructor;
+//   - its controls as a constant table of ControlSpec (kind, objectName, caption, parent,
+//     place in twips, help text and topic, number-box rule, unit label, flags), built in
+//     table order by buildControls; members named by meaning take them with control<T>(name);
+//   - its catalogue parameters (shared/tables) bound to the controls, one call per table
+//     field, in read order: bind(parameter, control), or bind({{p1, c1}, {p2, c2}, ...}) for
+//     parameters that share one read and one write (the bits of one byte, a block).
+//     readParameter(p) reads a value only the rules use (an option byte); readOn, readRaw
+//     and readValue give what was read. Writes follow the same order unless setWriteOrder
+//     gives another;
+//   - its rules in code: show and enable rules in applyRules (and in slots), checks before the
+//     save in checkBeforeSave, a field's write rule (FieldOptions::rule) where the bytes
+//     written are not a plain mapping of the controls, number ranges and help texts that
+//     depend on the unit system (numberRule, setHelp), and reads whose parameter is known
+//     only while loading (readNow in a readFields override).
+// The frame decodes each bound parameter into its control (check box and radio button: on,
+// the other button of a radio pair being the screen's rule; number box: the value in the
+// technician's units as numberText shows it; combo box: the item of the code, the items
+// filled from the code texts when the box is empty) and encodes it back at Save/Exit from the
+// bytes read, changing only the parameter's own bits. A parameter whose control the
+// technician did not change keeps the bytes read, and one that does not exist at the
+// controller's software step (Parameter::firstStep) is neither shown nor written.
 //
 // Hooks, in the order the frame calls them
 //   Opening (once, when the window is first shown; never on re-activation):
@@ -40,12 +50,20 @@
 //
 // Keys: the frame filters the keys of every control the screen created before it was first
 // shown: Enter runs the focused push button or else Save/Exit, Esc runs Cancel, F9 Save/Exit
-// (except on withoutF9 controls), PgUp/PgDn page a scrolled panel by 1000 twips from the
+// (except on NoF9 controls), PgUp/PgDn page a scrolled panel by 1000 twips from the
 // buttons, VScroll1 and a focused PictureContent. Mouse-over and focus show help texts.
 //
 // Outcomes: a failed identity or field read shows one message, keeps the fields hidden and
 // offers only Cancel; a failed write shows one message, records no history and leaves.
-// Values the technician did not change are written back as read (see TableField).
+// Values the technician did not change are written back as read.
+//
+// Kept for the screens not yet built from tables, to be removed when the last one has moved:
+// checkField, bitsField and wordField (thin wrappers over catalogue parameters made on the
+// spot). TableField with addField, addNumberField, setHelp, clearsHelp and withoutF9 stay for
+// what a table cannot express (a field with its own decoding, a help text built at run time).
+
+#include "tables/parameter.h"
+#include "tables/units.h"
 
 #include <QPointer>
 #include <QString>
@@ -58,10 +76,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -118,9 +139,11 @@ struct FrameLayout {
 
 // One table field: read once at opening and written at Save/Exit.
 struct TableField {
-    int table = 0; // table-255 directory index
+    int table = 0; // table-255 directory index (an engine table number for EngineTable)
+    tables::Source source = tables::Source::VehicleDirectory; // engine tables are only read
     int offset = 0;
     int length = 1;
+    int writeLength = 0; // bytes written from the offset; 0: length
     // Read and written only while this holds (evaluated at each use); empty: always.
     std::function<bool()> when;
     // Written only while this holds as well; empty: as `when`.
@@ -141,6 +164,7 @@ struct BitBox {
     std::uint8_t bit;
 };
 
+// Kept for the screens not yet on bind (see the header comment).
 // One byte, checked when not 0, written 1 or 0.
 TableField checkField(int table, int offset, QCheckBox* box);
 // One byte of bits: each box shows its bit; bits of no box are written back as read.
@@ -171,11 +195,149 @@ struct NumberRule {
     std::function<QString(double)> boundText;
 };
 
+// The events on which a control shows its help text.
+enum HelpEvents { OnFocus = 1, OnMouse = 2, OnFocusAndMouse = 3 };
+
+// ---- Controls from tables ----------------------------------------------------------------
+
+enum class ControlKind {
+    Label,       // QLabel
+    CheckBox,    // QCheckBox, its caption on the left
+    RadioButton, // QRadioButton
+    NumberBox,   // QLineEdit (give it a NumberRule)
+    ComboBox,    // QComboBox, no typing
+    Frame,       // QGroupBox: a frame that holds other controls of the table
+    Note,        // a borderless read-only multi-line text used as a label (QPlainTextEdit)
+};
+
+// A place in twips: from the parent's top left corner (top-level controls: from the
+// window's on a fixed screen, from PictureContent's on a scrolled one).
+struct Twips {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The help topic of a help text that leaves the window's help context as it is.
+inline constexpr int KeepTopic = 0;
+// No topic given (a table check flags a text without one).
+inline constexpr int NoTopic = -1;
+
+struct HelpSpec {
+    const char* text = nullptr; // null: no help rule
+    int topic = NoTopic;        // the topic F1 opens; KeepTopic: unchanged
+    HelpEvents on = OnFocusAndMouse;
+};
+
+struct FontSpec {
+    const char* family = nullptr; // null: the default font
+    double points = 0;
+    bool bold = false;
+};
+
+enum ControlFlag : unsigned {
+    NoF9 = 0x01,       // F9 does not run Save/Exit from this control
+    ClearsHelp = 0x02, // moving the mouse over it empties the help line
+    Disabled = 0x04,   // disabled when the window is created
+    Hidden = 0x08,     // hidden when the window is created
+    WordWrap = 0x10,   // a label's caption wraps
+};
+
+// One control of a screen's control table. Declare the table as a constant array with
+// designated initialisers (members in this order), parents before their children:
+//     {.kind = ControlKind::CheckBox, .name = "Check2",
+//      .caption = "Allow fan override when moving:", .parent = "Frame2",
+//      .rect = {120, 360, 3015, 315}, .help = {MovingHelp, 6, OnMouse}},
+struct ControlSpec {
+    ControlKind kind = ControlKind::Label;
+    const char* name = "";         // the objectName: the control's name in the specification
+    const char* caption = nullptr; // UTF-8
+    const char* parent = nullptr;  // the objectName of an earlier Frame; null: the working area
+    Twips rect{};
+    HelpSpec help{};      // on the events help.on
+    HelpSpec mouseHelp{}; // when given: the mouse rule instead of help's (text or topic differ)
+    std::optional<NumberRule> number{}; // NumberBox: key filter, length, clamp range, empty value
+    // A unit label: when the screen is built its caption becomes this parameter's unit name in
+    // the technician's unit system ("secs", "mph/sec", the temperature unit).
+    const tables::Parameter* unitOf = nullptr;
+    Qt::Alignment align = {}; // Label
+    FontSpec font{};
+    unsigned flags = 0; // ControlFlag values
+};
+
+// The area top-level controls lie in: the working area's box on a fixed screen (window
+// coordinates), the scrolled content on a scrolled one (its own coordinates).
+Twips workingArea(const FrameLayout& layout);
+// The objectNames the frame gives its own controls.
+std::vector<QString> frameControlNames(const FrameLayout& layout);
+// The faults of a control table, one text each (empty: none): an objectName given twice or
+// taken by the frame; a parent that is not an earlier Frame; a control outside its parent
+// (top-level controls outside workingArea); a help text without a topic or a topic without a
+// text; a number rule on a control that is not a NumberBox; a unit label on one that is not a
+// Label.
+std::vector<std::string> checkControlTable(std::span<const ControlSpec> table,
+                                           const FrameLayout& layout);
+
+// ---- Catalogue parameters bound to controls ----------------------------------------------
+
+// One catalogue parameter shown by one control: a check box or radio button (Bit, Flag),
+// a number box (Byte, Word, Dword in the unit shown; Text), a combo box (Code, BitGroup, Bit
+// or Flag as the index 0 or 1); null: no control (a value only rules use or write).
+struct Binding {
+    Binding(const tables::Parameter& p, QWidget* c = nullptr) : parameter(&p), control(c) {}
+    const tables::Parameter* parameter;
+    QWidget* control;
+};
+
+// The bytes of one field as Save/Exit writes them, for the field's rule: they start as read,
+// with the bound parameters whose controls the technician changed already encoded.
+class FieldBytes {
+public:
+    FieldBytes(int offset, std::string read, tables::Units units);
+
+    const std::string& read() const { return read_; } // empty when the field was not read
+    const std::string& bytes() const { return bytes_; }
+
+    // The parameter's bits := on (Bit, Flag), a value in the unit shown (numbers), a raw
+    // value (codes, bit groups, counts), text (one byte per character), or back to the bytes
+    // read.
+    void setOn(const tables::Parameter& p, bool on);
+    void setValue(const tables::Parameter& p, double shown);
+    void setRaw(const tables::Parameter& p, std::int64_t raw);
+    void setText(const tables::Parameter& p, std::string_view text);
+    void keep(const tables::Parameter& p);
+    // Decoders of the bytes to be written.
+    bool isOn(const tables::Parameter& p) const;
+    std::int64_t raw(const tables::Parameter& p) const;
+
+private:
+    std::string_view of(const tables::Parameter& p) const;
+    void put(const tables::Parameter& p, const std::string& bytes);
+
+    int offset_;
+    std::string read_;
+    std::string bytes_;
+    tables::Units units_;
+};
+
+// How a bound field is read and written, beyond its parameters.
+struct FieldOptions {
+    std::function<bool()> when{};            // read and written only while this holds as well
+    std::function<bool()> writeWhen{};       // written only while this holds too (with `when`)
+    std::function<void(FieldBytes&)> rule{}; // the screen's write rule, after the controls
+    int length = 0;         // bytes read from the first parameter's offset, when more than the
+                            // parameters cover
+    int writeLength = 0;    // bytes written, when fewer than read
+    bool writeOnly = false; // not read at the opening (encoded from zero bytes)
+};
+
 class ParameterScreenFrame : public QWidget {
     Q_OBJECT
 public:
     enum class State { Created, Loading, Editing, ReadFailed, Programming, Closed };
-    enum HelpEvents { OnFocus = 1, OnMouse = 2, OnFocusAndMouse = 3 };
+    using HelpEvents = qwl3::HelpEvents;
+    using enum qwl3::HelpEvents;
 
     // A child window of mainWindow; leaving shows menu again.
     ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, FrameLayout layout);
@@ -203,28 +365,70 @@ public:
     void clamp(QLineEdit* box);
     void clampAll();
 
+    // What the screen works with, from the session: the vehicle controller's software step,
+    // the technician's unit system with its names and factors, the engine software type.
+    int step() const;
+    bool fromStep(int first) const { return step() >= first; }
+    tables::UnitSystem unitSystem() const;
+    tables::Units units() const;
+    int engineType() const;
+
 protected:
     // Hooks (see the header comment).
-    virtual bool readFields();
+    [[nodiscard]] virtual bool readFields();
     virtual void applyRules() {}
     virtual bool checkBeforeSave() { return true; }
-    virtual bool writeFields();
+    [[nodiscard]] virtual bool writeFields();
     virtual void onLeave() {}
+
+    // Controls from a table (see ControlSpec), in table order.
+    void buildControls(std::span<const ControlSpec> table);
+    // A control the table built, by objectName; null when there is none of that type.
+    template <class T> T* control(const QString& name) const {
+        const auto it = controls_.find(name);
+        return it == controls_.end() ? nullptr : qobject_cast<T*>(it->second);
+    }
+
+    // Table fields from catalogue parameters, in read order; each returns the field's index.
+    // One parameter and its control:
+    int bind(const tables::Parameter& p, QWidget* control, FieldOptions options = {});
+    // Parameters that share one read and one write (the bits of one byte, a block of
+    // offsets); the field spans them all:
+    int bind(std::vector<Binding> bindings, FieldOptions options = {});
+    // A value only the rules use (an option byte), read with the others:
+    int readParameter(const tables::Parameter& p, FieldOptions options = {});
+    // What the opening read for a parameter; nullopt when no field read it (a step gate or
+    // a condition held it back). The shorthands count a value not read as off, 0.
+    std::optional<std::string> bytesRead(const tables::Parameter& p) const;
+    bool readOn(const tables::Parameter& p) const;
+    std::int64_t readRaw(const tables::Parameter& p) const;
+    double readValue(const tables::Parameter& p) const;
+    // Whether the technician changed a control since the opening (a control not taken at
+    // the opening counts as changed).
+    bool changedSinceOpening(const QWidget* control) const;
+    // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
+    // table), for readFields and writeFields overrides only (the loading and programming
+    // states, when the technician cannot start another exchange); nullopt when the read
+    // failed.
+    [[nodiscard]] std::optional<std::string> readNow(const tables::Parameter& p);
 
     // Set-up, from the screen's constructor.
     int addField(TableField field);
     void setWriteOrder(std::vector<int> order);
     void addWorkingWidget(QWidget* widget);
     void addNumberField(QLineEdit* box, NumberRule rule);
+    // The rule of a number box (from its control table or addNumberField), to change what
+    // depends on the unit system; std::out_of_range for a box without one.
+    NumberRule& numberRule(QLineEdit* box);
     void setHelp(QWidget* control, const QString& text, int topic, HelpEvents on = OnFocusAndMouse);
     void clearsHelp(QWidget* widget);
     void withoutF9(QWidget* control);
 
     // Reads one field (decode included); false when the read failed.
-    bool readField(int field);
+    [[nodiscard]] bool readField(int field);
     // Writes one field (the bytes read when its controls are unchanged); false when the write
     // failed.
-    bool writeField(int field);
+    [[nodiscard]] bool writeField(int field);
     const std::vector<TableField>& fields() const { return fields_; }
     // The bytes a field's read gave (empty when not read).
     std::string readBytes(int field) const;
@@ -255,6 +459,9 @@ private:
     void snapshot();
     bool unchanged(int field) const;
     void watchDescendants();
+    QWidget* makeControl(const ControlSpec& spec, QWidget* parent);
+    void showValue(const Binding& b, std::string_view bytes);
+    void encodeControl(const Binding& b, FieldBytes& field) const;
 
     QPointer<QWidget> menu_;
     FrameLayout layout_;
@@ -284,6 +491,8 @@ private:
     std::set<const QObject*> clearsHelp_;
     std::set<const QObject*> withoutF9_;
     std::map<const QWidget*, QVariant> loadedState_;
+    std::map<QString, QWidget*> controls_;
+    std::vector<QWidget*> boundControls_;
 };
 
 } // namespace qwl3

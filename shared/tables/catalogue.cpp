@@ -1,0 +1,56 @@
+#include "tables/catalogue.h"
+
+#include "tables/customerdata.h"
+#include "tables/engineoptiondata.h"
+#include "tables/featurecontroldata.h"
+#include "tables/featurespeeddata.h"
+#include "tables/identificationdata.h"
+#include "tables/optiondata.h"
+#include "tables/unprotecteddata.h"
+
+#include <array>
+
+namespace tables {
+
+namespace {
+
+constexpr std::array Tables{
+    Table{"IdentificationData", Source::VehicleDirectory, IdentificationData::Entry,
+          IdentificationData::Parameters},
+    Table{"OptionData", Source::VehicleDirectory, OptionData::Entry, OptionData::Parameters},
+    Table{"UnprotectedData", Source::VehicleDirectory, UnprotectedData::Entry,
+          UnprotectedData::Parameters},
+    Table{"CustomerData", Source::VehicleDirectory, CustomerData::Entry, CustomerData::Parameters},
+    Table{"FeatureControlData", Source::VehicleDirectory, FeatureControlData::Entry,
+          FeatureControlData::Parameters},
+    Table{"FeatureSpeedData", Source::VehicleDirectory, FeatureSpeedData::Entry,
+          FeatureSpeedData::Parameters},
+    Table{"EngineOptionData", Source::EngineTable, EngineOptionData::TableNumber,
+          EngineOptionData::Parameters},
+};
+
+} // namespace
+
+std::span<const Table> catalogue() {
+    return Tables;
+}
+
+const Table* findTable(Source source, int entry) {
+    for (const Table& t : Tables) {
+        if (t.source == source && t.entry == entry)
+            return &t;
+    }
+    return nullptr;
+}
+
+const Parameter* findParameter(std::string_view name) {
+    for (const Table& t : Tables) {
+        for (const Parameter* p : t.parameters) {
+            if (p->name == name)
+                return p;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace tables

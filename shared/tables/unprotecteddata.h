@@ -1,0 +1,18 @@
+#pragma once
+
+// UnprotectedData (vehicle controller, directory entry 234): values that need no password.
+
+#include "tables/parameter.h"
+
+namespace tables::UnprotectedData {
+
+inline constexpr int Entry = 234;
+
+// Written 0 to restart the fuel economy sample (the general features screen does so when the
+// fuel economy type changed).
+inline constexpr Parameter FuelEconomySampleReset{
+    .name = "FuelEconomySampleReset", .entry = Entry, .offset = 26, .firstStep = 69};
+
+inline constexpr const Parameter* Parameters[] = {&FuelEconomySampleReset};
+
+} // namespace tables::UnprotectedData
