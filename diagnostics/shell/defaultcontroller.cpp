@@ -105,7 +105,7 @@ DefaultController::DefaultController(MDIMain& main)
     auto& s = session::sessionState();
     const bool wasDisabled = s.TripCodesDisabled;
     s.TripCodesDisabled = false;
-    session::DisableTripCodes();
+    static_cast<void>(session::DisableTripCodes()); // a failure is on the status line
     switchedTripCodesOff_ = s.TripCodesDisabled;
     s.TripCodesDisabled = wasDisabled || switchedTripCodesOff_;
 

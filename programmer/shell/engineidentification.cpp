@@ -183,7 +183,8 @@ void EngineIdentification::changeFleetData() {
     if (onlyWhenSet && before != 1)
         return;
     std::string zero(1, '\0');
-    session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, zero, false);
+    // Restored even when the write was not acknowledged: the byte may have changed anyway.
+    static_cast<void>(session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, zero, false));
     // A second run before the restore keeps the byte of the first.
     if (before != 0 && !savedFleetByte_)
         savedFleetByte_ = before;

@@ -47,24 +47,28 @@ void PumpEvents();
 // rounds have been made.
 void DelayWithEvents(int ms);
 // Polls the read status of mid until it is 1: the last status polled.
-std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);
+[[nodiscard]] std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);
 // Poll the 79 / 86 reply of mid until it is no longer -1: the reply, or -1.
-std::int16_t WaitForReply79(std::uint8_t mid, int seconds);
-std::int16_t WaitForReply86(std::uint8_t mid, std::int32_t seconds);
+[[nodiscard]] std::int16_t WaitForReply79(std::uint8_t mid, int seconds);
+[[nodiscard]] std::int16_t WaitForReply86(std::uint8_t mid, std::int32_t seconds);
 
 // Table exchanges. The buffer must hold length (count) bytes.
-int ReadVecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
-int ReadEecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadVecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadEecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
 // Writes in pieces of 8 bytes, each acknowledged before the next.
-int WriteVecuTable(int table, int offset, int length, std::span<const std::uint8_t> bytes);
-int WriteEecuTable(int table, int offset, int length, std::span<const std::uint8_t> bytes);
+[[nodiscard]] int WriteVecuTable(int table, int offset, int length,
+                                 std::span<const std::uint8_t> bytes);
+[[nodiscard]] int WriteEecuTable(int table, int offset, int length,
+                                 std::span<const std::uint8_t> bytes);
 // EEPROM save of a table: TableSaved, NoReply, or SaveRefused for any other answer.
-std::int16_t SaveTable(std::uint8_t mid, int table);
+[[nodiscard]] std::int16_t SaveTable(std::uint8_t mid, int table);
 // RAM-monitor reads: directory entries of the vehicle (Vecu) or engine (Eecu) controller.
-int ReadRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
-int ReadRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer);
-int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
-int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadRamMonitorRange(int index, int entries, int count,
+                                      std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadEecuRamMonitorRange(int index, int entries, int count,
+                                          std::span<std::uint8_t> buffer);
 
 // Session messages: queued, no reply awaited.
 void SendLinkOn(std::uint8_t mid);
@@ -88,6 +92,6 @@ void ReadEecuSoftwareId();
 // With a step of 16 or more, switches the trip codes of the fleet data table off when they
 // are on (TripCodesDisabled) and saves the table. A failure goes to the status line. False
 // when something failed.
-bool DisableTripCodes();
+[[nodiscard]] bool DisableTripCodes();
 
 } // namespace session
