@@ -21,7 +21,6 @@ namespace {
 constexpr int Attempts = 4;
 constexpr int TicksBeforeRead = 10;
 constexpr int TickMs = 100;
-constexpr std::uint8_t TripResetMessageId = 83;
 
 SessionState& state() {
     return sessionState();
@@ -513,9 +512,9 @@ bool Reset_Trip_Info(int command, int reference) {
         dal::clear83Buffer(VecuMid);
         KMessage m{};
         const std::uint8_t bytes[] = {ToolMid,
-                                      254,
+                                      j1587::pid::proprietary,
                                       VecuMid,
-                                      TripResetMessageId,
+                                      j1587::message_id::resetCommand,
                                       2,
                                       static_cast<std::uint8_t>(command),
                                       static_cast<std::uint8_t>(reference)};

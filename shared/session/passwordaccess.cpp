@@ -21,8 +21,6 @@ namespace session {
 
 namespace {
 
-constexpr std::uint8_t ProprietaryPid = 254;
-constexpr std::uint8_t AccessMessageId = 87;
 constexpr std::uint8_t AccessDataCount = 11;
 constexpr std::int16_t MessagePriority = 8;
 constexpr int Tries = 3;
@@ -322,9 +320,12 @@ PasswordText PasswordField(std::string_view typed) {
 KMessage PasswordAccessMessage(std::uint8_t mid, int dataType, const PasswordText& field) {
     KMessage m{};
     m.priority = MessagePriority;
-    const std::uint8_t head[] = {
-        ToolMid,         ProprietaryPid,  mid,
-        AccessMessageId, AccessDataCount, static_cast<std::uint8_t>(dataType)};
+    const std::uint8_t head[] = {ToolMid,
+                                 j1587::pid::proprietary,
+                                 mid,
+                                 j1587::message_id::access,
+                                 AccessDataCount,
+                                 static_cast<std::uint8_t>(dataType)};
     std::copy(std::begin(head), std::end(head), m.bytes);
     std::fill(m.bytes + 6, m.bytes + 16, ' ');
     std::copy(field.view().begin(), field.view().end(), m.bytes + 6);

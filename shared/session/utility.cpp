@@ -16,10 +16,6 @@ namespace session {
 
 namespace {
 
-constexpr std::uint8_t ProprietaryPid = 254;
-constexpr std::uint8_t LinkMessageId = 73;
-constexpr std::uint8_t ResetMessageId = 92;
-constexpr std::uint8_t ClearDiagnosticsPid = 195;
 constexpr std::int16_t MessagePriority = 8;
 constexpr std::uint8_t IdEndMark = 255;
 constexpr int VecuIdBuffer = 51;
@@ -164,7 +160,7 @@ int ramMonitorRange(std::uint8_t mid, int index, int entries, int count,
 }
 
 void sendSessionMessage(std::uint8_t mid, std::uint8_t id, std::uint8_t data) {
-    dal::sendKMessage(makeMessage({ToolMid, ProprietaryPid, mid, id, 1, data}));
+    dal::sendKMessage(makeMessage({ToolMid, j1587::pid::proprietary, mid, id, 1, data}));
 }
 
 // The reply bytes of a software id read, at most max of them; empty when fewer than 6 came.
@@ -360,19 +356,19 @@ int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::ui
 }
 
 void SendLinkOn(std::uint8_t mid) {
-    sendSessionMessage(mid, LinkMessageId, 255);
+    sendSessionMessage(mid, j1587::message_id::link, 255);
 }
 
 void SendLinkOff(std::uint8_t mid) {
-    sendSessionMessage(mid, LinkMessageId, 0);
+    sendSessionMessage(mid, j1587::message_id::link, 0);
 }
 
 void SendResetMessage(std::uint8_t mid) {
-    sendSessionMessage(mid, ResetMessageId, 1);
+    sendSessionMessage(mid, j1587::message_id::reset, 1);
 }
 
 void SendClearDiagnostics(std::uint8_t mid) {
-    dal::sendKMessage(makeMessage({ToolMid, ClearDiagnosticsPid, 3, mid, 0, 176}));
+    dal::sendKMessage(makeMessage({ToolMid, j1587::pid::diagnosticRequest, 3, mid, 0, 176}));
 }
 
 std::optional<int> SoftwareIdStep(std::string_view id) {

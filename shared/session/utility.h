@@ -8,6 +8,8 @@
 // kernel starts no second exchange: one asked for meanwhile fails at once. Once the program
 // is to end (RequestQuit), waits end at once and the kernel unwinds.
 
+#include "j1587/j1587.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,11 +17,11 @@
 
 namespace session {
 
-inline constexpr std::uint8_t ToolMid = 172;       // the tool's own store
-inline constexpr std::uint8_t SecondToolMid = 171; // the diagnostics program's second store
-inline constexpr std::uint8_t EecuMid = 128;       // the engine controller
-inline constexpr std::uint8_t VecuMid = 142;       // the vehicle controller
-inline constexpr std::uint8_t SoftwareIdPid = 234;
+inline constexpr std::uint8_t ToolMid = j1587::mid::tool;
+inline constexpr std::uint8_t SecondToolMid = j1587::mid::secondTool;
+inline constexpr std::uint8_t EecuMid = j1587::mid::engineController;
+inline constexpr std::uint8_t VecuMid = j1587::mid::vehicleController;
+inline constexpr std::uint8_t SoftwareIdPid = j1587::pid::softwareId;
 
 // Replies.
 inline constexpr std::int16_t WriteAccepted = 255; // reply 79 to a written piece
