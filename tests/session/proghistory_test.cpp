@@ -344,4 +344,17 @@ TEST_F(Histories, TriggerSaveCommitsTheDataTypesTable) {
     }
 }
 
+TEST_F(Histories, ARefusedCommitIsReportedToTheCaller) {
+    connectedAt(qwl3Profile(), "7QZ341B", 41);
+    side(142)->setFault(Request::tableSave, refusal());
+    EXPECT_FALSE(TriggerSave_Programming_History(142, 2));
+    EXPECT_EQ(script->texts().back(), "Failed to save table");
+
+    engineHistory(sim::earlierEngineHistoryImage({{2, times({40, 30, 20})}}));
+    sessionState().EecuSoftwareType = 10;
+    PreGrabHistories();
+    side(128)->setFault(Request::tableSave, refusal());
+    EXPECT_FALSE(EECU_Programming_History(2)) << "written, but not committed";
+}
+
 } // namespace
