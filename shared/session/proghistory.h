@@ -21,7 +21,7 @@ void PreGrabHistories();
 
 // The newest record of a vehicle data-type group (0-3) as location and date; empty when the
 // read failed.
-std::string Get_Programming_History(int group);
+[[nodiscard]] std::string Get_Programming_History(int group);
 // Writes a record of the programming location and now over the oldest (or first empty)
 // record of the vehicle group of data type 1-3; other data types write nothing. No EEPROM save.
 // False when the group could not be read or the record not written.
@@ -32,7 +32,7 @@ std::string Get_Programming_History(int group);
 
 // The earlier engine family: the newest record of group 0 or 2 (group 2's records are kept
 // for the next write); empty when the read failed.
-std::string Get_EECU_Programming_History(int group);
+[[nodiscard]] std::string Get_EECU_Programming_History(int group);
 // Writes a record over the oldest (or first empty) kept record of group 2, and commits the
 // table. Other groups, or no kept records, write nothing. False when no records are kept or
 // the write or the commit failed.
@@ -43,7 +43,7 @@ std::string Get_EECU_Programming_History(int group);
 [[nodiscard]] bool EDC7_EECU_Read_Programming_History(int offset);
 void EDC7_SortHistoryRecords();
 // Read, sort, and the newest record as text; empty when the read failed.
-std::string EDC7_Get_EECU_Programming_History(int offset);
+[[nodiscard]] std::string EDC7_Get_EECU_Programming_History(int offset);
 // The slot (0-7) of the oldest record of Edc7HistoryRecords.
 int getNextHistRec();
 // Reads the customer bank as the controller holds it, then writes a record of the location,
