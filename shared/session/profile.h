@@ -33,8 +33,8 @@ struct TableTiming {
 
 // What Get_Parameter_From_Table255 and Get_From_Table do around their reads.
 struct ParameterReadPolicy {
-    bool requestsEntries;      // up to three requests of count entries, each acknowledged
-                               // after 150 ms; otherwise one ReadRamMonitor of the size
+    bool requestsEntries;      // up to three requests of count entries, each checked for a
+                               // refusal after 150 ms; otherwise one ReadRamMonitor of the size
     bool replyBufferHoldsText; // ReplyBuffer gets the value's bytes as text (digits, or the
                                // characters of type 8) and a NUL, and values of another size
                                // are that text; otherwise ReplyBuffer is a NUL, those values empty
@@ -98,6 +98,7 @@ struct Profile {
     TableTiming timing;
     ParameterReadPolicy parameterRead;
 
+    // Password access.
     PasswordAccessPolicy passwordAccess;
 };
 
