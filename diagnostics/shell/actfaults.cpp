@@ -3,6 +3,7 @@
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 
+#include "j1587/j1587.h"
 #include "session/dalcoreextras.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
@@ -25,7 +26,8 @@ namespace tvx3 {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 2> Controllers = {128, 142};
+constexpr std::array<std::uint8_t, 2> Controllers = {j1587::mid::engineController,
+                                                     j1587::mid::vehicleController};
 constexpr int RefreshInterval = 2500;
 constexpr int ReplyPause = 1200;
 // getList scans at most this many slots of a controller's list.
@@ -75,15 +77,13 @@ ActFaults::ActFaults(MDIMain& main)
 
     main.setmessage("");
     platform::setHelpContextId(this, 181);
-    const auto& s = session::sessionState();
-    ProgramData& d = programData();
-    if (s.KDOR_Step_Number < 36 || d.OtherMakeEngine) {
-        cmdFltRpt_->hide();
-    } else {
+    if (hasFaultReporter()) {
         cmdFltRpt_->show();
         reporterFaults_ = ReadReporterFaults();
+    } else {
+        cmdFltRpt_->hide();
     }
-    d.PromptText.clear();
+    programData().PromptText.clear();
     FaultTimer_->start();
 }
 

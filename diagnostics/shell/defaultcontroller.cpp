@@ -3,6 +3,7 @@
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 
+#include "j1587/j1587.h"
 #include "session/dalcoreextras.h"
 #include "session/dalcorelibrary.h"
 #include "session/dalform.h"
@@ -105,11 +106,11 @@ DefaultController::DefaultController(MDIMain& main)
     auto& s = session::sessionState();
     const bool wasDisabled = s.TripCodesDisabled;
     s.TripCodesDisabled = false;
-    session::DisableTripCodes();
+    static_cast<void>(session::DisableTripCodes()); // a failure is on the status line
     switchedTripCodesOff_ = s.TripCodesDisabled;
     s.TripCodesDisabled = wasDisabled || switchedTripCodesOff_;
 
-    cmdFltRpt_->setVisible(s.KDOR_Step_Number >= 36 && !programData().OtherMakeEngine);
+    cmdFltRpt_->setVisible(hasFaultReporter());
     session::SendLinkOn(session::EecuMid);
     session::SendLinkOn(session::VecuMid);
     ControllerFaultTableLoad();
@@ -121,10 +122,10 @@ void DefaultController::setButtonsEnabled(bool on) {
 }
 
 void DefaultController::ControllerFaultTableLoad() {
-    const auto& s = session::sessionState();
-    if (s.KDOR_Step_Number >= 36 && !programData().OtherMakeEngine)
+    if (hasFaultReporter())
         reporterFaults_ = ReadReporterFaults();
-    session::dal::readTable(static_cast<std::uint8_t>(s.FaultTableMid), session::ToolMid);
+    session::dal::readTable(static_cast<std::uint8_t>(session::sessionState().FaultTableMid),
+                            session::ToolMid);
     pause_->start();
 }
 
@@ -165,8 +166,7 @@ void DefaultController::Form_Unload() {
         session::SendLinkOff(session::VecuMid);
     }
     // Trip codes back on, in RAM and EEPROM, when this screen switched them off.
-    const auto& s = session::sessionState();
-    if (s.KDOR_Step_Number < 16 || !switchedTripCodesOff_)
+    if (!fromStep(16) || !switchedTripCodesOff_)
         return;
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(244, 1, table) != 0) {
@@ -199,8 +199,7 @@ void DefaultController::PrintButton_Click() {
 }
 
 bool DefaultController::clearReporter() {
-    auto& s = session::sessionState();
-    if (s.KDOR_Step_Number < 36)
+    if (!fromStep(36))
         return true;
     std::array<std::uint8_t, 1> mode{};
     if (session::ReadRamMonitor(728, 1, mode) != 0) {
@@ -234,11 +233,12 @@ void DefaultController::cmdFltRpt_Click() {
 void DefaultController::ClearFaultCodes_Click() {
     auto& s = session::sessionState();
     const ProgramData& d = programData();
-    const bool reporter = s.KDOR_Step_Number >= 36 && !d.OtherMakeEngine;
+    const bool reporter = hasFaultReporter();
     const auto tableMid = static_cast<std::uint8_t>(s.FaultTableMid);
     auto clearWith = [](std::uint8_t mid) { session::dal::clearTable(mid, session::ToolMid); };
+    namespace mid = j1587::mid;
     switch (d.ChosenMid) {
-    case 142:
+    case mid::vehicleController:
         if (askClear(reporter ? "Clear Faults and Fault Reporter data from Vehicle ECU ?"
                               : "Clear Faults from Vehicle ECU ?")) {
             clearWith(tableMid);
@@ -247,37 +247,37 @@ void DefaultController::ClearFaultCodes_Click() {
             s.LoggedFaults = false;
         }
         break;
-    case 128:
-        if (readPID(128, 190) != 0 && d.OtherMakeEngine) {
+    case mid::engineController:
+        if (readPID(mid::engineController, j1587::pid::engineSpeed) != 0 && otherMakeEngine()) {
             platform::MsgBox("The engine must be turned off to clear the fault table.",
                              "Engine Running");
         } else if (askClear(reporter ? "Clear Faults and Fault Reporter data from Engine ECU ?"
                                      : "Clear Fault data from Engine ECU ?")) {
-            clearWith(128);
+            clearWith(mid::engineController);
             if (!clearReporter())
                 return;
             s.LoggedFaults = false;
         }
         break;
-    case 130:
+    case mid::transmission:
         if (askClear("Clear Faults from Transmission ?")) {
             if (d.TransClearByPid195)
-                session::SendClearDiagnostics(130);
+                session::SendClearDiagnostics(mid::transmission);
             else
-                clearWith(130);
+                clearWith(mid::transmission);
         }
         break;
-    case 136:
-    case 137:
-    case 138:
-    case 139:
-    case 219: {
+    case mid::brakesPowerUnit:
+    case mid::brakesTrailer1:
+    case mid::brakesTrailer2:
+    case mid::brakesTrailer3:
+    case mid::collisionWarning: {
         static const std::array<std::pair<std::uint8_t, const char*>, 5> questions = {{
-            {136, "Clear Faults from Brakes, Power Unit ?"},
-            {137, "Clear Faults from Brakes, Trailer 1 ?"},
-            {138, "Clear Faults from Brakes, Trailer 2 ?"},
-            {139, "Clear Faults from Brakes, Trailer 3 ?"},
-            {219, "Clear Faults from Collision Warning System?"},
+            {mid::brakesPowerUnit, "Clear Faults from Brakes, Power Unit ?"},
+            {mid::brakesTrailer1, "Clear Faults from Brakes, Trailer 1 ?"},
+            {mid::brakesTrailer2, "Clear Faults from Brakes, Trailer 2 ?"},
+            {mid::brakesTrailer3, "Clear Faults from Brakes, Trailer 3 ?"},
+            {mid::collisionWarning, "Clear Faults from Collision Warning System?"},
         }};
         for (const auto& [mid, question] : questions)
             if (mid == d.ChosenMid && askClear(question))

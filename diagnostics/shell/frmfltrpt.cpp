@@ -146,7 +146,7 @@ void frmFltRpt::LoadFaultReportRecords() {
     for (int c = 0; c < GridColumns; ++c)
         gdFaultInfo_->setColumnWidth(
             c, platform::twipsToPixels(ColumnWidths[static_cast<std::size_t>(c)]));
-    setColumn(0, RowCaptions(session::sessionState().UnitNames));
+    setColumn(0, RowCaptions(unitNames()));
 
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(FaultReportTableEntry, 1, table) != 0) {
@@ -172,14 +172,13 @@ void frmFltRpt::LoadFaultReportRecords() {
 void frmFltRpt::ShowRecordColumn(int record, int column) {
     const DecodedFaultRecord& r = records_[static_cast<std::size_t>(record)];
     const int gridColumn = recordGridColumn(column);
-    const auto& s = session::sessionState();
     const bool occurrence = programData().FltRptMode == 1;
     if (r.mid == 0 && (occurrence || r.time == 0))
         setColumn(gridColumn, NoValidDataColumn());
     else if (r.mid == 0)
-        setColumn(gridColumn, RecordColumn(r, {}, s.UnitFactors, true));
+        setColumn(gridColumn, RecordColumn(r, {}, unitFactors(), true));
     else
-        setColumn(gridColumn, RecordColumn(r, GetDataDictStuff(r), s.UnitFactors, false));
+        setColumn(gridColumn, RecordColumn(r, GetDataDictStuff(r), unitFactors(), false));
 }
 
 void frmFltRpt::setColumn(int gridColumn, const GridColumn& texts) {

@@ -102,8 +102,8 @@ FaultReporterSlots DefaultFaultReporterSlots() {
         s.HoldOff[static_cast<std::size_t>(i)] = i == 5 ? 2 : 60;
         s.FmiFilter[static_cast<std::size_t>(i)] = 128;
     }
-    s.MidFilter[1] = 128;
-    s.MidFilter[2] = 142;
+    s.MidFilter[1] = session::EecuMid;
+    s.MidFilter[2] = session::VecuMid;
     return s;
 }
 
@@ -412,9 +412,9 @@ void frmFltRptConfig::ShowFilterSlot() {
     const auto s = static_cast<std::size_t>(CurrentSlot_);
     txtRetrigger_->setText(shown(slots_.HoldOff[s]));
     if (s == 1)
-        slots_.MidFilter[1] = 128;
+        slots_.MidFilter[1] = session::EecuMid;
     if (s == 2)
-        slots_.MidFilter[2] = 142;
+        slots_.MidFilter[2] = session::VecuMid;
     const bool midEditable = s >= 3;
     ckbAllowAnyMID_->setEnabled(midEditable);
     ckbAllowAnyMID_->setChecked(slots_.MidFilter[s] == 0);

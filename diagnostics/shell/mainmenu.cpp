@@ -251,8 +251,7 @@ void MainMenu::Form_Activate() {
         }
         auto flag = [](int entry) {
             std::vector<std::uint8_t> b(1, 0);
-            session::ReadRamMonitor(entry, 1, b);
-            return b[0] != 0;
+            return session::ReadRamMonitor(entry, 1, b) == 0 && b[0] != 0;
         };
         if (s.KDOR_Step_Number > 16) {
             d.OtherMakeEngine = flag(540);

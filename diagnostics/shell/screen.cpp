@@ -3,6 +3,8 @@
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 
+#include "session/sessionstate.h"
+
 #include "forms/help.h"
 
 #include <QEvent>
@@ -10,6 +12,30 @@
 namespace tvx3 {
 
 Screen::Screen(MDIMain& main) : QWidget(nullptr), main_(main) {}
+
+int Screen::softwareStep() const {
+    return session::sessionState().KDOR_Step_Number;
+}
+
+bool Screen::fromStep(int step) const {
+    return softwareStep() >= step;
+}
+
+const session::UnitNamesRecord& Screen::unitNames() const {
+    return session::sessionState().UnitNames;
+}
+
+const session::UnitFactorsRecord& Screen::unitFactors() const {
+    return session::sessionState().UnitFactors;
+}
+
+bool Screen::otherMakeEngine() const {
+    return programData().OtherMakeEngine;
+}
+
+bool Screen::hasFaultReporter() const {
+    return fromStep(36) && !otherMakeEngine();
+}
 
 void Screen::setHint(QWidget* control, const QString& hint, int helpContext) {
     control->setProperty("statusHint", hint);

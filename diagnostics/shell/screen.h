@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/unittables.h"
+
 #include <QWidget>
 
 namespace tvx3 {
@@ -18,6 +20,16 @@ public:
 
 protected:
     MDIMain& main() const { return main_; }
+
+    // What a screen's content depends on, so that no screen reads it from the session or
+    // the program data itself.
+    int softwareStep() const;      // the vehicle controller's software step
+    bool fromStep(int step) const; // the software step is `step` or a later one
+    const session::UnitNamesRecord& unitNames() const;
+    const session::UnitFactorsRecord& unitFactors() const;
+    bool otherMakeEngine() const; // the engine is of another make than the truck's own
+    // The fault reporter is on the truck: step 36 on with the truck's own make of engine.
+    bool hasFaultReporter() const;
     // While the pointer is over the control: its hint in the status line and, when given,
     // its help topic for F1.
     void setHint(QWidget* control, const QString& hint, int helpContext = -1);

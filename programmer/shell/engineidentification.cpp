@@ -9,6 +9,7 @@
 #include "session/utility.h"
 
 #include "forms/msgbox.h"
+#include "j1587/j1587.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -24,9 +25,6 @@ namespace qwl3 {
 
 namespace {
 
-constexpr std::uint32_t SoftwareIdPid = 234;
-constexpr std::uint32_t ComponentIdPid = 243;
-constexpr std::uint32_t EngineHoursPid = 247;
 constexpr int FleetDataIndex = 244;
 constexpr int TripDisplayOffset = 40;
 constexpr int TripDisplayStep = 16;
@@ -165,10 +163,10 @@ void EngineIdentification::abort() {
 
 void EngineIdentification::sendRequests() {
     clearStoredIds();
-    session::dal::requestData(session::EecuMid, session::ToolMid, SoftwareIdPid);
-    session::dal::requestData(session::EecuMid, session::ToolMid, ComponentIdPid);
+    session::dal::requestData(session::EecuMid, session::ToolMid, j1587::pid::softwareId);
+    session::dal::requestData(session::EecuMid, session::ToolMid, j1587::pid::componentId);
     if (settings_.requestEngineHours)
-        session::dal::requestData(session::EecuMid, session::ToolMid, EngineHoursPid);
+        session::dal::requestData(session::EecuMid, session::ToolMid, j1587::pid::totalEngineHours);
 }
 
 void EngineIdentification::changeFleetData() {
@@ -183,7 +181,8 @@ void EngineIdentification::changeFleetData() {
     if (onlyWhenSet && before != 1)
         return;
     std::string zero(1, '\0');
-    session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, zero, false);
+    // Restored even when the write was not acknowledged: the byte may have changed anyway.
+    static_cast<void>(session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, zero, false));
     // A second run before the restore keeps the byte of the first.
     if (before != 0 && !savedFleetByte_)
         savedFleetByte_ = before;

@@ -173,7 +173,7 @@ void MainMenu::Form_Load() {
     session::SetHourglass(false);
     auto& s = session::sessionState();
     if (s.PortOpen) {
-        session::connect_kdor();
+        static_cast<void>(session::connect_kdor()); // the port is open: the link-on messages only
         readInstalledComponents();
         SetMainMenuEnabled(1);
     } else {

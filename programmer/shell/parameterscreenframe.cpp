@@ -596,7 +596,9 @@ void ParameterScreenFrame::cmdSaveExit_Click() {
         platform::Hourglass hourglass;
         written = writeFields();
         if (written)
-            session::TriggerSave_Programming_History(session::VecuMid, layout_.dataType);
+            // A failed commit is reported by the kernel; the settings are written.
+            static_cast<void>(
+                session::TriggerSave_Programming_History(session::VecuMid, layout_.dataType));
     }
     saving_->hide();
     if (!written && !left_) {

@@ -3,14 +3,16 @@
 // The vehicle controller's clock and date as the datalink library keeps them (PIDs 251 and
 // 252), and the clock and date messages the tool sends to every controller.
 
+#include "j1587/j1587.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 
 namespace qwl3 {
 
-inline constexpr std::uint8_t ClockPid = 251;
-inline constexpr std::uint8_t DatePid = 252;
+inline constexpr std::uint8_t ClockPid = j1587::pid::clock;
+inline constexpr std::uint8_t DatePid = j1587::pid::date;
 
 struct TruckClockBytes {
     std::array<std::uint8_t, 3> clock{}; // quarter seconds, minutes, hours

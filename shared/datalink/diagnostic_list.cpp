@@ -2,6 +2,8 @@
 
 #include "j1587_parser.h"
 
+#include "j1587/j1587.h"
+
 #include <cstring>
 
 namespace dalcore {
@@ -106,7 +108,7 @@ void emptyDiagnosticList(MidStore& store) {
 }
 
 KMessage makeClearCodesRequest(std::uint8_t mid, std::uint8_t ownMid) {
-    const std::uint8_t bytes[] = {ownMid, 195, 3, mid, 0, 128};
+    const std::uint8_t bytes[] = {ownMid, j1587::pid::diagnosticRequest, 3, mid, 0, 128};
     return makeRecord(bytes);
 }
 

@@ -3,13 +3,11 @@
 #include "j1587_parser.h"
 #include "process_state.h"
 
+#include "j1587/j1587.h"
+
 using dalcore::lowByte;
 using dalcore::MidStore;
 using dalcore::processState;
-
-namespace {
-constexpr std::uint8_t diagnosticTablePid = 194;
-}
 
 extern "C" {
 
@@ -22,7 +20,7 @@ std::int16_t readTable(std::uint32_t mid, std::uint32_t ownMid) {
     if (!held)
         return -1;
     state.sendKMessage(
-        dalcore::makeParameterRequest(lowByte(mid), lowByte(ownMid), diagnosticTablePid));
+        dalcore::makeParameterRequest(lowByte(mid), lowByte(ownMid), j1587::pid::diagnosticCodes));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "gateway.h"
 
 #include "clock/clock.h"
+#include "j1587/j1587.h"
 #include "registry/registry.h"
 #include "tracelog.h"
 
@@ -25,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int listenBacklog = 50;
-constexpr std::uint8_t toolMid = 172;
+constexpr std::uint8_t toolMid = j1587::mid::tool;
 constexpr std::uint8_t newClientTimer = 12;
 constexpr std::uint8_t droppedClientTimer = 1;
 // How long a frame may take to go out, and while the server stops.

@@ -3,16 +3,14 @@
 #include "diagnostic_list.h"
 #include "replies.h"
 
+#include "j1587/j1587.h"
+
 #include <algorithm>
 #include <new>
 
 namespace dalcore {
 
 namespace {
-
-constexpr std::uint8_t pageEscape = 255;
-constexpr std::uint8_t proprietaryPid = 254;
-constexpr std::uint8_t multiSectionPid = 192;
 
 std::uint32_t littleEndian32(std::span<const std::uint8_t> d) {
     return static_cast<std::uint32_t>(d[0]) | static_cast<std::uint32_t>(d[1]) << 8 |
@@ -25,41 +23,41 @@ void storeVariableParameter(MidStoreTable::Entries& table, MidStore& store, std:
                             bool reassembled) {
     const std::size_t n = data.size();
     switch (pid) {
-    case multiSectionPid:
+    case j1587::pid::multiSection:
         if (!reassembled)
             assembleMultiSection(table, store, leading, data);
         break;
-    case 194:
+    case j1587::pid::diagnosticCodes:
         storeDiagnosticTable(store, data);
         break;
     case 196:
         store.pid196Data.assign(data.begin(), data.end());
         break;
-    case 233:
+    case j1587::pid::unitNumber:
         if (n == 1)
             store.unitNumber = data[0];
         break;
-    case 234:
+    case j1587::pid::softwareId:
         store.softwareId.assign(data.begin(), data.end());
         break;
-    case 235:
+    case j1587::pid::totalIdleHours:
         if (n == 4)
             store.totalIdleHours = littleEndian32(data);
         break;
-    case 236:
+    case j1587::pid::totalIdleFuel:
         if (n == 4)
             store.totalIdleFuel = littleEndian32(data);
         break;
-    case 237:
+    case j1587::pid::vin:
         store.vin.assign(data.begin(), data.end());
         break;
-    case 239:
+    case j1587::pid::position:
         if (n >= 8) {
             store.latitude = static_cast<std::int32_t>(littleEndian32(data.first(4)));
             store.longitude = static_cast<std::int32_t>(littleEndian32(data.subspan(4, 4)));
         }
         break;
-    case 243:
+    case j1587::pid::componentId:
         store.componentId.assign(data.begin(), data.end());
         break;
     case 244:
@@ -72,11 +70,11 @@ void storeVariableParameter(MidStoreTable::Entries& table, MidStore& store, std:
         if (n == 4)
             store.totals[pid - MidStore::firstTotalPid] = littleEndian32(data);
         break;
-    case 251:
+    case j1587::pid::clock:
         if (n == 3)
             std::copy_n(data.begin(), 3, store.clock.begin());
         break;
-    case 252:
+    case j1587::pid::date:
         if (n == 3)
             std::copy_n(data.begin(), 3, store.date.begin());
         break;
@@ -110,11 +108,11 @@ void parseJ1587Message(MidStoreTable::Entries& table, MidStore& store,
     bool escaped = false;
     while (p < len) {
         const std::uint8_t pid = m[p];
-        if (pid == pageEscape) {
+        if (pid == j1587::pid::pageEscape) {
             page = page == 1 ? 2 : 1;
             escaped = true;
             ++p;
-        } else if (pid == proprietaryPid) {
+        } else if (pid == j1587::pid::proprietary) {
             if (!reassembled)
                 parseProprietaryMessage(table, store, m.subspan(p - 1));
             return;
@@ -209,11 +207,11 @@ KMessage makeParameterRequest(std::uint8_t destMid, std::uint8_t ownMid, std::ui
     if (pid < 256) {
         bytes[n++] = static_cast<std::uint8_t>(pid);
     } else if (pid < 512) {
-        bytes[n++] = pageEscape;
+        bytes[n++] = j1587::pid::pageEscape;
         bytes[n++] = static_cast<std::uint8_t>(pid - 256);
     } else {
-        bytes[n++] = pageEscape;
-        bytes[n++] = pageEscape;
+        bytes[n++] = j1587::pid::pageEscape;
+        bytes[n++] = j1587::pid::pageEscape;
         bytes[n++] = static_cast<std::uint8_t>((pid - 512) & 0xFF);
     }
     KMessage record = makeRecord({bytes, n});

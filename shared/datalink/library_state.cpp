@@ -4,6 +4,8 @@
 #include "j1587_parser.h"
 #include "requests.h"
 
+#include "j1587/j1587.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -12,7 +14,6 @@
 namespace dalcore {
 
 namespace {
-constexpr std::uint8_t proprietaryPid = 254;
 // Time a close gives the transmit thread to send what is still queued.
 constexpr std::chrono::milliseconds closeDrainLimit{500};
 } // namespace
@@ -71,7 +72,7 @@ void LibraryState::advanceReceiveRing(const KMessage& record) {
     // must poll it. Only records that hold the proprietary PID can have done so.
     const std::size_t n = std::min<std::size_t>(record.length, sizeof record.bytes);
     const std::uint8_t* end = record.bytes + n;
-    if (n > 1 && std::find(record.bytes + 1, end, proprietaryPid) != end && stepsPending())
+    if (n > 1 && std::find(record.bytes + 1, end, j1587::pid::proprietary) != end && stepsPending())
         transmitRing.wake();
 }
 

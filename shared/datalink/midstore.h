@@ -3,6 +3,8 @@
 #include "dalcore.h"
 #include "rings.h"
 
+#include "j1587/j1587.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -126,7 +128,7 @@ struct MidStore {
     std::uint16_t polledTests = 0; // test slots that the transmit thread polls
 
     std::uint32_t total(std::uint8_t pid) const { return totals[pid - firstTotalPid]; }
-    static constexpr std::uint8_t firstTotalPid = 244;
+    static constexpr std::uint8_t firstTotalPid = j1587::pid::tripDistance;
 };
 
 // The 256 store entries, indexed by MID, behind one lock. Every access to a store, from the

@@ -68,14 +68,14 @@ void parseProprietaryMessage(MidStoreTable::Entries& table, MidStore& sender,
         if (n >= 1)
             r.vWord = data[0];
         break;
-    case message_id::reset83:
+    case message_id::resetCommand:
         r.reply83.assign(data.begin(), data.end());
         break;
     case message_id::checksum:
         if (n >= 8)
             storeChecksumReply(r, data);
         break;
-    case message_id::reply96:
+    case message_id::passwordReply:
         r.reply96.emplace(data.begin(), data.end());
         break;
     case message_id::toolData:

@@ -2,33 +2,14 @@
 
 #include "midstore.h"
 
+#include "j1587/j1587.h"
+
 #include <cstdint>
 #include <span>
 
 namespace dalcore {
 
-// Message ids of the proprietary (PID 254) messages.
-namespace message_id {
-constexpr std::uint8_t blockRead = 66;      // 'B'
-constexpr std::uint8_t get4 = 67;           // 'C'
-constexpr std::uint8_t diagnosticTest = 68; // 'D'
-constexpr std::uint8_t blockWrite = 70;     // 'F'
-constexpr std::uint8_t link = 73;           // 'I'
-constexpr std::uint8_t get14 = 77;          // 'M'
-constexpr std::uint8_t writeAck = 79;       // 'O'
-constexpr std::uint8_t reset83 = 83;        // 'S'
-constexpr std::uint8_t answer = 86;         // 'V'
-constexpr std::uint8_t access = 87;         // 'W'
-constexpr std::uint8_t checksum = 91;       // '['
-constexpr std::uint8_t reset = 92;          // '\'
-constexpr std::uint8_t tableSave = 94;      // '^'
-constexpr std::uint8_t tableAccess = 95;    // '_'
-constexpr std::uint8_t reply96 = 96;        // '`'
-constexpr std::uint8_t bigBlockRead = 97;   // 'a'
-constexpr std::uint8_t toolData = 100;      // 'd'
-constexpr std::uint8_t crc = 110;           // 'n'
-constexpr std::uint8_t codedRead = 111;     // 'o'
-} // namespace message_id
+namespace message_id = j1587::message_id;
 
 // A proprietary (PID 254) message, m[0] the byte before the PID, m[1] 254, m[2] the
 // addressed MID, m[3] the message id, m[4] the data count. Stored only when the addressed

@@ -11,7 +11,6 @@ namespace dalcore {
 
 namespace {
 
-constexpr std::uint8_t proprietaryPid = 254;
 constexpr std::uint8_t readAccess = 'R';
 constexpr std::uint8_t writeAccess = 'w';
 constexpr std::uint8_t directoryTable = 255;
@@ -106,7 +105,7 @@ std::int16_t writeTable(LibraryState& state, std::uint8_t destMid, std::uint8_t 
 KMessage makeProprietaryMessage(std::uint8_t ownMid, std::uint8_t destMid, std::uint8_t id,
                                 std::span<const std::uint8_t> data,
                                 std::optional<std::uint8_t> count) {
-    std::vector<std::uint8_t> bytes{ownMid, proprietaryPid, destMid, id,
+    std::vector<std::uint8_t> bytes{ownMid, j1587::pid::proprietary, destMid, id,
                                     count.value_or(static_cast<std::uint8_t>(data.size()))};
     bytes.insert(bytes.end(), data.begin(), data.end());
     return makeRecord(bytes);

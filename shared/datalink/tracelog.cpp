@@ -1,5 +1,7 @@
 #include "tracelog.h"
 
+#include "j1587/j1587.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* lineEnd = "\r\n";
-constexpr std::uint8_t proprietaryPid = 254;
-constexpr std::uint8_t pageEscape = 255;
-
 bool isPasswordExchange(std::uint8_t id) {
-    return id == 87 || id == 86 || id == 96;
+    namespace id_ = j1587::message_id;
+    return id == id_::access || id == id_::answer || id == id_::passwordReply;
 }
 
 fs::path stateHome() {
@@ -105,11 +105,11 @@ std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> m) {
     std::size_t p = 1;
     while (p < m.size()) {
         const std::uint8_t pid = m[p];
-        if (pid == proprietaryPid) {
+        if (pid == j1587::pid::proprietary) {
             const std::size_t id = p + 2;
             return id < m.size() && isPasswordExchange(m[id]) ? m.first(id + 1) : m;
         }
-        if (pid == pageEscape)
+        if (pid == j1587::pid::pageEscape)
             p += 1;
         else if (pid < 128)
             p += 2;

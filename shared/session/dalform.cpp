@@ -21,14 +21,13 @@ namespace {
 constexpr int Attempts = 4;
 constexpr int TicksBeforeRead = 10;
 constexpr int TickMs = 100;
-constexpr std::uint8_t TripResetMessageId = 83;
 
 SessionState& state() {
     return sessionState();
 }
 
-bool tvx3() {
-    return state().profile().program == Program::Tvx3;
+const ParameterReadPolicy& readPolicy() {
+    return state().profile().parameterRead;
 }
 
 void showLine(const std::string& text) {
@@ -72,8 +71,8 @@ std::string nulText() {
     return std::string(1, '\0');
 }
 
-// The diagnostics program's read of a directory value: up to three requests of count entries.
-bool readParameterTvx3(int index, int entries, int size, std::vector<std::uint8_t>& buffer) {
+// A directory value read as count entries: up to three requests.
+bool readParameterEntries(int index, int entries, int size, std::vector<std::uint8_t>& buffer) {
     for (int request = 1; request <= 3; ++request) {
         dal::clear66status(ToolMid);
         dal::clear86(VecuMid);
@@ -245,7 +244,7 @@ bool ShowConnectError() {
         return true;
     case ConnectErrorChoice::Preferences:
         RunConfigurationManager();
-        if (tvx3())
+        if (s.profile().rereadsSettingsOnPreferences)
             ReadSettings();
         return true;
     case ConnectErrorChoice::Quit:
@@ -273,6 +272,7 @@ int ValueTypeSize(int valueType, int count) {
 
 TableText Get_Parameter_From_Table255(int index, int count, int valueType) {
     SessionState& s = state();
+    const ParameterReadPolicy& policy = readPolicy();
     if (!ExchangeAllowed())
         return {nulText(), false};
     const int size = ValueTypeSize(valueType, count);
@@ -281,20 +281,20 @@ TableText Get_Parameter_From_Table255(int index, int count, int valueType) {
     if (!stepSupported("RAM Monitor read error"))
         return {};
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size), 0);
-    const bool ok = tvx3() ? readParameterTvx3(index, count, size, buffer)
-                           : ReadRamMonitor(index, size, buffer) == 0;
+    const bool ok = policy.requestsEntries ? readParameterEntries(index, count, size, buffer)
+                                           : ReadRamMonitor(index, size, buffer) == 0;
     SetHourglass(false);
-    if (tvx3())
+    if (policy.replyBufferHoldsText)
         s.replyBuffer.clear();
     else
         s.replyBuffer.assign(nulText());
     if (!ok) {
-        if (tvx3())
+        if (policy.warnsOnFailure)
             showMessage("Could not read RAM Monitor (index " + decimalText(index) + ").",
                         "Warning");
         return {nulText(), false};
     }
-    if (tvx3()) {
+    if (policy.replyBufferHoldsText) {
         std::string text;
         for (const std::uint8_t b : buffer)
             text += valueType == 8 ? std::string(1, static_cast<char>(b)) : std::to_string(b);
@@ -305,12 +305,12 @@ TableText Get_Parameter_From_Table255(int index, int count, int valueType) {
         return {decimalText(buffer[0]), true};
     case 2: {
         const auto word = static_cast<std::uint16_t>(littleEndian(buffer, 2));
-        return {decimalText(tvx3() ? static_cast<std::int16_t>(word) : word), true};
+        return {decimalText(policy.signedWords ? static_cast<std::int16_t>(word) : word), true};
     }
     case 4:
         return {decimalText(littleEndian(buffer, 4)), true};
     default:
-        return {tvx3() ? s.replyBuffer.text() : std::string(), true};
+        return {policy.replyBufferHoldsText ? s.replyBuffer.text() : std::string(), true};
     }
 }
 
@@ -342,43 +342,39 @@ bool Get_From_Table255(int index, int entries, int size) {
 
 TableText Get_From_Table(int index, int offset, int length) {
     SessionState& s = state();
+    const ParameterReadPolicy& policy = readPolicy();
     if (!ExchangeAllowed())
         return {nulText(), false};
     s.replyBuffer.clear();
     if (length <= 0) {
-        showMessage("Attempt to get 0 bytes from table " + decimalText(tvx3() ? index : 255) +
-                        " was made.",
+        showMessage("Attempt to get 0 bytes from table " +
+                        decimalText(policy.zeroLengthNamesEntry ? index : 255) + " was made.",
                     "Table read error", s.profile().stepGateButtons);
         return {};
     }
     if (!stepSupported("Error"))
         return {};
-    const int limit = tvx3() ? MaxTableRead + 1 : MaxTableRead;
-    if (length > limit)
+    if (length > policy.maxTableRead)
         return {nulText(), false};
 
     std::vector<std::uint8_t> table(1, 0);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length), 0);
-    bool ok = false;
-    if (tvx3()) {
-        for (int call = 1; call <= 2 && !ok; ++call) {
-            ok = ReadRamMonitor(index, 1, table) == 0;
-            platform::sleepMs(150);
+    const TableTiming& t = s.profile().timing;
+    // Each read is called up to tableReadCalls times, with the gap after every call.
+    auto called = [&](auto read) {
+        bool done = false;
+        for (int call = 1; call <= t.tableReadCalls && !done; ++call) {
+            done = read() == 0;
+            if (t.tableReadCallGapMs > 0)
+                platform::sleepMs(static_cast<std::uint32_t>(t.tableReadCallGapMs));
         }
-        if (ok) {
-            ok = false;
-            for (int call = 1; call <= 2 && !ok; ++call) {
-                ok = ReadVecuTable(table[0], offset, length, buffer) == 0;
-                platform::sleepMs(150);
-            }
-        }
-    } else {
-        ok = ReadRamMonitor(index, 1, table) == 0 &&
-             ReadVecuTable(table[0], offset, length, buffer) == 0;
-    }
+        return done;
+    };
+    const bool ok = called([&] { return ReadRamMonitor(index, 1, table); }) &&
+                    called([&] { return ReadVecuTable(table[0], offset, length, buffer); });
     SetHourglass(false);
     if (!ok) {
-        if (tvx3())
+        if (policy.warnsOnFailure)
             showMessage("Could not read RAM Monitor (index " + decimalText(index) + ").",
                         "Warning");
         return {nulText(), false};
@@ -516,9 +512,9 @@ bool Reset_Trip_Info(int command, int reference) {
         dal::clear83Buffer(VecuMid);
         KMessage m{};
         const std::uint8_t bytes[] = {ToolMid,
-                                      254,
+                                      j1587::pid::proprietary,
                                       VecuMid,
-                                      TripResetMessageId,
+                                      j1587::message_id::resetCommand,
                                       2,
                                       static_cast<std::uint8_t>(command),
                                       static_cast<std::uint8_t>(reference)};

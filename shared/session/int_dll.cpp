@@ -24,10 +24,6 @@ SessionState& state() {
     return sessionState();
 }
 
-bool tvx3() {
-    return state().profile().program == Program::Tvx3;
-}
-
 void showLine(const std::string& text) {
     if (state().messageLine)
         state().messageLine(text);
@@ -158,7 +154,7 @@ bool LoadDatalinkLibrary() {
     s.dalcore = DalcoreLibrary::load(file);
     if (s.dalcore)
         return true;
-    showMessage("Cannot find " + (tvx3() ? s.SharedFolder : file));
+    showMessage("Cannot find " + (s.profile().missingLibraryNamesFolder ? s.SharedFolder : file));
     RequestQuit();
     return false;
 }

@@ -10,18 +10,18 @@ namespace session {
 
 // Loads fdict32.so from the shared folder for the rest of the run; its functions are then
 // bound by name from sessionState().faultDictionary. False when it cannot be loaded.
-bool LoadFaultDictionary();
+[[nodiscard]] bool LoadFaultDictionary();
 
 // Loads dalcore.so from the shared folder (once; a load the kernel holds is kept) and sets
 // SharedFolder. When it cannot be loaded: "Cannot find " with the file (QWL3) or the folder
 // (TVX3), the program is asked to end, and the result is false.
-bool LoadDatalinkLibrary();
+[[nodiscard]] bool LoadDatalinkLibrary();
 // Loads the library and opens the configured port: false when the library is missing or
 // the open was refused.
-bool OpenDatalink();
+[[nodiscard]] bool OpenDatalink();
 // Opens the port of the settings: an adapter (0-127 is success) unless the connection type is
 // the serial driver (1 or more is success). A refused open is closed again; false.
-bool OpenConfiguredPort();
+[[nodiscard]] bool OpenConfiguredPort();
 // Closes the datalink port; the diagnostics program also releases the library.
 void CloseDatalinkPort();
 
@@ -36,7 +36,8 @@ void Close_Port();
 // The diagnostics program's opens for its Preferences: the library is loaded and the port
 // opened; an open code the library reports is shown, and some end the program. True when
 // the port opened.
-bool OpenSerialPort(std::int16_t port);
-bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId, std::int16_t echo);
+[[nodiscard]] bool OpenSerialPort(std::int16_t port);
+[[nodiscard]] bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId,
+                                  std::int16_t echo);
 
 } // namespace session

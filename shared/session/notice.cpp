@@ -56,7 +56,7 @@ Notice::Notice(QWidget* parent)
 
     cmdOK_ = new QPushButton("OK");
     cmdOK_->setObjectName("cmdOK");
-    if (sessionState().profile().program == Program::Qwl3)
+    if (sessionState().profile().noticeOkIsDefault)
         cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &Notice::cmdOK_Click);
 

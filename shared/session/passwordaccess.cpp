@@ -11,6 +11,7 @@
 
 #include "clock/clock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -20,8 +21,6 @@ namespace session {
 
 namespace {
 
-constexpr std::uint8_t ProprietaryPid = 254;
-constexpr std::uint8_t AccessMessageId = 87;
 constexpr std::uint8_t AccessDataCount = 11;
 constexpr std::int16_t MessagePriority = 8;
 constexpr int Tries = 3;
@@ -36,8 +35,8 @@ const std::string LostCommunications =
     "Communications lost with vehicle. Check connection before choosing ok.";
 const std::string PasswordAccessTitle = "Password Access";
 
-bool tvx3() {
-    return sessionState().profile().program == Program::Tvx3;
+const PasswordAccessPolicy& policy() {
+    return sessionState().profile().passwordAccess;
 }
 
 bool supportedStep() {
@@ -94,20 +93,19 @@ enum class Outcome { Approved, Refused, Cancelled, NoReply };
 // The stored fault check before the tries. False when the access is to end.
 bool faultCheck(std::uint8_t mid, int dataType) {
     SessionState& s = sessionState();
-    if (tvx3() && dataType == UnprotectedData) {
+    if (!policy().checksUnprotectedData && dataType == UnprotectedData) {
         linkOnBoth();
         return true;
     }
     s.FaultTableMid = mid;
     dal::readTable(mid, ToolMid);
-    if (tvx3())
+    if (policy().faultWaitWithEvents)
         DelayWithEvents(FaultListWaitMs);
     else
         platform::sleepMs(FaultListWaitMs);
     const std::int16_t n = dal::getListLength(mid, 0);
     linkOnBoth();
-    if (tvx3()) {
-        // The diagnostics program shows the codes and goes on.
+    if (policy().faultOutcome == FaultCheckOutcome::ShowAndGoOn) {
         s.LoggedFaults = n >= 1;
         if (s.LoggedFaults) {
             if (AccessDialogs* d = accessDialogs()) {
@@ -134,14 +132,15 @@ bool faultCheck(std::uint8_t mid, int dataType) {
     return !s.LoggedFaults;
 }
 
-// The EEPROM save of the data type's table after an approved password change.
+// The EEPROM save of the data type's table after an approved password change. The access
+// stands whatever the save answers, so the answer is not examined.
 void savePasswordTable(std::uint8_t mid, int dataType) {
     if (mid == VecuMid) {
         const int entries[] = {236, 238, 244};
         if (dataType >= VehicleData && dataType <= FleetData)
-            Save_Table_To_EEProm(entries[dataType - 1]);
+            static_cast<void>(Save_Table_To_EEProm(entries[dataType - 1]));
     } else if (dataType == CustomerData) {
-        SaveTable(EecuMid, CustomerEngineTable);
+        static_cast<void>(SaveTable(EecuMid, CustomerEngineTable));
     }
 }
 
@@ -153,7 +152,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
     PasswordPrompt prompt;
     prompt.caption = ProgrammingAccessCaption;
     prompt.label = PasswordLabel(mid, dataType);
-    prompt.changeEnabled = tvx3() || supported;
+    prompt.changeEnabled = !policy().changeNeedsSupportedStep || supported;
     s.LocationEntry = ProgrammingLocation();
     prompt.location = s.LocationEntry;
     prompt.date = GeneralDateText(SecondsToDate(static_cast<double>(platform::utcNowSeconds())));
@@ -167,7 +166,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         AccessDialogs* d = accessDialogs();
         if (!d)
             return Outcome::Cancelled;
-        if (!tvx3())
+        if (policy().pauseBeforeDialog)
             DelayWithEvents(DialogPauseMs);
         SetHourglass(false);
         std::optional<PasswordAnswer> answer;
@@ -177,7 +176,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         }
         if (!answer)
             return Outcome::Cancelled;
-        if (!tvx3())
+        if (policy().pauseBeforeDialog)
             SetHourglass(true);
         DelayWithEvents(DialogPauseMs);
         entered = PasswordField(answer->password.view());
@@ -212,7 +211,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         const bool newPassword = change && !(changed == entered);
         if (newPassword)
             message = PasswordAccessMessage(mid, dataType, changed);
-        if (tvx3())
+        if (policy().linkOnBeforeVerdict)
             linkOnBoth();
         verdict = exchange(
             message, [&] { dal::clear86(mid); }, [&] { return dal::get86(mid); });
@@ -242,14 +241,18 @@ bool KDOR_Password_Access(int mid, int dataType) {
     if (!faultCheck(controller, dataType))
         return false;
     for (int attempt = 1; attempt <= Tries; ++attempt) {
-        // QWL3 asks for fleet data at steps 43 and 52, whatever the caller asked for.
-        const int type = !tvx3() && (s.KDOR_Step_Number == 43 || s.KDOR_Step_Number == 52)
-                             ? FleetData
-                             : dataType;
+        // Some steps take fleet data, whatever the caller asked for.
+        const std::vector<std::int16_t>& fleetSteps = policy().fleetDataSteps;
+        const int type =
+            std::find(fleetSteps.begin(), fleetSteps.end(), s.KDOR_Step_Number) != fleetSteps.end()
+                ? FleetData
+                : dataType;
         switch (tryOnce(controller, type)) {
         case Outcome::Approved:
+            // The access was granted: a history record that cannot be written does not undo
+            // it (the write reports its own failure).
             if (supportedStep())
-                Programming_History(type);
+                static_cast<void>(Programming_History(type));
             return true;
         case Outcome::Cancelled:
             SetHourglass(false);
@@ -317,9 +320,12 @@ PasswordText PasswordField(std::string_view typed) {
 KMessage PasswordAccessMessage(std::uint8_t mid, int dataType, const PasswordText& field) {
     KMessage m{};
     m.priority = MessagePriority;
-    const std::uint8_t head[] = {
-        ToolMid,         ProprietaryPid,  mid,
-        AccessMessageId, AccessDataCount, static_cast<std::uint8_t>(dataType)};
+    const std::uint8_t head[] = {ToolMid,
+                                 j1587::pid::proprietary,
+                                 mid,
+                                 j1587::message_id::access,
+                                 AccessDataCount,
+                                 static_cast<std::uint8_t>(dataType)};
     std::copy(std::begin(head), std::end(head), m.bytes);
     std::fill(m.bytes + 6, m.bytes + 16, ' ');
     std::copy(field.view().begin(), field.view().end(), m.bytes + 6);

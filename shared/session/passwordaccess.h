@@ -34,7 +34,7 @@ inline constexpr std::int16_t FirstApproval = 129;
 // fault table dialog is offered first), when the technician cancels, after three refusals,
 // and when the controller does not answer (with the message "Communications lost with
 // vehicle. Check connection before choosing ok.").
-bool KDOR_Password_Access(int mid, int dataType);
+[[nodiscard]] bool KDOR_Password_Access(int mid, int dataType);
 
 // The password label (Password_Label) and the change frame's label (New_Password_Label,
 // empty for data type 4).

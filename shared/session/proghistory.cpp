@@ -74,25 +74,26 @@ std::string Get_Programming_History(int group) {
     return ProgHistorySummaryText((*records)[NewestProgHistory(*records)]);
 }
 
-void Programming_History(int dataType) {
+bool Programming_History(int dataType) {
     if (dataType < 1 || dataType > 3)
-        return;
+        return true;
     const auto records = readVehicleGroup(dataType);
     if (!records)
-        return;
+        return false;
     const std::size_t slot = OldestProgHistory(*records);
     std::string record = EncodeProgHistoryRecord(state().LocationEntry, now());
     const int offset = HistoryGroupOffset(state().KDOR_Step_Number, dataType) +
                        static_cast<int>(slot) * static_cast<int>(ProgHistoryRecordSize);
-    Write_To_Table_Nosave(HistoryEntry, offset, static_cast<int>(ProgHistoryRecordSize), record);
+    return Write_To_Table_Nosave(HistoryEntry, offset, static_cast<int>(ProgHistoryRecordSize),
+                                 record);
 }
 
-void TriggerSave_Programming_History(int mid, int dataType) {
+bool TriggerSave_Programming_History(int mid, int dataType) {
     state().ProgDataType = static_cast<std::int16_t>(dataType);
     if (mid != VecuMid || dataType < 1 || dataType > 3)
-        return;
+        return true;
     const int entries[] = {236, 238, 244};
-    Save_Table_To_EEProm(entries[dataType - 1]);
+    return Save_Table_To_EEProm(entries[dataType - 1]);
 }
 
 std::string Get_EECU_Programming_History(int group) {
@@ -110,16 +111,18 @@ std::string Get_EECU_Programming_History(int group) {
     return ProgHistorySummaryText(records[NewestProgHistory(records)]);
 }
 
-void EECU_Programming_History(int group) {
+bool EECU_Programming_History(int group) {
     const SessionState& s = state();
-    if (group != 2 || s.EecuHistoryRecords.empty())
-        return;
+    if (group != 2)
+        return true;
+    if (s.EecuHistoryRecords.empty())
+        return false; // the group was not read
     const std::size_t slot = OldestProgHistory(s.EecuHistoryRecords);
     std::string record = EncodeProgHistoryRecord(s.LocationEntry, now());
-    Write_To_Engine_Table(EngineHistoryTable,
-                          group * EecuHistoryGroupLength +
-                              static_cast<int>(slot * ProgHistoryRecordSize),
-                          static_cast<int>(ProgHistoryRecordSize), record);
+    return Write_To_Engine_Table(EngineHistoryTable,
+                                 group * EecuHistoryGroupLength +
+                                     static_cast<int>(slot * ProgHistoryRecordSize),
+                                 static_cast<int>(ProgHistoryRecordSize), record) == TableSaved;
 }
 
 bool EDC7_EECU_Read_Programming_History(int offset) {
@@ -147,10 +150,10 @@ int getNextHistRec() {
     return NextEdc7HistorySlot(state().Edc7HistoryRecords);
 }
 
-void EDC7_EECU_Programming_History(std::int32_t mask) {
+bool EDC7_EECU_Programming_History(std::int32_t mask) {
     // The slot comes from the customer bank as the controller holds it now.
     if (!EDC7_EECU_Read_Programming_History(Edc7CustomerBank))
-        return;
+        return false;
     const int slot = getNextHistRec();
     Edc7HistoryRecord& r = state().Edc7HistoryRecords[static_cast<std::size_t>(slot)];
     r.location = state().LocationEntry.substr(0, HistoryLocationLength);
@@ -159,9 +162,9 @@ void EDC7_EECU_Programming_History(std::int32_t mask) {
     r.time = now();
     r.mask = mask;
     std::string record = EncodeEdc7HistoryRecord(r);
-    Write_To_Engine_Table(EngineHistoryTable,
-                          Edc7CustomerBank + slot * static_cast<int>(Edc7HistoryRecordSize),
-                          static_cast<int>(Edc7HistoryRecordSize), record);
+    return Write_To_Engine_Table(EngineHistoryTable,
+                                 Edc7CustomerBank + slot * static_cast<int>(Edc7HistoryRecordSize),
+                                 static_cast<int>(Edc7HistoryRecordSize), record) == TableSaved;
 }
 
 } // namespace session

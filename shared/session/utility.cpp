@@ -16,10 +16,6 @@ namespace session {
 
 namespace {
 
-constexpr std::uint8_t ProprietaryPid = 254;
-constexpr std::uint8_t LinkMessageId = 73;
-constexpr std::uint8_t ResetMessageId = 92;
-constexpr std::uint8_t ClearDiagnosticsPid = 195;
 constexpr std::int16_t MessagePriority = 8;
 constexpr std::uint8_t IdEndMark = 255;
 constexpr int VecuIdBuffer = 51;
@@ -29,10 +25,6 @@ constexpr int PieceSize = 8;
 
 const Profile& profile() {
     return sessionState().profile();
-}
-
-bool tvx3() {
-    return profile().program == Program::Tvx3;
 }
 
 std::uint32_t elapsedSince(std::uint32_t start) {
@@ -168,7 +160,7 @@ int ramMonitorRange(std::uint8_t mid, int index, int entries, int count,
 }
 
 void sendSessionMessage(std::uint8_t mid, std::uint8_t id, std::uint8_t data) {
-    dal::sendKMessage(makeMessage({ToolMid, ProprietaryPid, mid, id, 1, data}));
+    dal::sendKMessage(makeMessage({ToolMid, j1587::pid::proprietary, mid, id, 1, data}));
 }
 
 // The reply bytes of a software id read, at most max of them; empty when fewer than 6 came.
@@ -182,7 +174,7 @@ std::string readSoftwareId(std::uint8_t mid, int max) {
     return std::string(buffer.begin(), buffer.begin() + count);
 }
 
-std::int16_t readVecuIdQwl3(SessionState& s) {
+std::int16_t readVecuIdOnly(SessionState& s) {
     std::string reply;
     for (int attempt = 1; attempt <= IdTries && reply.empty(); ++attempt) {
         dal::clearSoftwareID(VecuMid); // never the id of an earlier truck
@@ -194,7 +186,7 @@ std::int16_t readVecuIdQwl3(SessionState& s) {
     return s.KDOR_Step_Number;
 }
 
-std::int16_t readVecuIdTvx3(SessionState& s) {
+std::int16_t readVecuIdWithStep(SessionState& s) {
     for (int attempt = 1; attempt <= IdTries; ++attempt) {
         if (attempt > 1)
             PumpEvents();
@@ -329,25 +321,24 @@ int ReadRamMonitor(int index, int count, std::span<std::uint8_t> buffer) {
                    ? 0
                    : -1;
     };
-    const int requests = tvx3() ? 3 : 1;
-    for (int request = 1; request <= requests; ++request) {
+    const TableTiming& t = profile().timing;
+    for (int request = 1; request <= t.ramMonitorRequests; ++request) {
         if (request > 1)
-            DelayWithEvents(150);
+            DelayWithEvents(t.ramMonitorPauseMs);
         dal::clear66status(ToolMid);
         dal::clear86(VecuMid);
         if (dal::ramMonitorTableAccess(VecuMid, ToolMid, entry, 1,
                                        static_cast<std::uint16_t>(count)) != 0)
             return -1;
-        DelayWithEvents(tvx3() ? 150 : 100);
+        DelayWithEvents(t.ramMonitorPauseMs);
         if (dal::get86(VecuMid) != NoReply)
             return -1; // refused
-        if (tvx3()) {
-            if (WaitForStatus66(ToolMid, count * 0.25) == 1)
-                return copy();
-            continue;
+        if (t.ramMonitorRequests == 1) {
+            const int limit = std::clamp(count * 30, 2000, 20000);
+            return pollFor(limit, 10, [] { return dal::get66status(ToolMid) == 1; }) ? copy() : -1;
         }
-        const int limit = std::clamp(count * 30, 2000, 20000);
-        return pollFor(limit, 10, [] { return dal::get66status(ToolMid) == 1; }) ? copy() : -1;
+        if (WaitForStatus66(ToolMid, count * 0.25) == 1)
+            return copy();
     }
     return -1;
 }
@@ -365,19 +356,19 @@ int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::ui
 }
 
 void SendLinkOn(std::uint8_t mid) {
-    sendSessionMessage(mid, LinkMessageId, 255);
+    sendSessionMessage(mid, j1587::message_id::link, 255);
 }
 
 void SendLinkOff(std::uint8_t mid) {
-    sendSessionMessage(mid, LinkMessageId, 0);
+    sendSessionMessage(mid, j1587::message_id::link, 0);
 }
 
 void SendResetMessage(std::uint8_t mid) {
-    sendSessionMessage(mid, ResetMessageId, 1);
+    sendSessionMessage(mid, j1587::message_id::reset, 1);
 }
 
 void SendClearDiagnostics(std::uint8_t mid) {
-    dal::sendKMessage(makeMessage({ToolMid, ClearDiagnosticsPid, 3, mid, 0, 176}));
+    dal::sendKMessage(makeMessage({ToolMid, j1587::pid::diagnosticRequest, 3, mid, 0, 176}));
 }
 
 std::optional<int> SoftwareIdStep(std::string_view id) {
@@ -396,7 +387,13 @@ std::optional<int> SoftwareIdStep(std::string_view id) {
 
 std::int16_t ReadVecuSoftwareId() {
     SessionState& s = sessionState();
-    return tvx3() ? readVecuIdTvx3(s) : readVecuIdQwl3(s);
+    switch (s.profile().vecuIdRead) {
+    case VecuIdRead::IdOnly:
+        return readVecuIdOnly(s);
+    case VecuIdRead::WithStep:
+        return readVecuIdWithStep(s);
+    }
+    return s.KDOR_Step_Number;
 }
 
 void ReadEecuSoftwareId() {

@@ -8,6 +8,8 @@
 // kernel starts no second exchange: one asked for meanwhile fails at once. Once the program
 // is to end (RequestQuit), waits end at once and the kernel unwinds.
 
+#include "j1587/j1587.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,11 +17,11 @@
 
 namespace session {
 
-inline constexpr std::uint8_t ToolMid = 172;       // the tool's own store
-inline constexpr std::uint8_t SecondToolMid = 171; // the diagnostics program's second store
-inline constexpr std::uint8_t EecuMid = 128;       // the engine controller
-inline constexpr std::uint8_t VecuMid = 142;       // the vehicle controller
-inline constexpr std::uint8_t SoftwareIdPid = 234;
+inline constexpr std::uint8_t ToolMid = j1587::mid::tool;
+inline constexpr std::uint8_t SecondToolMid = j1587::mid::secondTool;
+inline constexpr std::uint8_t EecuMid = j1587::mid::engineController;
+inline constexpr std::uint8_t VecuMid = j1587::mid::vehicleController;
+inline constexpr std::uint8_t SoftwareIdPid = j1587::pid::softwareId;
 
 // Replies.
 inline constexpr std::int16_t WriteAccepted = 255; // reply 79 to a written piece
@@ -47,24 +49,28 @@ void PumpEvents();
 // rounds have been made.
 void DelayWithEvents(int ms);
 // Polls the read status of mid until it is 1: the last status polled.
-std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);
+[[nodiscard]] std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);
 // Poll the 79 / 86 reply of mid until it is no longer -1: the reply, or -1.
-std::int16_t WaitForReply79(std::uint8_t mid, int seconds);
-std::int16_t WaitForReply86(std::uint8_t mid, std::int32_t seconds);
+[[nodiscard]] std::int16_t WaitForReply79(std::uint8_t mid, int seconds);
+[[nodiscard]] std::int16_t WaitForReply86(std::uint8_t mid, std::int32_t seconds);
 
 // Table exchanges. The buffer must hold length (count) bytes.
-int ReadVecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
-int ReadEecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadVecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadEecuTable(int table, int offset, int length, std::span<std::uint8_t> buffer);
 // Writes in pieces of 8 bytes, each acknowledged before the next.
-int WriteVecuTable(int table, int offset, int length, std::span<const std::uint8_t> bytes);
-int WriteEecuTable(int table, int offset, int length, std::span<const std::uint8_t> bytes);
+[[nodiscard]] int WriteVecuTable(int table, int offset, int length,
+                                 std::span<const std::uint8_t> bytes);
+[[nodiscard]] int WriteEecuTable(int table, int offset, int length,
+                                 std::span<const std::uint8_t> bytes);
 // EEPROM save of a table: TableSaved, NoReply, or SaveRefused for any other answer.
-std::int16_t SaveTable(std::uint8_t mid, int table);
+[[nodiscard]] std::int16_t SaveTable(std::uint8_t mid, int table);
 // RAM-monitor reads: directory entries of the vehicle (Vecu) or engine (Eecu) controller.
-int ReadRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
-int ReadRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer);
-int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
-int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadRamMonitorRange(int index, int entries, int count,
+                                      std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
+[[nodiscard]] int ReadEecuRamMonitorRange(int index, int entries, int count,
+                                          std::span<std::uint8_t> buffer);
 
 // Session messages: queued, no reply awaited.
 void SendLinkOn(std::uint8_t mid);
@@ -88,6 +94,6 @@ void ReadEecuSoftwareId();
 // With a step of 16 or more, switches the trip codes of the fleet data table off when they
 // are on (TripCodesDisabled) and saves the table. A failure goes to the status line. False
 // when something failed.
-bool DisableTripCodes();
+[[nodiscard]] bool DisableTripCodes();
 
 } // namespace session

@@ -179,7 +179,7 @@ TEST_F(Lifecycle, GarbledShortAndSilentControllersGetTheConnectErrorDialog) {
 TEST_F(Lifecycle, Qwl3IdentifiesOnTheEleventhTickAndReadsUpToThreeTimes) {
     start(qwl3Profile());
     controller(142)->setMisbehaviour({.silent = true});
-    connect_kdor();
+    EXPECT_FALSE(connect_kdor());
     int requests = 0;
     for (const Bytes& m : truck().received())
         requests += m == Bytes{172, 0, 234, 142} || m == Bytes{172, 128, 234, 142};

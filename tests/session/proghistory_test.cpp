@@ -114,7 +114,7 @@ TEST_F(Histories, RecordsGoToTheGroupOfTheStepAndDataType) {
         const Bytes before = vehicleRam();
         sessionState().LocationEntry = "ABCD-1234";
         startClock();
-        Programming_History(c.dataType);
+        EXPECT_TRUE(Programming_History(c.dataType));
 
         const Bytes after = vehicleRam();
         const auto at = static_cast<std::ptrdiff_t>(c.offset);
@@ -146,7 +146,7 @@ TEST_F(Histories, WritersOverwriteTheOldestOrFirstEmptyRecord) {
         connectedAt(qwl3Profile(), "7QZ341B", 41, {{2, c.group}});
         sessionState().LocationEntry = "Brellin   ";
         startClock();
-        Programming_History(2);
+        EXPECT_TRUE(Programming_History(2));
         const auto group = sim::vehicleHistoryGroup(vehicleRam(), 41, 2);
         for (int i = 0; i < 10; ++i) {
             if (i == c.slot)
@@ -165,7 +165,7 @@ TEST_F(Histories, AFailedReadWritesNoRecordAndGivesAnEmptySummary) {
     side(142)->setFault(Request::tableRead, refusal());
     const Bytes before = vehicleRam();
     sessionState().LocationEntry = "ABCD-1234";
-    Programming_History(1);
+    EXPECT_FALSE(Programming_History(1));
     EXPECT_EQ(vehicleRam(), before);
     EXPECT_EQ(Get_Programming_History(1), "");
     EXPECT_TRUE(sent(142, 95).size() >= 1u);
@@ -176,8 +176,8 @@ TEST_F(Histories, AFailedReadWritesNoRecordAndGivesAnEmptySummary) {
 TEST_F(Histories, DataType4AndOthersWriteNothing) {
     connectedAt(qwl3Profile(), "7QZ341B", 41);
     const Bytes before = vehicleRam();
-    Programming_History(4);
-    Programming_History(0);
+    EXPECT_TRUE(Programming_History(4));
+    EXPECT_TRUE(Programming_History(0));
     EXPECT_EQ(vehicleRam(), before);
     EXPECT_TRUE(truck().received().empty());
 }
@@ -254,8 +254,8 @@ TEST_F(Histories, FailedEngineReadsGiveEmptySummaries) {
     // Nothing is written over a bank or group that could not be read.
     truck().clearReceived();
     sessionState().LocationEntry = "ABCD-1234";
-    EECU_Programming_History(2);
-    EDC7_EECU_Programming_History(1);
+    EXPECT_FALSE(EECU_Programming_History(2));
+    EXPECT_FALSE(EDC7_EECU_Programming_History(1));
     for (const Bytes& m : sent(128, 95))
         EXPECT_NE(m[5], 'w');
 }
@@ -269,7 +269,7 @@ TEST_F(Histories, TheEarlierEngineWriterUsesTheKeptCustomerGroup) {
     PreGrabHistories();
     sessionState().LocationEntry = "ABCD-1234";
     startClock();
-    EECU_Programming_History(2);
+    EXPECT_TRUE(EECU_Programming_History(2));
     const auto group = sim::earlierEngineHistoryGroup(engineRam(), 2);
     expectWrittenNow(group[2], "ABCD-1234   ");
     EXPECT_EQ(group[3].time, 10u);
@@ -277,7 +277,7 @@ TEST_F(Histories, TheEarlierEngineWriterUsesTheKeptCustomerGroup) {
     EXPECT_EQ(*side(128)->eepromImage(0), engineRam());
 
     truck().clearReceived();
-    EECU_Programming_History(0);
+    EXPECT_TRUE(EECU_Programming_History(0));
     EXPECT_TRUE(truck().received().empty()) << "only the customer group is written";
 }
 
@@ -298,7 +298,7 @@ TEST_F(Histories, TheEdc7WriterTakesTheSlotFromTheBankAsStored) {
     PreGrabHistories(); // leaves the records sorted in memory
     sessionState().LocationEntry = "ABCD-1234";
     startClock();
-    EDC7_EECU_Programming_History(0x12345);
+    EXPECT_TRUE(EDC7_EECU_Programming_History(0x12345));
 
     const auto stored = sim::edc7EngineHistoryBank(engineRam(), sim::edc7CustomerBank);
     EXPECT_EQ(stored[3].location, "ABCD-1234   ");
@@ -314,7 +314,7 @@ TEST_F(Histories, TheEdc7WriterTakesTheSlotFromTheBankAsStored) {
 
     // A blank bank: slot 0.
     engineHistory(sim::edc7EngineHistoryImage());
-    EDC7_EECU_Programming_History(1);
+    EXPECT_TRUE(EDC7_EECU_Programming_History(1));
     EXPECT_EQ(sim::edc7EngineHistoryBank(engineRam(), sim::edc7CustomerBank)[0].location,
               "ABCD-1234   ");
 }
@@ -334,7 +334,7 @@ TEST_F(Histories, TriggerSaveCommitsTheDataTypesTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mid) + "/" + std::to_string(c.dataType));
         const std::size_t before = side(142)->saves().size();
-        TriggerSave_Programming_History(c.mid, c.dataType);
+        EXPECT_TRUE(TriggerSave_Programming_History(c.mid, c.dataType));
         EXPECT_EQ(sessionState().ProgDataType, c.dataType);
         const auto saves = side(142)->saves();
         EXPECT_EQ(std::vector<std::uint8_t>(saves.begin() + static_cast<std::ptrdiff_t>(before),
@@ -342,6 +342,19 @@ TEST_F(Histories, TriggerSaveCommitsTheDataTypesTable) {
                   c.saves);
         EXPECT_TRUE(side(128)->saves().empty());
     }
+}
+
+TEST_F(Histories, ARefusedCommitIsReportedToTheCaller) {
+    connectedAt(qwl3Profile(), "7QZ341B", 41);
+    side(142)->setFault(Request::tableSave, refusal());
+    EXPECT_FALSE(TriggerSave_Programming_History(142, 2));
+    EXPECT_EQ(script->texts().back(), "Failed to save table");
+
+    engineHistory(sim::earlierEngineHistoryImage({{2, times({40, 30, 20})}}));
+    sessionState().EecuSoftwareType = 10;
+    PreGrabHistories();
+    side(128)->setFault(Request::tableSave, refusal());
+    EXPECT_FALSE(EECU_Programming_History(2)) << "written, but not committed";
 }
 
 } // namespace
