@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,45 +50,156 @@ private:
     int fd_;
 };
 
-// The store's text, or nullopt when there is no file.
-std::optional<std::string> readFile(const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::nullopt;
-        fail(file, "cannot open", errno);
+std::string sizeText(std::uintmax_t bytes) {
+    return std::to_string(bytes) + " bytes, at most " + std::to_string(Registry::kMaxFileSize);
+}
+
+[[noreturn]] void tooLarge(const fs::path& file, std::uintmax_t bytes) {
+    throw RegistryError("settings file too large: " + file.string() + " (" + sizeText(bytes) + ")");
+}
+
+// What tells one version of the store file from another: a writer replaces the file (a new
+// inode), another editor changes its size or modification time.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+
+    explicit FileIdentity(const struct stat& st)
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), mtimeSeconds(st.st_mtim.tv_sec),
+          mtimeNanoseconds(st.st_mtim.tv_nsec) {}
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// File systems stamp modification times from a clock that ticks every few milliseconds: a
+// file changed within this time of being read may change again without a new time stamp, so
+// its parsed copy is not kept.
+constexpr std::chrono::milliseconds kTimeStampSettle{50};
+
+bool settled(const struct stat& st) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - st.st_mtim.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - st.st_mtim.tv_nsec);
+    return age >= kTimeStampSettle;
+}
+
+// The parsed copies of the stores this process reads, one per store file, each used for as
+// long as its file keeps its identity. Shared by every Registry object and thread.
+class ParsedStores {
+public:
+    std::shared_ptr<const regstore::Key> find(const fs::path& file, const FileIdentity& id) {
+        std::lock_guard lock(mutex_);
+        for (auto& e : entries_) {
+            if (e.file == file && e.identity == id) {
+                e.lastUse = ++uses_;
+                return e.root;
+            }
+        }
+        return nullptr;
     }
+
+    void keep(const fs::path& file, const FileIdentity& id,
+              std::shared_ptr<const regstore::Key> root) {
+        std::lock_guard lock(mutex_);
+        forgetLocked(file);
+        if (entries_.size() == kStores) {
+            entries_.erase(std::min_element(
+                entries_.begin(), entries_.end(),
+                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
+        }
+        entries_.push_back({file, id, std::move(root), ++uses_});
+    }
+
+    void forget(const fs::path& file) {
+        std::lock_guard lock(mutex_);
+        forgetLocked(file);
+    }
+
+private:
+    static constexpr std::size_t kStores = 4;
+
+    struct Entry {
+        fs::path file;
+        FileIdentity identity;
+        std::shared_ptr<const regstore::Key> root;
+        std::uint64_t lastUse;
+    };
+
+    void forgetLocked(const fs::path& file) {
+        std::erase_if(entries_, [&](const Entry& e) { return e.file == file; });
+    }
+
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+    std::uint64_t uses_ = 0;
+};
+
+ParsedStores& parsedStores() {
+    static ParsedStores stores;
+    return stores;
+}
+
+// Reads the whole of an open regular file of `size` bytes, refusing more than the limit
+// should it have grown meanwhile.
+std::string readText(const fs::path& file, int fd, std::uintmax_t size) {
     std::string text;
+    text.reserve(static_cast<std::size_t>(size));
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             fail(file, "cannot read", errno);
         if (n == 0)
             break;
+        if (text.size() + static_cast<std::size_t>(n) > Registry::kMaxFileSize)
+            tooLarge(file, text.size() + static_cast<std::size_t>(n));
         text.append(buf, static_cast<std::size_t>(n));
     }
     return text;
+}
+
+// The parsed store; an empty tree when there is no file. Only a regular file is read (a
+// FIFO, a device or a folder in its place is refused without blocking), and only up to
+// the size limit. The parsed copy is kept for the next call while the file stays the same.
+std::shared_ptr<const regstore::Key> load(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::make_shared<const regstore::Key>();
+        fail(file, "cannot open", errno);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(file, "cannot read", errno);
+    if (!S_ISREG(st.st_mode))
+        throw RegistryError("settings file " + file.string() + " is not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > Registry::kMaxFileSize)
+        tooLarge(file, static_cast<std::uintmax_t>(st.st_size));
+    const FileIdentity id(st);
+    if (auto kept = parsedStores().find(file, id))
+        return kept;
+    const std::string text = readText(file, fd.get(), static_cast<std::uintmax_t>(st.st_size));
+    std::shared_ptr<const regstore::Key> root;
+    try {
+        root = std::make_shared<const regstore::Key>(regstore::parse(text));
+    } catch (const regstore::ParseError& e) {
+        throw RegistryError("damaged settings file " + file.string() + ", line " +
+                            std::to_string(e.line) + ": " + e.what());
+    }
+    if (settled(st))
+        parsedStores().keep(file, id, root);
+    return root;
 }
 
 // False only when the file is surely missing; other failures show up when it is read.
 bool fileExists(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-regstore::Key load(const fs::path& file) {
-    const auto text = readFile(file);
-    if (!text)
-        return {};
-    try {
-        return regstore::parse(*text);
-    } catch (const regstore::ParseError& e) {
-        throw RegistryError("damaged settings file " + file.string() + ", line " +
-                            std::to_string(e.line) + ": " + e.what());
-    }
 }
 
 // Creates the folder and any missing parents, each with mode 0700.
@@ -101,9 +216,12 @@ void makeFolder(const fs::path& dir) {
 int openLocked(const fs::path& file) {
     const fs::path lockFile = fs::path(file).concat(".lock");
     makeFolder(file.parent_path().empty() ? fs::path(".") : file.parent_path());
-    Fd fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    Fd fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
     if (fd.get() < 0)
         fail(lockFile, "cannot open lock file", errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw RegistryError("lock file " + lockFile.string() + " is not a regular file");
     while (::flock(fd.get(), LOCK_EX) != 0) {
         if (errno != EINTR)
             fail(lockFile, "cannot lock", errno);
@@ -126,11 +244,42 @@ void syncFolder(const fs::path& dir) {
         ::fsync(fd.get());
 }
 
+// The temporary files of the store's writers: "." + the store's name + "." + the six
+// characters that mkostemp chose.
+std::string temporaryPrefix(const fs::path& file) {
+    return "." + file.filename().string() + ".";
+}
+
+bool isTemporaryOf(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9');
+                       });
+}
+
+// Removes the temporary files that writers killed before their rename left behind. Runs
+// under the writer lock, which every writer holds while its temporary file exists.
+void removeStaleTemporaries(const fs::path& dir, const fs::path& file) {
+    const std::string prefix = temporaryPrefix(file);
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (isTemporaryOf(it->path().filename().string(), prefix) &&
+            it->symlink_status(typeError).type() == fs::file_type::regular)
+            ::unlink(it->path().c_str());
+    }
+}
+
 // Replaces the store with `text`: a temporary file in the same folder, flushed to disk, then
 // renamed over the old file.
 void writeFile(const fs::path& file, const std::string& text) {
+    if (text.size() > Registry::kMaxFileSize)
+        throw RegistryError("settings file too large: the change would make " + file.string() +
+                            " " + sizeText(text.size()) + "; nothing was written");
     const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::string pattern = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (dir / (temporaryPrefix(file) + "XXXXXX")).string();
     Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0)
         fail(dir, "cannot create a temporary file in", errno);
@@ -160,6 +309,7 @@ void writeFile(const fs::path& file, const std::string& text) {
         fail(file, "cannot replace", err);
     }
     syncFolder(dir);
+    removeStaleTemporaries(dir, file);
 }
 
 struct Outcome {
@@ -171,10 +321,12 @@ struct Outcome {
 // change. Returns what `change` returned as the call's result.
 template <class Change> bool modify(const fs::path& file, Change change) {
     WriterLock lock(file);
-    regstore::Key root = load(file);
+    regstore::Key root = *load(file);
     const auto [result, changed] = change(root);
-    if (changed)
+    if (changed) {
+        parsedStores().forget(file);
         writeFile(file, regstore::serialize(root));
+    }
     return result;
 }
 
@@ -208,19 +360,28 @@ fs::path Registry::defaultPath() {
 
 Registry::Registry(fs::path file) : file_(std::move(file)) {}
 
-bool Registry::keyExists(std::string_view key) const {
+namespace {
+
+// The key at `key` in the store, or nullptr; the empty path names no key.
+std::pair<std::shared_ptr<const regstore::Key>, const regstore::Key*>
+loadKey(const fs::path& file, std::string_view key) {
     const auto path = regstore::splitPath(key);
-    const regstore::Key root = load(file_);
-    return !path.empty() && regstore::findKey(root, path) != nullptr;
+    if (!path || path->empty())
+        return {nullptr, nullptr};
+    auto root = load(file);
+    const regstore::Key* k = regstore::findKey(*root, *path);
+    return {std::move(root), k};
+}
+
+} // namespace
+
+bool Registry::keyExists(std::string_view key) const {
+    return loadKey(file_, key).second != nullptr;
 }
 
 std::optional<RegValue> Registry::queryValue(std::string_view key, std::string_view name) const {
-    const auto path = regstore::splitPath(key);
-    const regstore::Key root = load(file_);
-    const regstore::Key* k = path.empty() ? nullptr : regstore::findKey(root, path);
-    if (!k)
-        return std::nullopt;
-    const regstore::Value* v = regstore::findValue(*k, name);
+    const auto [root, k] = loadKey(file_, key);
+    const regstore::Value* v = k ? k->value(name) : nullptr;
     if (!v)
         return std::nullopt;
     return v->value;
@@ -246,23 +407,23 @@ std::optional<std::uint32_t> Registry::queryDword(std::string_view key,
 }
 
 std::vector<std::string> Registry::subKeys(std::string_view key) const {
-    const regstore::Key root = load(file_);
-    const regstore::Key* k = regstore::findKey(root, regstore::splitPath(key));
+    const auto path = regstore::splitPath(key);
     std::vector<std::string> names;
-    if (k) {
-        for (const auto& child : k->children)
-            names.push_back(child.name);
+    if (!path)
+        return names;
+    const auto root = load(file_);
+    if (const regstore::Key* k = regstore::findKey(*root, *path)) {
+        for (const auto& child : k->children())
+            names.push_back(child.name());
     }
     return names;
 }
 
 std::vector<std::string> Registry::valueNames(std::string_view key) const {
-    const auto path = regstore::splitPath(key);
-    const regstore::Key root = load(file_);
-    const regstore::Key* k = path.empty() ? nullptr : regstore::findKey(root, path);
+    const auto [root, k] = loadKey(file_, key);
     std::vector<std::string> names;
     if (k) {
-        for (const auto& v : k->values)
+        for (const auto& v : k->values())
             names.push_back(v.name);
     }
     return names;
@@ -270,12 +431,12 @@ std::vector<std::string> Registry::valueNames(std::string_view key) const {
 
 bool Registry::createKey(std::string_view key) {
     const auto path = regstore::splitPath(key);
-    if (path.empty())
+    if (!path || path->empty())
         return false;
     return modify(file_, [&](regstore::Key& root) {
-        const bool existed = regstore::findKey(root, path) != nullptr;
+        const bool existed = regstore::findKey(root, *path) != nullptr;
         if (!existed)
-            regstore::makeKey(root, path);
+            regstore::makeKey(root, *path);
         return Outcome{true, !existed};
     });
 }
@@ -283,23 +444,13 @@ bool Registry::createKey(std::string_view key) {
 bool Registry::setValue(std::string_view key, std::string_view name, const RegValue& v) {
     const auto path = regstore::splitPath(key);
     // Without a file no key exists: nothing to lock, nothing to create.
-    if (path.empty() || !fileExists(file_))
+    if (!path || path->empty() || !fileExists(file_))
         return false;
     return modify(file_, [&](regstore::Key& root) {
-        regstore::Key* k = regstore::findKey(root, path);
+        regstore::Key* k = regstore::findKey(root, *path);
         if (!k)
             return Outcome{false, false};
-        auto it = std::find_if(k->values.begin(), k->values.end(), [&](const regstore::Value& x) {
-            return regstore::sameName(x.name, name);
-        });
-        if (it == k->values.end()) {
-            k->values.push_back({std::string(name), v});
-            return Outcome{true, true};
-        }
-        if (it->value == v)
-            return Outcome{true, false};
-        it->value = v;
-        return Outcome{true, true};
+        return Outcome{true, k->setValue(name, v)};
     });
 }
 
@@ -319,41 +470,26 @@ bool Registry::setDword(std::string_view key, std::string_view name, std::uint32
 bool Registry::deleteValue(std::string_view key, std::string_view name) {
     const auto path = regstore::splitPath(key);
     // Without a file no key exists: nothing to lock, nothing to create.
-    if (path.empty() || !fileExists(file_))
+    if (!path || path->empty() || !fileExists(file_))
         return false;
     return modify(file_, [&](regstore::Key& root) {
-        regstore::Key* k = regstore::findKey(root, path);
-        if (!k)
-            return Outcome{false, false};
-        const auto it =
-            std::find_if(k->values.begin(), k->values.end(), [&](const regstore::Value& x) {
-                return regstore::sameName(x.name, name);
-            });
-        if (it == k->values.end())
-            return Outcome{false, false};
-        k->values.erase(it);
-        return Outcome{true, true};
+        regstore::Key* k = regstore::findKey(root, *path);
+        const bool removed = k != nullptr && k->removeValue(name);
+        return Outcome{removed, removed};
     });
 }
 
 bool Registry::deleteKey(std::string_view key) {
     auto path = regstore::splitPath(key);
     // Without a file no key exists: nothing to lock, nothing to create.
-    if (path.empty() || !fileExists(file_))
+    if (!path || path->empty() || !fileExists(file_))
         return false;
-    const std::string_view last = path.back();
-    path.pop_back();
+    const std::string_view last = path->back();
+    path->pop_back();
     return modify(file_, [&](regstore::Key& root) {
-        regstore::Key* parent = regstore::findKey(root, path);
-        if (!parent)
-            return Outcome{false, false};
-        const auto it =
-            std::find_if(parent->children.begin(), parent->children.end(),
-                         [&](const regstore::Key& k) { return regstore::sameName(k.name, last); });
-        if (it == parent->children.end())
-            return Outcome{false, false};
-        parent->children.erase(it);
-        return Outcome{true, true};
+        regstore::Key* parent = regstore::findKey(root, *path);
+        const bool removed = parent != nullptr && parent->removeChild(last);
+        return Outcome{removed, removed};
     });
 }
 

@@ -33,18 +33,28 @@ public:
 // typed values, kept in one text file.
 //
 // Keys are paths of names separated by backslashes ("Software\\Kelvor Zoruda, Inc\\Common");
-// empty path parts are ignored, and the empty path names no key. Key and value names match
-// without regard to ASCII case and keep the spelling they were created with. The empty value
-// name is the key's default value.
+// empty path parts are ignored, and the empty path names no key. A path holds at most 512
+// names of at most 255 bytes each, as in the registry: no longer path names a key (readers
+// find nothing, createKey gives false). Key and value names match without regard to ASCII
+// case and keep the spelling they were created with. The empty value name is the key's
+// default value.
 //
-// Every call reads the file afresh. Readers never create or change anything; a missing file
-// is an empty store. Writers lock the store against other writers (in this and other
-// processes), re-read it, apply their change and replace the file atomically (mode 0600, its
-// folder created with mode 0700). A damaged file makes readers and writers alike throw
-// RegistryError, and is never rewritten. Failing file access also throws RegistryError;
-// false from a writer means the change did not apply (a missing key or value).
+// Every call sees the file as it is: the process keeps one parsed copy of each store file
+// and reads the file again only when it was replaced or changed (its inode, size or
+// modification time), so many reads cost one parse. Readers never create or change
+// anything; a missing file is an empty store. Writers lock the store against other writers
+// (in this and other processes), re-read it, apply their change and replace the file
+// atomically (mode 0600, its folder created with mode 0700), removing what writers killed
+// half way left behind. A damaged file makes readers and writers alike throw RegistryError,
+// and is never rewritten; so does a file of more than kMaxFileSize bytes ("settings file too
+// large"; a change that would make the file larger is not written either) and anything but a
+// regular file in the store's place (a FIFO or a device is refused without being read).
+// Failing file access also throws RegistryError; false from a writer means the change did
+// not apply (a missing key or value).
 class Registry {
 public:
+    static constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
+
     // $XDG_CONFIG_HOME/kdor/registry, with ~/.config when XDG_CONFIG_HOME is unset or relative.
     static std::filesystem::path defaultPath();
 

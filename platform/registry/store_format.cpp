@@ -102,9 +102,13 @@ private:
             fail("key line without closing ']'");
         const std::string path = unescape(l.substr(1, l.size() - 2));
         const auto parts = splitPath(path);
-        if (parts.empty())
+        if (!parts)
+            fail("key path deeper than " + std::to_string(kMaxKeyDepth) +
+                 " levels or with a name longer than " + std::to_string(kMaxKeyNameLength) +
+                 " characters");
+        if (parts->empty())
             fail("empty key path");
-        return makeKey(root, parts);
+        return makeKey(root, *parts);
     }
 
     // A quoted text at the start of `s`: returns its raw (still escaped) content and removes
@@ -185,9 +189,9 @@ private:
         l = trim(l.substr(1));
         const RegType type = parseType(takeWord(l));
         std::vector<std::uint8_t> data = parseData(trim(l));
-        if (findValue(*key, name) != nullptr)
+        if (key->value(name) != nullptr)
             fail("value \"" + name + "\" appears twice in its key");
-        key->values.push_back({std::move(name), {type, std::move(data)}});
+        key->setValue(name, {type, std::move(data)});
     }
 
     std::string_view text_;
@@ -230,28 +234,103 @@ void appendType(std::string& out, RegType t) {
     }
 }
 
-// Writes a key line for every key that holds values or has no children (an empty key); the
-// parents of the others are implied by their children's paths.
-void appendKey(std::string& out, const Key& key, const std::string& path) {
-    if (!key.values.empty() || key.children.empty()) {
-        out += '[';
-        appendEscaped(out, path);
-        out += "]\n";
-        for (const auto& v : key.values) {
-            out += '"';
-            appendEscaped(out, v.name);
-            out += "\" = ";
-            appendType(out, v.value.type);
-            out += ' ';
-            appendData(out, v.value);
-            out += '\n';
-        }
+void appendKeyLines(std::string& out, const Key& key, std::string_view path) {
+    out += '[';
+    appendEscaped(out, path);
+    out += "]\n";
+    for (const auto& v : key.values()) {
+        out += '"';
+        appendEscaped(out, v.name);
+        out += "\" = ";
+        appendType(out, v.value.type);
+        out += ' ';
+        appendData(out, v.value);
+        out += '\n';
     }
-    for (const auto& child : key.children)
-        appendKey(out, child, path + '\\' + child.name);
+}
+
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
+// Erases position `at` of `items` and moves the positions behind it in `index` down by one.
+template <class T>
+void eraseIndexed(std::vector<T>& items, std::unordered_map<std::string, std::size_t>& index,
+                  std::size_t at, const std::string& foldedName) {
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+    index.erase(foldedName);
+    for (auto& [name, position] : index) {
+        if (position > at)
+            --position;
+    }
 }
 
 } // namespace
+
+Key::~Key() {
+    std::vector<Key> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::vector<Key> grandchildren = std::move(pending.back().children_);
+        pending.pop_back();
+        for (auto& g : grandchildren)
+            pending.push_back(std::move(g));
+    }
+}
+
+const Key* Key::child(std::string_view name) const {
+    const auto it = childIndex_.find(folded(name));
+    return it == childIndex_.end() ? nullptr : &children_[it->second];
+}
+
+Key* Key::child(std::string_view name) {
+    return const_cast<Key*>(static_cast<const Key&>(*this).child(name));
+}
+
+Key& Key::obtainChild(std::string_view name) {
+    const auto [it, added] = childIndex_.try_emplace(folded(name), children_.size());
+    if (added)
+        children_.emplace_back(std::string(name));
+    return children_[it->second];
+}
+
+bool Key::removeChild(std::string_view name) {
+    const std::string f = folded(name);
+    const auto it = childIndex_.find(f);
+    if (it == childIndex_.end())
+        return false;
+    eraseIndexed(children_, childIndex_, it->second, f);
+    return true;
+}
+
+const Value* Key::value(std::string_view name) const {
+    const auto it = valueIndex_.find(folded(name));
+    return it == valueIndex_.end() ? nullptr : &values_[it->second];
+}
+
+bool Key::setValue(std::string_view name, const RegValue& v) {
+    const auto [it, added] = valueIndex_.try_emplace(folded(name), values_.size());
+    if (added) {
+        values_.push_back({std::string(name), v});
+        return true;
+    }
+    RegValue& held = values_[it->second].value;
+    if (held == v)
+        return false;
+    held = v;
+    return true;
+}
+
+bool Key::removeValue(std::string_view name) {
+    const std::string f = folded(name);
+    const auto it = valueIndex_.find(f);
+    if (it == valueIndex_.end())
+        return false;
+    eraseIndexed(values_, valueIndex_, it->second, f);
+    return true;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -259,13 +338,16 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
-std::vector<std::string_view> splitPath(std::string_view path) {
+std::optional<std::vector<std::string_view>> splitPath(std::string_view path) {
     std::vector<std::string_view> parts;
     std::size_t pos = 0;
     while (pos <= path.size()) {
         const std::size_t end = std::min(path.find('\\', pos), path.size());
-        if (end > pos)
+        if (end > pos) {
+            if (end - pos > kMaxKeyNameLength || parts.size() == kMaxKeyDepth)
+                return std::nullopt;
             parts.push_back(path.substr(pos, end - pos));
+        }
         pos = end + 1;
     }
     return parts;
@@ -274,11 +356,9 @@ std::vector<std::string_view> splitPath(std::string_view path) {
 const Key* findKey(const Key& root, const std::vector<std::string_view>& path) {
     const Key* key = &root;
     for (const auto part : path) {
-        const auto it = std::find_if(key->children.begin(), key->children.end(),
-                                     [&](const Key& k) { return sameName(k.name, part); });
-        if (it == key->children.end())
+        key = key->child(part);
+        if (key == nullptr)
             return nullptr;
-        key = &*it;
     }
     return key;
 }
@@ -289,33 +369,43 @@ Key* findKey(Key& root, const std::vector<std::string_view>& path) {
 
 Key& makeKey(Key& root, const std::vector<std::string_view>& path) {
     Key* key = &root;
-    for (const auto part : path) {
-        auto it = std::find_if(key->children.begin(), key->children.end(),
-                               [&](const Key& k) { return sameName(k.name, part); });
-        if (it == key->children.end()) {
-            key->children.push_back(Key{std::string(part), {}, {}});
-            it = std::prev(key->children.end());
-        }
-        key = &*it;
-    }
+    for (const auto part : path)
+        key = &key->obtainChild(part);
     return *key;
-}
-
-const Value* findValue(const Key& key, std::string_view name) {
-    const auto it = std::find_if(key.values.begin(), key.values.end(),
-                                 [&](const Value& v) { return sameName(v.name, name); });
-    return it == key.values.end() ? nullptr : &*it;
 }
 
 Key parse(std::string_view text) {
     return Parser(text).run();
 }
 
+// Writes a key line for every key that holds values or has no children (an empty key); the
+// parents of the others are implied by their children's paths. Depth first, without
+// recursion.
 std::string serialize(const Key& root) {
     std::string out = "# K-DOR service tools settings. [key path] lines, each followed by its "
                       "values: \"name\" = type data.\n";
-    for (const auto& child : root.children)
-        appendKey(out, child, child.name);
+    struct Visit {
+        const Key* key;
+        std::size_t next = 0;    // the child to visit next
+        std::size_t pathEnd = 0; // the path's length up to this key
+    };
+    std::string path;
+    std::vector<Visit> stack{{&root, 0, 0}};
+    while (!stack.empty()) {
+        Visit& top = stack.back();
+        if (top.next == top.key->children().size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Key& child = top.key->children()[top.next++];
+        path.resize(top.pathEnd);
+        if (stack.size() > 1)
+            path += '\\';
+        path += child.name();
+        if (!child.values().empty() || child.children().empty())
+            appendKeyLines(out, child, path);
+        stack.push_back({&child, 0, path.size()});
+    }
     return out;
 }
 

@@ -3,9 +3,11 @@
 #include "registry/registry.h"
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The in-memory key tree of the settings store and its text form.
@@ -24,17 +26,56 @@
 // (the bytes followed by one NUL), hex: and two hex digits per byte, or a decimal number (four
 // bytes, little-endian). In names and quoted texts, control bytes, bytes from 0x7f, '%' and
 // '"' are written as %XX. Blank lines and lines starting with '#' are ignored.
+//
+// Key paths are bounded as the registry bounds them: at most kMaxKeyDepth names of at most
+// kMaxKeyNameLength bytes each. A key line past either bound makes the text invalid.
 namespace platform::regstore {
+
+inline constexpr std::size_t kMaxKeyNameLength = 255;
+inline constexpr std::size_t kMaxKeyDepth = 512;
 
 struct Value {
     std::string name;
     RegValue value;
 };
 
-struct Key {
-    std::string name;
-    std::vector<Value> values;
-    std::vector<Key> children;
+// One key: its values and subkeys in stored order, found by name without regard to ASCII
+// case in constant time.
+class Key {
+public:
+    explicit Key(std::string name = {}) : name_(std::move(name)) {}
+    // Frees the subtree without recursion.
+    ~Key();
+    Key(const Key&) = default;
+    Key& operator=(const Key&) = default;
+    Key(Key&&) noexcept = default;
+    Key& operator=(Key&&) noexcept = default;
+
+    const std::string& name() const { return name_; }
+    const std::vector<Value>& values() const { return values_; }
+    const std::vector<Key>& children() const { return children_; }
+
+    const Key* child(std::string_view name) const;
+    Key* child(std::string_view name);
+    // The child of that name, created (last in order) when missing.
+    Key& obtainChild(std::string_view name);
+    // False when there is no such child.
+    bool removeChild(std::string_view name);
+
+    const Value* value(std::string_view name) const;
+    // Adds the value, or replaces the data of the value of that name (keeping its spelling);
+    // false when it already held exactly this.
+    bool setValue(std::string_view name, const RegValue& v);
+    // False when there is no such value.
+    bool removeValue(std::string_view name);
+
+private:
+    std::string name_;
+    std::vector<Value> values_;
+    std::vector<Key> children_;
+    // Folded name to position.
+    std::unordered_map<std::string, std::size_t> valueIndex_;
+    std::unordered_map<std::string, std::size_t> childIndex_;
 };
 
 struct ParseError : std::runtime_error {
@@ -45,8 +86,9 @@ struct ParseError : std::runtime_error {
 
 bool sameName(std::string_view a, std::string_view b);
 
-// The non-empty parts of a backslash-separated key path.
-std::vector<std::string_view> splitPath(std::string_view path);
+// The non-empty parts of a backslash-separated key path, or nothing when the path is deeper
+// than kMaxKeyDepth or one of its names longer than kMaxKeyNameLength (no such key can exist).
+std::optional<std::vector<std::string_view>> splitPath(std::string_view path);
 
 // The key at `path` below `root`, or nullptr.
 const Key* findKey(const Key& root, const std::vector<std::string_view>& path);
@@ -54,9 +96,8 @@ Key* findKey(Key& root, const std::vector<std::string_view>& path);
 // The key at `path`, created with its missing parents.
 Key& makeKey(Key& root, const std::vector<std::string_view>& path);
 
-const Value* findValue(const Key& key, std::string_view name);
-
-// Throws ParseError (with the 1-based line) for text that is not a valid store.
+// Throws ParseError (with the 1-based line) for text that is not a valid store. Linear in
+// the size of the text.
 Key parse(std::string_view text);
 std::string serialize(const Key& root);
 

@@ -1,11 +1,13 @@
 #include "serialdrv/serialdrv.h"
 
 #include "registry/registry.h"
+#include "serialdrv/framing.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -61,15 +63,6 @@ std::uint32_t tickCount() {
     return static_cast<std::uint32_t>(ns / 841) & 0x7FFFFFFFu;
 }
 
-// Sum of all bytes, checksum included, is 0 modulo 256.
-bool validChecksum(const std::vector<std::uint8_t>& bytes) {
-    unsigned sum = 0;
-    for (auto b : bytes) {
-        sum += b;
-    }
-    return (sum & 0xFFu) == 0;
-}
-
 // "com1".."com4" (any case), terminated within the input.
 int parsePortName(const void* in, std::size_t inSize) {
     if (in == nullptr || inSize < 5) {
@@ -110,6 +103,16 @@ UniqueFd openLine(const std::filesystem::path& path) {
     return fd;
 }
 
+// A run this long is cut into messages without waiting for the line to idle: a line that
+// never idles where the tty can see it still delivers its messages.
+constexpr std::size_t kMaxRunBytes = 8 * j1708::kMaxMessageBytes;
+
+// A received message, checksum left off, and the tick count of its first byte's arrival.
+struct Received {
+    std::vector<std::uint8_t> message;
+    std::uint32_t tick = 0;
+};
+
 } // namespace
 
 // One selected port. The descriptors close when the last user lets go, so a release never
@@ -118,13 +121,51 @@ struct SerialDriver::Port {
     UniqueFd line;
     UniqueFd wake;
 
-    // Receive state, used under the driver's read lock only.
+    // Receive state, used under the driver's read lock only: the bytes of the run in
+    // progress with the tick count of each read that added to it, and the messages of
+    // finished runs not yet read.
     std::vector<std::uint8_t> pending;
-    std::uint32_t firstTick = 0;
-    bool overflow = false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> chunkTicks; // offset, tick
+    std::deque<Received> ready;
     bool hungUp = false;
 
     Port(UniqueFd l, UniqueFd w) : line(std::move(l)), wake(std::move(w)) {}
+
+    // Cuts the run into its messages and queues them. A run that has not ended gives only
+    // the messages it begins with; the bytes after them stay pending.
+    void finishRun(bool ended = true) {
+        const auto pieces = ended ? j1708::splitRun(pending) : j1708::splitLeading(pending);
+        for (const auto& piece : pieces) {
+            Received r;
+            const auto first = pending.begin() + static_cast<std::ptrdiff_t>(piece.offset);
+            r.message.assign(first, first + static_cast<std::ptrdiff_t>(piece.size - 1));
+            for (const auto& [offset, tick] : chunkTicks) {
+                if (offset > piece.offset)
+                    break;
+                r.tick = tick;
+            }
+            ready.push_back(std::move(r));
+        }
+        const std::size_t used =
+            ended || pieces.empty() ? pending.size() : pieces.back().offset + pieces.back().size;
+        keepFrom(used);
+    }
+
+    // Drops the first `used` bytes of the run.
+    void keepFrom(std::size_t used) {
+        std::uint32_t tick = 0;
+        std::vector<std::pair<std::size_t, std::uint32_t>> left;
+        for (const auto& [offset, t] : chunkTicks) {
+            if (offset <= used)
+                tick = t;
+            else
+                left.emplace_back(offset - used, t);
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+        if (!pending.empty() && (left.empty() || left.front().first != 0))
+            left.insert(left.begin(), {0, tick});
+        chunkTicks = std::move(left);
+    }
 };
 
 std::unique_ptr<SerialDriver> SerialDriver::open(std::string* error,
@@ -293,21 +334,17 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
     if (!port) {
         return false;
     }
-    auto resetFrame = [&port] {
-        port->pending.clear();
-        port->overflow = false;
-    };
     const int idleMs = static_cast<int>(frameIdle_.count());
     std::array<std::uint8_t, 256> chunk{};
 
-    for (;;) {
+    while (port->ready.empty()) {
         // A line that has hung up delivers nothing more: wait for a release or a cancel
         // rather than failing in a tight loop.
         std::array<pollfd, 3> fds{{{cancelFd_, POLLIN, 0},
                                    {port->wake.get(), POLLIN, 0},
                                    {port->hungUp ? -1 : port->line.get(), POLLIN, 0}}};
-        const bool inFrame = !port->pending.empty() || port->overflow;
-        const int r = ::poll(fds.data(), fds.size(), inFrame ? idleMs : -1);
+        const bool inRun = !port->pending.empty();
+        const int r = ::poll(fds.data(), fds.size(), inRun ? idleMs : -1);
         if (r < 0) {
             if (errno == EINTR) {
                 continue;
@@ -318,48 +355,18 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
             return false;
         }
         if (r == 0) {
-            // The line went idle: the frame is complete.
-            const bool accept = !port->overflow && port->pending.size() >= kMinLineBytes &&
-                                validChecksum(port->pending);
-            if (!accept) {
-                resetFrame();
-                continue;
-            }
-            const std::size_t messageSize = port->pending.size() - 1; // checksum left off
-            const std::size_t frameSize = kFrameHeaderSize + messageSize;
-            if (frameSize > outSize) {
-                resetFrame();
-                return false;
-            }
-            auto* dst = static_cast<std::uint8_t*>(out);
-            const auto length = static_cast<std::uint8_t>(8 + messageSize);
-            dst[0] = length;
-            dst[1] = static_cast<std::uint8_t>(~length);
-            for (int i = 0; i < 4; ++i) {
-                dst[2 + i] = static_cast<std::uint8_t>(port->firstTick >> (8 * i));
-            }
-            std::fill(dst + 6, dst + kFrameHeaderSize, 0);
-            std::copy_n(port->pending.begin(), messageSize, dst + kFrameHeaderSize);
-            if (returned != nullptr) {
-                *returned = frameSize;
-            }
-            resetFrame();
-            return true;
+            // The line went idle: the run is complete.
+            port->finishRun();
+            continue;
         }
         const short lineEvents = fds[2].revents;
         if ((lineEvents & POLLIN) != 0) {
             const ssize_t n = ::read(port->line.get(), chunk.data(), chunk.size());
             if (n > 0) {
-                if (!inFrame) {
-                    port->firstTick = tickCount();
-                }
-                const auto count = static_cast<std::size_t>(n);
-                if (port->overflow || port->pending.size() + count > kMaxLineBytes) {
-                    // Too long for a frame: drop it, but keep reading until the line idles.
-                    port->pending.clear();
-                    port->overflow = true;
-                } else {
-                    port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
+                port->chunkTicks.emplace_back(port->pending.size(), tickCount());
+                port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
+                if (port->pending.size() >= kMaxRunBytes) {
+                    port->finishRun(false);
                 }
                 continue;
             }
@@ -369,11 +376,32 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         } else if ((lineEvents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
             continue;
         }
-        // End of file or a line error: the far end has gone.
+        // End of file or a line error: the far end has gone, and so has the run in progress.
         port->hungUp = true;
-        resetFrame();
+        port->pending.clear();
+        port->chunkTicks.clear();
         return false;
     }
+
+    const Received next = std::move(port->ready.front());
+    port->ready.pop_front();
+    const std::size_t frameSize = kFrameHeaderSize + next.message.size();
+    if (frameSize > outSize) {
+        return false;
+    }
+    auto* dst = static_cast<std::uint8_t*>(out);
+    const auto length = static_cast<std::uint8_t>(8 + next.message.size());
+    dst[0] = length;
+    dst[1] = static_cast<std::uint8_t>(~length);
+    for (int i = 0; i < 4; ++i) {
+        dst[2 + i] = static_cast<std::uint8_t>(next.tick >> (8 * i));
+    }
+    std::fill(dst + 6, dst + kFrameHeaderSize, 0);
+    std::copy(next.message.begin(), next.message.end(), dst + kFrameHeaderSize);
+    if (returned != nullptr) {
+        *returned = frameSize;
+    }
+    return true;
 }
 
 std::optional<std::filesystem::path> serialPortPath(int comPort) {

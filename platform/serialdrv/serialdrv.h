@@ -30,8 +30,9 @@ public:
     // The longest read output: header plus 149 message bytes.
     static constexpr std::size_t kMaxFrameSize = kFrameHeaderSize + kMaxLineBytes - 1;
 
-    // A frame ends when the line stays quiet this long (10 bit times at 9600 baud are about
-    // 1.04 ms).
+    // A run of received bytes ends when the line stays quiet this long: one byte time and the
+    // 10 bit times that separate J1708 messages, about 2.08 ms at 9600 baud. Messages that the
+    // tty hands over closer together than that are cut apart by their content (framing.h).
     static constexpr std::chrono::milliseconds kFrameIdle{2};
 
     // Stands for opening the driver; fails only when the process is out of descriptors.

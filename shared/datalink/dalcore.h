@@ -39,6 +39,11 @@ DALCORE_EXPORT std::int16_t openRP1210A(const char* library, const char* protoco
                                         std::int16_t deviceId, std::int16_t rawMode,
                                         std::int16_t echo);
 DALCORE_EXPORT std::int16_t closePort(std::int16_t value);
+// Why the last open failed, as the part that refused it said (the adapter loader: not
+// listed, not a library name, missing, not loadable, an entry point lacking); empty after a
+// successful open or a failure without a reason. Copies at most max - 1 bytes and a NUL
+// into text (nothing when max < 1); returns the reason's full length.
+DALCORE_EXPORT std::int16_t getOpenError(char* text, std::int16_t max);
 DALCORE_EXPORT std::int32_t setbaud(std::int32_t baud);
 DALCORE_EXPORT std::int16_t connectionExist();
 // out: the bus load in percent, [0] average since the first message, [1] recent.

@@ -3,6 +3,11 @@
 #include "ports.h"
 #include "process_state.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 using dalcore::processState;
 
 extern "C" {
@@ -21,6 +26,16 @@ std::int16_t openRP1210A(const char* library, const char* protocol, std::int16_t
                          std::int16_t rawMode, std::int16_t echo) {
     return dalcore::openAdapter(processState(), library, protocol, deviceId, rawMode != 0,
                                 echo != 0, true);
+}
+
+std::int16_t getOpenError(char* text, std::int16_t max) {
+    const std::string reason = processState().openError();
+    if (text != nullptr && max > 0) {
+        const std::size_t n = std::min(reason.size(), static_cast<std::size_t>(max - 1));
+        std::memcpy(text, reason.data(), n);
+        text[n] = '\0';
+    }
+    return static_cast<std::int16_t>(std::min<std::size_t>(reason.size(), INT16_MAX));
 }
 
 std::int16_t closePort(std::int16_t value) {

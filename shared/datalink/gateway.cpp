@@ -297,6 +297,7 @@ void GatewayServer::stop() {
         acceptor_.join();
     if (keeper_.joinable())
         keeper_.join();
+    closeDuplicates(true);
     {
         std::lock_guard lock(mutex_);
         for (auto& slot : slots_) {
@@ -319,6 +320,23 @@ std::size_t GatewayServer::clientsHeld() const {
     std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(),
                                                   [](const ClientPtr& c) { return c != nullptr; }));
+}
+
+std::size_t GatewayServer::duplicatesWaiting() const {
+    std::lock_guard lock(mutex_);
+    return duplicates_.size();
+}
+
+void GatewayServer::retireLocked(const ClientPtr& client) {
+    if (active_ == client) {
+        active_.reset();
+        flags_.active = false;
+        flags_.linkUp = false;
+    }
+    client->active = false;
+    client->alive = false;
+    client->hangUp();
+    std::replace(slots_.begin(), slots_.end(), client, ClientPtr());
 }
 
 void GatewayServer::noteError(int errnoValue) {
@@ -379,8 +397,13 @@ bool GatewayServer::sendCommand(Client& client, std::span<const std::uint8_t> pa
 
 void GatewayServer::acceptThread() {
     for (;;) {
+        const auto nextClose = closeDuplicates(false);
         std::array<pollfd, 2> fds{{{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const int ready =
+            ::poll(fds.data(), fds.size(), nextClose ? pollMilliseconds(*nextClose) : -1);
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno != EINTR && !interruptibleWait(acceptRetryPause))
                 return;
             continue;
@@ -407,6 +430,26 @@ void GatewayServer::acceptThread() {
     }
 }
 
+std::optional<GatewayServer::Clock::duration> GatewayServer::closeDuplicates(bool all) {
+    std::vector<int> due;
+    std::optional<Clock::duration> next;
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        std::erase_if(duplicates_, [&](const HeldDuplicate& d) {
+            if (all || d.closeAt <= now) {
+                due.push_back(d.fd);
+                return true;
+            }
+            next = next ? std::min(*next, d.closeAt - now) : d.closeAt - now;
+            return false;
+        });
+    }
+    for (int fd : due)
+        ::close(fd);
+    return next;
+}
+
 void GatewayServer::takeConnection(int fd, std::uint32_t address) {
     const bool allowed = std::any_of(options_.allowedPeers.begin(), options_.allowedPeers.end(),
                                      [&](const AddressRange& r) { return r.contains(address); });
@@ -414,27 +457,26 @@ void GatewayServer::takeConnection(int fd, std::uint32_t address) {
         ::close(fd);
         return;
     }
-    bool duplicate = false;
     {
         std::lock_guard lock(mutex_);
-        duplicate = std::any_of(slots_.begin(), slots_.end(),
-                                [&](const ClientPtr& c) { return c && c->address == address; });
-    }
-    if (duplicate) {
-        // One connection per gateway: the new one is refused, and the dead record that it
-        // may stand for is freed below, so that its next attempt is taken.
-        ::close(fd);
-        interruptibleWait(duplicateWait);
-    }
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& slot : slots_) {
-            if (slot && !slot->alive && !slot->active)
-                slot.reset();
+        // A held client of this address whose peer has gone is the gateway coming back: its
+        // record goes, and the new connection is taken.
+        for (const auto& c : slots_) {
+            if (c && c->address == address && !c->active && c->peerGone())
+                retireLocked(c);
         }
-        if (duplicate)
+        const bool duplicate = std::any_of(slots_.begin(), slots_.end(), [&](const ClientPtr& c) {
+            return c && c->address == address;
+        });
+        if (duplicate && !stopping_ && duplicates_.size() < duplicatesHeld) {
+            // One connection per gateway: the new one is refused, closed a while later so that
+            // a gateway that retries at once is not taken in a tight loop. Other connections
+            // are taken meanwhile.
+            duplicates_.push_back({fd, Clock::now() + duplicateWait});
             return;
-        if (stopping_ || std::find(slots_.begin(), slots_.end(), nullptr) == slots_.end()) {
+        }
+        if (duplicate || stopping_ ||
+            std::find(slots_.begin(), slots_.end(), nullptr) == slots_.end()) {
             ::close(fd);
             return;
         }
@@ -464,12 +506,12 @@ void GatewayServer::keepAliveThread() {
     while (!stopping_) {
         const auto now = Clock::now();
         std::vector<ClientPtr> due;
-        for (const auto& c : slots_) {
+        const auto held = slots_;
+        for (const auto& c : held) {
             if (!c || !c->alive)
                 continue;
             if (!c->active && c->peerGone()) {
-                c->alive = false;
-                c->hangUp();
+                retireLocked(c);
                 continue;
             }
             if (!c->lastKeepAlive || now - *c->lastKeepAlive >= options_.keepAliveInterval)
@@ -531,14 +573,7 @@ void GatewayServer::dropActive(const ClientPtr& client) {
 void GatewayServer::loseActive(const ClientPtr& client) {
     {
         std::lock_guard lock(mutex_);
-        if (active_ == client) {
-            active_.reset();
-            flags_.active = false;
-            flags_.linkUp = false;
-        }
-        client->active = false;
-        client->alive = false;
-        client->hangUp();
+        retireLocked(client);
     }
     changed_.notify_all();
 }
@@ -558,12 +593,12 @@ bool GatewayServer::makeNewConnection(bool refuse) {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return false;
-        for (const auto& c : slots_) {
+        const auto held = slots_;
+        for (const auto& c : held) {
             if (!c || !c->alive || c->refused)
                 continue;
             if (c->peerGone()) {
-                c->alive = false;
-                c->hangUp();
+                retireLocked(c);
                 continue;
             }
             next = c;
@@ -668,6 +703,7 @@ std::optional<KMessage> GatewayServer::receive(std::chrono::milliseconds timeout
             const auto now = Clock::now();
             junkWindowStart_ = floodWindowStart_ = lastByte_ = now;
             junkInWindow_ = bytesInWindow_ = 0;
+            unframedSince_.reset();
         }
     }
     if (pending_.empty())
@@ -685,8 +721,12 @@ void GatewayServer::readActive(const ClientPtr& client, std::chrono::millisecond
     const auto now = Clock::now();
     if (ready < 0)
         return;
+    // Junk that came alone, the line quiet since for the frame time-out, is forgotten.
+    const bool quiet = now - lastByte_ >= options_.frameTimeout;
+    if (unframedSince_ && quiet && !parser_.midFrame())
+        unframedSince_.reset();
     if (ready == 0) {
-        if (parser_.midFrame() && now - lastByte_ >= stalledFrame) {
+        if (unframedSince_ && now - *unframedSince_ >= options_.frameTimeout) {
             // A frame left unfinished: the client is dropped.
             pending_.clear();
             dropActive(client);
@@ -719,8 +759,12 @@ void GatewayServer::readActive(const ClientPtr& client, std::chrono::millisecond
     bool replied = false;
     for (ssize_t i = 0; i < n; ++i) {
         const auto frame = parser_.feed(block[static_cast<std::size_t>(i)]);
-        if (!frame)
+        if (!frame) {
+            if (!unframedSince_)
+                unframedSince_ = now;
             continue;
+        }
+        unframedSince_.reset();
         if (frame->type == gateway::typeTimerReply) {
             replied = true;
             continue;
@@ -746,8 +790,10 @@ void GatewayServer::readActive(const ClientPtr& client, std::chrono::millisecond
         junkInWindow_ = 0;
     }
     junkInWindow_ += parser_.takeJunk();
-    if (junkInWindow_ > junkLimit || bytesInWindow_ > floodLimit) {
-        // Garbage or a flood: the client is dropped, and nothing it sent in this block kept.
+    const bool slow = unframedSince_ && now - *unframedSince_ >= options_.frameTimeout;
+    if (junkInWindow_ > junkLimit || bytesInWindow_ > floodLimit || slow) {
+        // Garbage, a flood, or bytes that make no frame however slowly they come: the client
+        // is dropped, and nothing it sent in this block kept.
         pending_.clear();
         dropActive(client);
         loseActive(client);

@@ -52,6 +52,9 @@ struct GatewayOptions {
     std::vector<AddressRange> allowedPeers{{0x7F000000, 8}};
     std::uint16_t port = standardPort;
     std::chrono::milliseconds keepAliveInterval{30000};
+    // The time the active client's bytes may go without making a frame (a frame that stays
+    // unfinished, or junk that keeps coming); the client is dropped then.
+    std::chrono::milliseconds frameTimeout{5000};
     bool listenAddressValid = true; // false when the setting names no address
 };
 
@@ -70,14 +73,17 @@ class GatewayServer {
 public:
     static constexpr std::size_t clientSlots = 50;
     static constexpr std::size_t receiveBlock = 512;
+    // A second connection from the address of a held client is closed this long after it
+    // came; the accept thread goes on taking other connections meanwhile. At most
+    // duplicatesHeld such connections wait at a time; more are closed at once.
     static constexpr std::chrono::milliseconds duplicateWait{2000};
+    static constexpr std::size_t duplicatesHeld = 50;
     static constexpr std::chrono::milliseconds timerReplyWait{3000};
     // Bounds on what a client may send before it is dropped: junk bytes within one window,
-    // bytes within one second, and the time a frame may stay unfinished.
+    // and bytes within one second (the frame time-out is in the options).
     static constexpr std::size_t junkLimit = 512;
     static constexpr std::chrono::milliseconds junkWindow{5000};
     static constexpr std::size_t floodLimit = 16384;
-    static constexpr std::chrono::milliseconds stalledFrame{5000};
     static constexpr std::size_t discardLimit = 65536;
 
     // The library's flags that connectionExist, PowerEnable and numNewMessages read.
@@ -125,17 +131,31 @@ public:
     std::optional<KMessage> receive(std::chrono::milliseconds timeout);
 
     int lastError() const { return lastError_.load(); }
-    // Client records held (tests).
+    // Client records held (tests); a client that died is no longer held.
     std::size_t clientsHeld() const;
+    // Duplicate connections waiting to be closed (tests).
+    std::size_t duplicatesWaiting() const;
 
 private:
     struct Client;
     using ClientPtr = std::shared_ptr<Client>;
     using Clock = std::chrono::steady_clock;
 
+    // A duplicate connection and the time it is closed.
+    struct HeldDuplicate {
+        int fd;
+        Clock::time_point closeAt;
+    };
+
     void acceptThread();
     void keepAliveThread();
     void takeConnection(int fd, std::uint32_t address);
+    // Closes the duplicates whose time has come (all of them when `all`); the time until the
+    // next is due, or nothing.
+    std::optional<Clock::duration> closeDuplicates(bool all);
+    // Under mutex_: the client is dead: not active, not alive, hung up and no longer held
+    // (its descriptor closes as the last user lets go).
+    void retireLocked(const ClientPtr& client);
     bool send(Client& client, std::span<const std::uint8_t> frame,
               std::chrono::milliseconds patience);
     bool sendCommand(Client& client, std::span<const std::uint8_t> payload);
@@ -175,6 +195,8 @@ private:
     std::thread acceptor_;
     std::thread keeper_;
 
+    std::vector<HeldDuplicate> duplicates_; // under mutex_
+
     // Receive thread only.
     GatewayFrameParser parser_;
     std::deque<KMessage> pending_;
@@ -184,6 +206,8 @@ private:
     Clock::time_point floodWindowStart_{};
     std::size_t bytesInWindow_ = 0;
     Clock::time_point lastByte_{};
+    // The first byte since the last frame was made, while bytes keep coming.
+    std::optional<Clock::time_point> unframedSince_;
 };
 
 } // namespace dalcore

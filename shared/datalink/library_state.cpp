@@ -51,6 +51,16 @@ void LibraryState::closeLink() {
     stores.clear();
 }
 
+std::string LibraryState::openError() const {
+    std::lock_guard lock(openErrorMutex_);
+    return openError_;
+}
+
+void LibraryState::setOpenError(std::string text) {
+    std::lock_guard lock(openErrorMutex_);
+    openError_ = std::move(text);
+}
+
 std::shared_ptr<GatewayServer> LibraryState::gatewayServer() const {
     std::lock_guard lock(gatewayMutex_);
     return gateway_;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace dalcore {
 
@@ -50,6 +51,11 @@ public:
     // Where openPort (5) takes the gateway server's options from (tests set their own).
     std::function<GatewayOptions()> gatewayOptions = gatewayOptionsFromSettings;
 
+    // Why the last open failed, as the part that refused it said (the adapter loader); empty
+    // when the last open succeeded or its failure came with no reason.
+    std::string openError() const;
+    void setOpenError(std::string text);
+
     // The gateway server while port 5 is open; nothing otherwise.
     std::shared_ptr<GatewayServer> gatewayServer() const;
     void setGatewayServer(std::shared_ptr<GatewayServer> server);
@@ -79,6 +85,8 @@ public:
     bool stepsPending();
 
 private:
+    mutable std::mutex openErrorMutex_;
+    std::string openError_;
     mutable std::mutex gatewayMutex_;
     std::shared_ptr<GatewayServer> gateway_;
     Link link_; // last: its threads stop before the rings, stores and server go

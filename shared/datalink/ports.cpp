@@ -4,6 +4,7 @@
 #include "gateway_transport.h"
 #include "rp1210/rp1210.h"
 #include "serial_transport.h"
+#include "tracelog.h"
 
 #include <cstring>
 #include <string>
@@ -46,6 +47,7 @@ std::int16_t openGateway(LibraryState& state) {
 } // namespace
 
 std::int16_t openPort(LibraryState& state, std::int16_t port) {
+    state.setOpenError({});
     state.portWord = port;
     if (port == gatewayPort)
         return openGateway(state);
@@ -62,11 +64,18 @@ std::int16_t openPort(LibraryState& state, std::int16_t port) {
 std::int16_t openAdapter(LibraryState& state, const char* library, const char* protocol,
                          std::int16_t deviceId, bool rawMode, bool echo, bool adapterResult) {
     state.stats.clear();
+    state.setOpenError({});
     if (library == nullptr)
         return adapterNotLoaded;
-    auto adapter = platform::AdapterLibrary::load(library, nullptr);
-    if (!adapter)
+    std::string refusal;
+    auto adapter = platform::AdapterLibrary::load(library, &refusal);
+    if (!adapter) {
+        // The result stays the export's code; the loader's reason goes to the link trace and
+        // to getOpenError for the caller to show.
+        tracelog::writeSocketLog("adapter not loaded: " + refusal);
+        state.setOpenError(std::move(refusal));
         return adapterNotLoaded;
+    }
     AdapterOptions options;
     options.halveTimes = halvesTimes(library);
 

@@ -19,7 +19,8 @@ std::int16_t openPort(LibraryState& state, std::int16_t port);
 // Loads the listed adapter library, connects a client for the protocol on the device, sets
 // raw mode and echo when asked, lets every message pass, and starts the link. The client id,
 // or a failure result; a refused connection gives -9, or with adapterResult the adapter's own
-// result.
+// result. A library that the loader refuses gives -7, with the loader's reason in the
+// state's open error and in the socket log.
 std::int16_t openAdapter(LibraryState& state, const char* library, const char* protocol,
                          std::int16_t deviceId, bool rawMode, bool echo, bool adapterResult);
 

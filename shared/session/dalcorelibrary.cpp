@@ -4,6 +4,7 @@
 
 #include "dynlib/dynlib.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace session {
@@ -100,6 +101,20 @@ std::int16_t openRP1210(const char* library, const char* protocol, std::int16_t 
 std::int16_t closePort(std::int16_t value) {
     const DalcoreApi* d = bound();
     return d ? d->closePort(value) : 0;
+}
+
+std::string openError() {
+    const auto& library = sessionState().dalcore;
+    const auto get =
+        library ? reinterpret_cast<decltype(&::getOpenError)>(library->symbol("getOpenError"))
+                : nullptr;
+    if (!get)
+        return {};
+    std::string text(512, '\0');
+    const auto length = get(text.data(), static_cast<std::int16_t>(text.size()));
+    text.resize(
+        std::min(text.size() - 1, static_cast<std::size_t>(std::max<std::int16_t>(length, 0))));
+    return text;
 }
 
 void initMID(std::uint8_t mid) {

@@ -82,6 +82,9 @@ std::int16_t openPort(std::int16_t port);
 std::int16_t openRP1210(const char* library, const char* protocol, std::int16_t deviceId,
                         std::int16_t rawMode, std::int16_t echo);
 std::int16_t closePort(std::int16_t value);
+// getOpenError: why the last open failed; empty without a library or a reason, and with a
+// library that lacks the export.
+std::string openError();
 void initMID(std::uint8_t mid);
 void flushNewMessages();
 std::int16_t sendKMessage(const KMessage& message);

@@ -50,6 +50,9 @@ frmConnectError::frmConnectError(QWidget* parent)
     addLine(layout, "lblAction2", "Turn the key on and click \"Retry.\"", 16);
     addLine(layout, "lblReason3", "3. The communication link is not configured properly.");
     addLine(layout, "lblAction3", "Click \"Preferences\" to configure the communication link.", 16);
+    // What the datalink said about the failed open, as it said it.
+    if (const std::string& detail = sessionState().ConnectErrorDetail; !detail.empty())
+        addLine(layout, "lblDetail", QString::fromStdString(detail));
 
     auto* buttons = new QHBoxLayout;
     auto addButton = [&](const char* objectName, const QString& text) {

@@ -165,11 +165,13 @@ bool OpenDatalink() {
 
 bool OpenConfiguredPort() {
     const SessionSettings& s = state().settings;
+    state().ConnectErrorDetail.clear();
     if (s.ConnectionType != 1) {
         const std::int16_t result =
             dal::openRP1210(s.VendorDll.c_str(), Protocol, s.DeviceId, 0, s.Rp1210Echo ? 1 : 0);
         if (isAdapterOpen(result))
             return true;
+        state().ConnectErrorDetail = dal::openError();
         dal::closePort(s.DeviceId);
         return false;
     }

@@ -37,6 +37,7 @@ constexpr std::uint32_t tool = 172;
     X(openRP1210)                                                                                  \
     X(openRP1210A)                                                                                 \
     X(closePort)                                                                                   \
+    X(getOpenError)                                                                                \
     X(setbaud)                                                                                     \
     X(connectionExist)                                                                             \
     X(getStats)                                                                                    \
@@ -352,6 +353,33 @@ TEST_F(EndToEnd, RefusedConnections) {
                         "simrp1210_partial.so");
     adapter.failConnect(0);
     EXPECT_EQ(openAdapter(0, "SIMPART"), -7) << "an entry point is missing";
+}
+
+TEST_F(EndToEnd, TheLoadersReasonForARefusedAdapter) {
+    char text[256];
+    EXPECT_EQ(dalcore.getOpenError(text, sizeof text), 0) << "nothing before any open";
+    EXPECT_EQ(dalcore.openRP1210A("NOSUCH", "J1708", sim::simDeviceId, 0, 0), -7);
+    const std::string reason = "adapter \"NOSUCH\" is not listed in " +
+                               (home.configDir() / "rp1210" / "RP121032.INI").string();
+    EXPECT_EQ(dalcore.getOpenError(text, sizeof text), static_cast<std::int16_t>(reason.size()));
+    EXPECT_EQ(std::string(text), reason);
+
+    // A short buffer gets the start of the reason; the length is the whole reason's.
+    std::array<char, 8> shortText{};
+    shortText.fill('x');
+    EXPECT_EQ(dalcore.getOpenError(shortText.data(), shortText.size()),
+              static_cast<std::int16_t>(reason.size()));
+    EXPECT_EQ(std::string(shortText.data()), reason.substr(0, 7));
+    EXPECT_EQ(dalcore.getOpenError(nullptr, 0), static_cast<std::int16_t>(reason.size()));
+    shortText.fill('x');
+    EXPECT_EQ(dalcore.getOpenError(shortText.data(), 0), static_cast<std::int16_t>(reason.size()));
+    EXPECT_EQ(shortText[0], 'x') << "nothing written without room";
+
+    // The next open starts afresh.
+    ASSERT_GE(dalcore.openRP1210A("SIMRP", "J1708", sim::simDeviceId, 0, 0), 0);
+    EXPECT_EQ(dalcore.getOpenError(text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), "");
+    EXPECT_EQ(dalcore.closePort(0), 0);
 }
 
 TEST_F(EndToEnd, EchoAndTimeStamps) {

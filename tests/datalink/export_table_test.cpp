@@ -51,6 +51,11 @@ const std::set<std::string> exportTable = {
     "startdiagtest", "startGet4", "stopGet4", "get4Active", "get4data", "startGet14", "stopGet14",
     "get14Active", "get14data"};
 
+// Exports this library adds to the table; no program of the table's time binds them.
+const std::set<std::string> addedExports = {
+    "getOpenError", // why the last open failed
+};
+
 std::filesystem::path dalcorePath() {
     auto path = testsupport::buildDir() / "shared" / "dalcore.so";
     if (!std::filesystem::exists(path))
@@ -114,6 +119,8 @@ TEST_F(ExportTable, EveryExportBindsByName) {
     EXPECT_EQ(exportTable.size(), 94u);
     for (const auto& name : exportTable)
         EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name;
+    for (const auto& name : addedExports)
+        EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name;
 }
 
 TEST_F(ExportTable, NamesTheProgramsDeclareButTheLibraryLacks) {
@@ -124,8 +131,10 @@ TEST_F(ExportTable, NamesTheProgramsDeclareButTheLibraryLacks) {
 TEST_F(ExportTable, NothingElseIsExported) {
     const auto exported = definedFunctions(dalcorePath());
     ASSERT_FALSE(exported.empty()) << "the dynamic symbol table was not read";
+    std::set<std::string> allowed = exportTable;
+    allowed.insert(addedExports.begin(), addedExports.end());
     std::vector<std::string> extra;
-    std::set_difference(exported.begin(), exported.end(), exportTable.begin(), exportTable.end(),
+    std::set_difference(exported.begin(), exported.end(), allowed.begin(), allowed.end(),
                         std::back_inserter(extra));
     EXPECT_TRUE(extra.empty()) << "first extra export: " << extra.front();
     std::vector<std::string> missing;

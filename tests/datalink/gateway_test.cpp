@@ -1,5 +1,6 @@
 // The gateway server: its frames, its settings, and the server itself with simulated
 // vehicle-side gateways on loopback addresses (each test listens on a port of its own).
+#include "adapter_transport.h"
 #include "dalcore.h"
 #include "dalcore_library.h"
 #include "gateway.h"
@@ -10,6 +11,7 @@
 #include "ports.h"
 #include "profile.h"
 #include "registry/registry.h"
+#include "serial_transport.h"
 #include "tracelog.h"
 #include "transmit_frame.h"
 #include "transport_fixture.h"
@@ -28,6 +30,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -154,6 +157,58 @@ TEST(GatewayFrames, JunkIsCounted) {
 }
 
 // ---- Settings ----
+
+// The seed inputs of the datalink's fuzz targets, each as the target reads it.
+std::vector<Bytes> seedsOf(const char* target) {
+    std::vector<Bytes> seeds;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(DATALINK_SEEDS) / target)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return seeds;
+}
+
+TEST(FuzzSeeds, EachHoldsWhatItsTargetTakes) {
+    // Gateway streams (the first byte sets the block size): frames the parser keeps.
+    for (const auto& seed : seedsOf("datalink_gateway_fuzz")) {
+        ASSERT_FALSE(seed.empty());
+        GatewayFrameParser parser;
+        int frames = 0;
+        for (std::size_t i = 1; i < seed.size(); ++i)
+            frames += parser.feed(seed[i]).has_value();
+        EXPECT_TRUE(frames > 0 || gatewayDataFrame({seed.data() + 1, seed.size() - 1}));
+    }
+    // Received records (a length byte, then the message): each is stored by its sender.
+    for (const auto& seed : seedsOf("datalink_receive_fuzz")) {
+        MidStoreTable stores;
+        int records = 0;
+        for (std::size_t i = 0; i < seed.size(); ++records) {
+            const std::size_t n = seed[i++];
+            ASSERT_LE(i + n, seed.size());
+            KMessage record{};
+            std::copy_n(seed.begin() + static_cast<std::ptrdiff_t>(i), n, record.bytes);
+            record.length = static_cast<std::uint16_t>(n);
+            storeReceivedMessage(stores, record);
+            EXPECT_TRUE(stores.checkMID(record.bytes[0]) || record.bytes[0] < 128);
+            i += n;
+        }
+        EXPECT_GE(records, 3);
+    }
+    // Driver and adapter reads (decoder byte, adapter result, buffer): one record each.
+    for (const auto& seed : seedsOf("datalink_transport_fuzz")) {
+        ASSERT_GE(seed.size(), 3u);
+        const std::span<const std::uint8_t> buffer(seed.data() + 3, seed.size() - 3);
+        AdapterOptions options;
+        options.echo = (seed[0] & 2) != 0;
+        options.halveTimes = (seed[0] & 4) != 0;
+        const auto record = (seed[0] & 1) == 0
+                                ? decodeSerialFrame(buffer)
+                                : decodeAdapterMessage(buffer, seed[1] | seed[2] << 8, options);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_GE(record->bytes[0], 128);
+    }
+}
 
 TEST(GatewaySettings, AddressesAndNetworks) {
     EXPECT_EQ(parseIPv4("127.0.0.1"), 0x7F000001u);
@@ -449,6 +504,143 @@ TEST_F(GatewayServerTest, GarbageAndFloodsDropOnlyTheirSender) {
     }
     EXPECT_TRUE(server.makeNewConnection(false));
     EXPECT_TRUE(other->waitUntil([](const auto& g) { return g.linkOn(); }, patience));
+}
+
+// A raw connection to the server from a loopback address; -1 when it cannot be made.
+int connectFrom(std::uint32_t from, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(GatewayOptions::loopback);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True when the server closed the connection without sending anything on it.
+bool closedWithoutAWord(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    std::uint8_t byte = 0;
+    return ::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(patience).count())) == 1 &&
+           ::recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST_F(GatewayServerTest, DuplicatesHoldUpNoOtherGateway) {
+    open();
+    auto first = connect("127.0.0.1");
+    // Thirty more connections from the first gateway's address: each is closed a while
+    // after it came, but a new gateway behind them is taken meanwhile.
+    std::vector<int> duplicates;
+    for (int i = 0; i < 30; ++i) {
+        duplicates.push_back(connectFrom(0x7F000001, port));
+        ASSERT_GE(duplicates.back(), 0);
+    }
+    auto second = connect("127.0.0.2", std::make_shared<sim::Truck>());
+    EXPECT_TRUE(commandsAre(*second, {timer(12), keepAlive}));
+    ASSERT_TRUE(state.gatewayServer()->makeNewConnection(false));
+    EXPECT_TRUE(first->waitUntil([](const auto& g) { return g.powerOn(); }, patience));
+
+    for (int fd : duplicates) {
+        EXPECT_TRUE(closedWithoutAWord(fd));
+        ::close(fd);
+    }
+    EXPECT_TRUE(waitFor([&] { return state.gatewayServer()->duplicatesWaiting() == 0; }));
+    EXPECT_TRUE(first->connected() && second->connected());
+    EXPECT_EQ(state.gatewayServer()->clientsHeld(), 2u);
+}
+
+TEST_F(GatewayServerTest, AGatewayThatComesBackIsTakenAtOnce) {
+    open();
+    auto first = connect("127.0.0.1");
+    first->disconnect();
+    // Its record goes whether or not the server noticed the old connection close yet.
+    auto again = connect("127.0.0.1");
+    EXPECT_TRUE(commandsAre(*again, {timer(12), keepAlive}));
+    EXPECT_EQ(state.gatewayServer()->clientsHeld(), 1u);
+    EXPECT_TRUE(state.gatewayServer()->makeNewConnection(false));
+    EXPECT_TRUE(again->waitUntil([](const auto& g) { return g.linkOn(); }, patience));
+}
+
+TEST_F(GatewayServerTest, ClientsThatDieCloseTheirConnectionAtOnce) {
+    open();
+    auto& server = *state.gatewayServer();
+    const auto descriptors = openDescriptors();
+    struct Case {
+        const char* what;
+        bool active;
+    };
+    for (const Case c : {Case{"a held client", false}, Case{"the active client", true}}) {
+        SCOPED_TRACE(c.what);
+        auto gateway = connect("127.0.0.5", std::make_shared<sim::Truck>());
+        if (c.active) {
+            ASSERT_TRUE(server.makeNewConnection(false));
+            ASSERT_TRUE(gateway->waitUntil([](const auto& g) { return g.powerOn(); }, patience));
+        }
+        gateway.reset();
+        EXPECT_TRUE(waitFor([&] {
+            return server.clientsHeld() == 0 && openDescriptors() == descriptors;
+        })) << "held "
+            << server.clientsHeld() << ", descriptors " << openDescriptors() << " instead of "
+            << descriptors;
+        EXPECT_EQ(connectionExist(), 0);
+    }
+}
+
+TEST_F(GatewayServerTest, BytesThatMakeNoFrameInTimeDropTheirSender) {
+    options.frameTimeout = 300ms;
+    open();
+    auto& server = *state.gatewayServer();
+    const Bytes frame{0xAA, 0xC3, 0x71, 3, 0x00, 128, 84, 40, 0xC5};
+    struct Case {
+        const char* what;
+        std::function<std::uint8_t(std::size_t)> byte;
+    };
+    const Case cases[] = {
+        {"a frame a byte at a time", [&](std::size_t i) { return frame[i % frame.size()]; }},
+        {"a junk byte at a time", [](std::size_t) { return std::uint8_t{0x55}; }},
+        {"start bytes that never go on", [](std::size_t) { return std::uint8_t{0xAA}; }},
+    };
+    std::uint32_t from = 0x7F000010;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        char address[INET_ADDRSTRLEN];
+        const std::uint32_t n = htonl(from++);
+        ::inet_ntop(AF_INET, &n, address, sizeof address);
+        auto gateway = connect(address, std::make_shared<sim::Truck>());
+        ASSERT_TRUE(server.makeNewConnection(false));
+        ASSERT_TRUE(gateway->waitUntil([](const auto& g) { return g.powerOn(); }, patience));
+        // Far slower than the frame time-out allows, but never quiet for that long.
+        for (std::size_t i = 0; i < 100 && gateway->connected(); ++i) {
+            const std::uint8_t b = c.byte(i);
+            gateway->sendRaw({&b, 1});
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_TRUE(gateway->waitUntil([](const auto& g) { return !g.connected(); }, patience));
+        EXPECT_FALSE(gateway->linkOn()) << "it was told link off";
+        EXPECT_EQ(connectionExist(), 0);
+        EXPECT_EQ(state.receiveRing.held(), 0u);
+    }
+
+    // A junk byte alone, the line quiet for longer than the time-out, and then frames: the
+    // junk is forgotten, the frames are taken.
+    auto gateway = connect("127.0.0.9", std::make_shared<sim::Truck>());
+    ASSERT_TRUE(server.makeNewConnection(false));
+    ASSERT_TRUE(gateway->waitUntil([](const auto& g) { return g.powerOn(); }, patience));
+    const std::uint8_t junk = 0x55;
+    gateway->sendRaw({&junk, 1});
+    std::this_thread::sleep_for(600ms);
+    gateway->sendRaw(frame);
+    ASSERT_TRUE(waitFor([&] { return state.receiveRing.held() == 1; }));
+    EXPECT_TRUE(gateway->connected());
+    EXPECT_EQ(connectionExist(), 1);
 }
 
 TEST_F(GatewayServerTest, WirelessTimerAndPower) {

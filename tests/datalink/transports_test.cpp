@@ -7,12 +7,17 @@
 #include "pty_host.h"
 #include "serial_transport.h"
 #include "sim_adapter.h"
+#include "tracelog.h"
 #include "transmit_frame.h"
 #include "transport_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -306,6 +311,69 @@ TEST_F(AdapterLink, RefusedAndMissingAdapters) {
     adapter.failConnect(0);
     EXPECT_EQ(open(false, false, "SIMPART"), dalcore::adapterNotLoaded);
     EXPECT_EQ(adapter.connects(), 3) << "the partial library was never asked";
+}
+
+TEST_F(AdapterLink, TheLoadersReasonIsKeptAndTraced) {
+    namespace fs = std::filesystem;
+    const fs::path list = folder() / "RP121032.INI";
+    const fs::path library = folder() / "SIMRP.so";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* name;
+        std::string reason; // empty: none
+    };
+    const Case cases[] = {
+        {"not listed", [] {}, "OTHER", "adapter \"OTHER\" is not listed in " + list.string()},
+        {"a path", [] {}, "../sim/simrp1210",
+         "\"../sim/simrp1210\" is not an adapter library name; only listed adapters are loaded"},
+        {"no library name", [] {}, nullptr, ""},
+        {"a file that is not a library",
+         [&] {
+             fs::remove(library);
+             std::ofstream(library) << "not a library";
+         },
+         "SIMRP", "cannot load adapter library " + library.string() + ": "},
+        {"no library file", [&] { fs::remove(library); }, "SIMRP",
+         "adapter library " + library.string() + " is missing"},
+        {"an entry point missing",
+         [&] { sim::installAdapter(folder(), simFolder(), "SIMPART", "simrp1210_partial.so"); },
+         "SIMPART",
+         "adapter library " + (folder() / "SIMPART.so").string() +
+             " lacks the entry point RP1210_"},
+    };
+    const fs::path log = dalcore::tracelog::folder() / dalcore::tracelog::socketLogName;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        fs::remove(log);
+        EXPECT_EQ(dalcore::openAdapter(state, c.name, "J1708", sim::simDeviceId, 0, 0, true),
+                  dalcore::adapterNotLoaded);
+        const std::string kept = state.openError();
+        EXPECT_EQ(kept.substr(0, c.reason.size()), c.reason);
+        EXPECT_EQ(kept.empty(), c.reason.empty());
+        std::ifstream in(log, std::ios::binary);
+        const std::string traced((std::istreambuf_iterator<char>(in)), {});
+        if (c.reason.empty()) {
+            EXPECT_EQ(traced, "") << "no library name: nothing loaded, nothing to tell";
+        } else {
+            // The date text (24 characters and the line end), then the reason.
+            ASSERT_GT(traced.size(), 26u) << traced;
+            EXPECT_EQ(traced.substr(24, 2), "\r\n") << traced;
+            EXPECT_EQ(traced.substr(26), "adapter not loaded: " + kept);
+        }
+    }
+
+    // A refusal by the adapter itself, and an open that works, leave no reason behind.
+    sim::installAdapter(folder(), simFolder());
+    adapter.failConnect(sim::errHardwareNotResponding);
+    EXPECT_EQ(open(), dalcore::openRefused);
+    EXPECT_EQ(state.openError(), "");
+    EXPECT_EQ(open(false, false, "OTHER"), dalcore::adapterNotLoaded);
+    adapter.failConnect(0);
+    EXPECT_GE(open(), 0);
+    EXPECT_EQ(state.openError(), "");
+    dalcore::closePort(state, 0);
 }
 
 TEST_F(AdapterLink, AThreadThatCannotStartDisconnectsTheClient) {

@@ -100,6 +100,23 @@ TEST_F(KernelDialogs, ConnectErrorTextsAndCaptionOfBothPrograms) {
     }
 }
 
+TEST_F(KernelDialogs, ConnectErrorShowsWhatTheDatalinkSaidBelowTheReasons) {
+    {
+        frmConnectError dialog;
+        EXPECT_EQ(dialog.findChild<QLabel*>("lblDetail"), nullptr) << "nothing said, no line";
+    }
+    sessionState().ConnectErrorDetail =
+        "adapter \"NOTLISTED\" is not listed in /etc/rp1210/RP121032.INI";
+    frmConnectError dialog;
+    EXPECT_EQ(labelText(dialog, "lblDetail"),
+              "adapter \"NOTLISTED\" is not listed in /etc/rp1210/RP121032.INI");
+    EXPECT_EQ(labelText(dialog, "lblAction3"),
+              "Click \"Preferences\" to configure the communication link.");
+    dialog.show();
+    EXPECT_GT(dialog.findChild<QLabel*>("lblDetail")->y(),
+              dialog.findChild<QLabel*>("lblAction3")->y());
+}
+
 TEST_F(KernelDialogs, EachButtonClosesTheDialogWithItsChoiceUnderTheArrowPointer) {
     struct Case {
         const char* button;

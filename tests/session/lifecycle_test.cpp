@@ -230,6 +230,34 @@ TEST_F(Lifecycle, ARefusedOpenGoesStraightToTheDialogAndPreferencesReconnect) {
     }
 }
 
+TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyTheAdapterWasNotLoaded) {
+    for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+        SCOPED_TRACE(profile->programName);
+        platform::Registry().setString(CommonStoreKey, "Vendor DLL", "NOTLISTED");
+        setenv("KDOR_PREFS_VALUES", "Vendor DLL=SIMRP", 1);
+        start(*profile);
+        std::vector<std::string> details;
+        dialogs->onConnectError = [&] { details.push_back(sessionState().ConnectErrorDetail); };
+        dialogs->choices = {ConnectErrorChoice::Preferences};
+        EXPECT_TRUE(connect_kdor());
+        EXPECT_EQ(details, (std::vector<std::string>{
+                               "adapter \"NOTLISTED\" is not listed in " +
+                               (home.configDir() / "rp1210" / "RP121032.INI").string()}));
+        EXPECT_EQ(sessionState().ConnectErrorDetail, "") << "the adapter opened after Preferences";
+        Close_Port();
+        unsetenv("KDOR_PREFS_VALUES");
+
+        // A refusal with no reason from the loader leaves the dialog without one.
+        storeAdapterSettings("2");
+        start(*profile);
+        details.clear();
+        dialogs->onConnectError = [&] { details.push_back(sessionState().ConnectErrorDetail); };
+        EXPECT_FALSE(connect_kdor());
+        EXPECT_EQ(details, (std::vector<std::string>{""}));
+        storeAdapterSettings("1");
+    }
+}
+
 TEST_F(Lifecycle, QuitClosesAndAsksTheProgramToEnd) {
     for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
         SCOPED_TRACE(profile->programName);

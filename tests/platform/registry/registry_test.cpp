@@ -1,11 +1,15 @@
 #include "registry/registry.h"
+#include "registry/store_format.h"
 
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -405,4 +409,304 @@ TEST_F(RegistryTest, StoreThatCannotBeUsedIsReported) {
     EXPECT_THROW(reg.keyExists(kCommon), RegistryError);
     EXPECT_THROW(reg.createKey(kCommon), RegistryError);
     EXPECT_TRUE(fs::is_directory(file));
+}
+
+namespace {
+
+// A key path of `levels` names of `length` characters each.
+std::string deepPath(std::size_t levels, std::size_t length = 1) {
+    std::string path;
+    for (std::size_t i = 0; i < levels; ++i) {
+        if (i > 0)
+            path += '\\';
+        path += std::string(length, static_cast<char>('a' + i % 26));
+    }
+    return path;
+}
+
+// The error of a call that must throw RegistryError.
+std::string errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const RegistryError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+// Every reader and writer of the store, for tests that expect each of them to fail alike.
+std::vector<std::function<void()>> everyCall(platform::Registry& reg) {
+    return {
+        [&] { reg.keyExists("A"); },        [&] { reg.queryValue("A", "x"); },
+        [&] { reg.subKeys(""); },           [&] { reg.valueNames("A"); },
+        [&] { reg.createKey("B"); },        [&] { reg.setDword("A", "y", 1); },
+        [&] { reg.deleteValue("A", "x"); }, [&] { reg.deleteKey("A"); },
+    };
+}
+
+void setModificationTime(const fs::path& p, std::time_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+}
+
+// Rewrites the file's bytes in place: same inode.
+void overwriteInPlace(const fs::path& p, std::string_view text) {
+    std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    ASSERT_TRUE(out.good()) << p;
+}
+
+} // namespace
+
+TEST_F(RegistryTest, KeyPathsFollowTheRegistryLimits) {
+    struct Case {
+        std::string path;
+        bool valid;
+    } cases[] = {
+        {deepPath(512), true},     {deepPath(513), false},
+        {deepPath(3, 255), true},  {deepPath(3, 255) + "\\" + std::string(256, 'x'), false},
+        {deepPath(100000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        EXPECT_EQ(reg.createKey(c.path), c.valid);
+        EXPECT_EQ(reg.keyExists(c.path), c.valid);
+        EXPECT_EQ(reg.setDword(c.path, "x", 1), c.valid);
+        EXPECT_EQ(reg.queryDword(c.path, "x"),
+                  c.valid ? std::optional<std::uint32_t>(1) : std::nullopt);
+        EXPECT_EQ(reg.valueNames(c.path).size(), c.valid ? 1u : 0u);
+        EXPECT_TRUE(reg.subKeys(c.path).empty());
+        // The whole deepest key round-trips through the file.
+        const platform::Registry again(file);
+        EXPECT_EQ(again.keyExists(c.path), c.valid);
+        EXPECT_EQ(reg.deleteKey(c.path), c.valid);
+    }
+}
+
+TEST_F(RegistryTest, AKeyLinePastTheLimitsIsADamagedStore) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"513 levels", "[" + deepPath(513) + "]\n"},
+        {"50,000 levels", "[" + deepPath(50000) + "]\n"},
+        {"1,000,000 levels, a 2 MB file", "[" + deepPath(1000000) + "]\n"},
+        {"a name of 256 characters", "[A]\n[A\\" + std::string(256, 'n') + "]\n"},
+        {"a name of 256 characters once unescaped",
+         "[A]\n[A\\" + std::string(254, 'n') + "%41%42]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(file, c.text);
+        for (const auto& call : everyCall(reg)) {
+            const std::string what = errorOf(call);
+            EXPECT_NE(what.find("damaged settings file " + file.string()), std::string::npos)
+                << what;
+            EXPECT_NE(what.find("key path deeper than 512 levels or with a name longer than 255"),
+                      std::string::npos)
+                << what;
+        }
+        EXPECT_EQ(readAll(file), c.text);
+    }
+}
+
+TEST_F(RegistryTest, SpecialFilesInTheStoresPlaceAreRefusedWithoutReadingThem) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO nobody writes to", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a folder", [&] { fs::create_directory(file); }},
+    };
+    fs::create_directories(file.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto type = fs::symlink_status(file).type();
+        for (const auto& call : everyCall(reg)) {
+            const std::string what = errorOf(call);
+            EXPECT_NE(what.find(file.string() + " is not a regular file"), std::string::npos)
+                << what;
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), type) << "left in place";
+        fs::remove(file);
+    }
+    // A link to a regular file is a store like any other.
+    const fs::path real = home.root() / "real-registry";
+    writeAll(real, "[A]\n\"x\" = dword 7\n");
+    fs::create_symlink(real, file);
+    EXPECT_EQ(reg.queryDword("A", "x"), 7u);
+}
+
+TEST_F(RegistryTest, AFileOverTheSizeLimitIsReportedAndNoWriteMakesOne) {
+    // A valid store, a byte or two too large.
+    std::string text = "[A]\n\"x\" = dword 1\n\"pad\" = binary hex:";
+    std::size_t digits = platform::Registry::kMaxFileSize - text.size();
+    digits += digits % 2;
+    text += std::string(digits, '0') + "\n";
+    ASSERT_GT(text.size(), platform::Registry::kMaxFileSize);
+    writeAll(file, text);
+    for (const auto& call : everyCall(reg)) {
+        const std::string what = errorOf(call);
+        EXPECT_NE(what.find("settings file too large: " + file.string()), std::string::npos)
+            << what;
+    }
+    EXPECT_EQ(fs::file_size(file), text.size());
+
+    // A change that would pass the limit is not written; what was there stays.
+    fs::remove(file);
+    ASSERT_TRUE(reg.createKey("A"));
+    const RegValue half{RegType::Binary, std::vector<std::uint8_t>(5 * 1024 * 1024, 0xAB)};
+    ASSERT_TRUE(reg.setValue("A", "first", half));
+    const std::string before = readAll(file);
+    const std::string what = errorOf([&] { reg.setValue("A", "second", half); });
+    EXPECT_NE(what.find("settings file too large"), std::string::npos) << what;
+    EXPECT_NE(what.find("nothing was written"), std::string::npos) << what;
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(reg.queryValue("A", "first"), half);
+    EXPECT_EQ(reg.queryValue("A", "second"), std::nullopt);
+}
+
+TEST_F(RegistryTest, AStoreOfManyValuesReadsWhole) {
+    constexpr int count = 100000;
+    std::string text = "[Software\\Many]\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"Value " + std::to_string(i) + "\" = dword " + std::to_string(i) + "\n";
+    writeAll(file, text);
+    for (int i : {0, 1, 4711, count / 2, count - 1})
+        EXPECT_EQ(reg.queryDword("software\\many", "VALUE " + std::to_string(i)),
+                  static_cast<std::uint32_t>(i));
+    EXPECT_EQ(reg.valueNames("Software\\Many").size(), static_cast<std::size_t>(count));
+    // Duplicates are still found among many.
+    writeAll(file, text + "\"value 99999\" = dword 1\n");
+    EXPECT_NE(errorOf([&] { reg.keyExists("Software\\Many"); }).find(", line 100002:"),
+              std::string::npos);
+}
+
+TEST_F(RegistryTest, ReadsSeeEveryKindOfChange) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 1));
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), 1u);
+
+    // Another object of this process writes.
+    platform::Registry other(file);
+    ASSERT_TRUE(other.setDword(kCommon, "Port Number", 2));
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), 2u);
+
+    // Another process writes.
+    std::vector<std::string> args = {REGISTRY_WRITER, file.string(), kCommon, "Port Number ", "1"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, REGISTRY_WRITER, nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number 0"), 0u);
+
+    // Edits in place (the same inode), the file's time stamp well in the past as after a
+    // restore from a backup.
+    const std::string a = "[A]\n\"x\" = dword 1\n";
+    const std::string b = "[A]\n\"x\" = dword 2\n";
+    const std::string c = "[A]\n\"x\" = dword 30\n";
+    writeAll(file, a);
+    setModificationTime(file, 1600000000, 5);
+    EXPECT_EQ(reg.queryDword("A", "x"), 1u);
+    overwriteInPlace(file, c);
+    setModificationTime(file, 1600000000, 5);
+    EXPECT_EQ(reg.queryDword("A", "x"), 30u) << "another size";
+    overwriteInPlace(file, b + "\n");
+    setModificationTime(file, 1600000000, 6);
+    EXPECT_EQ(reg.queryDword("A", "x"), 2u) << "the same size, another nanosecond";
+
+    // The parsed copy is kept while the file keeps its inode, size and time stamp: an edit
+    // that keeps all three is not seen.
+    overwriteInPlace(file, c);
+    setModificationTime(file, 1600000000, 6);
+    EXPECT_EQ(reg.queryDword("A", "x"), 2u);
+
+    // A file stamped now or later is read every time: a change within the file system's
+    // clock tick would keep its time stamp.
+    const std::time_t later = std::time(nullptr) + 3600;
+    overwriteInPlace(file, b + "\n");
+    setModificationTime(file, later, 0);
+    EXPECT_EQ(reg.queryDword("A", "x"), 2u);
+    overwriteInPlace(file, c);
+    setModificationTime(file, later, 0);
+    EXPECT_EQ(reg.queryDword("A", "x"), 30u);
+}
+
+TEST_F(RegistryTest, ThreadsReadWhileOthersWrite) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    ASSERT_TRUE(reg.setDword(kCommon, "Counter", 0));
+    constexpr std::uint32_t writes = 40;
+    std::atomic<bool> done{false};
+    std::atomic<int> badReads{0};
+    auto reader = [&] {
+        platform::Registry own(file);
+        std::uint32_t last = 0;
+        while (!done) {
+            const auto v = own.queryDword(kCommon, "Counter");
+            if (!v || *v < last || *v > writes)
+                ++badReads;
+            last = v.value_or(last);
+        }
+    };
+    std::thread r1(reader);
+    std::thread r2(reader);
+    std::thread writer([&] {
+        platform::Registry own(file);
+        for (std::uint32_t i = 1; i <= writes; ++i)
+            own.setDword(kCommon, "Counter", i);
+        done = true;
+    });
+    writer.join();
+    r1.join();
+    r2.join();
+    EXPECT_EQ(badReads, 0);
+    EXPECT_EQ(reg.queryDword(kCommon, "Counter"), writes);
+}
+
+TEST_F(RegistryTest, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+    ASSERT_TRUE(reg.createKey(kCommon));
+    const fs::path dir = file.parent_path();
+    const std::vector<std::string> stale = {".registry.a1B2c3", ".registry.XXXXXX",
+                                            ".registry.000000"};
+    const std::vector<std::string> kept = {".registry.lock7", ".registry.abc", ".other.a1B2c3",
+                                           "registry.a1B2c3", ".registry.a1-2c3"};
+    for (const auto& name : stale)
+        writeAll(dir / name, "[half");
+    for (const auto& name : kept)
+        writeAll(dir / name, "x");
+    fs::create_directory(dir / ".registry.dir001");
+
+    // A write that changes nothing writes no file, and removes nothing.
+    ASSERT_TRUE(reg.createKey(kCommon));
+    for (const auto& name : stale)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+
+    ASSERT_TRUE(reg.setDword(kCommon, "Port Number", 1));
+    for (const auto& name : stale)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / ".registry.dir001"));
+    EXPECT_EQ(reg.queryDword(kCommon, "Port Number"), 1u);
+}
+
+TEST_F(RegistryTest, TheFuzzSeedsAreStoresThatReadBack) {
+    std::size_t seeds = 0;
+    for (const auto& entry : fs::directory_iterator(STORE_SEEDS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++seeds;
+        const auto root = platform::regstore::parse(readAll(entry.path()));
+        EXPECT_FALSE(root.children().empty());
+        EXPECT_EQ(platform::regstore::serialize(
+                      platform::regstore::parse(platform::regstore::serialize(root))),
+                  platform::regstore::serialize(root));
+    }
+    EXPECT_GE(seeds, 3u);
 }

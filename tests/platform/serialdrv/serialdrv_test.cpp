@@ -449,3 +449,94 @@ TEST(SerialPortPathTest, DefaultsAndMapping) {
 }
 
 } // namespace
+
+namespace {
+
+// One step of the far end's traffic: bytes, then a pause; `drained` first waits until the
+// driver has taken everything written so far, so that the pause is one the driver sees.
+struct Step {
+    Bytes bytes;
+    std::chrono::microseconds pause{0};
+    bool drained = false;
+};
+
+} // namespace
+
+TEST_F(SerialDriverTest, MessagesCloseTogetherAreDeliveredOneByOne) {
+    // MID 131's road speed and MID 132's PID 190; back to back they also read as one
+    // message of MID 131 with PIDs 84, 41 and 190.
+    const Bytes a{0x83, 0x54, 0x00, 0x29};
+    const Bytes b{0x84, 0xBE, 0x00, 0x00, 0xBE};
+    const Bytes c = withChecksum({142, 251, 3, 40, 30, 12, 252, 3, 8, 5, 38});
+    const Bytes noise{0x55, 0x13, 0xF0};
+    const Bytes marker = withChecksum({190, 1, 2});
+    std::vector<Bytes> many;
+    Bytes manyInOneWrite;
+    for (int i = 0; i < 30; ++i) {
+        Bytes m{static_cast<std::uint8_t>(128 + i), 234, 46};
+        m.resize(49, static_cast<std::uint8_t>('a' + i % 26));
+        many.push_back(withChecksum(m));
+        manyInOneWrite.insert(manyInOneWrite.end(), many.back().begin(), many.back().end());
+    }
+    auto both = [](const Bytes& x, const Bytes& y) {
+        Bytes all = x;
+        all.insert(all.end(), y.begin(), y.end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Bytes> messages;
+    };
+    const std::vector<Case> cases{
+        {"back to back in one write", {{both(a, b)}}, {a, b}},
+        {"back to back in two writes", {{a}, {b}}, {a, b}},
+        {"1 ms apart", {{a, 1ms}, {b}}, {a, b}},
+        {"2 ms apart", {{a, 2ms}, {b}}, {a, b}},
+        {"50 ms apart", {{a, 50ms, true}, {b}}, {a, b}},
+        {"three, 500 µs apart", {{c, 500us}, {a, 500us}, {b}}, {c, a, b}},
+        {"noise between, apart", {{a, 50ms, true}, {noise, 50ms, true}, {b}}, {a, b}},
+        {"noise between, back to back", {{both(a, both(noise, b))}}, {}},
+        {"30 messages in one write", {{manyInOneWrite}}, many},
+    };
+    ASSERT_TRUE(selectCom1());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reading = std::async(std::launch::async, [&] {
+            std::vector<Bytes> got;
+            for (std::size_t i = 0; i < c.messages.size() + 5; ++i) {
+                Bytes out(160, 0xEE);
+                std::size_t returned = 0;
+                if (!driver_->deviceControl(platform::SerialDriver::kReadFrame, nullptr, 0,
+                                            out.data(), out.size(), &returned)) {
+                    break;
+                }
+                out.resize(returned);
+                Bytes m(out.begin() + platform::SerialDriver::kFrameHeaderSize, out.end());
+                if (m == Bytes(marker.begin(), marker.end() - 1)) {
+                    break;
+                }
+                got.push_back(m);
+            }
+            return got;
+        });
+        for (const auto& step : c.steps) {
+            pty_.write(step.bytes);
+            if (step.drained) {
+                settle();
+            }
+            std::this_thread::sleep_for(step.pause);
+        }
+        settle();
+        pty_.write(marker);
+        if (reading.wait_for(kWait) != std::future_status::ready) {
+            ADD_FAILURE() << "the marker did not arrive";
+            driver_->cancel();
+        }
+        std::vector<Bytes> expected;
+        for (const auto& m : c.messages) {
+            expected.emplace_back(m.begin(), m.end() - 1);
+        }
+        EXPECT_EQ(reading.get(), expected);
+    }
+}
