@@ -179,6 +179,14 @@ void MDIMain::showScreen(Screen* screen) {
     screen->Form_Activate();
 }
 
+bool MDIMain::open(std::string_view command) {
+    const ScreenFactory* factory = screens_.find(command);
+    if (!factory)
+        return false;
+    showScreen((*factory)(*this));
+    return true;
+}
+
 void MDIMain::showMainMenu() {
     showScreen(new MainMenu(*this));
 }
