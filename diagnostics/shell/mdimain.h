@@ -49,8 +49,6 @@ public:
     void showFltMenu();
     void showActFaults();
     void showDefaultController();
-    void showUtilitiesMenu();
-    void showDiagnosticToolsMenu();
     void showFltRpt();
 
     Screen* currentScreen() const { return current_; }
