@@ -142,7 +142,6 @@ constexpr HubRow Rows[] = {
      .caption = "Quit",
      .place = column(3240),
      .help = "Quit",
-     .key = HubKey::Cancel,
      .parent = "ButtonFrame"},
     {.name = "Command1",
      .caption = "About...",
