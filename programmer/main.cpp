@@ -1,7 +1,7 @@
+#include "features/registerscreens.h"
 #include "mdiform1.h"
 #include "qwl3dialogs.h"
 #include "singleinstance.h"
-#include "vehiclescreens.h"
 
 #include "session/profile.h"
 #include "session/sessionstate.h"
@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     }
 
     qwl3::MDIForm1 mainWindow;
-    qwl3::registerVehicleScreens(*mainWindow.mainMenu());
+    // Every subsystem folder's screens.
+    qwl3::features::registerScreens(mainWindow.screenRegistry());
     instance.onRaise = [&mainWindow] {
         mainWindow.showNormal();
         mainWindow.raise();

@@ -10,14 +10,11 @@
 
 #include "codec/cp1252.h"
 #include "forms/help.h"
-#include "forms/twips.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <array>
 #include <vector>
@@ -37,39 +34,23 @@ const std::string CrLf = "\r\n";
 } // namespace
 
 ActFaults::ActFaults(MDIMain& main)
-    : Screen(main), FaultTimer_(new QTimer(this)), pause_(new QTimer(this)),
-      Text1_(new QPlainTextEdit), Back_(new QPushButton("Back")),
-      cmdFltRpt_(new QPushButton("*** Fault Reporter")), NumberAFaults_(new QLabel("0")) {
+    : Screen(main), FaultTimer_(new QTimer(this)), pause_(new QTimer(this)) {
     setObjectName("ActFaults");
     FaultTimer_->setObjectName("FaultTimer");
     FaultTimer_->setInterval(RefreshInterval);
     pause_->setSingleShot(true);
     pause_->setInterval(ReplyPause);
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    Text1_->setObjectName("Text1");
+    Text1_ = placed<QPlainTextEdit>(this, "Text1", {120, 120, 6375, 5175});
     Text1_->setReadOnly(true);
-    Text1_->setMinimumSize(platform::twipsToPixels(6375), platform::twipsToPixels(5175));
-    left->addWidget(Text1_, 1);
-    auto* count = new QHBoxLayout;
-    auto* label1 = new QLabel("Total number of Faults for display :");
-    label1->setObjectName("Label1");
-    NumberAFaults_->setObjectName("NumberAFaults");
-    count->addWidget(label1);
-    count->addWidget(NumberAFaults_);
-    count->addStretch(1);
-    left->addLayout(count);
-    layout->addLayout(left, 1);
-    auto* buttons = new QWidget;
-    buttons->setObjectName("ButtonFrame");
-    buttons->setFixedWidth(platform::twipsToPixels(2775));
-    auto* bl = new QVBoxLayout(buttons);
-    Back_->setObjectName("Back");
-    cmdFltRpt_->setObjectName("cmdFltRpt");
-    bl->addWidget(Back_);
-    bl->addWidget(cmdFltRpt_);
-    bl->addStretch(1);
-    layout->addWidget(buttons);
+    auto* buttons = placed<QWidget>(this, "ButtonFrame", {6720, 0, 2775, 5775});
+    Back_ = placed<QPushButton>(buttons, "Back", {360, 360, 2055, 495});
+    Back_->setText("Back");
+    cmdFltRpt_ = placed<QPushButton>(buttons, "cmdFltRpt", {360, 1200, 2055, 495});
+    cmdFltRpt_->setText("*** Fault Reporter");
+    placed<QLabel>(this, "Label1", {240, 5520, 3135, 255})
+        ->setText("Total number of Faults for display :");
+    NumberAFaults_ = placed<QLabel>(this, "NumberAFaults", {3480, 5520, 735, 255});
+    NumberAFaults_->setText("0");
     connect(Back_, &QPushButton::clicked, this, &ActFaults::Back_Click);
     connect(cmdFltRpt_, &QPushButton::clicked, this, &ActFaults::cmdFltRpt_Click);
     connect(FaultTimer_, &QTimer::timeout, this, &ActFaults::ActiveFaultsRefresh);

@@ -3,34 +3,42 @@
 #include "diagnostics/shell/frmfltrptconfig.h"
 #include "diagnostics/shell/mdimain.h"
 
-#include "forms/twips.h"
-
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace tvx3 {
 
-DiagnosticToolsMenu::DiagnosticToolsMenu(MDIMain& main)
-    : Screen(main), ConfigureFaultReporter_(new QPushButton("Configure Fault Reporter")),
-      Back_(new QPushButton("Back")) {
+namespace {
+
+using screens::HubRow;
+
+constexpr int ButtonFrameWidth = 3495;
+
+constexpr screens::TwipsRect column(int top) {
+    return {240, top, 3015, 450};
+}
+
+constexpr HubRow Rows[] = {
+    {.name = "ConfigureFaultReporter",
+     .caption = "Configure Fault Reporter",
+     .place = column(3110),
+     .parent = "ButtonFrame"},
+    {.name = "Back", .caption = "Back", .place = column(5160), .parent = "ButtonFrame"},
+};
+
+} // namespace
+
+std::span<const HubRow> DiagnosticToolsMenu::rows() {
+    return Rows;
+}
+
+DiagnosticToolsMenu::DiagnosticToolsMenu(MDIMain& main) : Screen(main) {
     setObjectName("DiagnosticToolsMenu");
-    auto* layout = new QHBoxLayout(this);
-    layout->addStretch(1);
-    auto* buttons = new QWidget;
-    buttons->setObjectName("ButtonFrame");
-    buttons->setFixedWidth(platform::twipsToPixels(3495));
-    auto* bl = new QVBoxLayout(buttons);
-    ConfigureFaultReporter_->setObjectName("ConfigureFaultReporter");
-    Back_->setObjectName("Back");
-    for (QPushButton* b : {ConfigureFaultReporter_, Back_}) {
-        b->setFixedSize(platform::twipsToPixels(2772), platform::twipsToPixels(450));
-        bl->addWidget(b);
-    }
-    bl->addStretch(1);
-    layout->addWidget(buttons);
-    connect(Back_, &QPushButton::clicked, this, &DiagnosticToolsMenu::Back_Click);
-    connect(ConfigureFaultReporter_, &QPushButton::clicked, this,
+    auto* left = placed<QWidget>(this, "LeftFrame", {});
+    auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 0, ButtonFrameWidth, 0});
+    setColumns(left, buttons);
+    hub_ = new screens::Hub(this, Rows, {});
+    connect(hub_->button("Back"), &QPushButton::clicked, this, &DiagnosticToolsMenu::Back_Click);
+    connect(hub_->button("ConfigureFaultReporter"), &QPushButton::clicked, this,
             &DiagnosticToolsMenu::ConfigureFaultReporter_Click);
     main.setmessage("");
 }

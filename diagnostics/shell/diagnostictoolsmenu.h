@@ -2,7 +2,7 @@
 
 #include "diagnostics/shell/screen.h"
 
-class QPushButton;
+#include <span>
 
 namespace tvx3 {
 
@@ -13,13 +13,15 @@ class DiagnosticToolsMenu : public Screen {
 public:
     explicit DiagnosticToolsMenu(MDIMain& main);
 
+    // The menu's buttons.
+    static std::span<const screens::HubRow> rows();
+
 public slots:
     void Back_Click();
     void ConfigureFaultReporter_Click();
 
 private:
-    QPushButton* ConfigureFaultReporter_;
-    QPushButton* Back_;
+    screens::Hub* hub_;
 };
 
 } // namespace tvx3

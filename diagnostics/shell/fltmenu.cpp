@@ -2,6 +2,7 @@
 
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/registerscreens.h"
 
 #include "session/dalcoreextras.h"
 #include "session/sessionstate.h"
@@ -10,14 +11,14 @@
 #include "forms/twips.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace tvx3 {
 
 namespace {
+
+using screens::HubRow;
 
 struct ControllerOption {
     const char* name;
@@ -36,53 +37,71 @@ constexpr ControllerOption Options[] = {
     {"optCollisionWarning", "Collision Warning System", 219},
 };
 
-QPushButton* menuButton(const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setFixedSize(platform::twipsToPixels(2295), platform::twipsToPixels(495));
-    return b;
+constexpr screens::TwipsRect column(int top) {
+    return {300, top, 2295, 495};
 }
+
+constexpr HubRow Rows[] = {
+    {.name = "ActiveFaults",
+     .caption = "All Active Faults",
+     .place = column(240),
+     .help = "Active Faults",
+     .command = shell::ActiveFaults,
+     .parent = "ButtonFrame"},
+    {.name = "FaultTable",
+     .caption = "Controller Fault Table",
+     .place = column(840),
+     .help = "Fault Table",
+     .command = shell::FaultTable,
+     .parent = "ButtonFrame"},
+    {.name = "Back",
+     .caption = "Back",
+     .place = column(5040),
+     .help = "Back",
+     .parent = "ButtonFrame"},
+};
+
+// The controller options in the frame between the buttons, one below the other.
+constexpr screens::TwipsRect Frame1Place{300, 1440, 2295, 3360};
+constexpr int OptionTop = 360;
+constexpr int OptionPitch = 360;
 
 } // namespace
 
+std::span<const HubRow> FltMenu::rows() {
+    return Rows;
+}
+
 FltMenu::FltMenu(MDIMain& main) : Screen(main) {
     setObjectName("FltMenu");
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QWidget;
-    left->setObjectName("LeftFrame");
-    layout->addWidget(left, 1);
-    auto* buttons = new QWidget;
-    buttons->setObjectName("ButtonFrame");
-    buttons->setFixedWidth(platform::twipsToPixels(2895));
-    auto* bl = new QVBoxLayout(buttons);
-    ActiveFaults_ = menuButton("ActiveFaults", "All Active Faults");
-    FaultTable_ = menuButton("FaultTable", "Controller Fault Table");
-    Back_ = menuButton("Back", "Back");
-    Frame1_ = new QGroupBox("Choose Controller:");
-    Frame1_->setObjectName("Frame1");
-    auto* fl = new QVBoxLayout(Frame1_);
+    placed<QWidget>(this, "LeftFrame", {0, 0, 6360, 5775});
+    auto* buttons = placed<QWidget>(this, "ButtonFrame", {6360, 0, 2895, 5775});
+    hub_ = new screens::Hub(this, Rows,
+                            [&main](std::string_view command) { return main.hasScreen(command); });
+    setHints(*hub_);
+    setPromptArea(buttons);
+    connect(hub_->button("ActiveFaults"), &QPushButton::clicked, this,
+            &FltMenu::ActiveFaults_Click);
+    connect(hub_->button("FaultTable"), &QPushButton::clicked, this, &FltMenu::FaultTable_Click);
+    connect(hub_->button("Back"), &QPushButton::clicked, this, &FltMenu::Back_Click);
+
+    Frame1_ = placed<QGroupBox>(buttons, "Frame1", Frame1Place);
+    Frame1_->setTitle("Choose Controller:");
+    // In the tab order the options come between the fault buttons and Back, as on the screen.
+    QWidget* previous = hub_->button("FaultTable");
+    int top = OptionTop;
     for (const ControllerOption& o : Options) {
-        auto* r = new QRadioButton(o.caption);
-        r->setObjectName(o.name);
+        auto* r = placed<QRadioButton>(Frame1_, o.name, {120, top, 2055, 300});
+        r->setText(o.caption);
+        top += OptionPitch;
         const std::uint8_t mid = o.mid;
         connect(r, &QRadioButton::clicked, this, [mid] { programData().ChosenMid = mid; });
-        fl->addWidget(r);
         if (mid == 142)
             r->setChecked(true);
+        setTabOrder(previous, r);
+        previous = r;
     }
-    bl->addWidget(ActiveFaults_);
-    bl->addWidget(FaultTable_);
-    bl->addWidget(Frame1_);
-    bl->addStretch(1);
-    bl->addWidget(Back_);
-    layout->addWidget(buttons);
-    setHint(ActiveFaults_, "Active Faults");
-    setHint(FaultTable_, "Fault Table");
-    setHint(Back_, "Back");
-    setPromptArea(buttons);
-    connect(ActiveFaults_, &QPushButton::clicked, this, &FltMenu::ActiveFaults_Click);
-    connect(FaultTable_, &QPushButton::clicked, this, &FltMenu::FaultTable_Click);
-    connect(Back_, &QPushButton::clicked, this, &FltMenu::Back_Click);
+    setTabOrder(previous, hub_->button("Back"));
 
     main.setmessage("");
     ProgramData& d = programData();
@@ -94,8 +113,8 @@ FltMenu::FltMenu(MDIMain& main) : Screen(main) {
 }
 
 void FltMenu::setControlsEnabled(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{ActiveFaults_, FaultTable_, Back_, Frame1_})
-        w->setEnabled(on);
+    hub_->setAllEnabled(on);
+    Frame1_->setEnabled(on);
     for (QRadioButton* r : Frame1_->findChildren<QRadioButton*>())
         r->setEnabled(on);
 }
@@ -115,13 +134,13 @@ void FltMenu::ActiveFaults_Click() {
     session::SetHourglass(true);
     main().setmessage("");
     session::sessionState().FaultTableMid = programData().ChosenMid;
-    main().showActFaults();
+    main().open(shell::ActiveFaults);
 }
 
 void FltMenu::FaultTable_Click() {
     main().setmessage("");
     session::sessionState().FaultTableMid = programData().ChosenMid;
-    main().showDefaultController();
+    main().open(shell::FaultTable);
 }
 
 void FltMenu::Back_Click() {

@@ -3,10 +3,9 @@
 #include "diagnostics/shell/screen.h"
 
 #include <cstdint>
+#include <span>
 
 class QGroupBox;
-class QPushButton;
-class QRadioButton;
 
 namespace tvx3 {
 
@@ -15,6 +14,9 @@ class FltMenu : public Screen {
     Q_OBJECT
 public:
     explicit FltMenu(MDIMain& main);
+
+    // The menu's buttons.
+    static std::span<const screens::HubRow> rows();
 
     void Form_Activate() override;
     void Form_Unload() override;
@@ -27,9 +29,7 @@ public slots:
 private:
     void setControlsEnabled(bool on);
 
-    QPushButton* ActiveFaults_;
-    QPushButton* FaultTable_;
-    QPushButton* Back_;
+    screens::Hub* hub_;
     QGroupBox* Frame1_;
 };
 

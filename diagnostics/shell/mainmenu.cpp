@@ -1,6 +1,7 @@
 #include "diagnostics/shell/mainmenu.h"
 
 #include "diagnostics/shell/mdimain.h"
+#include "diagnostics/shell/registerscreens.h"
 
 #include "session/int_dll.h"
 #include "session/sessionstate.h"
@@ -10,10 +11,8 @@
 #include "forms/twips.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -89,6 +88,67 @@ constexpr CatalogueEntry Catalogue[] = {
 constexpr std::array<const char*, 9> AdvancedParts = {
     "7QZ334A", "7QZ334", "7QZ368", "7QZ368A", "7QZ383", "7QZ386", "7QZ387", "7QZ378", "7QZ378A"};
 
+using screens::HubKey;
+using screens::HubRow;
+
+constexpr int ButtonFrameWidth = 3495;
+
+// Commands of screens that later subsystems register.
+constexpr const char* ParameterChooser = "ParamMenu";
+constexpr const char* SpecialDiagnostics = "SpecialDiags";
+
+constexpr screens::TwipsRect column(int top) {
+    return {360, top, 2772, 450};
+}
+
+constexpr HubRow Rows[] = {
+    {.name = "MonitorParams",
+     .caption = "Monitor Parameters",
+     .place = column(240),
+     .help = "Monitor Parameters",
+     .topic = 167,
+     .command = ParameterChooser,
+     .key = HubKey::Default,
+     .parent = "ButtonFrame"},
+    {.name = "FaultCodes",
+     .caption = "Fault Codes",
+     .place = column(840),
+     .help = "Fault Codes",
+     .topic = 172,
+     .command = shell::FaultCodesMenu,
+     .parent = "ButtonFrame"},
+    {.name = "Diagnostics",
+     .caption = "Diagnostics",
+     .place = column(1440),
+     .help = "Diagnostics",
+     .topic = 174,
+     .command = shell::DiagnosticTools,
+     .parent = "ButtonFrame"},
+    {.name = "SpecialDiagnostic",
+     .caption = "Special Diagnostic Modes",
+     .place = column(2040),
+     .help = "Special Diagnostic Modes",
+     .topic = 161,
+     .command = SpecialDiagnostics,
+     .parent = "ButtonFrame"},
+    {.name = "Utilities",
+     .caption = "Utilities",
+     .place = column(2640),
+     .help = "Utilities",
+     .topic = 0,
+     .command = shell::Utilities,
+     .parent = "ButtonFrame"},
+    {.name = "Quit",
+     .caption = "Quit",
+     .place = column(3240),
+     .help = "Quit",
+     .parent = "ButtonFrame"},
+    {.name = "Command1",
+     .caption = "About...",
+     .place = {360, 3840, 1095, 375},
+     .parent = "ButtonFrame"},
+};
+
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -123,88 +183,63 @@ bool IsAdvancedEnginePart(const std::string& part) {
                        [&](const char* a) { return p.find(a) != std::string::npos; });
 }
 
+std::span<const HubRow> MainMenu::rows() {
+    return Rows;
+}
+
 MainMenu::MainMenu(MDIMain& main) : Screen(main) {
     setObjectName("MainMenu");
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QWidget;
-    left->setObjectName("LeftFrame");
-    auto* leftLayout = new QVBoxLayout(left);
-    auto* frame1 = new QWidget;
-    frame1->setObjectName("Frame1");
-    auto* frameLayout = new QVBoxLayout(frame1);
-    auto* title = new QLabel(QString::fromUtf8("K-DOR\u00ae    III Sendral"));
+    leftFrame_ = placed<QWidget>(this, "LeftFrame", {});
+    grimbo_ = new QPushButton(leftFrame_);
+    grimbo_->setObjectName("Grimbo");
+    grimbo_->setEnabled(false);
+    frame1_ = placed<QWidget>(leftFrame_, "Frame1", {0, 120, 4815, 735});
+    auto* title = new QLabel(QString::fromUtf8("K-DOR\u00ae    III Sendral"), frame1_);
     QFont f("Arial", 12);
     f.setBold(true);
     title->setFont(f);
     title->setAlignment(Qt::AlignCenter);
-    frameLayout->addWidget(title);
-    leftLayout->addWidget(frame1, 0, Qt::AlignHCenter | Qt::AlignTop);
-    auto* grimbo = new QPushButton;
-    grimbo->setObjectName("Grimbo");
-    grimbo->setEnabled(false);
-    leftLayout->addWidget(grimbo, 1);
-    layout->addWidget(left, 1);
+    screens::place(title, {0, 0, 4815, 735});
+    auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 0, ButtonFrameWidth, 0});
+    setColumns(leftFrame_, buttons);
 
-    auto* buttons = new QWidget;
-    buttons->setObjectName("ButtonFrame");
-    buttons->setFixedWidth(platform::twipsToPixels(3495));
-    auto* bl = new QVBoxLayout(buttons);
-    auto add = [&](QPushButton* b) { bl->addWidget(b); };
-    MonitorParams_ = button("MonitorParams", "Monitor Parameters");
-    FaultCodes_ = button("FaultCodes", "Fault Codes");
-    Diagnostics_ = button("Diagnostics", "Diagnostics");
-    SpecialDiagnostic_ = button("SpecialDiagnostic", "Special Diagnostic Modes");
-    Utilities_ = button("Utilities", "Utilities");
-    Quit_ = button("Quit", "Quit");
-    for (QPushButton* b :
-         {MonitorParams_, FaultCodes_, Diagnostics_, SpecialDiagnostic_, Utilities_, Quit_})
-        add(b);
-    MonitorParams_->setDefault(true);
-    auto* about = new QPushButton("About...");
-    about->setObjectName("Command1");
-    bl->addWidget(about);
-    bl->addStretch(1);
-    layout->addWidget(buttons);
-
-    setHint(MonitorParams_, "Monitor Parameters", 167);
-    setHint(FaultCodes_, "Fault Codes", 172);
-    setHint(Diagnostics_, "Diagnostics", 174);
-    setHint(SpecialDiagnostic_, "Special Diagnostic Modes", 161);
-    setHint(Utilities_, "Utilities", 0);
-    setHint(Quit_, "Quit");
+    hub_ = new screens::Hub(this, Rows,
+                            [&main](std::string_view command) { return main.hasScreen(command); });
+    hub_->defaultButton()->setDefault(true);
+    for (const HubRow& row : Rows)
+        if (row.help)
+            hub_->button(row.name)->setToolTip(row.caption);
+    setHints(*hub_);
     setPromptArea(buttons);
-    connect(FaultCodes_, &QPushButton::clicked, this, &MainMenu::FaultCodes_Click);
-    connect(Diagnostics_, &QPushButton::clicked, this, &MainMenu::Diagnostics_Click);
-    connect(Quit_, &QPushButton::clicked, this, &MainMenu::Quit_Click);
-    connect(Utilities_, &QPushButton::clicked, this, &MainMenu::Utilities_Click);
+    connect(hub_->button("MonitorParams"), &QPushButton::clicked, this,
+            &MainMenu::MonitorParams_Click);
+    connect(hub_->button("FaultCodes"), &QPushButton::clicked, this, &MainMenu::FaultCodes_Click);
+    connect(hub_->button("Diagnostics"), &QPushButton::clicked, this, &MainMenu::Diagnostics_Click);
+    connect(hub_->button("SpecialDiagnostic"), &QPushButton::clicked, this,
+            &MainMenu::SpecialDiagnostic_Click);
+    connect(hub_->button("Quit"), &QPushButton::clicked, this, &MainMenu::Quit_Click);
+    connect(hub_->button("Utilities"), &QPushButton::clicked, this, &MainMenu::Utilities_Click);
     main.setmessage("");
 }
 
-QPushButton* MainMenu::button(const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setFixedSize(platform::twipsToPixels(2772), platform::twipsToPixels(450));
-    b->setToolTip(caption);
-    return b;
+void MainMenu::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    const QRect left = leftFrame_->rect();
+    grimbo_->setGeometry(
+        left.x() - platform::twipsToPixels(100), left.y() - platform::twipsToPixels(100),
+        left.width() + platform::twipsToPixels(100), left.height() + platform::twipsToPixels(500));
+    frame1_->move((left.width() - frame1_->width()) / 2, frame1_->y());
 }
 
 void MainMenu::SetMenuButtons(int state) {
-    // The screens behind Monitor Parameters and Special Diagnostic Modes are not part of this
-    // program yet: their buttons stay disabled.
-    if (state == 1) {
-        for (QPushButton* b : {FaultCodes_, Diagnostics_, Utilities_, Quit_})
-            b->setEnabled(true);
-    } else if (state == 2) {
-        for (QPushButton* b : {FaultCodes_, Diagnostics_, Utilities_, Quit_})
-            b->setEnabled(false);
-    } else if (state == 3) {
-        FaultCodes_->setEnabled(false);
-        Diagnostics_->setEnabled(false);
-        Utilities_->setEnabled(true);
-        Quit_->setEnabled(true);
+    // State 1 enables every function, 2 none, 3 only Utilities and Quit; a function whose
+    // screen is not registered stays disabled.
+    if (state >= 1 && state <= 3) {
+        for (const char* name : {"MonitorParams", "FaultCodes", "Diagnostics", "SpecialDiagnostic"})
+            hub_->setEnabled(name, state == 1);
+        for (const char* name : {"Utilities", "Quit"})
+            hub_->setEnabled(name, state != 2);
     }
-    for (QPushButton* b : {MonitorParams_, SpecialDiagnostic_})
-        b->setEnabled(false);
     main().setmessage("");
 }
 
@@ -266,7 +301,7 @@ void MainMenu::Form_Activate() {
     }
     main().setmessage("");
     if (d.OtherMakeEngine)
-        SpecialDiagnostic_->hide();
+        hub_->button("SpecialDiagnostic")->hide();
     SetAdvancedEngineFlag();
     Diag_Init();
     session::SendLinkOff(session::EecuMid);
@@ -274,22 +309,36 @@ void MainMenu::Form_Activate() {
     session::SetHourglass(false);
 }
 
+void MainMenu::MonitorParams_Click() {
+    if (QGuiApplication::overrideCursor())
+        return;
+    main().setmessage("");
+    main().open(ParameterChooser);
+}
+
 void MainMenu::FaultCodes_Click() {
     programData().FltMenuCaller = 0;
     main().setmessage("");
-    main().showFltMenu();
+    main().open(shell::FaultCodesMenu);
 }
 
 void MainMenu::Diagnostics_Click() {
     main().setmessage("");
-    main().showDiagnosticToolsMenu();
+    main().open(shell::DiagnosticTools);
+}
+
+void MainMenu::SpecialDiagnostic_Click() {
+    if (QGuiApplication::overrideCursor())
+        return;
+    main().setmessage("");
+    main().open(SpecialDiagnostics);
 }
 
 void MainMenu::Utilities_Click() {
     if (QGuiApplication::overrideCursor())
         return;
     main().setmessage("");
-    main().showUtilitiesMenu();
+    main().open(shell::Utilities);
 }
 
 void MainMenu::Quit_Click() {

@@ -3,9 +3,8 @@
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/screen.h"
 
+#include <span>
 #include <string>
-
-class QPushButton;
 
 namespace tvx3 {
 
@@ -24,26 +23,30 @@ class MainMenu : public Screen {
 public:
     explicit MainMenu(MDIMain& main);
 
+    // The menu's buttons.
+    static std::span<const screens::HubRow> rows();
+
     void Form_Activate() override;
     void SetMenuButtons(int state);
     void SetAdvancedEngineFlag();
     void Diag_Init();
 
 public slots:
+    void MonitorParams_Click();
     void FaultCodes_Click();
     void Diagnostics_Click();
+    void SpecialDiagnostic_Click();
     void Quit_Click();
     void Utilities_Click();
 
-private:
-    QPushButton* button(const char* name, const QString& caption);
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
-    QPushButton* MonitorParams_;
-    QPushButton* FaultCodes_;
-    QPushButton* Diagnostics_;
-    QPushButton* SpecialDiagnostic_;
-    QPushButton* Utilities_;
-    QPushButton* Quit_;
+private:
+    QWidget* leftFrame_;
+    QWidget* frame1_;
+    QWidget* grimbo_;
+    screens::Hub* hub_;
 };
 
 } // namespace tvx3

@@ -2,12 +2,10 @@
 
 #include "diagnostics/shell/actfaults.h"
 #include "diagnostics/shell/defaultcontroller.h"
-#include "diagnostics/shell/diagnostictoolsmenu.h"
 #include "diagnostics/shell/fltmenu.h"
 #include "diagnostics/shell/frmfltrpt.h"
 #include "diagnostics/shell/mainmenu.h"
 #include "diagnostics/shell/programdata.h"
-#include "diagnostics/shell/utilitiesmenu.h"
 
 #include "session/dalform.h"
 #include "session/dalformpassword.h"
@@ -179,6 +177,14 @@ void MDIMain::showScreen(Screen* screen) {
     screen->Form_Activate();
 }
 
+bool MDIMain::open(std::string_view command) {
+    const ScreenFactory* factory = screens_.find(command);
+    if (!factory)
+        return false;
+    showScreen((*factory)(*this));
+    return true;
+}
+
 void MDIMain::showMainMenu() {
     showScreen(new MainMenu(*this));
 }
@@ -193,14 +199,6 @@ void MDIMain::showActFaults() {
 
 void MDIMain::showDefaultController() {
     showScreen(new DefaultController(*this));
-}
-
-void MDIMain::showUtilitiesMenu() {
-    showScreen(new UtilitiesMenu(*this));
-}
-
-void MDIMain::showDiagnosticToolsMenu() {
-    showScreen(new DiagnosticToolsMenu(*this));
 }
 
 void MDIMain::showFltRpt() {

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string_view>
 
 class QLineEdit;
 class QLocalServer;
@@ -36,13 +37,18 @@ public:
     void setmessage(const QString& text);
     QLineEdit* PromptBox() const { return promptBox_; }
 
+    // The screens the hub buttons open, by command; each subsystem folder registers its own.
+    ScreenRegistry& screenRegistry() { return screens_; }
+    bool hasScreen(std::string_view command) const { return screens_.has(command); }
+    // Unloads the current screen and shows the one registered for the command; false (and
+    // nothing changes) when none is.
+    bool open(std::string_view command);
+
     // Unloads the current screen and shows the next one.
     void showMainMenu();
     void showFltMenu();
     void showActFaults();
     void showDefaultController();
-    void showUtilitiesMenu();
-    void showDiagnosticToolsMenu();
     void showFltRpt();
 
     Screen* currentScreen() const { return current_; }
@@ -59,6 +65,7 @@ private:
     void MDIForm_Unload();
 
     std::shared_ptr<Tvx3Dialogs> dialogs_;
+    ScreenRegistry screens_;
     QStackedWidget* area_;
     QLineEdit* promptBox_;
     QPointer<Screen> current_;

@@ -8,6 +8,7 @@
 #include "forms/help.h"
 
 #include <QEvent>
+#include <QPushButton>
 
 namespace tvx3 {
 
@@ -43,9 +44,30 @@ void Screen::setHint(QWidget* control, const QString& hint, int helpContext) {
     control->installEventFilter(this);
 }
 
+void Screen::setHints(const screens::Hub& hub) {
+    for (const screens::HubRow& row : hub.rows())
+        if (row.help)
+            setHint(hub.button(row.name), row.help, row.topic);
+}
+
 void Screen::setPromptArea(QWidget* area) {
     promptArea_ = area;
     area->installEventFilter(this);
+}
+
+void Screen::setColumns(QWidget* leftArea, QWidget* buttonColumn) {
+    leftArea_ = leftArea;
+    buttonColumn_ = buttonColumn;
+}
+
+void Screen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!buttonColumn_)
+        return;
+    const int columnWidth = buttonColumn_->width();
+    buttonColumn_->setGeometry(width() - columnWidth, 0, columnWidth, height());
+    if (leftArea_)
+        leftArea_->setGeometry(0, 0, width() - columnWidth, height());
 }
 
 bool Screen::eventFilter(QObject* watched, QEvent* event) {

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "screens/hub.h"
+#include "screens/registry.h"
 #include "session/unittables.h"
 
 #include <QWidget>
 
+#include <functional>
+
 namespace tvx3 {
 
 class MDIMain;
+class Screen;
+
+// Builds the screen a command opens.
+using ScreenFactory = std::function<Screen*(MDIMain& main)>;
+// The program's screens by the command of the hub button that opens them.
+using ScreenRegistry = screens::ScreenRegistry<ScreenFactory>;
 
 // A child screen of the main window: built when loaded, activated once when shown, and
 // unloaded (Form_Unload) on every way out before the next screen replaces it.
@@ -33,14 +43,30 @@ protected:
     // While the pointer is over the control: its hint in the status line and, when given,
     // its help topic for F1.
     void setHint(QWidget* control, const QString& hint, int helpContext = -1);
+    // The same for each button of the hub that has a help text.
+    void setHints(const screens::Hub& hub);
     // While the pointer is over the button area: the screen's prompt (PromptText).
     void setPromptArea(QWidget* area);
+    // Lays the screen out in the main window's client area on every resize: the button column
+    // at the right edge, full height, and the left area beside it, full height.
+    void setColumns(QWidget* leftArea, QWidget* buttonColumn);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     MDIMain& main_;
     QWidget* promptArea_ = nullptr;
+    QWidget* leftArea_ = nullptr;
+    QWidget* buttonColumn_ = nullptr;
 };
+
+// A child widget of a screen, named, placed and sized in twips.
+template <class T> T* placed(QWidget* parent, const char* name, const screens::TwipsRect& rect) {
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    screens::place(w, rect);
+    return w;
+}
 
 } // namespace tvx3

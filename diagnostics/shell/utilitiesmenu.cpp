@@ -13,17 +13,14 @@
 #include "forms/dialogs.h"
 #include "forms/hourglass.h"
 #include "forms/msgbox.h"
-#include "forms/twips.h"
 
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QVBoxLayout>
 
 namespace tvx3 {
 
@@ -35,12 +32,41 @@ bool pointerIsArrow() {
     return QGuiApplication::overrideCursor() == nullptr;
 }
 
-QPushButton* menuButton(const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    b->setFixedSize(platform::twipsToPixels(2892), platform::twipsToPixels(450));
-    return b;
+using screens::HubKey;
+using screens::HubRow;
+
+constexpr int ButtonFrameWidth = 3135;
+
+constexpr screens::TwipsRect column(int top) {
+    return {120, top, 2892, 450};
 }
+
+constexpr HubRow Rows[] = {
+    {.name = "Command1",
+     .caption = "Display Parameter Snapshot(s)",
+     .place = column(240),
+     .help = "Display Parameter Snapshot(s)",
+     .topic = 189,
+     .parent = "ButtonFrame"},
+    {.name = "Command2",
+     .caption = "Print Parameter Snapshot(s)",
+     .place = column(840),
+     .help = "Print Parameter Snapshot(s)",
+     .topic = 177,
+     .parent = "ButtonFrame"},
+    {.name = "btnPrefs",
+     .caption = "Preferences",
+     .place = column(1440),
+     .help = "Select Preferences",
+     .topic = 198,
+     .key = HubKey::Default,
+     .parent = "ButtonFrame"},
+    {.name = "Back",
+     .caption = "Back",
+     .place = column(2040),
+     .help = "Back",
+     .parent = "ButtonFrame"},
+};
 
 // The file's lines, each ended by CR LF; nothing when it cannot be read.
 std::optional<QByteArray> readLines(const QString& path) {
@@ -59,42 +85,27 @@ std::optional<QByteArray> readLines(const QString& path) {
 
 } // namespace
 
-UtilitiesMenu::UtilitiesMenu(MDIMain& main)
-    : Screen(main), Command1_(menuButton("Command1", "Display Parameter Snapshot(s)")),
-      Command2_(menuButton("Command2", "Print Parameter Snapshot(s)")),
-      btnPrefs_(menuButton("btnPrefs", "Preferences")), Back_(menuButton("Back", "Back")),
-      Text1_(new QPlainTextEdit) {
+std::span<const HubRow> UtilitiesMenu::rows() {
+    return Rows;
+}
+
+UtilitiesMenu::UtilitiesMenu(MDIMain& main) : Screen(main) {
     setObjectName("UtilitiesMenu");
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QWidget;
-    left->setObjectName("LeftFrame");
-    auto* ll = new QVBoxLayout(left);
-    Text1_->setObjectName("Text1");
+    auto* left = placed<QWidget>(this, "LeftFrame", {});
+    Text1_ = placed<QPlainTextEdit>(left, "Text1", {120, 120, 6135, 5295});
     Text1_->setReadOnly(true);
     Text1_->setFont(QFont("Courier New", 8));
     Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1_->setFixedSize(platform::twipsToPixels(6135), platform::twipsToPixels(5295));
-    ll->addWidget(Text1_);
-    ll->addStretch(1);
-    layout->addWidget(left, 1);
-    auto* buttons = new QWidget;
-    buttons->setObjectName("ButtonFrame");
-    buttons->setFixedWidth(platform::twipsToPixels(3135));
-    auto* bl = new QVBoxLayout(buttons);
-    for (QPushButton* b : {Command1_, Command2_, btnPrefs_, Back_})
-        bl->addWidget(b);
-    bl->addStretch(1);
-    btnPrefs_->setDefault(true);
-    layout->addWidget(buttons);
-    setHint(Command1_, "Display Parameter Snapshot(s)", 189);
-    setHint(Command2_, "Print Parameter Snapshot(s)", 177);
-    setHint(btnPrefs_, "Select Preferences", 198);
-    setHint(Back_, "Back");
+    auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 0, ButtonFrameWidth, 0});
+    setColumns(left, buttons);
+    hub_ = new screens::Hub(this, Rows, {});
+    hub_->defaultButton()->setDefault(true);
+    setHints(*hub_);
     setPromptArea(buttons);
-    connect(Command1_, &QPushButton::clicked, this, &UtilitiesMenu::Command1_Click);
-    connect(Command2_, &QPushButton::clicked, this, &UtilitiesMenu::Command2_Click);
-    connect(btnPrefs_, &QPushButton::clicked, this, &UtilitiesMenu::btnPrefs_Click);
-    connect(Back_, &QPushButton::clicked, this, &UtilitiesMenu::Back_Click);
+    connect(hub_->button("Command1"), &QPushButton::clicked, this, &UtilitiesMenu::Command1_Click);
+    connect(hub_->button("Command2"), &QPushButton::clicked, this, &UtilitiesMenu::Command2_Click);
+    connect(hub_->button("btnPrefs"), &QPushButton::clicked, this, &UtilitiesMenu::btnPrefs_Click);
+    connect(hub_->button("Back"), &QPushButton::clicked, this, &UtilitiesMenu::Back_Click);
     programData().PromptText.assign(1, ' '); // not = " ": GCC 12 warns falsely at -O2
     main.setmessage(" ");
 }
@@ -170,8 +181,7 @@ void UtilitiesMenu::btnPrefs_Click() {
         session::SetGlobalVars();
     }
     main().setmessage("");
-    for (QPushButton* b : {Command1_, Command2_, btnPrefs_, Back_})
-        b->setEnabled(true);
+    hub_->setAllEnabled(true);
 }
 
 void UtilitiesMenu::Back_Click() {

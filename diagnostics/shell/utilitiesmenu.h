@@ -2,8 +2,9 @@
 
 #include "diagnostics/shell/screen.h"
 
+#include <span>
+
 class QPlainTextEdit;
-class QPushButton;
 
 namespace tvx3 {
 
@@ -14,6 +15,9 @@ class UtilitiesMenu : public Screen {
 public:
     explicit UtilitiesMenu(MDIMain& main);
 
+    // The menu's buttons.
+    static std::span<const screens::HubRow> rows();
+
 public slots:
     void Command1_Click();
     void Command2_Click();
@@ -21,10 +25,7 @@ public slots:
     void Back_Click();
 
 private:
-    QPushButton* Command1_;
-    QPushButton* Command2_;
-    QPushButton* btnPrefs_;
-    QPushButton* Back_;
+    screens::Hub* hub_;
     QPlainTextEdit* Text1_;
 };
 

@@ -19,36 +19,93 @@
 
 namespace qwl3 {
 
-const std::vector<CDatVECU::Row>& CDatVECU::rows() {
-    static const std::vector<Row> r{
-        {"cmdGenFeatures", "General Features", 1320, 1800, "Program General Features"},
-        {"cmdShutdown", "Shutdown Options", 1320, 2280, "Program Shutdown Options"},
-        {"cmdVocational", "Vocational Features", 1320, 2760, "Program Vocational Features"},
-        {"cmdFanOverride", "Cab Fan Control Options", 1320, 3240,
-         "Cab Fan Control Options is only available for K-DOR III 7QZ316 and above."},
-        {"cmdCruiseControl", "Program Cruise Control", 1320, 3720, "Program Cruise Control"},
-        {"cmdThrottleSet", "Electronic Hand Throttle Settings", 5040, 1800,
-         "Program Electronic Hand Throttle Settings"},
-        {"cmdPTOSet2", "PTO Speed Control Settings", 5040, 2280,
-         "Program PTO Standard Control Settings"},
-        {"cmdPTOSet", "PTO 1 - 2 Custom Control Settings", 5040, 2760,
-         "Program PTO 1 - 2 Custom Control Settings"},
-        {"cmdPTOSet3", "PTO 3 - 4 Custom Control Settings", 5040, 3240,
-         "Program PTO 3 - 4 Custom Control Settings"},
-    };
-    return r;
+namespace {
+
+using screens::HubKey;
+using screens::HubRow;
+
+constexpr screens::TwipsRect at(int left, int top) {
+    return {left, top, 3255, 375};
 }
 
-CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu)
-    : QWidget(mainWindow), mainWindow_(mainWindow), mainMenu_(mainMenu) {
+constexpr HubRow Rows[] = {
+    {.name = "cmdGenFeatures",
+     .caption = "General Features",
+     .place = at(1320, 1800),
+     .help = "Program General Features",
+     .command = "CDatGenF",
+     .font = HubButtonFont,
+     .key = HubKey::Default},
+    {.name = "cmdShutdown",
+     .caption = "Shutdown Options",
+     .place = at(1320, 2280),
+     .help = "Program Shutdown Options",
+     .command = "Shutdown",
+     .font = HubButtonFont},
+    {.name = "cmdVocational",
+     .caption = "Vocational Features",
+     .place = at(1320, 2760),
+     .help = "Program Vocational Features",
+     .command = "Vocation",
+     .font = HubButtonFont},
+    {.name = "cmdFanOverride",
+     .caption = "Cab Fan Control Options",
+     .place = at(1320, 3240),
+     .help = "Cab Fan Control Options is only available for K-DOR III 7QZ316 and above.",
+     .command = "FanOver",
+     .font = HubButtonFont},
+    {.name = "cmdCruiseControl",
+     .caption = "Program Cruise Control",
+     .place = at(1320, 3720),
+     .help = "Program Cruise Control",
+     .command = "Cruise",
+     .font = HubButtonFont},
+    {.name = "cmdThrottleSet",
+     .caption = "Electronic Hand Throttle Settings",
+     .place = at(5040, 1800),
+     .help = "Program Electronic Hand Throttle Settings",
+     .command = "Throttle",
+     .font = HubButtonFont},
+    {.name = "cmdPTOSet2",
+     .caption = "PTO Speed Control Settings",
+     .place = at(5040, 2280),
+     .help = "Program PTO Standard Control Settings",
+     .command = "PTOStd",
+     .font = HubButtonFont},
+    {.name = "cmdPTOSet",
+     .caption = "PTO 1 - 2 Custom Control Settings",
+     .place = at(5040, 2760),
+     .help = "Program PTO 1 - 2 Custom Control Settings",
+     .command = "PTOCust1",
+     .font = HubButtonFont},
+    {.name = "cmdPTOSet3",
+     .caption = "PTO 3 - 4 Custom Control Settings",
+     .place = at(5040, 3240),
+     .help = "Program PTO 3 - 4 Custom Control Settings",
+     .command = "PTOCust2",
+     .font = HubButtonFont},
+    {.name = "cmdMainMenu",
+     .caption = "Return to main menu",
+     .place = {7200, 5520, 2055, 375},
+     .help = "Return to main menu",
+     .font = HubButtonFont,
+     .key = HubKey::Cancel},
+};
+
+} // namespace
+
+std::span<const HubRow> CDatVECU::rows() {
+    return Rows;
+}
+
+CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu, ScreenRegistry screens)
+    : QWidget(mainWindow), mainWindow_(mainWindow), mainMenu_(mainMenu),
+      screens_(std::move(screens)) {
     setObjectName("CDatVECU");
     setWindowTitle("Customer Data/VECU");
     platform::setGeometryTwips(this, 0, 0, 9525, 6735);
 
-    auto* label1 = new QLabel(this);
-    label1->setObjectName("Label1");
-    label1->setFrameShape(QFrame::Box);
-    platform::setGeometryTwips(label1, 120, 0, 9255, 975);
+    boxLabel(this, "Label1", 120, 0, 9255, 975);
     auto* title = new QLabel(hubTitle(), this);
     title->setObjectName("Label3");
     QFont tf = title->font();
@@ -60,10 +117,7 @@ CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu)
     auto* picture = new QLabel(this);
     picture->setObjectName("Picture1");
     platform::setGeometryTwips(picture, 7320, 120, 1935, 735);
-    auto* frame = new QLabel(this);
-    frame->setObjectName("Label2");
-    frame->setFrameShape(QFrame::Box);
-    platform::setGeometryTwips(frame, 120, 1080, 9255, 4935);
+    auto* frame = boxLabel(this, "Label2", 120, 1080, 9255, 4935);
     frame->installEventFilter(this);
     auto* heading = new QLabel("Customer Data/Vehicle ECU:", this);
     heading->setObjectName("Label4");
@@ -77,34 +131,28 @@ CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu)
     line->setFrameShape(QFrame::HLine);
     platform::setGeometryTwips(line, 240, 1440, 9000, 15);
 
-    for (const Row& row : rows()) {
-        QPushButton* b = hubButton(this, row.name, row.caption, row.left, row.top, 3255, 375);
-        b->installEventFilter(this);
-        b->setEnabled(false);
-        buttons_[row.name] = b;
-        const QString name = row.name;
-        connect(b, &QPushButton::clicked, this, [this, name] { featureClick(name); });
-    }
-    QPushButton* back =
-        hubButton(this, "cmdMainMenu", "Return to main menu", 7200, 5520, 2055, 375);
-    back->installEventFilter(this);
-    buttons_["cmdMainMenu"] = back;
-    connect(back, &QPushButton::clicked, this, &CDatVECU::cmdMainMenu_Click);
+    hub_ = new screens::Hub(
+        this, Rows, [this](std::string_view command) { return screens_.has(command); },
+        screens::Hub::HelpOn::PointerAndFocus);
+    hub_->onCommand = [this](const HubRow& row) { featureClick(row); };
+    hub_->onHelp = [this](const HubRow& row) { sspanel1_->setText(row.help); };
+    connect(hub_->cancelButton(), &QPushButton::clicked, this, &CDatVECU::cmdMainMenu_Click);
 
     sspanel1_ = hubHelpLine(this, 120, 6120, 9255, 495);
     hubKeys(
-        this, back, [this] { cmdMainMenu_Click(); }, buttons_.at("cmdGenFeatures"));
+        this, hub_->cancelButton(), [this] { cmdMainMenu_Click(); }, hub_->defaultButton());
 }
 
 QPushButton* CDatVECU::button(const QString& name) const {
-    const auto it = buttons_.find(name);
-    return it == buttons_.end() ? nullptr : it->second;
+    return hub_->button(name.toStdString());
 }
 
 void CDatVECU::setScreen(const QString& name, ScreenFactory factory) {
-    screens_[name] = std::move(factory);
-    if (QPushButton* b = button(name))
-        b->setEnabled(true);
+    const HubRow* row = hub_->row(name.toStdString());
+    if (!row || !row->command)
+        return;
+    screens_.add(row->command, std::move(factory));
+    hub_->setEnabled(row->name, true);
 }
 
 void CDatVECU::showEvent(QShowEvent* event) {
@@ -115,17 +163,17 @@ void CDatVECU::showEvent(QShowEvent* event) {
 void CDatVECU::Form_Activate() {
     move(0, 0);
     if (session::sessionState().KDOR_Step_Number == 12)
-        buttons_.at("cmdFanOverride")->hide();
+        button("cmdFanOverride")->hide();
     SetVehicleMenuEnabled(1);
-    buttons_.at("cmdGenFeatures")->setFocus();
+    hub_->defaultButton()->setFocus();
 }
 
 void CDatVECU::SetVehicleMenuEnabled(int flag) {
-    for (auto& [name, b] : buttons_)
-        b->setEnabled(flag != 0 && (name == "cmdMainMenu" || screens_.contains(name)));
+    hub_->setAllEnabled(flag != 0);
 }
 
-void CDatVECU::featureClick(const QString& name) {
+void CDatVECU::featureClick(const HubRow& row) {
+    const std::string_view name = row.name;
     SetVehicleMenuEnabled(0);
     if (!session::connect_kdor()) {
         cmdMainMenu_Click();
@@ -138,9 +186,8 @@ void CDatVECU::featureClick(const QString& name) {
         session::PreGrabHistories();
         if (session::KDOR_Password_Access(session::VecuMid, session::CustomerData)) {
             hide();
-            const auto it = screens_.find(name);
-            if (it != screens_.end()) {
-                if (QWidget* screen = it->second(mainWindow_, this))
+            if (const ScreenFactory* factory = screens_.find(row.command)) {
+                if (QWidget* screen = (*factory)(mainWindow_, this))
                     screen->show();
             }
         } else if (name == "cmdGenFeatures") {
@@ -158,21 +205,9 @@ void CDatVECU::cmdMainMenu_Click() {
 }
 
 bool CDatVECU::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) {
-        const QString name = watched->objectName();
-        if (name == "Label2") {
-            sspanel1_->clear();
-        } else if (name == "cmdMainMenu") {
-            sspanel1_->setText("Return to main menu");
-        } else {
-            for (const Row& row : rows()) {
-                if (name == row.name) {
-                    sspanel1_->setText(row.help);
-                    break;
-                }
-            }
-        }
-    }
+    const bool hover = event->type() == QEvent::Enter || event->type() == QEvent::FocusIn;
+    if (hover && watched->objectName() == "Label2")
+        sspanel1_->clear();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -6,8 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <map>
-#include <vector>
+#include <span>
 
 class QLineEdit;
 class QPushButton;
@@ -19,14 +18,19 @@ namespace qwl3 {
 class CDatVECU : public QWidget {
     Q_OBJECT
 public:
-    // A child of the main window; "Return to main menu" shows mainMenu again.
-    CDatVECU(QWidget* mainWindow, QWidget* mainMenu);
+    // A child of the main window; "Return to main menu" shows mainMenu again. Its buttons open
+    // the screens registered for their commands.
+    CDatVECU(QWidget* mainWindow, QWidget* mainMenu, ScreenRegistry screens = {});
+
+    // The menu's buttons.
+    static std::span<const screens::HubRow> rows();
 
     void SetVehicleMenuEnabled(int flag);
     QPushButton* button(const QString& name) const;
     QLineEdit* SSPanel1() const { return sspanel1_; }
 
-    // The screen a feature button opens; the button is enabled from then on.
+    // The screen a feature button opens (registered for its command); the button is enabled
+    // from then on.
     void setScreen(const QString& button, ScreenFactory factory);
 
 public slots:
@@ -37,22 +41,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Row {
-        const char* name;
-        const char* caption;
-        int left;
-        int top;
-        const char* help;
-    };
-    static const std::vector<Row>& rows();
-
     void Form_Activate();
-    void featureClick(const QString& name);
+    void featureClick(const screens::HubRow& row);
 
     QWidget* mainWindow_;
     QPointer<QWidget> mainMenu_;
-    std::map<QString, QPushButton*> buttons_;
-    std::map<QString, ScreenFactory> screens_;
+    ScreenRegistry screens_;
+    screens::Hub* hub_;
     QLineEdit* sspanel1_;
 };
 

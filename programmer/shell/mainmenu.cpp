@@ -26,41 +26,142 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace qwl3 {
 
 namespace {
 
+using screens::HubKey;
+using screens::HubRow;
+
 constexpr int MenuContextId = 201;
+constexpr int ButtonWidth = 3975;
+constexpr int ButtonHeight = 375;
+
+constexpr screens::TwipsRect at(int left, int top) {
+    return {left, top, ButtonWidth, ButtonHeight};
+}
+
+constexpr HubRow Rows[] = {
+    {.name = "CmdViewPrint",
+     .caption = " View/Print Current Parameters",
+     .place = at(480, 1440),
+     .help = "View/Print Current Parameters",
+     .topic = 190,
+     .command = "Report",
+     .font = HubButtonFont,
+     .key = HubKey::Default},
+    {.name = "CmdProgVehicle",
+     .caption = "Program Vehicle Component Parameters",
+     .place = at(480, 2040),
+     .help = "Program Vehicle Component Parameters",
+     .topic = 191,
+     .command = "ProgVCP",
+     .font = HubButtonFont},
+    {.name = "CmdVehicleECU",
+     .caption = "Customer Data/Vehicle ECU",
+     .place = at(480, 2640),
+     .help = "Program Customer Data/Vehicle ECU",
+     .topic = 192,
+     .font = HubButtonFont},
+    {.name = "CmdEngineECU",
+     .caption = "Customer Data/Engine ECU",
+     .place = at(480, 3240),
+     .help = "Program Customer Data/Engine ECU",
+     .topic = 193,
+     .command = "CDEECU",
+     .font = HubButtonFont},
+    {.name = "CmdProgFleet",
+     .caption = "Program Fleet Data",
+     .place = at(480, 3840),
+     .help = "Program Fleet Data",
+     .topic = 194,
+     .command = "FleetMnu",
+     .font = HubButtonFont},
+    {.name = "CmdEditOwner",
+     .caption = "Edit Owner Storage",
+     .place = at(480, 4440),
+     .help = "Edit Owner Storage",
+     .topic = 195,
+     .command = "EditOwnerStg",
+     .font = HubButtonFont},
+    {.name = "CmdMMonitor",
+     .caption = "Maintenance Monitor",
+     .place = at(5040, 1440),
+     .help = "Program Maintenance Monitor",
+     .topic = 200,
+     .command = "MMonitor",
+     .font = HubButtonFont},
+    {.name = "CmdUnitPump",
+     .caption = "Program Unit Pump Calibration",
+     .place = at(5040, 2040),
+     .help = "Program Unit Pump Calibration",
+     .topic = 196,
+     .command = "UPCal",
+     .font = HubButtonFont},
+    {.name = "CmdSetTime",
+     .caption = "Set Time and Date",
+     .place = at(5040, 2640),
+     .help = "Set Time and Date",
+     .topic = 197,
+     .font = HubButtonFont},
+    {.name = "CmdUtilities",
+     .caption = "Preferences",
+     .place = at(5040, 3240),
+     .help = "Preferences",
+     .topic = 198,
+     .font = HubButtonFont},
+    {.name = "CmdQuit",
+     .caption = "Quit",
+     .place = at(5040, 4440),
+     .help = "Quit",
+     .topic = 199,
+     .font = HubButtonFont,
+     .key = HubKey::Cancel},
+    {.name = "Command1", .caption = "About...", .place = {480, 5040, 735, 375}, .font = {8.25}},
+};
+
+// What a command's button does before its screen is shown.
+struct Preparation {
+    const char* command;
+    bool holdsMenu;   // the menu is disabled while the button prepares
+    bool connect;     // connect_kdor first
+    bool histories;   // PreGrabHistories
+    int passwordType; // KDOR_Password_Access(142, type); 0 for none
+};
+
+constexpr Preparation Preparations[] = {
+    {"Report", true, true, false, 0},
+    {"ProgVCP", true, true, true, session::VehicleData},
+    {"CDEECU", true, false, false, 0},
+    {"FleetMnu", false, false, false, 0},
+    {"EditOwnerStg", true, true, true, session::VehicleData},
+    {"MMonitor", true, true, false, session::FleetData},
+    {"UPCal", true, true, true, 0},
+};
+
+// Another make's engine: these buttons in one column, the others hidden.
+constexpr std::array<const char*, 6> ReducedColumn{"CmdViewPrint", "CmdProgVehicle", "CmdEditOwner",
+                                                   "CmdSetTime",   "CmdUtilities",   "CmdQuit"};
+constexpr std::array<const char*, 5> ReducedHidden{"CmdVehicleECU", "CmdUnitPump", "CmdEngineECU",
+                                                   "CmdProgFleet", "CmdMMonitor"};
+
+// The command a row of a table registers for, or none.
+const char* commandOf(std::span<const HubRow> rows, const QString& button) {
+    for (const HubRow& row : rows)
+        if (button == row.name)
+            return row.command;
+    return nullptr;
+}
 
 } // namespace
 
-const std::vector<MainMenu::Row>& MainMenu::rows() {
-    static const std::vector<Row> r{
-        {"CmdViewPrint", " View/Print Current Parameters", 480, 1440,
-         "View/Print Current Parameters", 190, true, false, 0, true},
-        {"CmdProgVehicle", "Program Vehicle Component Parameters", 480, 2040,
-         "Program Vehicle Component Parameters", 191, true, true, session::VehicleData, true},
-        {"CmdVehicleECU", "Customer Data/Vehicle ECU", 480, 2640,
-         "Program Customer Data/Vehicle ECU", 192, false, false, 0, false},
-        {"CmdEngineECU", "Customer Data/Engine ECU", 480, 3240, "Program Customer Data/Engine ECU",
-         193, false, false, 0, true},
-        {"CmdProgFleet", "Program Fleet Data", 480, 3840, "Program Fleet Data", 194, false, false,
-         0, false},
-        {"CmdEditOwner", "Edit Owner Storage", 480, 4440, "Edit Owner Storage", 195, true, true,
-         session::VehicleData, true},
-        {"CmdMMonitor", "Maintenance Monitor", 5040, 1440, "Program Maintenance Monitor", 200, true,
-         false, session::FleetData, true},
-        {"CmdUnitPump", "Program Unit Pump Calibration", 5040, 2040,
-         "Program Unit Pump Calibration", 196, true, true, 0, true},
-        {"CmdSetTime", "Set Time and Date", 5040, 2640, "Set Time and Date", 197, false, false, 0,
-         false},
-        {"CmdUtilities", "Preferences", 5040, 3240, "Preferences", 198, false, false, 0, false},
-        {"CmdQuit", "Quit", 5040, 4440, "Quit", 199, false, false, 0, false},
-    };
-    return r;
+std::span<const HubRow> MainMenu::rows() {
+    return Rows;
 }
 
 MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainWindow) {
@@ -81,31 +182,16 @@ MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainW
     auto* frame = boxLabel(this, "Label2", 120, 1080, 9255, 5535);
     frame->installEventFilter(this);
 
-    for (const Row& row : rows()) {
-        QPushButton* b = hubButton(this, row.name, row.caption, row.left, row.top, 3975, 375);
-        b->installEventFilter(this);
-        buttons_[row.name] = b;
-        const Row* r = &row;
-        const QString name = row.name;
-        if (name == "CmdVehicleECU")
-            connect(b, &QPushButton::clicked, this, &MainMenu::CmdVehicleECU_Click);
-        else if (name == "CmdSetTime")
-            connect(b, &QPushButton::clicked, this, &MainMenu::CmdSetTime_Click);
-        else if (name == "CmdUtilities")
-            connect(b, &QPushButton::clicked, this, &MainMenu::CmdUtilities_Click);
-        else if (name == "CmdQuit")
-            connect(b, &QPushButton::clicked, this, &MainMenu::CmdQuit_Click);
-        else
-            connect(b, &QPushButton::clicked, this, [this, r] { prepareAndShow(*r); });
-    }
-    auto* about = new QPushButton("About...", this);
-    about->setObjectName("Command1");
-    QFont af = about->font();
-    af.setPointSizeF(8.25);
-    about->setFont(af);
-    platform::setGeometryTwips(about, 480, 5040, 735, 375);
-    connect(about, &QPushButton::clicked, this, &MainMenu::Command1_Click);
-    buttons_["Command1"] = about;
+    hub_ = new screens::Hub(
+        this, Rows, [this](std::string_view command) { return screens_.has(command); },
+        screens::Hub::HelpOn::PointerAndFocus);
+    hub_->onCommand = [this](const HubRow& row) { prepareAndShow(row); };
+    hub_->onHelp = [this](const HubRow& row) { setHelp(row.help, row.topic); };
+    connect(button("CmdVehicleECU"), &QPushButton::clicked, this, &MainMenu::CmdVehicleECU_Click);
+    connect(button("CmdSetTime"), &QPushButton::clicked, this, &MainMenu::CmdSetTime_Click);
+    connect(button("CmdUtilities"), &QPushButton::clicked, this, &MainMenu::CmdUtilities_Click);
+    connect(button("CmdQuit"), &QPushButton::clicked, this, &MainMenu::CmdQuit_Click);
+    connect(button("Command1"), &QPushButton::clicked, this, &MainMenu::Command1_Click);
 
     label7_ = new QLabel(this);
     label7_->setObjectName("Label7");
@@ -124,7 +210,7 @@ MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainW
     platform::setGeometryTwips(label5_, 2400, 5520, 2055, 255);
     sspanel1_ = hubHelpLine(this, 480, 5880, 8415, 495);
     hubKeys(
-        this, buttons_.at("CmdQuit"), [this] { CmdQuit_Click(); }, buttons_.at("CmdViewPrint"));
+        this, hub_->cancelButton(), [this] { CmdQuit_Click(); }, hub_->defaultButton());
     setMouseTracking(true);
     quit_ = [this] {
         if (mainWindow_)
@@ -133,23 +219,17 @@ MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainW
 }
 
 QPushButton* MainMenu::button(const QString& name) const {
-    const auto it = buttons_.find(name);
-    return it == buttons_.end() ? nullptr : it->second;
+    return hub_->button(name.toStdString());
 }
 
 void MainMenu::setScreen(const QString& name, ScreenFactory factory) {
-    screens_[name] = std::move(factory);
+    if (const char* command = commandOf(Rows, name))
+        screens_.add(command, std::move(factory));
 }
 
 void MainMenu::setVehicleScreen(const QString& name, ScreenFactory factory) {
-    vehicleScreens_[name] = std::move(factory);
-}
-
-bool MainMenu::hasScreen(const QString& name) const {
-    if (name == "CmdVehicleECU" || name == "CmdSetTime" || name == "CmdUtilities" ||
-        name == "CmdQuit" || name == "Command1")
-        return true;
-    return screens_.contains(name);
+    if (const char* command = commandOf(CDatVECU::rows(), name))
+        screens_.add(command, std::move(factory));
 }
 
 QString MainMenu::ProgrammingToolId() {
@@ -191,43 +271,35 @@ void MainMenu::readInstalledComponents() {
     label6_->setText(QString::fromStdString(c.engineLine));
     label7_->setVisible(!c.transmissionLine.empty());
     label6_->setVisible(!c.engineLine.empty());
-    const std::array<const char*, 6> kept{"CmdViewPrint", "CmdProgVehicle", "CmdEditOwner",
-                                          "CmdSetTime",   "CmdUtilities",   "CmdQuit"};
-    const std::array<const char*, 5> hidden{"CmdVehicleECU", "CmdUnitPump", "CmdEngineECU",
-                                            "CmdProgFleet", "CmdMMonitor"};
     if (c.flags.OtherMakeEngine) {
         int top = 1680;
-        for (const char* name : kept) {
-            QPushButton* b = buttons_.at(name);
-            platform::setGeometryTwips(b, 2760, top, 3975, 375);
+        for (const char* name : ReducedColumn) {
+            QPushButton* b = button(name);
+            platform::setGeometryTwips(b, 2760, top, ButtonWidth, ButtonHeight);
             b->show();
             top += 600;
         }
-        for (const char* name : hidden)
-            buttons_.at(name)->hide();
+        for (const char* name : ReducedHidden)
+            button(name)->hide();
     } else {
-        for (const Row& row : rows()) {
-            QPushButton* b = buttons_.at(row.name);
-            platform::setGeometryTwips(b, row.left, row.top, 3975, 375);
-            b->show();
-        }
+        hub_->restorePlaces();
     }
 }
 
 void MainMenu::SetMainMenuEnabled(int flag) {
     utilitiesOnly_ = false;
     session::SetHourglass(flag == 0);
-    for (auto& [name, b] : buttons_)
-        b->setEnabled(flag != 0 && hasScreen(name));
-    QPushButton* monitor = buttons_.at("CmdMMonitor");
+    hub_->setAllEnabled(flag != 0);
+    QPushButton* monitor = button("CmdMMonitor");
     if (monitor->property("Tag").toString() == "False")
         monitor->setEnabled(false);
 }
 
 void MainMenu::ShowOnlyUtilitiesButton() {
     utilitiesOnly_ = true;
-    for (auto& [name, b] : buttons_)
-        b->setEnabled(name == "CmdUtilities" || name == "Command1" || name == "CmdQuit");
+    hub_->setAllEnabled(false);
+    for (const char* name : {"CmdUtilities", "Command1", "CmdQuit"})
+        hub_->setEnabled(name, true);
 }
 
 void MainMenu::applyEnabled() {
@@ -237,40 +309,40 @@ void MainMenu::applyEnabled() {
         SetMainMenuEnabled(1);
 }
 
-void MainMenu::showScreen(const QString& name) {
-    const auto it = screens_.find(name);
-    if (it == screens_.end())
+void MainMenu::showScreen(const char* command) {
+    const ScreenFactory* factory = screens_.find(command);
+    if (!factory)
         return;
     hide();
-    if (QWidget* screen = it->second(mainWindow_, this))
+    if (QWidget* screen = (*factory)(mainWindow_, this))
         screen->show();
 }
 
-void MainMenu::prepareAndShow(const Row& row) {
-    if (!row.holdsMenu) {
-        showScreen(row.name);
+void MainMenu::prepareAndShow(const HubRow& row) {
+    const auto* p = std::find_if(
+        std::begin(Preparations), std::end(Preparations),
+        [&row](const Preparation& q) { return std::string_view(q.command) == row.command; });
+    if (p == std::end(Preparations) || !p->holdsMenu) {
+        showScreen(row.command);
         return;
     }
     SetMainMenuEnabled(0);
     bool ready = true;
-    if (row.connect)
+    if (p->connect)
         ready = session::connect_kdor();
-    if (ready && row.histories)
+    if (ready && p->histories)
         session::PreGrabHistories();
-    if (ready && row.passwordType != 0)
-        ready = session::KDOR_Password_Access(session::VecuMid, row.passwordType);
+    if (ready && p->passwordType != 0)
+        ready = session::KDOR_Password_Access(session::VecuMid, p->passwordType);
     if (ready)
-        showScreen(row.name);
+        showScreen(row.command);
     if (!session::sessionState().QuitRequested)
         SetMainMenuEnabled(1);
 }
 
 void MainMenu::CmdVehicleECU_Click() {
-    if (!vehicleMenu_) {
-        vehicleMenu_ = new CDatVECU(mainWindow_, this);
-        for (const auto& [name, factory] : vehicleScreens_)
-            vehicleMenu_->setScreen(name, factory);
-    }
+    if (!vehicleMenu_)
+        vehicleMenu_ = new CDatVECU(mainWindow_, this, screens_);
     hide();
     vehicleMenu_->show();
 }
@@ -299,7 +371,7 @@ void MainMenu::CmdUtilities_Click() {
         readInstalledComponents();
         session::Close_Port();
         SetMainMenuEnabled(1);
-        buttons_.at("CmdViewPrint")->setFocus();
+        button("CmdViewPrint")->setFocus();
     } else if (!session::sessionState().QuitRequested) {
         utilitiesOnly_ = wasUtilitiesOnly;
         applyEnabled();
@@ -326,18 +398,8 @@ void MainMenu::setHelp(const QString& text, int contextId) {
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
     const bool hover = event->type() == QEvent::Enter || event->type() == QEvent::FocusIn;
-    if (hover) {
-        if (watched->objectName() == "Label2") {
-            setHelp(QString(), MenuContextId);
-        } else {
-            for (const Row& row : rows()) {
-                if (watched->objectName() == row.name) {
-                    setHelp(row.help, row.contextId);
-                    break;
-                }
-            }
-        }
-    }
+    if (hover && watched->objectName() == "Label2")
+        setHelp(QString(), MenuContextId);
     return QWidget::eventFilter(watched, event);
 }
 

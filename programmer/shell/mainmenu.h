@@ -8,9 +8,7 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
-#include <string>
-#include <vector>
+#include <span>
 
 class QLabel;
 class QLineEdit;
@@ -26,6 +24,9 @@ public:
     // A child of the main window, which it hides while the configuration program runs.
     explicit MainMenu(QWidget* mainWindow);
 
+    // The menu's buttons.
+    static std::span<const screens::HubRow> rows();
+
     // Runs once, when the start-up first shows the menu.
     void Form_Load();
     void SetMainMenuEnabled(int flag);
@@ -38,9 +39,12 @@ public:
     QLineEdit* SSPanel1() const { return sspanel1_; }
     CDatVECU* vehicleMenu() const { return vehicleMenu_; }
 
-    // The screen a button opens; the button is enabled from then on.
+    // The screens of this menu and of the vehicle controller menu, by command; the vehicle
+    // controller menu takes them whenever it is loaded.
+    ScreenRegistry& screenRegistry() { return screens_; }
+    // The screen a button of this menu or of the vehicle controller menu opens: registered
+    // for the button's command.
     void setScreen(const QString& button, ScreenFactory factory);
-    // The vehicle controller menu's screens, handed to it whenever it is loaded.
     void setVehicleScreen(const QString& button, ScreenFactory factory);
     // How the program ends (Quit); the main window's default closes it.
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
@@ -59,31 +63,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Row {
-        const char* name;
-        const char* caption;
-        int left;
-        int top;
-        const char* help;
-        int contextId;
-        bool connect;     // connect_kdor first
-        bool histories;   // PreGrabHistories
-        int passwordType; // KDOR_Password_Access(142, type); 0 for none
-        bool holdsMenu;   // disabled while it prepares its screen
-    };
-    static const std::vector<Row>& rows();
-
-    void prepareAndShow(const Row& row);
-    void showScreen(const QString& name);
+    void prepareAndShow(const screens::HubRow& row);
+    void showScreen(const char* command);
     void readInstalledComponents();
     void applyEnabled();
     void setHelp(const QString& text, int contextId);
-    bool hasScreen(const QString& name) const;
 
     QWidget* mainWindow_;
-    std::map<QString, QPushButton*> buttons_;
-    std::map<QString, ScreenFactory> screens_;
-    std::map<QString, ScreenFactory> vehicleScreens_;
+    ScreenRegistry screens_;
+    screens::Hub* hub_;
     QLabel* label5_;
     QLabel* label6_;
     QLabel* label7_;

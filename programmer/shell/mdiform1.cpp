@@ -35,6 +35,10 @@ MDIForm1::MDIForm1() : mainMenu_(new MainMenu(this)) {
 
 MDIForm1::~MDIForm1() = default;
 
+ScreenRegistry& MDIForm1::screenRegistry() {
+    return mainMenu_->screenRegistry();
+}
+
 bool MDIForm1::BeginQWL() {
     if (!session::LoadFaultDictionary()) {
         platform::MsgBox("Could not open fdict32.so", "Error");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,6 +26,8 @@ public:
     bool Form_Load();
 
     MainMenu* mainMenu() const { return mainMenu_; }
+    // The screens the hubs open, by command; each subsystem folder registers its own.
+    ScreenRegistry& screenRegistry();
     bool ConnectedAtStart() const { return connectedAtStart_; }
     QString HelpFile() const { return helpFile_; }
 

@@ -15,8 +15,8 @@ QPushButton* hubButton(QWidget* parent, const char* name, const QString& caption
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     QFont f = b->font();
-    f.setPointSize(9);
-    f.setBold(true);
+    f.setPointSizeF(HubButtonFont.points);
+    f.setBold(HubButtonFont.bold);
     b->setFont(f);
     platform::setGeometryTwips(b, left, top, width, height);
     return b;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "screens/hub.h"
+#include "screens/registry.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,6 +17,12 @@ namespace qwl3 {
 // Builds the screen a hub button opens, as a child of the main window; the screen shows the
 // hub again when it is left. A button without a screen stays disabled.
 using ScreenFactory = std::function<QWidget*(QWidget* mainWindow, QWidget* hub)>;
+
+// The program's screens by the command of the hub button that opens them.
+using ScreenRegistry = screens::ScreenRegistry<ScreenFactory>;
+
+// The font of the hubs' function buttons.
+inline constexpr screens::Font HubButtonFont{9, true};
 
 // A hub button as the menus lay it out: bold 9 pt, placed and sized in twips.
 QPushButton* hubButton(QWidget* parent, const char* name, const QString& caption, int left, int top,

@@ -5,6 +5,7 @@
 // settings in the test's store, message boxes and file dialogs answered from scripts.
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/registerscreens.h"
 
 #include "session/int_dll.h"
 #include "session/sessionstate.h"
@@ -125,6 +126,7 @@ public:
         session::sessionState().SharedFolderOverride = shared();
         session::sessionState().Version = {3, 2, 0};
         window = std::make_unique<tvx3::MDIMain>(dialogs);
+        tvx3::shell::registerScreens(window->screenRegistry());
         return window->Form_Load();
     }
 

@@ -7,10 +7,10 @@
 #include "shell_fixture.h"
 
 #include "cdatvecu.h"
+#include "features/registerscreens.h"
 #include "mainmenu.h"
 #include "mdiform1.h"
 #include "parameterscreenframe.h"
-#include "vehiclescreens.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -84,6 +84,11 @@ inline void expectHelp(qwl3::ParameterScreenFrame* screen, const std::vector<Hel
 
 class ScreenTruck : public ShellTruck {
 protected:
+    // The screens the program registers, as its main registers them.
+    static void registerProgramScreens(qwl3::MainMenu& menu) {
+        qwl3::features::registerScreens(menu.screenRegistry());
+    }
+
     void SetUp() override {
         ShellTruck::SetUp();
         controller(142)->setFaults({});
@@ -122,8 +127,8 @@ protected:
 
     // The connected kernel, the main window with the main menu loaded (its vehicle screens
     // given by registerScreens) and the vehicle controller menu opened from it.
-    qwl3::CDatVECU* openVehicleMenu(const std::function<void(qwl3::MainMenu&)>& registerScreens =
-                                        qwl3::registerVehicleScreens) {
+    qwl3::CDatVECU* openVehicleMenu(
+        const std::function<void(qwl3::MainMenu&)>& registerScreens = registerProgramScreens) {
         connectedShell();
         menu = new qwl3::MainMenu(window.get());
         registerScreens(*menu);
@@ -163,7 +168,7 @@ protected:
         connectedShell();
         program = std::make_unique<qwl3::MDIForm1>();
         qwl3::MainMenu* programMenu = program->mainMenu();
-        qwl3::registerVehicleScreens(*programMenu);
+        registerProgramScreens(*programMenu);
         programMenu->Form_Load();
         program->show();
         programMenu->show();

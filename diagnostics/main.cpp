@@ -1,6 +1,7 @@
 // TVX3, the diagnostics program.
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/registerscreens.h"
 
 #include "session/sessionstate.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char* argv[]) {
     auto dialogs = std::make_shared<tvx3::Tvx3Dialogs>();
     session::sessionState().setDialogs(dialogs);
     tvx3::MDIMain window(dialogs);
+    // Every subsystem folder's screens.
+    tvx3::shell::registerScreens(window.screenRegistry());
     if (!window.Form_Load())
         return 0;
     if (window.quitRequested())

@@ -1,0 +1,100 @@
+// TVX3's menus as their row tables give them, and their buttons enabled by the screens
+// registered for their commands.
+#include "tvx3_fixture.h"
+
+#include "hub_check.h"
+
+#include "diagnostics/shell/diagnostictoolsmenu.h"
+#include "diagnostics/shell/fltmenu.h"
+#include "diagnostics/shell/mainmenu.h"
+#include "diagnostics/shell/registerscreens.h"
+#include "diagnostics/shell/utilitiesmenu.h"
+
+#include <set>
+#include <span>
+#include <string>
+
+using namespace tvx3test;
+
+namespace {
+
+// Stands in for a screen of a later subsystem.
+class StandInScreen : public tvx3::Screen {
+public:
+    StandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) { setObjectName(name); }
+};
+
+} // namespace
+
+class Hubs : public Tvx3Truck {
+protected:
+    // The current screen once the main window has laid it out.
+    QWidget* laidOut(const char* name) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        return screen(name);
+    }
+};
+
+TEST_F(Hubs, RowTablesHoldOnEveryMenu) {
+    started();
+    struct Menu {
+        const char* button; // opens it from the main menu; none: the main menu itself
+        const char* name;
+        std::span<const screens::HubRow> rows;
+    };
+    const Menu menus[] = {
+        {nullptr, "MainMenu", tvx3::MainMenu::rows()},
+        {"FaultCodes", "FltMenu", tvx3::FltMenu::rows()},
+        {"Utilities", "UtilitiesMenu", tvx3::UtilitiesMenu::rows()},
+        {"Diagnostics", "DiagnosticToolsMenu", tvx3::DiagnosticToolsMenu::rows()},
+    };
+    for (const Menu& m : menus) {
+        SCOPED_TRACE(m.name);
+        if (m.button)
+            click(m.button);
+        QWidget* hub = laidOut(m.name);
+        ASSERT_NE(hub, nullptr);
+        hubtest::expectRowTableHolds(hub, m.rows);
+        if (m.button)
+            click("Back");
+    }
+}
+
+TEST_F(Hubs, MainMenuButtonsAreEnabledExactlyWhileTheirScreensAreRegistered) {
+    started();
+    tvx3::ScreenRegistry& registry = window->screenRegistry();
+    // Nothing, the shell's screens, and these with a parameter chooser.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        registry = {};
+        if (round > 0)
+            tvx3::shell::registerScreens(registry);
+        if (round > 1)
+            registry.add("ParamMenu",
+                         [](tvx3::MDIMain& main) { return new StandInScreen(main, "ParamMenu"); });
+        window->showMainMenu();
+        ASSERT_NE(laidOut("MainMenu"), nullptr);
+        for (const screens::HubRow& row : tvx3::MainMenu::rows()) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(control(row.name)->isEnabled(), !row.command || registry.has(row.command));
+        }
+    }
+    EXPECT_FALSE(control("SpecialDiagnostic")->isEnabled());
+    click("MonitorParams");
+    EXPECT_NE(screen("ParamMenu"), nullptr);
+}
+
+TEST_F(Hubs, EveryScreenTheShellRegistersIsOpenedByAMenuButton) {
+    tvx3::ScreenRegistry registry;
+    tvx3::shell::registerScreens(registry);
+    std::set<std::string> opened;
+    for (const auto rows : {tvx3::MainMenu::rows(), tvx3::FltMenu::rows(),
+                            tvx3::UtilitiesMenu::rows(), tvx3::DiagnosticToolsMenu::rows()})
+        for (const screens::HubRow& row : rows)
+            if (row.command)
+                opened.insert(row.command);
+    ASSERT_FALSE(registry.commands().empty());
+    for (const std::string& command : registry.commands())
+        EXPECT_TRUE(opened.contains(command)) << command;
+}
