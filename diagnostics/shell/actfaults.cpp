@@ -7,6 +7,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "clock/clock.h"
 #include "codec/cp1252.h"
 #include "forms/help.h"
 #include "forms/twips.h"
@@ -40,9 +41,9 @@ ActFaults::ActFaults(MDIMain& main)
       cmdFltRpt_(new QPushButton("*** Fault Reporter")), NumberAFaults_(new QLabel("0")) {
     setObjectName("ActFaults");
     FaultTimer_->setObjectName("FaultTimer");
-    FaultTimer_->setInterval(RefreshInterval);
+    FaultTimer_->setInterval(platform::realMs(RefreshInterval));
     pause_->setSingleShot(true);
-    pause_->setInterval(ReplyPause);
+    pause_->setInterval(platform::realMs(ReplyPause));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     Text1_->setObjectName("Text1");

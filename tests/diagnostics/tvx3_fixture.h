@@ -15,6 +15,7 @@
 #include "registry/registry.h"
 #include "sim_adapter.h"
 #include "temp_home.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -197,6 +198,7 @@ public:
     }
 
 protected:
+    testsupport::TestClock clock; // first made, last gone
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<TestDialogs> dialogs;
