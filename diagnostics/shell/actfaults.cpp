@@ -8,6 +8,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "clock/clock.h"
 #include "codec/cp1252.h"
 #include "forms/help.h"
 
@@ -37,9 +38,9 @@ ActFaults::ActFaults(MDIMain& main)
     : Screen(main), FaultTimer_(new QTimer(this)), pause_(new QTimer(this)) {
     setObjectName("ActFaults");
     FaultTimer_->setObjectName("FaultTimer");
-    FaultTimer_->setInterval(RefreshInterval);
+    FaultTimer_->setInterval(platform::realMs(RefreshInterval));
     pause_->setSingleShot(true);
-    pause_->setInterval(ReplyPause);
+    pause_->setInterval(platform::realMs(ReplyPause));
     Text1_ = placed<QPlainTextEdit>(this, "Text1", {120, 120, 6375, 5175});
     Text1_->setReadOnly(true);
     auto* buttons = placed<QWidget>(this, "ButtonFrame", {6720, 0, 2775, 5775});

@@ -10,6 +10,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "clock/clock.h"
 #include "codec/cp1252.h"
 #include "forms/dialogs.h"
 #include "forms/help.h"
@@ -64,7 +65,7 @@ DefaultController::DefaultController(MDIMain& main)
       Back_(frameButton("Back", "Back")) {
     setObjectName("DefaultController");
     pause_->setSingleShot(true);
-    pause_->setInterval(ReplyPause);
+    pause_->setInterval(platform::realMs(ReplyPause));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QWidget;
     left->setObjectName("LeftFrame");

@@ -1,7 +1,9 @@
 #include "clock/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 
 namespace platform {
 
@@ -50,25 +52,102 @@ bool isValid(const DateTime& d) {
            d.millisecond <= 999;
 }
 
+constexpr std::int64_t NsPerMs = 1000000;
+constexpr std::int64_t NsPerSecond = 1000000000;
+
+std::int64_t monotonicNs() {
+    const timespec ts = now(CLOCK_MONOTONIC);
+    return std::int64_t{ts.tv_sec} * NsPerSecond + ts.tv_nsec;
+}
+
+// The rate and the reading taken when it last changed, so that a change never makes the tick
+// count jump. At the rate of the programs from the start the tick count is the monotonic
+// clock itself.
+struct RateState {
+    ClockRate rate;
+    std::int64_t realBase = 0;
+    std::int64_t clockBase = 0;
+
+    std::int64_t clockNs(std::int64_t real) const {
+        return clockBase + (real - realBase) * rate.speed;
+    }
+};
+
+std::mutex stateLock;
+RateState state;
+
+RateState currentState() {
+    const std::lock_guard lock(stateLock);
+    return state;
+}
+
+// The real nanoseconds of a wait of `ms` clock milliseconds with this floor.
+std::int64_t realWaitNs(std::int64_t ms, const ClockRate& rate, int floorMs) {
+    if (ms <= 0)
+        return 0;
+    const std::int64_t scaled = (ms * NsPerMs + rate.speed - 1) / rate.speed;
+    return std::max(scaled, std::min(ms, std::int64_t{floorMs}) * NsPerMs);
+}
+
 } // namespace
 
+// Declared for tests only, in tests/support/test_clock.h.
+void setClockRate(const ClockRate& rate);
+
+void setClockRate(const ClockRate& rate) {
+    const std::lock_guard lock(stateLock);
+    const std::int64_t real = monotonicNs();
+    state.clockBase = state.clockNs(real);
+    state.realBase = real;
+    state.rate = {std::max(rate.speed, 1), std::max(rate.pauseFloorMs, 0),
+                  std::max(rate.replyFloorMs, 0)};
+}
+
+ClockRate clockRate() {
+    return currentState().rate;
+}
+
 std::uint32_t tickCount() {
-    const timespec ts = now(CLOCK_MONOTONIC);
-    const auto ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
+    const RateState s = currentState();
+    return static_cast<std::uint32_t>(s.clockNs(monotonicNs()) / NsPerMs);
+}
+
+Deadline::Deadline(std::int64_t ms, bool reply) {
+    const ClockRate rate = currentState().rate;
+    end_ = monotonicNs() + realWaitNs(ms, rate, reply ? rate.replyFloorMs : rate.pauseFloorMs);
+}
+
+Deadline Deadline::forReply(std::int64_t ms) {
+    return Deadline(ms, true);
+}
+
+bool Deadline::passed() const {
+    return monotonicNs() >= end_;
+}
+
+std::int64_t Deadline::remainingNs() const {
+    return std::max<std::int64_t>(end_ - monotonicNs(), 0);
 }
 
 void sleepMs(std::uint32_t ms) {
+    const Deadline end(ms);
     timespec until = now(CLOCK_MONOTONIC);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_nsec -= 1000000000L;
+    const std::int64_t ns = end.remainingNs();
+    until.tv_sec += static_cast<std::time_t>(ns / NsPerSecond);
+    until.tv_nsec += static_cast<long>(ns % NsPerSecond);
+    if (until.tv_nsec >= NsPerSecond) {
+        until.tv_nsec -= NsPerSecond;
         ++until.tv_sec;
     }
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
+}
+
+int realMs(int ms) {
+    if (ms <= 0)
+        return ms;
+    const ClockRate rate = currentState().rate;
+    return static_cast<int>((realWaitNs(ms, rate, rate.pauseFloorMs) + NsPerMs - 1) / NsPerMs);
 }
 
 std::int64_t utcNowSeconds() {

@@ -8,6 +8,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "clock/clock.h"
 #include "forms/msgbox.h"
 #include "j1587/j1587.h"
 
@@ -108,7 +109,7 @@ EngineIdentification::EngineIdentification(QWidget* owner, Settings settings)
     : QObject(owner), settings_(settings), timer_(new QTimer(this)) {
     setObjectName("EngineIdentification");
     timer_->setObjectName("pid_timer");
-    timer_->setInterval(settings_.intervalMs);
+    timer_->setInterval(platform::realMs(settings_.intervalMs));
     connect(timer_, &QTimer::timeout, this, &EngineIdentification::pid_timer_Timer);
 }
 

@@ -125,13 +125,13 @@ Form15::Form15(QWidget* parent) : QDialog(parent) {
     connect(command2_, &QPushButton::clicked, this, &Form15::Command2_Click);
 
     timer2_ = new QTimer(this);
-    timer2_->setInterval(1000);
+    timer2_->setInterval(platform::realMs(1000));
     connect(timer2_, &QTimer::timeout, this, &Form15::Timer2_Timer);
     timer3_ = new QTimer(this);
-    timer3_->setInterval(250);
+    timer3_->setInterval(platform::realMs(250));
     connect(timer3_, &QTimer::timeout, this, &Form15::Timer3_Timer);
     unloadTimer_ = new QTimer(this);
-    unloadTimer_->setInterval(1000);
+    unloadTimer_->setInterval(platform::realMs(1000));
     unloadTimer_->setSingleShot(true);
     connect(unloadTimer_, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
 }

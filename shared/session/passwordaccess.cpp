@@ -69,12 +69,12 @@ void linkOnBoth() {
 // Polls every 100 ms, without processing events, until reply() is no longer -1 or the time
 // is up: the reply, or -1.
 template <class F> std::int16_t pollReply(F reply) {
-    const std::uint32_t start = platform::tickCount();
+    const auto timeout = platform::Deadline::forReply(PasswordReplyWaitMs);
     for (;;) {
         const std::int16_t value = reply();
         if (value != NoReply)
             return value;
-        if (platform::tickCount() - start >= static_cast<std::uint32_t>(PasswordReplyWaitMs))
+        if (timeout.passed())
             return NoReply;
         platform::sleepMs(PollMs);
     }

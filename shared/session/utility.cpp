@@ -27,10 +27,6 @@ const Profile& profile() {
     return sessionState().profile();
 }
 
-std::uint32_t elapsedSince(std::uint32_t start) {
-    return platform::tickCount() - start;
-}
-
 bool quitting() {
     return sessionState().QuitRequested;
 }
@@ -38,11 +34,11 @@ bool quitting() {
 // Polls until done() holds or limitMs have passed, processing events and sleeping pauseMs
 // between polls. True when done() held; a wait ends at once once the program is to end.
 template <class F> bool pollFor(int limitMs, int pauseMs, F done) {
-    const std::uint32_t start = platform::tickCount();
+    const auto timeout = platform::Deadline::forReply(limitMs);
     for (;;) {
         if (done())
             return true;
-        if (quitting() || limitMs < 0 || elapsedSince(start) >= static_cast<std::uint32_t>(limitMs))
+        if (quitting() || limitMs < 0 || timeout.passed())
             return false;
         PumpEvents();
         platform::sleepMs(static_cast<std::uint32_t>(pauseMs));
@@ -90,13 +86,13 @@ int readTable(std::uint8_t mid, int pauseMs, int table, int offset, int length,
             const bool done = pollFor(limit, 1, [] { return dal::get66status(ToolMid) == 1; });
             return done ? copy() : -1;
         }
-        const std::uint32_t requested = platform::tickCount();
+        const auto timeout = platform::Deadline::forReply(limit);
         for (;;) {
             if (WaitForStatus66(ToolMid, 6) == 1)
                 return copy();
             if (request < t.readRequests)
                 break; // ask again
-            if (elapsedSince(requested) >= static_cast<std::uint32_t>(limit))
+            if (timeout.passed())
                 return -1;
             platform::sleepMs(1);
         }
@@ -240,15 +236,14 @@ void PumpEvents() {
 }
 
 void DelayWithEvents(int ms) {
-    const std::uint32_t start = platform::tickCount();
+    const platform::Deadline end(ms);
     const std::int64_t maxRounds = std::int64_t{ms} + 1;
     std::int64_t rounds = 0;
     do {
         PumpEvents();
         platform::sleepMs(1);
         ++rounds;
-    } while (rounds < maxRounds && !quitting() &&
-             elapsedSince(start) < static_cast<std::uint32_t>(std::max(ms, 0)));
+    } while (rounds < maxRounds && !quitting() && !end.passed());
 }
 
 std::int16_t WaitForStatus66(std::uint8_t mid, double seconds) {

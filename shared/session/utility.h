@@ -45,8 +45,8 @@ void SetHourglass(bool on);
 
 // Waits.
 void PumpEvents();
-// Processes events, sleeps 1 ms and reads the tick count until ms have passed or ms + 1
-// rounds have been made.
+// Processes events and sleeps 1 ms until ms of the tool's clock (clock/clock.h) have passed
+// or ms + 1 rounds have been made.
 void DelayWithEvents(int ms);
 // Polls the read status of mid until it is 1: the last status polled.
 [[nodiscard]] std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);

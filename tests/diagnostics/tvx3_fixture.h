@@ -16,6 +16,7 @@
 #include "registry/registry.h"
 #include "sim_adapter.h"
 #include "temp_home.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -199,6 +200,7 @@ public:
     }
 
 protected:
+    testsupport::TestClock clock; // first made, last gone
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<TestDialogs> dialogs;

@@ -330,6 +330,8 @@ TEST_F(EngineIdentificationTest, TheReportsFormChangesTheByteOnlyWhenItIsSet) {
 }
 
 TEST_F(EngineIdentificationTest, TheTimerDrivesTheSequenceWhileTheWindowRuns) {
+    const testsupport::TestClock realTime(
+        testsupport::RealTime); // the timer's intervals as the program sets them
     EXPECT_EQ(EngineIdentification(host.get()).pid_timer()->interval(), 2000);
     EXPECT_EQ(host->findChild<QTimer*>("pid_timer"), nullptr);
 

@@ -14,6 +14,7 @@
 #include "registry/registry.h"
 #include "sim_adapter.h"
 #include "temp_home.h"
+#include "test_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,7 @@ public:
     }
 
 protected:
+    testsupport::TestClock clock; // first made, last gone
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<ScriptedDialogs> dialogs;

@@ -310,6 +310,25 @@ TEST_F(PasswordAccess, ASilentControllerEndsInARefusal) {
     }
 }
 
+TEST_F(PasswordAccess, UnderTheTestClockTheReplyWaitIsShortenedAndSilenceStillRefuses) {
+    ASSERT_EQ(platform::clockRate().speed, testsupport::FastTestClock.speed);
+    connectedWithAccess(qwl3Profile());
+    noFaults(142);
+    side(142)->setFault(Request::access, fault(Kind::silence, 1, 0));
+    script->typing = {typed("SIMVEH")};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(KDOR_Password_Access(142, 1));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // The 5 s wait for the reply, a fifth of it in real time, still expired.
+    EXPECT_GE(waited, 1s);
+    EXPECT_LT(waited, 5s);
+    EXPECT_EQ(accessMessages(142).size(), 1u);
+    EXPECT_EQ(script->texts(),
+              std::vector<std::string>{"Communications lost with vehicle. Check connection "
+                                       "before choosing ok."});
+    EXPECT_EQ(side(142)->resets(), 1);
+}
+
 TEST_F(PasswordAccess, Steps43And52AskForFleetData) {
     for (const char* id : {"7QZ343A", "7QZ352A"}) {
         SCOPED_TRACE(id);

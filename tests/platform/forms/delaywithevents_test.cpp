@@ -1,5 +1,8 @@
 #include "forms/delaywithevents.h"
 
+#include "clock/clock.h"
+#include "test_clock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -61,4 +64,22 @@ TEST(DelayWithEvents, NestedWaitFromAnEventHandlerReturns) {
     });
     DelayWithEvents(100);
     EXPECT_TRUE(innerDone);
+}
+
+TEST(DelayWithEvents, UnderTheTestClockTimersAndPausesKeepTheirOrder) {
+    const testsupport::TestClock clock({10, 20, 500});
+    // A 300 ms timer fires within a 1 s wait, a 3 s one only after it, as in real time.
+    bool shortFired = false;
+    bool longFired = false;
+    QTimer::singleShot(platform::realMs(300), [&] { shortFired = true; });
+    QTimer::singleShot(platform::realMs(3000), [&] { longFired = true; });
+    const auto start = std::chrono::steady_clock::now();
+    DelayWithEvents(1000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(shortFired);
+    EXPECT_FALSE(longFired);
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    while (!longFired)
+        DelayWithEvents(100);
 }
