@@ -4,12 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
 
 namespace qwl3 {
 
@@ -36,48 +35,45 @@ class Vocation : public ParameterScreenFrame {
 public:
     Vocation(QWidget* mainWindow, QWidget* menu);
 
+    static FrameLayout frameLayout();
+    static std::span<const ControlSpec> controlTable();
+
+    // The controls by their names in the specification.
     QComboBox* Combo(int n) const; // Combo1 .. Combo5
     QCheckBox* Check(int n) const; // Check1 .. Check5
     SwitchList switchList() const { return list_; }
 
 protected:
     bool readFields() override;
+    void applyRules() override;
 
 private:
-    struct Fields {
-        int option = 0;                    // 240:2, the set/resume option byte
-        int customerRead = 0;              // 238:2-3, read
-        int restricted = 0;                // 224:79, from step 36
-        int assignment = 0;                // 240:164-165
-        int airSuspension = 0;             // 224:82-83, from step 69
-        std::array<int, 4> pto2{};         // 240:22, 38, 54, 70
-        std::array<int, 4> dropoutSpeed{}; // 242:82, 84, 86, 88
-        int customerWrite = 0;             // 238:2, written alone
+    // One switch function's combo and its nibble of the input assignment word.
+    struct SwitchAssignment {
+        const tables::Parameter* parameter;
+        QComboBox* combo;
+        int loaded = 0; // the item decoded at the opening
     };
 
-    QCheckBox* check(QWidget* parent, const char* name, const QString& text, int top);
-    QComboBox* assignmentCombo(QWidget* parent, int n, const char* label, int top);
-    void addFields();
-    static int step();
-
-    void Combo1_Click();
-    void assignment_Click(int n);
+    void bindFields();
+    std::vector<int> bindDriveshaftPto2(); // the fields, in write order
+    std::vector<int> bindDropoutSpeeds();
+    void singlePressRule();
+    void assignment_Click(const SwitchAssignment& clicked);
     void fillSwitchLists();
-    std::string encodeOption(const std::string& read) const;
-    std::string encodeAssignment(const std::string& read) const;
+    bool setResumeEdited() const;
+    void encodeAssignments(FieldBytes& field) const;
 
-    QLabel* label3_;
-    QGroupBox* frame1_;
-    QGroupBox* frame2_;
-    std::array<QComboBox*, 5> combos_{};
-    std::array<QCheckBox*, 5> checks_{};
+    QComboBox* switchState_;
+    QCheckBox* inhibitCruise_;
+    QCheckBox* singlePress_;
+    QCheckBox* initialSet_;
+    QCheckBox* driveshaftPto2_;
+    QCheckBox* faultDiagnostic_;
+    std::array<SwitchAssignment, 4> assignments_;
 
-    Fields fields_;
     bool filling_ = false;
-    bool restrictedInput_ = false;
-    bool noSpare_ = false;
     SwitchList list_ = SwitchList::Full;
-    std::array<int, 4> loadedAssignment_{}; // the items decoded at the opening, Combo2..Combo5
 };
 
 } // namespace qwl3
