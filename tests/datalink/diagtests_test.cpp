@@ -221,6 +221,11 @@ TEST(DiagnosticTestsOverTheLink, StartPollAndStop) {
     state.stores.initMID(172);
     bus.inject(Bytes{128, 84, 0});
     ASSERT_TRUE(bus.waitUntilDrained(10s));
+    // The transport handing the message over is not yet its store: wait for the parse.
+    const auto parsed = std::chrono::steady_clock::now() + 10s;
+    while (!state.stores.checkMID(128) && std::chrono::steady_clock::now() < parsed)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(state.stores.checkMID(128));
     const auto messageOf = [&](std::size_t i) {
         const auto frames = bus.sentFrames();
         return Bytes(frames[i].begin() + 2, frames[i].end() - 1);
