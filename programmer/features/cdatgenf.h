@@ -2,12 +2,11 @@
 
 #include "parameterscreenframe.h"
 
-#include <QVariant>
-
-#include <map>
+#include <span>
 
 class QCheckBox;
 class QComboBox;
+class QEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,15 +23,19 @@ class CDatGenF : public ParameterScreenFrame {
 public:
     CDatGenF(QWidget* mainWindow, QWidget* menu);
 
+    static FrameLayout frameLayout();
+    static std::span<const ControlSpec> controlTable();
+
+    // The controls by their names in the specification.
     QCheckBox* Check(int n) const; // Check1 .. Check8 (Check4 and Check5 do not exist)
-    QComboBox* Combo1() const { return combo1_; }
-    QLineEdit* Text1() const { return text1_; }
-    QLineEdit* Text2() const { return text2_; }
-    QGroupBox* fraASFW() const { return fraASFW_; }
-    QCheckBox* chkASFWEnable() const { return asfwEnable_; }
-    QCheckBox* chkASFWPolarity() const { return asfwPolarity_; }
-    QCheckBox* chkASFWAlert() const { return asfwAlert_; }
-    QLineEdit* txtASFW_RSL() const { return asfwSpeed_; }
+    QComboBox* Combo1() const { return fuelTypeBox_; }
+    QLineEdit* Text1() const { return overspeedBox_; }
+    QLineEdit* Text2() const { return brakeThresholdBox_; }
+    QGroupBox* fraASFW() const { return airFrame_; }
+    QCheckBox* chkASFWEnable() const { return airInterlockBox_; }
+    QCheckBox* chkASFWPolarity() const { return airPolarityBox_; }
+    QCheckBox* chkASFWAlert() const { return airAlertBox_; }
+    QLineEdit* txtASFW_RSL() const { return airSpeedBox_; }
 
 protected:
     bool readFields() override;
@@ -40,43 +43,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCheckBox* check(QWidget* parent, const char* name, const QString& text, int left, int top,
-                     int width);
-    QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
-                  int width, int height = 315);
-    void addFields();
-    void addHelp();
-    // The control's state when its field was read, to write back the bytes read when it is
-    // unchanged.
-    void remember(const QWidget* control);
-    bool changed(const QWidget* control) const;
+    void bindFields();
+    void setUnitRules();
+    // From the option table as read: up to step 16 Top 2 counts as not installed.
+    bool top2Installed() const;
+    bool airSuspensionInstalled() const;
 
-    int step() const;
-    double distanceFactor() const;
-
-    QGroupBox* frame1_;
-    QGroupBox* frame2_;
-    QGroupBox* fraASFW_;
-    std::map<int, QCheckBox*> checks_;
-    QComboBox* combo1_;
-    QLabel* label28_;
-    QLabel* label29_;
-    QLabel* label30_;
-    QLineEdit* text1_;
-    QLabel* label4_;
-    QLabel* label2_;
-    QLineEdit* text2_;
-    QCheckBox* asfwEnable_;
-    QCheckBox* asfwPolarity_;
-    QCheckBox* asfwAlert_;
-    QPlainTextEdit* asfwSpeedText_;
-    QLineEdit* asfwSpeed_;
-    QLabel* asfwSpeedUnit_;
-
-    bool top2_ = false;
-    bool asfwInstalled_ = false;
-    int loadedFuelType_ = -1;
-    std::map<const QWidget*, QVariant> asRead_;
+    QCheckBox* lowerGearBox_;
+    QCheckBox* engineBrakeDelayBox_;
+    QCheckBox* lowIdleBox_;
+    QCheckBox* holdPowerBox_;
+    QCheckBox* cruiseTop2Box_;
+    QCheckBox* sleepAlertBox_;
+    QComboBox* fuelTypeBox_;
+    QLineEdit* overspeedBox_;
+    QLabel* brakeThresholdCaption_;
+    QLineEdit* brakeThresholdBox_;
+    QLabel* brakeThresholdUnit_;
+    QGroupBox* airFrame_;
+    QCheckBox* airInterlockBox_;
+    QCheckBox* airPolarityBox_;
+    QCheckBox* airAlertBox_;
+    QPlainTextEdit* airSpeedCaption_;
+    QLineEdit* airSpeedBox_;
+    QLabel* airSpeedUnit_;
 };
 
 } // namespace qwl3

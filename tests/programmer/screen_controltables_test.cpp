@@ -1,6 +1,7 @@
 // Screens built from control tables: the table check (names, parents, places, help topics)
 // over the screens' tables and over faulty tables, and a screen built from its table holding
 // each control where the table puts it, with its help rules.
+#include "cdatgenf.h"
 #include "fanover.h"
 #include "parameterscreenframe.h"
 #include "vocation.h"
@@ -52,6 +53,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
     };
     const Screen screens[] = {
         {"FanOver", FanOver::frameLayout(), FanOver::controlTable()},
+        {"CDatGenF", CDatGenF::frameLayout(), CDatGenF::controlTable()},
         {"Vocation", Vocation::frameLayout(), Vocation::controlTable()},
     };
     for (const Screen& s : screens) {
