@@ -3,6 +3,7 @@
 // each control where the table puts it, with its help rules.
 #include "fanover.h"
 #include "parameterscreenframe.h"
+#include "shutdown.h"
 
 #include "tables/customerdata.h"
 
@@ -51,6 +52,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
     };
     const Screen screens[] = {
         {"FanOver", FanOver::frameLayout(), FanOver::controlTable()},
+        {"Shutdown", Shutdown::frameLayout(), Shutdown::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
