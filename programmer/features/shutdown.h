@@ -2,11 +2,12 @@
 
 #include "parameterscreenframe.h"
 
-#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -23,6 +24,9 @@ public:
     Shutdown(QWidget* mainWindow, QWidget* menu);
     ~Shutdown() override;
 
+    static FrameLayout frameLayout();
+    static std::span<const ControlSpec> controlTable();
+
     EngineIdentification* engineIdentification() const { return engineId_; }
     // The engine's ambient air temperature option byte (1: offered), as found at opening.
     int ambientOptionByte() const { return ambientOption_; }
@@ -35,61 +39,50 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCheckBox* addCheck(QWidget* parent, const char* name, const QString& text, int left, int top,
-                        int width);
-    QLineEdit* addEntry(QWidget* parent, const char* box, const char* caption,
-                        const QString& captionText, const QString& unit, int top);
-    int step() const;
+    void setUnitRules();
     bool idleOn() const;
     bool ambientShown() const;
     bool ambientWritten() const;
+    bool anyChanged(std::initializer_list<const QWidget*> controls) const;
+    void sleeperModeClicked(bool checked);
     void updateEnables();
     void limitWarningTime();
     void updateWarningTimeHelp();
-    std::string encodeSensors(const std::string& read) const;
-    std::string encodeIdleWord(const std::string& read) const;
+    void writeSensors(FieldBytes& sensors) const;
+    void writeIdleWord(FieldBytes& word) const;
 
     EngineIdentification* engineId_;
     int ambientOption_ = 0;
-    std::uint8_t sensors_ = 0;
-    std::uint16_t idleWord_ = 0;
-    std::uint8_t allison_ = 0;
-    std::uint8_t transTempSource_ = 0;
-    std::uint8_t exhaustSensor_ = 0;
-    std::uint8_t liberant_ = 0;
-    std::uint8_t ultraShift_ = 0;
 
-    QGroupBox* sensorGroup_;
+    // Shutdown sensors.
+    QCheckBox* coolantTempBox_;
+    QCheckBox* oilPressureBox_;
+    QCheckBox* coolantLevelBox_;
+    QCheckBox* autoTransTempBox_; // an automatic transmission's temperature
+    QCheckBox* transTempBox_;     // the transmission temperature sensor
+    QCheckBox* exhaustTempBox_;
     QGroupBox* cooldownGroup_;
-    QGroupBox* frame2_;
-    QCheckBox* check1_;
-    QCheckBox* check2_;
-    QCheckBox* check3_;
-    QCheckBox* check4_;
-    QCheckBox* check12_;
-    QCheckBox* check6_;
-    QCheckBox* cooldown_;
-    QLabel* idleLabel_;
-    QRadioButton* option1_;
-    QRadioButton* option2_;
-    QCheckBox* check11_;
-    QCheckBox* check9_;
-    QCheckBox* check8_;
-    QCheckBox* check10_;
-    QCheckBox* check5_;
-    QCheckBox* check7_;
-    QCheckBox* ambientEnable_;
-    QLineEdit* ambientMin_;
-    QLineEdit* ambientMax_;
-    QLabel* ambientMinCaption_;
-    QLabel* ambientMaxCaption_;
-    QLabel* ambientMinUnit_;
-    QLabel* ambientMaxUnit_;
-    QLineEdit* text1_;
-    QLineEdit* text2_;
-    QLineEdit* text3_;
-    QLineEdit* text4_;
-    QLineEdit* text5_;
+    QCheckBox* cooldownBox_;
+
+    // Idle shutdown.
+    QRadioButton* idleOnButton_;
+    QRadioButton* idleOffButton_;
+    QGroupBox* idleOptionsGroup_;
+    QCheckBox* ifPtoBox_;
+    QCheckBox* ifSscBox_;
+    QCheckBox* ifLoadBox_;
+    QCheckBox* ifHandThrottleBox_;
+    QCheckBox* inSleeperBox_;
+    QCheckBox* inSleeperFastIdleBox_;
+    QCheckBox* ambientBox_;
+    QLineEdit* ambientMinBox_;
+    QLineEdit* ambientMaxBox_;
+    std::vector<QWidget*> ambientLimits_; // the two boxes, their captions and unit labels
+    QLineEdit* timerBox_;
+    QLineEdit* warmupTimerBox_;
+    QLineEdit* warmupTempBox_;
+    QLineEdit* loadBox_;
+    QLineEdit* warningTimeBox_;
     std::vector<QWidget*> entryLabels_; // the five boxes' captions and unit labels
 };
 

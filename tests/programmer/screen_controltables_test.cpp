@@ -4,6 +4,7 @@
 #include "cdatgenf.h"
 #include "fanover.h"
 #include "parameterscreenframe.h"
+#include "shutdown.h"
 #include "vocation.h"
 
 #include "tables/customerdata.h"
@@ -55,6 +56,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"FanOver", FanOver::frameLayout(), FanOver::controlTable()},
         {"CDatGenF", CDatGenF::frameLayout(), CDatGenF::controlTable()},
         {"Vocation", Vocation::frameLayout(), Vocation::controlTable()},
+        {"Shutdown", Shutdown::frameLayout(), Shutdown::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);

@@ -495,6 +495,16 @@ TEST_F(ShutdownScreen, SaveWritesExactlyTheScreensBytes) {
              box(s, "Text4")->clear();
          },
          {0x00, 0x0000, 0, 60, 60, 40, 0, 0, 0}},
+        {"a sensor changed: the sensors not offered are written cleared",
+         {"7QZ341B03", "334A*X*386*100*2300"},
+         {0x18, 0x0000, 0, 5, 60, 40, 0, 0, 0},
+         [](qwl3::Shutdown* s) { check(s, "Check1")->click(); },
+         {0x01, 0x0000, 0, 5, 60, 40, 0, 0, 0}},
+        {"engine without the ambient option: its bit kept as read",
+         {"7QZ341B03", "326A*X", {}, {{196, 0}}},
+         {0x00, 0x0100, 0, 5, 60, 40, 0, 0, 0},
+         [](qwl3::Shutdown* s) { check(s, "Check11")->click(); },
+         {0x00, 0x0102, 0, 5, 60, 40, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
