@@ -26,7 +26,7 @@ public:
     static FrameLayout frameLayout();
     static std::span<const ControlSpec> controlTable();
 
-    // The controls by their names in the specification.
+    // The controls by their object names.
     QCheckBox* Check(int n) const; // Check1 .. Check8 (Check4 and Check5 do not exist)
     QComboBox* Combo1() const { return fuelTypeBox_; }
     QLineEdit* Text1() const { return overspeedBox_; }

@@ -21,7 +21,7 @@ public:
     static FrameLayout frameLayout();
     static std::span<const ControlSpec> controlTable();
 
-    // The controls by their names in the specification.
+    // The controls by their object names.
     QCheckBox* Check(int n) const; // Check1 .. Check7
     QLineEdit* Text1() const { return overrideTime_; }
 

@@ -38,7 +38,7 @@ public:
     static FrameLayout frameLayout();
     static std::span<const ControlSpec> controlTable();
 
-    // The controls by their names in the specification.
+    // The controls by their object names.
     QComboBox* Combo(int n) const; // Combo1 .. Combo5
     QCheckBox* Check(int n) const; // Check1 .. Check5
     SwitchList switchList() const { return list_; }

@@ -251,7 +251,7 @@ enum ControlFlag : unsigned {
 //      .rect = {120, 360, 3015, 315}, .help = {MovingHelp, 6, OnMouse}},
 struct ControlSpec {
     ControlKind kind = ControlKind::Label;
-    const char* name = "";         // the objectName: the control's name in the specification
+    const char* name = "";         // the objectName tests and help rules find it by
     const char* caption = nullptr; // UTF-8
     const char* parent = nullptr;  // the objectName of an earlier Frame; null: the working area
     Twips rect{};
