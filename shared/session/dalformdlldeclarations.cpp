@@ -199,7 +199,8 @@ bool ClearWordBits(std::uint16_t& word, std::uint16_t mask) {
 }
 
 bool TestWordBits(std::uint16_t word, std::uint16_t mask) {
-    return (word & mask) == mask;
+    const std::uint16_t bits = maskBits(mask);
+    return (word & bits) == bits;
 }
 
 std::uint32_t ArrayDwordLE(std::span<const std::uint8_t> bytes, std::size_t i) {

@@ -58,7 +58,7 @@ double RoundToDecimals(double x, int n); // n decimals (0-4, clamped), halves aw
 // The setters refuse an odd mask other than 1: false, the word unchanged.
 bool SetWordBits(std::uint16_t& word, std::uint16_t mask);
 bool ClearWordBits(std::uint16_t& word, std::uint16_t mask);
-// True when every bit of the mask is set in the word.
+// True when every bit the mask acts on (as above) is set in the word.
 bool TestWordBits(std::uint16_t word, std::uint16_t mask);
 
 // Readers of byte arrays at index i. A read past the end of the array throws

@@ -223,8 +223,11 @@ TEST(WordBits, TestComparesTheMaskBits) {
     EXPECT_TRUE(TestWordBits(288, 256));
     EXPECT_FALSE(TestWordBits(288, 64));
     EXPECT_FALSE(TestWordBits(288, 512));
+    // A mask of 256 or more tests the high byte only; its low byte is ignored.
     EXPECT_TRUE(TestWordBits(0x0303, 0x0101));
-    EXPECT_FALSE(TestWordBits(0x0300, 0x0101));
+    EXPECT_TRUE(TestWordBits(0x0100, 0x0101));
+    EXPECT_FALSE(TestWordBits(0x0001, 0x0101));
+    EXPECT_FALSE(TestWordBits(0x00FF, 0x01FF));
 }
 
 TEST(ArrayReaders, ReadAtAnIndexInEitherOrder) {
