@@ -10,6 +10,7 @@
 #include "registrysection.h"
 #include "storeseed.h"
 
+#include "forms/captionfit.h"
 #include "forms/dialogs.h"
 #include "registry/registry.h"
 #include "session/configmgr.h"
@@ -729,6 +730,35 @@ TEST_F(ConfigTest, HostLeavesAConfiguredStoreAlone) {
     reg.deleteKey(key("Common"));
     EXPECT_TRUE(seedStore(reg));
     EXPECT_EQ(numberOf("Ravoror Software", "Installed"), 0u);
+}
+
+// ---- captions ----
+
+// Every page, shown with each product installed, and the advanced dialog show their whole
+// captions in the program's fonts.
+TEST_F(ConfigTest, EveryCaptionFits) {
+    completeCommon();
+    for (const char* product : {"Norvane", "Ravoror Software", "K-DOR Dealer Programming", "EOL"})
+        installed(product);
+    const auto faultsOf = [](QWidget& root) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        std::string faults;
+        for (const std::string& f : platform::captionFaults(&root))
+            faults += f + "\n";
+        return faults;
+    };
+    CKelvorPropertySheet sheet;
+    sheet.show();
+    ASSERT_GE(sheet.tabs()->count(), 4);
+    for (int i = 0; i < sheet.tabs()->count(); ++i) {
+        SCOPED_TRACE(sheet.tabs()->tabText(i).toStdString());
+        sheet.tabs()->setCurrentIndex(i);
+        EXPECT_EQ(faultsOf(*sheet.tabs()->currentWidget()), "");
+    }
+    CAdvancedDlg advanced;
+    advanced.OnInitDialog();
+    advanced.show();
+    EXPECT_EQ(faultsOf(advanced), "");
 }
 
 } // namespace
