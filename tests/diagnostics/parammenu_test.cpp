@@ -314,6 +314,18 @@ TEST_F(ParamMenuScreen, AdvancedDisplayTakesSeven) {
     EXPECT_EQ(boxes.shown().size(), 3u);
     EXPECT_FALSE(paramBox(20)->isChecked());
 
+    // Thirty kept from the standard display: a thirty-first breaks both limits.
+    standard->click();
+    click("Command1");
+    clickBoxes(0, 30);
+    advanced->click();
+    const std::size_t shown = boxes.shown().size();
+    clickBox(40);
+    ASSERT_EQ(boxes.shown().size(), shown + 2);
+    EXPECT_EQ(boxes.shown()[shown].text, StandardMessage);
+    EXPECT_EQ(boxes.shown()[shown + 1].text, AdvancedMessage);
+    EXPECT_FALSE(paramBox(40)->isChecked());
+
     // A default of ten rows restores the first seven, one message for each other.
     standard->click();
     EXPECT_EQ(status(), "You may select a maximum of 30 items.");
