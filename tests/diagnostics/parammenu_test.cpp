@@ -2,7 +2,10 @@
 // both displays, the default selection in the settings store and the way to the monitor.
 #include "tvx3_fixture.h"
 
+#include "hub_check.h"
+
 #include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/parammenu.h"
 #include "diagnostics/shell/mainmenu.h"
 
 #include "session/settings.h"
@@ -457,4 +460,16 @@ TEST_F(ParamMenuScreen, MonitorParametersFollowsTheMenuStates) {
     click("MainMenuB");
     ASSERT_NE(screen("MainMenu"), nullptr);
     EXPECT_TRUE(control("MonitorParams")->isEnabled()) << "the state holds";
+}
+
+TEST_F(ParamMenuScreen, EveryCaptionFits) {
+    started();
+    useAdvancedEngine(true);
+    reopen();
+    ASSERT_TRUE(control<QRadioButton>("optDisplayType(1)")->isVisible());
+    hubtest::expectRowTableHolds(window->currentScreen(), tvx3::livedata::ParamMenu::rows());
+    hubtest::expectCaptionsFit(window.get());
+    click("ChangeDefault");
+    ASSERT_NE(notice(), nullptr);
+    hubtest::expectCaptionsFit(notice());
 }
