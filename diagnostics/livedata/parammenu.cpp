@@ -101,7 +101,8 @@ std::span<const HubRow> ParamMenu::rows() {
     return Rows;
 }
 
-ParamMenu::ParamMenu(MDIMain& main) : Screen(main) {
+ParamMenu::ParamMenu(MDIMain& main, Displays displays)
+    : Screen(main), offersAdvanced_(displays == Displays::StandardAndAdvanced) {
     setObjectName("ParamMenu");
     QFont formFont("Arial");
     formFont.setPointSizeF(8.25);
@@ -199,7 +200,7 @@ void ParamMenu::Form_Activate() {
     d.PromptText = PromptText;
     VScroll1_->setValue(0);
     VScroll1_Change(0);
-    if (d.AdvancedEngine) {
+    if (d.AdvancedEngine && offersAdvanced_) {
         for (QRadioButton* o : optDisplayType_)
             o->show();
         setLimitHint(d.AdvancedDisplay);

@@ -18,7 +18,11 @@ namespace tvx3::livedata {
 class ParamMenu : public Screen {
     Q_OBJECT
 public:
-    explicit ParamMenu(MDIMain& main);
+    // Whether the display options are offered on an engine of the advanced family; the
+    // program offers only the standard display until the advanced display is built.
+    enum class Displays { StandardOnly, StandardAndAdvanced };
+
+    explicit ParamMenu(MDIMain& main, Displays displays = Displays::StandardOnly);
 
     // The buttons.
     static std::span<const screens::HubRow> rows();
@@ -60,6 +64,7 @@ private:
     QWidget* ButtonFrame_;
     QScrollBar* VScroll1_;
     screens::Hub* hub_;
+    bool offersAdvanced_;
 };
 
 } // namespace tvx3::livedata

@@ -64,6 +64,13 @@ protected:
             return new StandInScreen(main, "ParamMonitor");
         });
     }
+    // The menu with both display options, as it will be once the advanced display is built.
+    void offerAdvancedDisplay() {
+        window->screenRegistry().add("ParamMenu", [](tvx3::MDIMain& main) {
+            return new tvx3::livedata::ParamMenu(
+                main, tvx3::livedata::ParamMenu::Displays::StandardAndAdvanced);
+        });
+    }
     void useAdvancedEngine(bool on) {
         session::sessionState().EecuSoftwarePart = on ? "7QZ334A" : "7QZ335";
     }
@@ -145,6 +152,20 @@ TEST_F(ParamMenuScreen, ShowsTheCatalogueWithTheRunsSelection) {
     EXPECT_EQ(paramBox(26)->parentWidget()->objectName(), "PictureContents");
     EXPECT_EQ(paramBox(52)->parentWidget()->objectName(), "Picture1");
     EXPECT_TRUE(control("DefaultSelections")->isDefault());
+}
+
+TEST_F(ParamMenuScreen, TheProgramOffersOnlyTheStandardDisplay) {
+    started();
+    useAdvancedEngine(true);
+    tvx3::programData().AdvancedDisplay = true;
+    reopen();
+    ASSERT_TRUE(tvx3::programData().AdvancedEngine);
+    EXPECT_EQ(paramBox(36)->text(), "Boost Pressure (439)");
+    EXPECT_FALSE(control<QRadioButton>("optDisplayType(0)")->isVisible());
+    EXPECT_FALSE(control<QRadioButton>("optDisplayType(1)")->isVisible());
+    EXPECT_FALSE(tvx3::programData().AdvancedDisplay);
+    clickBoxes(0, 8);
+    EXPECT_TRUE(boxes.shown().empty()) << "the standard display's limit";
 }
 
 TEST_F(ParamMenuScreen, AThirtyFirstBoxIsRefused) {
@@ -285,6 +306,7 @@ TEST_F(ParamMenuScreen, SaveWithoutTheSettingsKeySaysSoAndKeepsTheSelection) {
 TEST_F(ParamMenuScreen, AdvancedDisplayTakesSeven) {
     started();
     registerMonitor();
+    offerAdvancedDisplay();
     useAdvancedEngine(true);
     reopen();
     ASSERT_TRUE(tvx3::programData().AdvancedEngine);
@@ -464,6 +486,7 @@ TEST_F(ParamMenuScreen, MonitorParametersFollowsTheMenuStates) {
 
 TEST_F(ParamMenuScreen, EveryCaptionFits) {
     started();
+    offerAdvancedDisplay();
     useAdvancedEngine(true);
     reopen();
     ASSERT_TRUE(control<QRadioButton>("optDisplayType(1)")->isVisible());
