@@ -217,6 +217,12 @@ TEST_F(ParamMenuScreen, SavesRestoresAndClearsTheDefault) {
     EXPECT_TRUE(checkedRows().empty());
     click("DefaultSelections");
     EXPECT_EQ(checkedRows(), (std::vector<int>{0, 4, 11}));
+    // Enter: Default Selections, the default button.
+    click("Command1");
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window->currentScreen(), Qt::Key_Return);
+    EXPECT_EQ(checkedRows(), (std::vector<int>{0, 4, 11}));
 
     // The notice clears the status line and goes after two seconds.
     window->setmessage("something");
