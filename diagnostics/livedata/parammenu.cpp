@@ -179,7 +179,7 @@ QCheckBox* ParamMenu::box(int row) const {
 }
 
 int ParamMenu::rowsInUse() const {
-    return std::clamp(programData().ParamCount, 0, BoxCount);
+    return std::clamp(programData().ParamCount, 0, 2 * ColumnRows); // never the spare boxes
 }
 
 int ParamMenu::checkedCount() const {
