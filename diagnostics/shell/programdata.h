@@ -34,6 +34,9 @@ struct ProgramData {
     bool AdvancedEngine = false;
     std::array<ParamCatalogueRow, ParamCatalogueRows> ParamCatalogue;
     int ParamCount = 0;
+    // The parameter menu's choice for the monitor: the advanced display, and the rows chosen.
+    bool AdvancedDisplay = false;
+    int SelectedCount = 0;
     int FltMenuCaller = 0;
     std::uint8_t ChosenMid = 0;
     std::string PromptText;
@@ -42,8 +45,8 @@ struct ProgramData {
     int FltRptMode = 0;
     int FltRptCaller = 0;
     // Built once at start-up, after the engine controller's software id was read.
-    livedata::PidScaleTable PidScales{};
-    livedata::ErmonScaleTable ErmonScales{};
+    ::livedata::PidScaleTable PidScales{};
+    ::livedata::ErmonScaleTable ErmonScales{};
 };
 
 ProgramData& programData();

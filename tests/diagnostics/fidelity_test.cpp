@@ -73,12 +73,12 @@ protected:
 TEST_F(MainWindowFidelity, MenuButtonStatesHoldOnEveryShowing) {
     struct Case {
         const char* name;
-        bool laterScreens; // the parameter chooser and the special tests registered
+        bool laterScreens; // stand-ins for the parameter chooser and the special tests
         int state;         // SetMenuButtons on the shown menu; 0: as the activation left it
         std::vector<bool> enabled;
     };
     const Case cases[] = {
-        {"connected, shell screens only", false, 0, {false, true, true, false, true, true}},
+        {"connected, the program's own screens", false, 0, {true, true, true, false, true, true}},
         {"connected, every screen", true, 0, {true, true, true, true, true, true}},
         {"only utilities and quit", true, 3, {false, false, false, false, true, true}},
     };

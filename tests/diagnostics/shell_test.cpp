@@ -33,7 +33,8 @@ TEST_F(Startup, ConnectsShowsTheNoticeAndReadsTheVehicleOnce) {
     EXPECT_TRUE(control("FaultCodes")->isEnabled());
     EXPECT_TRUE(control("Quit")->isEnabled());
     EXPECT_TRUE(control("Diagnostics")->isEnabled());
-    for (const char* later : {"MonitorParams", "SpecialDiagnostic"}) {
+    EXPECT_TRUE(control("MonitorParams")->isEnabled());
+    for (const char* later : {"SpecialDiagnostic"}) {
         ASSERT_NE(control(later), nullptr) << later;
         EXPECT_FALSE(control(later)->isEnabled()) << later;
     }

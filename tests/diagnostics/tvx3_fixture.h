@@ -3,6 +3,7 @@
 // TVX3's main window against the simulated truck: the built dalcore.so and fdict32.so in a
 // shared folder of the test's own, the simulated adapter in the test's RP1210 folder, the
 // settings in the test's store, message boxes and file dialogs answered from scripts.
+#include "diagnostics/livedata/registerscreens.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -128,6 +129,7 @@ public:
         session::sessionState().Version = {3, 2, 0};
         window = std::make_unique<tvx3::MDIMain>(dialogs);
         tvx3::shell::registerScreens(window->screenRegistry());
+        tvx3::livedata::registerScreens(window->screenRegistry());
         return window->Form_Load();
     }
 
