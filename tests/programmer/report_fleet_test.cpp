@@ -378,24 +378,88 @@ TEST_F(FleetReport, TripInformationAsStoredOnEveryVisit) {
     leave(screen);
 }
 
+TEST_F(FleetReport, OptionRowsByTheirConditions) {
+    const QString poc = "Reset Predictive Oil Change via Override Switch:";
+    const QString sentrix = "Sentrix Enabled:";
+    const QString threshold = "Sentrix Low Fuel Level Warning Threshold:";
+    const std::string profile =
+        fileBytes(std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "fleet_report.json");
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::vector<std::optional<QString>> values; // of the three rows; nullopt: not printed
+        bool unread;
+    };
+    const std::vector<Case> cases{
+        {"all on", [] {}, {"YES", "YES", "15 %"}, false},
+        {"RAM entry 0", [this] { side(142)->setEntry(731, {0}); }, {{}, "YES", "15 %"}, false},
+        {"second option byte 0", [this] { setOption(73, 0); }, {{}, "YES", "15 %"}, false},
+        {"Sentrix option 0", [this] { setOption(75, 0); }, {"YES", {}, {}}, false},
+        {"Sentrix byte 0",
+         [this] {
+             setFleet({{152, 0}});
+         },
+         {"YES", "NO", {}},
+         false},
+        // The option table's directory entry names a table the controller lacks.
+        {"option table unread",
+         [this] { side(142)->setEntry(224, {57}); },
+         {"N/A", "N/A", "N/A"},
+         true},
+        {"option table unread, RAM entry 0",
+         [this] {
+             side(142)->setEntry(224, {57});
+             side(142)->setEntry(731, {0});
+         },
+         {{}, "N/A", "N/A"},
+         true},
+        {"RAM entry unread",
+         [this, &profile] {
+             std::string text = profile;
+             const std::string entry = "\"731\": \"01\",";
+             text.erase(text.find(entry), entry.size());
+             sim::loadProfile(truck(), text);
+             controller(142)->setFaults({});
+         },
+         {"N/A", "YES", "15 %"},
+         true},
+    };
+    const QString message =
+        "Some values could not be read from the truck and show as N/A in: Fleet Data Settings.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::loadProfile(truck(), profile);
+        controller(142)->setFaults({});
+        setStep(36);
+        c.setUp();
+        freshMsgBoxes();
+        Report* screen = openReport();
+        ASSERT_NE(screen, nullptr);
+        const QString text = view(screen, "Option10");
+        const QString labels[] = {poc, sentrix, threshold};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (c.values[i])
+                EXPECT_TRUE(hasLine(text, labels[i], *c.values[i]))
+                    << labels[i].toStdString() << "\n"
+                    << text.toStdString();
+            else
+                EXPECT_FALSE(text.contains(labels[i])) << labels[i].toStdString();
+        }
+        EXPECT_TRUE(hasLine(text, "Vehicle display type:", "O.X.D."));
+        EXPECT_EQ(messages(), c.unread ? std::vector<QString>{message} : std::vector<QString>{});
+        leave(screen);
+    }
+}
+
 TEST_F(FleetReport, UnreadValuesPrintNotAvailable) {
     const QString message =
         "Some values could not be read from the truck and show as N/A in: Fleet Data Settings.";
     setStep(69);
-    // The option table's directory entry names a table the controller lacks: the option
-    // rows' conditions cannot be read.
-    side(142)->setEntry(224, {57});
     Report* screen = openReport();
     ASSERT_NE(screen, nullptr);
-    QString text = view(screen, "Option10");
-    for (const char* label : {"Reset Predictive Oil Change via Override Switch:",
-                              "Sentrix Enabled:", "Sentrix Low Fuel Level Warning Threshold:"})
-        EXPECT_TRUE(hasLine(text, label, "N/A")) << label << "\n" << text.toStdString();
-    EXPECT_TRUE(hasLine(text, "Vehicle display type:", "O.X.D."));
-    EXPECT_EQ(messages(), std::vector<QString>{message});
+    QString text;
 
     // Every table read refused.
-    freshMsgBoxes();
     side(142)->setFault(sim::Request::tableRead, {.kind = sim::ReplyFault::Kind::refusal});
     text = view(screen, "Option10");
     for (const char* label :
