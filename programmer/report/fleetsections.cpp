@@ -29,8 +29,13 @@ using Text = std::optional<std::string>;
 
 constexpr double SpeedCountsPerMph = drivectl::RoadSpeedCountsPerMph;
 constexpr int PredictiveOilChangeEntry = 731; // RAM monitor: 1 when enabled
-// The controller's adjusted road speed limit in VehicleData (read only), 1/256 km/h.
-constexpr int AdjustedRoadSpeedLimitOffset = 64;
+// VehicleData's road speed limit as the controller has adjusted it (read only).
+constexpr tables::Parameter AdjustedRoadSpeedLimit{.name = "AdjustedRoadSpeedLimit",
+                                                   .entry = tables::VehicleData::Entry,
+                                                   .offset = 64,
+                                                   .kind = tables::Kind::Word,
+                                                   .scale = SpeedCountsPerMph,
+                                                   .unit = tables::Unit::Speed};
 
 constexpr int TripOxdStep = 16;
 constexpr int SweetSpotStep = 28;
@@ -66,10 +71,6 @@ public:
     // A byte at a table offset (a parameter that owns only some of its bits reads whole).
     std::optional<std::int64_t> byte(int entry, int offset) {
         return raw(tables::Parameter{.name = "", .entry = entry, .offset = offset});
-    }
-    std::optional<std::int64_t> word(int entry, int offset) {
-        return raw(tables::Parameter{
-            .name = "", .entry = entry, .offset = offset, .kind = tables::Kind::Word});
     }
     // A one-byte RAM-monitor value.
     std::optional<std::int64_t> ramByte(int index) {
@@ -457,10 +458,8 @@ void DisplayDriverIncentive(ReportOutputTarget& ReportContent, UnreadValues& unr
 
     out.FontSize("8");
     out.FontBold(false);
-    tables::Parameter adjustedRoadSpeedLimit = tables::VehicleData::RoadSpeedLimit;
-    adjustedRoadSpeedLimit.offset = AdjustedRoadSpeedLimitOffset;
     pair("Road Speed Limit:", tables::VehicleData::RoadSpeedLimit,
-         "  Adj. Road Speed Limit:", adjustedRoadSpeedLimit);
+         "  Adj. Road Speed Limit:", AdjustedRoadSpeedLimit);
     const tables::Parameter* cruiseMax = drivectl::parameterAt(
         tables::FeatureControlData::Entry,
         drivectl::slotOffset(drivectl::ControlRow::MaxSetSpeed, drivectl::Feature::Cruise));
