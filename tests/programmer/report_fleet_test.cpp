@@ -13,7 +13,6 @@
 
 #include "fixed_zone.h"
 #include "forms/dialogs.h"
-#include "registry/registry.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -154,10 +153,6 @@ protected:
         ScreenTruck::TearDown();
     }
 
-    void setUnits(const char* units) {
-        platform::Registry store;
-        store.setString(kerneltest::CommonStoreKey, "Units", units);
-    }
     void setStep(int step) { setVecuId("7QZ3" + std::to_string(step) + "A01"); }
 
     Bytes fleetImage() { return side(142)->ramImage(FleetTable).value(); }
@@ -272,26 +267,28 @@ bool hasLine(const QString& text, const QString& label, const QString& value) {
 TEST_F(FleetReport, StepBandsMatchGoldenFiles) {
     testsupport::FixedZone zone("UTC");
     const char* goldenOut = std::getenv("KDOR_GOLDEN_OUT");
-    for (const char* units : {"English", "Metric"}) {
-        for (int step : {12, 16, 28, 36, 69}) {
+    for (int step : {12, 16, 28, 36, 69}) {
+        setStep(step);
+        freshMsgBoxes();
+        Report* screen = openReport();
+        ASSERT_NE(screen, nullptr);
+        std::vector<const char*> boxes{"Check8"};
+        if (step >= 69)
+            boxes.push_back("ChkDrvIncent");
+        // The units are taken as each line is printed.
+        for (const char* units : {"english", "metric"}) {
             SCOPED_TRACE(testing::Message() << units << " step " << step);
-            setUnits(units);
-            setStep(step);
-            freshMsgBoxes();
-            Report* screen = openReport();
-            ASSERT_NE(screen, nullptr);
-            std::vector<const char*> boxes{"Check8"};
-            if (step >= 69)
-                boxes.push_back("ChkDrvIncent");
+            session::SessionState& s = session::sessionState();
+            session::fillUnitTables(units == std::string("metric"), false, false, s.UnitNames,
+                                    s.UnitFactors);
             const std::string written = save(screen, boxes);
-            const std::string name = "report_fleet_" + std::to_string(step) + "_" +
-                                     QString(units).toLower().toStdString() + ".txt";
+            const std::string name = "report_fleet_" + std::to_string(step) + "_" + units + ".txt";
             if (goldenOut)
                 std::ofstream(std::filesystem::path(goldenOut) / name, std::ios::binary) << written;
             EXPECT_EQ(written, fileBytes(std::filesystem::path(KDOR_REPORT_GOLDEN_DIR) / name));
-            EXPECT_TRUE(messages().empty());
-            leave(screen);
         }
+        EXPECT_TRUE(messages().empty());
+        leave(screen);
     }
 }
 
@@ -378,16 +375,33 @@ TEST_F(FleetReport, TripInformationAsStoredOnEveryVisit) {
     leave(screen);
 }
 
+// The rows of the Predictive Oil Change reset and Sentrix (label and value, nullopt: not
+// printed).
+using OptionRows = std::vector<std::optional<QString>>;
+void expectOptionRows(const QString& text, const OptionRows& values) {
+    const QString labels[] = {"Reset Predictive Oil Change via Override Switch:",
+                              "Sentrix Enabled:", "Sentrix Low Fuel Level Warning Threshold:"};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i])
+            EXPECT_TRUE(hasLine(text, labels[i], *values[i])) << labels[i].toStdString() << "\n"
+                                                              << text.toStdString();
+        else
+            EXPECT_FALSE(text.contains(labels[i])) << labels[i].toStdString();
+    }
+}
+
+const QString UnreadMessage =
+    "Some values could not be read from the truck and show as N/A in: Fleet Data Settings.";
+
 TEST_F(FleetReport, OptionRowsByTheirConditions) {
-    const QString poc = "Reset Predictive Oil Change via Override Switch:";
-    const QString sentrix = "Sentrix Enabled:";
-    const QString threshold = "Sentrix Low Fuel Level Warning Threshold:";
-    const std::string profile =
-        fileBytes(std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "fleet_report.json");
+    setStep(36);
+    Report* screen = openReport();
+    ASSERT_NE(screen, nullptr);
+    const Bytes options = side(142)->ramImage(OptionTable).value();
     struct Case {
         const char* name;
         std::function<void()> setUp;
-        std::vector<std::optional<QString>> values; // of the three rows; nullopt: not printed
+        OptionRows values;
         bool unread;
     };
     const std::vector<Case> cases{
@@ -413,53 +427,42 @@ TEST_F(FleetReport, OptionRowsByTheirConditions) {
          },
          {{}, "N/A", "N/A"},
          true},
-        {"RAM entry unread",
-         [this, &profile] {
-             std::string text = profile;
-             const std::string entry = "\"731\": \"01\",";
-             text.erase(text.find(entry), entry.size());
-             sim::loadProfile(truck(), text);
-             controller(142)->setFaults({});
-         },
-         {"N/A", "YES", "15 %"},
-         true},
     };
-    const QString message =
-        "Some values could not be read from the truck and show as N/A in: Fleet Data Settings.";
+    // Every value is read as its line is printed: each view sees the truck as set.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::loadProfile(truck(), profile);
-        controller(142)->setFaults({});
-        setStep(36);
+        side(142)->addTable(OptionTable, options, 224);
+        side(142)->setEntry(731, {1});
+        setFleet({{152, 1}});
         c.setUp();
         freshMsgBoxes();
-        Report* screen = openReport();
-        ASSERT_NE(screen, nullptr);
         const QString text = view(screen, "Option10");
-        const QString labels[] = {poc, sentrix, threshold};
-        for (std::size_t i = 0; i < 3; ++i) {
-            if (c.values[i])
-                EXPECT_TRUE(hasLine(text, labels[i], *c.values[i]))
-                    << labels[i].toStdString() << "\n"
-                    << text.toStdString();
-            else
-                EXPECT_FALSE(text.contains(labels[i])) << labels[i].toStdString();
-        }
+        expectOptionRows(text, c.values);
         EXPECT_TRUE(hasLine(text, "Vehicle display type:", "O.X.D."));
-        EXPECT_EQ(messages(), c.unread ? std::vector<QString>{message} : std::vector<QString>{});
-        leave(screen);
+        EXPECT_EQ(messages(),
+                  c.unread ? std::vector<QString>{UnreadMessage} : std::vector<QString>{});
     }
+    leave(screen);
 }
 
 TEST_F(FleetReport, UnreadValuesPrintNotAvailable) {
-    const QString message =
-        "Some values could not be read from the truck and show as N/A in: Fleet Data Settings.";
+    // A truck without the RAM-monitor entry of Predictive Oil Change.
+    std::string profile =
+        fileBytes(std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "fleet_report.json");
+    const std::string entry = "\"731\": \"01\",";
+    ASSERT_NE(profile.find(entry), std::string::npos);
+    profile.erase(profile.find(entry), entry.size());
+    sim::loadProfile(truck(), profile);
+    controller(142)->setFaults({});
     setStep(69);
     Report* screen = openReport();
     ASSERT_NE(screen, nullptr);
-    QString text;
+    QString text = view(screen, "Option10");
+    expectOptionRows(text, {"N/A", "YES", "15 %"});
+    EXPECT_EQ(messages(), std::vector<QString>{UnreadMessage});
 
     // Every table read refused.
+    freshMsgBoxes();
     side(142)->setFault(sim::Request::tableRead, {.kind = sim::ReplyFault::Kind::refusal});
     text = view(screen, "Option10");
     for (const char* label :
@@ -470,7 +473,7 @@ TEST_F(FleetReport, UnreadValuesPrintNotAvailable) {
     EXPECT_EQ(text.count(QRegularExpression("(?m)^ +N/A$")), 9) << text.toStdString();
     EXPECT_FALSE(text.contains("Unknown"));
     ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages().back(), message);
+    EXPECT_EQ(messages().back(), UnreadMessage);
     side(142)->clearFaults();
     leave(screen);
 }
