@@ -12,6 +12,10 @@ std::optional<std::string_view> lookup(std::span<const CodedText> texts, std::in
 std::string textOrUnknown(std::span<const CodedText> texts, std::int64_t code) {
     if (const auto text = lookup(texts, code))
         return std::string(*text);
+    return unknownCodeText(code);
+}
+
+std::string unknownCodeText(std::int64_t code) {
     return "Unknown (" + std::to_string(code) + ")";
 }
 

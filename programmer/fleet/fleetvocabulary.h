@@ -23,6 +23,8 @@ struct CodedText {
 std::optional<std::string_view> lookup(std::span<const CodedText> texts, std::int64_t code);
 // The text of a code, or "Unknown (n)".
 std::string textOrUnknown(std::span<const CodedText> texts, std::int64_t code);
+// "Unknown (n)": what a code without a text shows.
+std::string unknownCodeText(std::int64_t code);
 
 // An hour of the day: 0 to 23 give "0:00" to "23:00" (no leading zero); any other value the
 // empty text.

@@ -319,7 +319,7 @@ void DisplayFleetTrip(ReportOutputTarget& ReportContent, UnreadValues& unread, b
     if (step >= IncentiveStep) {
         line(out, "Driver Incentive:", map(read.raw(FD::DriverIncentive), [](std::int64_t c) {
                  const auto text = fleet::driverIncentiveModeText(c);
-                 return text ? std::string(*text) : "Unknown (" + std::to_string(c) + ")";
+                 return text ? std::string(*text) : fleet::unknownCodeText(c);
              }));
         line(out, "Incentive-To-Base Hysteresis:", map(read.raw(FD::IncentiveHysteresis), economy));
         line(out,
