@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "fleetsections.h"
 #include "reporttext.h"
 #include "sections.h"
 #include "selectiondialogs.h"
@@ -343,12 +344,28 @@ void Report::runDriver(int number, ReportOutputTarget& ReportContent) {
     unread_.startSection(name);
     if (number == VehicleDataSection)
         ViewVehicleData(ReportContent);
+    else if (number == FleetDataSection)
+        ViewFleetData(ReportContent);
+    else if (number == DriverIncentiveSection)
+        ViewDriverIncentData(ReportContent);
     ReportContent.EndDoc();
 }
 
 void Report::ViewVehicleData(ReportOutputTarget& ReportContent) {
     DisplaySerialNumbers(ReportContent);
     DisplayProgrammingHistory(ReportContent, unread_);
+}
+
+void Report::ViewFleetData(ReportOutputTarget& ReportContent) {
+    DisplayFleetTheft(ReportContent, unread_);
+    ReportContent.OutputLF();
+    DisplayFleetTrip(ReportContent, unread_, tripInfoWasOn_);
+    ReportContent.OutputLF();
+    DisplayFleetTrigger(ReportContent, unread_);
+}
+
+void Report::ViewDriverIncentData(ReportOutputTarget& ReportContent) {
+    DisplayDriverIncentive(ReportContent, unread_);
 }
 
 } // namespace qwl3::report

@@ -41,11 +41,11 @@ const std::array<SectionInfo, SectionCount> Sections{{
     {7, "Option9", "Check7", "Cab Fan Controls (7QZ316 and later)", "Cab Fan Controls (7QZ316)",
      "Fan Override Options (Cab Fan Controls):", 20, false},
     {8, "Option10", "Check8", "Fleet Data Settings", "Fleet Data Settings",
-     "Fleet Data Settings:", 25, false},
+     "Fleet Data Settings:", 25, true},
     {9, "Option11", "Check9", "Engine ECU Customer Data", "Engine ECU Customer Data",
      "Engine ECU Customer Data:", 20, false},
     {10, "optDrvIncent", "ChkDrvIncent", "Driver Incentive Information",
-     "Driver Incentive Information", "Driver Incentive Information:", 25, false},
+     "Driver Incentive Information", "Driver Incentive Information:", 25, true},
 }};
 // clang-format on
 

@@ -24,6 +24,7 @@ inline constexpr int SectionCount = 10;
 inline constexpr int VehicleDataSection = 1;
 inline constexpr int ShutdownSection = 6;
 inline constexpr int CabFanSection = 7;
+inline constexpr int FleetDataSection = 8;
 inline constexpr int EngineSection = 9;
 inline constexpr int DriverIncentiveSection = 10;
 

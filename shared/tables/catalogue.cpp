@@ -10,6 +10,7 @@
 #include "tables/maintenanceduedata.h"
 #include "tables/maintenanceminderdata.h"
 #include "tables/optiondata.h"
+#include "tables/oxdprogrammingoptions.h"
 #include "tables/unprotecteddata.h"
 #include "tables/vehicledata.h"
 #include "tables/vehiclelimitdata.h"
@@ -35,6 +36,8 @@ constexpr std::array Tables{
     Table{"VehicleLimitData", Source::VehicleDirectory, VehicleLimitData::Entry,
           VehicleLimitData::Parameters},
     Table{"FleetData", Source::VehicleDirectory, FleetData::Entry, FleetData::Parameters},
+    Table{"OxdProgrammingOptions", Source::VehicleDirectory, OxdProgrammingOptions::Entry,
+          OxdProgrammingOptions::Parameters},
     Table{"EngineOptionData", Source::EngineTable, EngineOptionData::TableNumber,
           EngineOptionData::Parameters},
     Table{"MaintenanceMinderControlData", Source::VehicleDirectory,
