@@ -278,13 +278,13 @@ TEST(PtoCustomValues, AHoldReCorrectsEveryBumpOfThePair) {
     pc::PairValues v{};
     v[0] = {"1234", "700", "100", "50", "50"};
     v[1] = {"1000", "250", "300", "50", "50"};
-    pc::leaveValue(v, 0, ValueRow::Hold);
+    pc::leaveValue(pair, v, 0, ValueRow::Hold);
     EXPECT_EQ(v[0][0], "1200");
     EXPECT_EQ(v[0][1], "700");
     EXPECT_EQ(v[1][0], "900");
     EXPECT_EQ(v[1][1], "0");
     v[1][2] = "3";
-    pc::leaveValue(v, 1, ValueRow::Hold);
+    pc::leaveValue(pair, v, 1, ValueRow::Hold);
     EXPECT_EQ(v[1][2], "0");
     EXPECT_EQ(v[1][0], "0");
     EXPECT_EQ(v[0][0], "1200");
