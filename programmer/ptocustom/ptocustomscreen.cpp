@@ -218,7 +218,7 @@ FrameLayout PtoCustomScreen::frameLayout(const pc::PtoPair& pair) {
     layout.headingName = "Label1";
     layout.saveTitle = QString::fromUtf8(pair.saveTitle);
     layout.dataType = 2;
-    layout.cancelHelp = "Return to Customer Data/Vehicle ECU menu.";
+    layout.cancelHelp = QString::fromUtf8(pair.cancelHelp);
     FramePanel panel;
     panel.left = 120;
     panel.top = 2400;

@@ -397,6 +397,7 @@ PtoPair makePto12() {
     p.caption = "Program PTO 1-2 Control (Custom)";
     p.heading = "Program PTO 1 - 2 Control (Custom):";
     p.saveTitle = "Custom PTO Control";
+    p.cancelHelp = "Return to Customer Data/Vehicle ECU menu.";
     p.ptos[0] = PtoSide{
         .number = 1,
         .present = Gate::None,
@@ -520,6 +521,7 @@ PtoPair makePto34() {
     p.caption = "Program PTO 3-4 Control (Custom)";
     p.heading = "Program PTO 3 - 4 Control (Custom):";
     p.saveTitle = "Custom PTO Control";
+    p.cancelHelp = "Return to Customer Data/Vehicle ECU menu";
     constexpr std::uint16_t Pto12 = Input::Pto1 | Input::Pto2;
     p.ptos[0] = PtoSide{
         .number = 3,

@@ -140,6 +140,7 @@ struct PtoPair {
     const char* caption;
     const char* heading;
     const char* saveTitle;
+    const char* cancelHelp; // Cancel's hint
     std::array<PtoSide, 2> ptos;
     // The pair rows of table 240 (the first PTO's offset, read and written as 4 bytes).
     std::array<int, 7> pairRows;
@@ -151,7 +152,7 @@ struct PtoPair {
     std::vector<int> conflictOrder;
     // Every combo shows Ignore from the screen's creation (else nothing until read).
     bool combosStartIgnore;
-    // Keys: F9 on an enable box runs Save/Exit; F9 in a value box.
+    // Whether F9 on an enable box runs Save/Exit, and what F9 in a value box does.
     bool enableBoxF9;
     ValueBoxF9 valueBoxF9;
 };

@@ -506,6 +506,7 @@ TEST(PtoCustom34, TheTableFollowsTheIndexMaps) {
     EXPECT_STREQ(pair34.caption, "Program PTO 3-4 Control (Custom)");
     EXPECT_STREQ(pair34.heading, "Program PTO 3 - 4 Control (Custom):");
     EXPECT_STREQ(pair34.saveTitle, "Custom PTO Control");
+    EXPECT_STREQ(pair34.cancelHelp, "Return to Customer Data/Vehicle ECU menu");
     for (std::size_t p = 0; p < 2; ++p) {
         SCOPED_TRACE(p);
         const pc::PtoSide& side = pair34.ptos[p];

@@ -506,6 +506,10 @@ TEST_F(PtoCust2Screen, HelpTextsAndCaptions) {
              118},
             {screen->SwitchLab(59), enter, "Require PTO 3 condition for PTO 4 temporary dropout.",
              118},
+            {screen->enableBox(1), focus, "Enable/Disable custom PTO 4.", 1},
+            {screen->cmdCancel(), focus, "Return to Customer Data/Vehicle ECU menu", 1},
+            {screen->cmdSaveExit(), enter,
+             "After making the desired changes press here to save and exit.", 1},
         });
     const std::vector<std::pair<QWidget*, QString>> captions{
         {screen->enableBox(0), "Enable Custom PTO 3:"},
