@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 using namespace screentest;
@@ -463,6 +466,18 @@ TEST_F(PtoCust2Screen, Keys) {
     EXPECT_EQ(screen->CstmText(18)->text(), "100") << "PTO 4's fit its own";
     EXPECT_TRUE(msgBoxes->shown().empty()) << "no save";
     EXPECT_EQ(screen->state(), State::Editing);
+
+    // Pasted text past the key filter: whatever it holds, the box ends in range.
+    const std::vector<std::tuple<int, QString, QString>> pasted{
+        {16, "99999999999999999999", "2000"},
+        {15, "75 rpm/sec", "50"}, // not a number: the ramp's empty value
+        {19, "-5x", "0"},
+        {17, "1e9", "0"},
+    };
+    for (const auto& [index, text, corrected] : pasted) {
+        enter(screen, index, text);
+        EXPECT_EQ(screen->CstmText(index)->text(), corrected) << text.toStdString();
+    }
 
     answer(MsgBoxResult::No);
     screen->enableBox(1)->setFocus();
