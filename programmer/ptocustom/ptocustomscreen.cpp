@@ -9,8 +9,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -119,7 +121,7 @@ std::unique_ptr<Table> makeTable(const pc::PtoPair& pair) {
                      .parent = "Frame1",
                      .rect = {side.enableLeft, 240, 2415, 255},
                      .help = {hint, KeepTopic},
-                     .flags = NoF9});
+                     .flags = pair.enableBoxF9 ? 0u : unsigned{NoF9}});
     }
     for (std::size_t p = 0; p < pair.ptos.size(); ++p) {
         const pc::PtoSide& side = pair.ptos[p];
@@ -160,7 +162,9 @@ std::unique_ptr<Table> makeTable(const pc::PtoPair& pair) {
                          .parent = side.settingsFrame,
                          .rect = {2280, top, 735, 315},
                          .help = {v.hint ? v.hint : "", v.topic},
-                         .number = valueRule(row)});
+                         .number = valueRule(row),
+                         // Moving the focus to Save/Exit is the screen's own key.
+                         .flags = pair.valueBoxF9 == pc::ValueBoxF9::Saves ? 0u : unsigned{NoF9}});
             s.push_back({.kind = Label,
                          .name = t->keep("CstmLabel" + std::to_string(side.unitLabels[at(row)])),
                          .caption = v.unit,
@@ -214,7 +218,7 @@ FrameLayout PtoCustomScreen::frameLayout(const pc::PtoPair& pair) {
     layout.headingName = "Label1";
     layout.saveTitle = QString::fromUtf8(pair.saveTitle);
     layout.dataType = 2;
-    layout.cancelHelp = "Return to Customer Data/Vehicle ECU menu.";
+    layout.cancelHelp = QString::fromUtf8(pair.cancelHelp);
     FramePanel panel;
     panel.left = 120;
     panel.top = 2400;
@@ -241,7 +245,8 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
     setObjectName(QString::fromUtf8(pair.screenName));
     buildControls(controlTable(pair));
 
-    // The lists are filled as the screen loads, nothing selected; the rule is muted meanwhile.
+    // The lists are filled as the screen loads, on Ignore or with nothing selected as the pair
+    // has it; the rule is muted meanwhile.
     loading_ = true;
     for (const int index : pair_.conflictOrder) {
         const auto place = pc::comboPlace(pair_, index);
@@ -251,7 +256,7 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
         QComboBox* combo = SwitchCom(index);
         for (const std::string_view item : dc::ptoRequirementItems(input))
             combo->addItem(qs(item));
-        combo->setCurrentIndex(-1);
+        combo->setCurrentIndex(pair_.combosStartIgnore ? 0 : -1);
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, index] { combo_Click(index); });
     }
@@ -319,13 +324,15 @@ void PtoCustomScreen::bindFields() {
         pairFields_[k] = bind({{first}, {second}}, std::move(options));
     }
     bind({{FC::Pto3Input}, {FC::Pto4Input}, {FC::Control1Input}, {FC::Control2Input}});
-    readParameter(tables::CustomerData::DriveshaftPto2, {.length = 2});
-    // Table 242, one word at a time, in screen order per PTO.
+    if (pc::usesDriveshaft(pair_))
+        readParameter(tables::CustomerData::DriveshaftPto2, {.length = 2});
+    // Table 242, one word at a time, in screen order per PTO; a PTO without its input has none.
     for (int p = 0; p < 2; ++p) {
         for (const ValueRow row : ValueScreenOrder) {
             const tables::Parameter* parameter =
                 speedParameters_[static_cast<std::size_t>(p)][at(row)];
             FieldOptions options;
+            options.when = [this, p] { return present(p); };
             options.rule = [this, p, row, parameter](FieldBytes& field) {
                 if (const auto word = speedWordToWrite(p, row))
                     field.setRaw(*parameter, *word);
@@ -349,6 +356,21 @@ dc::ControlWords PtoCustomScreen::loadedWords(int pto) const {
     return dc::fromArray(words);
 }
 
+pc::Presence PtoCustomScreen::readPresence() const {
+    return pc::presenceFrom(
+        static_cast<std::uint8_t>(readRaw(FC::Pto3Input) | readRaw(FC::Pto4Input) << 4),
+        static_cast<std::uint8_t>(readRaw(FC::Control1Input) | readRaw(FC::Control2Input) << 4),
+        pc::usesDriveshaft(pair_) && readOn(tables::CustomerData::DriveshaftPto2));
+}
+
+bool PtoCustomScreen::present(int pto) const {
+    return readPresence().holds(pair_.ptos.at(static_cast<std::size_t>(pto)).present);
+}
+
+bool PtoCustomScreen::saveAllowed() const {
+    return present(0) || present(1);
+}
+
 bool PtoCustomScreen::singleSpeed(int pto) const {
     return loadedOption(pto) & dc::OptionBit::SingleSpeedControl;
 }
@@ -363,16 +385,19 @@ bool PtoCustomScreen::readFields() {
 }
 
 void PtoCustomScreen::fillControls() {
-    presence_ = pc::presenceFrom(
-        static_cast<std::uint8_t>(readRaw(FC::Pto3Input) | readRaw(FC::Pto4Input) << 4),
-        static_cast<std::uint8_t>(readRaw(FC::Control1Input) | readRaw(FC::Control2Input) << 4),
-        readOn(tables::CustomerData::DriveshaftPto2));
-    for (int p = 0; p < 2; ++p)
-        enableBox(p)->setChecked(loadedOption(p) & dc::OptionBit::Custom);
+    presence_ = readPresence();
+    // A PTO without its input shows standard and cannot be switched, whatever it stores.
+    for (int p = 0; p < 2; ++p) {
+        enableBox(p)->setChecked(present(p) && (loadedOption(p) & dc::OptionBit::Custom));
+        enableBox(p)->setEnabled(present(p));
+    }
     for (int p = 0; p < 2; ++p)
         setCustomEnabled(p, enableBox(p)->isChecked());
-    pc::PairValues v;
+    // Only present PTOs were read: an absent one's options, values and combos stay as they are.
+    pc::PairValues v = values();
     for (int p = 0; p < 2; ++p) {
+        if (!present(p))
+            continue;
         pc::OptionBoxes& boxes = options_[static_cast<std::size_t>(p)];
         for (bool& on : boxes.enabled)
             on = enableBox(p)->isChecked();
@@ -388,8 +413,10 @@ void PtoCustomScreen::fillControls() {
     }
     showValues(v);
     pc::Selections s;
-    for (int p = 0; p < 2; ++p)
-        pc::decodeSwitches(pair_, p, loadedWords(p), s);
+    for (int p = 0; p < 2; ++p) {
+        if (present(p))
+            pc::decodeSwitches(pair_, p, loadedWords(p), s);
+    }
     showSelections(s);
 }
 
@@ -503,9 +530,14 @@ bool PtoCustomScreen::eventFilter(QObject* watched, QEvent* event) {
             if (box != watched)
                 continue;
             switch (event->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F9 &&
+                    pair_.valueBoxF9 == pc::ValueBoxF9::FocusesSave)
+                    cmdSaveExit()->setFocus(); // the box corrects itself as it loses the focus
+                break;
             case QEvent::FocusOut: {
                 pc::PairValues v = values();
-                pc::leaveValue(v, p, row);
+                pc::leaveValue(pair_, v, p, row);
                 showValues(v);
                 break;
             }
@@ -567,7 +599,8 @@ bool PtoCustomScreen::checkBeforeSave() {
 
     const pc::Selections s = selections();
     for (int p = 0; p < 2; ++p) {
-        if (!enableBox(p)->isChecked() || pc::hasDropoutRequirement(pair_, p, s, presence_))
+        if (!present(p) || !enableBox(p)->isChecked() ||
+            pc::hasDropoutRequirement(pair_, p, s, presence_))
             continue;
         const int number = pair_.ptos[static_cast<std::size_t>(p)].number;
         platform::MsgBox(qs(pc::dropoutMessage(number)), qs(pc::dropoutTitle(number)));
@@ -603,6 +636,8 @@ std::uint16_t PtoCustomScreen::controlWordToWrite(int pto, int row) const {
     const dc::ControlWords loaded = loadedWords(pto);
     const auto asRead = dc::toArray(loaded)[k];
     const pc::PtoSide& side = pair_.ptos.at(static_cast<std::size_t>(pto));
+    if (!present(pto))
+        return asRead;
     if (!enableBox(pto)->isChecked()) {
         // A PTO left standard keeps its words; one switched to standard gets the standard ones.
         if (!changed({enableBox(pto)}))
@@ -640,6 +675,8 @@ std::optional<std::uint16_t> PtoCustomScreen::speedWordToWrite(int pto, ValueRow
 
 bool PtoCustomScreen::writeFields() {
     for (int p = 0; p < 2; ++p) {
+        if (!present(p))
+            continue;
         const bool custom = enableBox(p)->isChecked();
         for (const ValueRow row : ValueScreenOrder) {
             if (!custom && (row == ValueRow::AccelRamp || row == ValueRow::DecelRamp))

@@ -44,6 +44,7 @@ protected:
     bool checkBeforeSave() override;
     bool writeFields() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool saveAllowed() const override;
 
 private:
     struct FieldRef {
@@ -67,6 +68,10 @@ private:
     std::uint16_t loadedOption(int pto) const;
     ::drivectl::ControlWords loadedWords(int pto) const;
     bool singleSpeed(int pto) const;
+    // The presence flags as the input assignment word was read.
+    ::ptocustom::Presence readPresence() const;
+    // Whether the PTO's own input is present (always, for a pair without that gate).
+    bool present(int pto) const;
 
     bool changed(const std::vector<const QWidget*>& controls) const;
     std::vector<const QWidget*> optionControls(int pto) const;

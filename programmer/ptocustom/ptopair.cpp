@@ -180,7 +180,7 @@ std::string correctedBump(const std::string& text, const std::string& holdText) 
     return out;
 }
 
-void leaveValue(PairValues& values, int pto, ValueRow row) {
+void leaveValue(const PtoPair& pair, PairValues& values, int pto, ValueRow row) {
     auto& own = values[static_cast<std::size_t>(pto)];
     std::string& text = own[at(row)];
     switch (row) {
@@ -194,10 +194,8 @@ void leaveValue(PairValues& values, int pto, ValueRow row) {
         break;
     case ValueRow::Hold:
         text = correctedHold(text);
-        for (std::size_t p = 0; p < values.size(); ++p) {
-            for (const ValueRow bump : {ValueRow::AccelBump, ValueRow::DecelBump})
-                leaveValue(values, static_cast<int>(p), bump);
-        }
+        for (const auto& [p, bump] : pair.bumpOrder)
+            leaveValue(pair, values, p, bump);
         break;
     }
 }
@@ -210,7 +208,7 @@ std::string bumpHint(const std::string& holdText) {
 
 void settleValues(const PtoPair& pair, PairValues& values) {
     for (const auto& [pto, row] : pair.settleOrder)
-        leaveValue(values, pto, row);
+        leaveValue(pair, values, pto, row);
 }
 
 // ---- Requirement combos ------------------------------------------------------------------
@@ -399,8 +397,10 @@ PtoPair makePto12() {
     p.caption = "Program PTO 1-2 Control (Custom)";
     p.heading = "Program PTO 1 - 2 Control (Custom):";
     p.saveTitle = "Custom PTO Control";
+    p.cancelHelp = "Return to Customer Data/Vehicle ECU menu.";
     p.ptos[0] = PtoSide{
         .number = 1,
+        .present = Gate::None,
         .slot = dc::Feature::Pto1,
         .ownBit = Input::Pto1,
         .otherPtoBits = Pto34AndOther(Input::Pto2),
@@ -445,6 +445,7 @@ PtoPair makePto12() {
     };
     p.ptos[1] = PtoSide{
         .number = 2,
+        .present = Gate::None,
         .slot = dc::Feature::Pto2,
         .ownBit = Input::Pto2,
         .otherPtoBits = Pto34AndOther(Input::Pto1),
@@ -494,10 +495,140 @@ PtoPair makePto12() {
                                  ValueRow::AccelRamp, ValueRow::DecelRamp})
             p.settleOrder.emplace_back(pto, r);
     }
+    // A hold box re-corrects each PTO's accel bump before its decel bump.
+    for (int pto = 0; pto < 2; ++pto) {
+        for (const ValueRow r : {ValueRow::AccelBump, ValueRow::DecelBump})
+            p.bumpOrder.emplace_back(pto, r);
+    }
     for (int i = 0; i <= 37; ++i)
         p.conflictOrder.push_back(i);
     for (int i = 76; i <= 85; ++i)
         p.conflictOrder.push_back(i);
+    p.combosStartIgnore = false;
+    p.enableBoxF9 = false;
+    p.valueBoxF9 = ValueBoxF9::Saves;
+    return p;
+}
+
+// ---- PTO 3-4 -----------------------------------------------------------------------------
+
+// Both sides are numbered the way PTO 2 is: option and value box indexes fall from top to
+// bottom, so the save's pass (indexes ascending) takes each PTO's ramps, then its hold, then
+// its decel and accel bumps.
+PtoPair makePto34() {
+    PtoPair p{};
+    p.screenName = "PTOCust2";
+    p.caption = "Program PTO 3-4 Control (Custom)";
+    p.heading = "Program PTO 3 - 4 Control (Custom):";
+    p.saveTitle = "Custom PTO Control";
+    p.cancelHelp = "Return to Customer Data/Vehicle ECU menu";
+    constexpr std::uint16_t Pto12 = Input::Pto1 | Input::Pto2;
+    p.ptos[0] = PtoSide{
+        .number = 3,
+        .present = Gate::Pto3Present,
+        .slot = dc::Feature::Pto3,
+        .ownBit = Input::Pto3,
+        .otherPtoBits = Pto12 | Input::Pto4,
+        .enableBox = "Check3",
+        .enableCaption = "Enable Custom PTO 3:",
+        .settingsFrame = "Frame4",
+        .switchFrame = "Frame8",
+        .optionBoxes = {11, 10, 9, 8},
+        .valueBoxes = {14, 13, 12, 11, 10},
+        .captionLabels = {25, 29, 28, 27, 26},
+        .unitLabels = {24, 23, 22, 21, 20},
+        .rows = {{
+            {Input::ParkBrake, "Park Brake:", "Park Brake:", "Park Brake", {56, 49, 88}},
+            {Input::ServiceBrake,
+             "Ravoror Brake:",
+             "Ravoror Brake:",
+             "Ravoror Brake",
+             {86, 87, 89}},
+            {Input::Clutch, "Clutch:", "Clutch:", "Clutch", {55, 48, 90}},
+            {Input::Pto1, "PTO 1:", "PTO 1:", "PTO 1", {52, 45, 42}},
+            {Input::Pto2, "PTO 2:", "PTO 2:", "PTO 2", {51, 44, 41}},
+            {Input::Pto4, "PTO 4:", "PTO 4:", "PTO 4", {50, 43, 40}, Gate::Pto4Present},
+            {Input::Control1,
+             "Control 1:",
+             "Control 1:",
+             "Control 1",
+             {54, 47, 39},
+             Gate::Control1Present},
+            {Input::Control2,
+             "Control 2:",
+             "Control 2:",
+             "Control 2",
+             {53, 46, 38},
+             Gate::Control2Present},
+        }},
+        .left = 240,
+        .enableLeft = 120,
+        .standardOption = 0x0042,
+        .standardSingleSpeedOption = 0x0046,
+        .standardRequirements = {0x0042, {0x0042, 0x0040}, {0x004A, 0x000A}, {0x0040, 0x0000}},
+        .driveshaftGated = std::nullopt,
+    };
+    p.ptos[1] = PtoSide{
+        .number = 4,
+        .present = Gate::Pto4Present,
+        .slot = dc::Feature::Pto4,
+        .ownBit = Input::Pto4,
+        .otherPtoBits = Pto12 | Input::Pto3,
+        .enableBox = "Check4",
+        .enableCaption = "Enable Custom PTO 4:",
+        .settingsFrame = "Frame5",
+        .switchFrame = "Frame9",
+        .optionBoxes = {15, 14, 13, 12},
+        .valueBoxes = {19, 18, 17, 16, 15},
+        .captionLabels = {35, 39, 38, 37, 36},
+        .unitLabels = {34, 33, 32, 31, 30},
+        .rows = {{
+            {Input::ParkBrake, "Park Brake:", "Park Brake:", "Park Brake", {75, 68, 93}},
+            {Input::ServiceBrake,
+             "Ravoror Brake:",
+             "Ravoror Brake:",
+             "Ravoror Brake",
+             {91, 92, 94}},
+            {Input::Clutch, "Clutch:", "Clutch:", "Clutch", {74, 67, 95}},
+            {Input::Pto1, "PTO 1 :", "PTO 1:", "PTO 1", {71, 64, 61}},
+            {Input::Pto2, "PTO 2:", "PTO 2:", "PTO 2", {70, 63, 60}},
+            {Input::Pto3, "PTO 3:", "PTO 3:", "PTO 3", {69, 62, 59}, Gate::Pto3Present},
+            {Input::Control1,
+             "Control 1:",
+             "Control 1:",
+             "Control 1",
+             {73, 66, 58},
+             Gate::Control1Present},
+            {Input::Control2,
+             "Control 2:",
+             "Control 2:",
+             "Control 2",
+             {72, 65, 57},
+             Gate::Control2Present},
+        }},
+        .left = 4560,
+        .enableLeft = 2880,
+        .standardOption = 0x0042,
+        .standardSingleSpeedOption = 0x0046,
+        .standardRequirements = {0x0042, {0x0082, 0x0080}, {0x008A, 0x000A}, {0x0080, 0x0000}},
+        .driveshaftGated = std::nullopt,
+    };
+    p.pairRows = dc::ControlWordRows;
+    // Value boxes 10-19 ascending, and a hold box's bumps: 13, 14, 18, 19.
+    for (int pto = 0; pto < 2; ++pto) {
+        for (const ValueRow r : {ValueRow::DecelRamp, ValueRow::AccelRamp, ValueRow::Hold,
+                                 ValueRow::DecelBump, ValueRow::AccelBump})
+            p.settleOrder.emplace_back(pto, r);
+        for (const ValueRow r : {ValueRow::DecelBump, ValueRow::AccelBump})
+            p.bumpOrder.emplace_back(pto, r);
+    }
+    for (int i = 38; i <= 75; ++i)
+        p.conflictOrder.push_back(i);
+    for (int i = 86; i <= 95; ++i)
+        p.conflictOrder.push_back(i);
+    p.combosStartIgnore = true;
+    p.enableBoxF9 = true;
+    p.valueBoxF9 = ValueBoxF9::FocusesSave;
     return p;
 }
 
@@ -506,6 +637,16 @@ PtoPair makePto12() {
 const PtoPair& pto12() {
     static const PtoPair pair = makePto12();
     return pair;
+}
+
+const PtoPair& pto34() {
+    static const PtoPair pair = makePto34();
+    return pair;
+}
+
+bool usesDriveshaft(const PtoPair& pair) {
+    return std::any_of(pair.ptos.begin(), pair.ptos.end(),
+                       [](const PtoSide& side) { return side.driveshaftGated.has_value(); });
 }
 
 } // namespace ptocustom

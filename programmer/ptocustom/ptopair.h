@@ -63,8 +63,11 @@ std::string correctedBump(const std::string& text, const std::string& holdText);
 // The value texts of both PTOs of a pair, [pto][row].
 using PairValues = std::array<std::array<std::string, ValueRowCount>, 2>;
 
-// LostFocus of one box: a hold box corrects itself and then every bump box of the pair.
-void leaveValue(PairValues& values, int pto, ValueRow row);
+struct PtoPair;
+
+// LostFocus of one box: a hold box corrects itself and then every bump box of the pair, in
+// the pair's order.
+void leaveValue(const PtoPair& pair, PairValues& values, int pto, ValueRow row);
 
 // The bump hint of a PTO, from its hold box's text.
 std::string bumpHint(const std::string& holdText);
@@ -100,6 +103,8 @@ inline constexpr int InputRowCount = 8;
 
 struct PtoSide {
     int number;                 // PTO n
+    Gate present;               // its own input's presence: absent, it is neither read,
+                                // shown as custom, checked nor written
     dc::Feature slot;           // its slot in the rows of tables 240 and 242
     std::uint16_t ownBit;       // its own switch: no combo, set in the engagement words
     std::uint16_t otherPtoBits; // the other PTOs' bits, cleared in the engagement words
@@ -127,21 +132,36 @@ struct PtoSide {
 
 // ---- The pair ----------------------------------------------------------------------------
 
+// What F9 does in a value box.
+enum class ValueBoxF9 { Saves, FocusesSave };
+
 struct PtoPair {
     const char* screenName; // "PTOCust1"
     const char* caption;
     const char* heading;
     const char* saveTitle;
+    const char* cancelHelp; // Cancel's hint
     std::array<PtoSide, 2> ptos;
     // The pair rows of table 240 (the first PTO's offset, read and written as 4 bytes).
     std::array<int, 7> pairRows;
     // The order the save settles the value boxes: (pto, row).
     std::vector<std::pair<int, ValueRow>> settleOrder;
+    // The order a hold box re-corrects the bump boxes of the pair: (pto, row).
+    std::vector<std::pair<int, ValueRow>> bumpOrder;
     // The order the save runs the conflict rule over the combos.
     std::vector<int> conflictOrder;
+    // Every combo shows Ignore from the screen's creation (else nothing until read).
+    bool combosStartIgnore;
+    // Whether F9 on an enable box runs Save/Exit, and what F9 in a value box does.
+    bool enableBoxF9;
+    ValueBoxF9 valueBoxF9;
 };
 
 const PtoPair& pto12();
+const PtoPair& pto34();
+
+// Whether the pair reads the driveshaft PTO 2 option (a side has its gate).
+bool usesDriveshaft(const PtoPair& pair);
 
 // Where a combo index lies in the pair.
 struct ComboPlace {

@@ -412,7 +412,12 @@ void ParameterScreenFrame::Form_Activate() {
     snapshot();
     setBusy(loading_, false);
     state_ = State::Editing;
-    saveExit_->setFocus();
+    if (saveAllowed()) {
+        saveExit_->setFocus();
+    } else {
+        saveExit_->setEnabled(false);
+        cancel_->setFocus();
+    }
     if (vscroll_)
         vscroll_->setValue(0);
 }

@@ -37,6 +37,7 @@
 //     readFields()      reads every TableField in order (override to read more, then call the
 //                       base); false when a read failed
 //     applyRules()      show and enable rules after the reads
+//     saveAllowed()     false: Save/Exit stays disabled for the visit (nothing to program)
 //   Save/Exit (button, Enter, F9):
 //     every numeric box clamped (in the order they were added)
 //     checkBeforeSave() the screen's own checks with its messages, before the confirmation;
@@ -387,6 +388,7 @@ protected:
     [[nodiscard]] virtual bool beforeReading() { return true; }
     [[nodiscard]] virtual bool readFields();
     virtual void applyRules() {}
+    virtual bool saveAllowed() const { return true; }
     virtual bool checkBeforeSave() { return true; }
     [[nodiscard]] virtual bool writeFields();
     virtual void onLeave() {}

@@ -84,17 +84,19 @@ TEST_F(Qwl3Hubs, SpeedControlScreensEnableTheHandThrottleButton) {
         EXPECT_FALSE(vehicle->button(name)->isEnabled()) << name;
 }
 
-// The custom PTO screens' registration enables the PTO 1 - 2 custom button alone.
-TEST_F(Qwl3Hubs, CustomPtoScreensEnableThePto12Button) {
+// The custom PTO screens' registration enables the two custom buttons alone.
+TEST_F(Qwl3Hubs, CustomPtoScreensEnableTheirButtons) {
     auto* menu = new qwl3::MainMenu(window.get());
     qwl3::ptocustom::registerScreens(menu->screenRegistry());
     const qwl3::ScreenRegistry& registry = menu->screenRegistry();
-    ASSERT_EQ(registry.commands().size(), 1u);
+    ASSERT_EQ(registry.commands().size(), 2u);
     EXPECT_TRUE(registry.has("PTOCust1"));
+    EXPECT_TRUE(registry.has("PTOCust2"));
     auto* vehicle = new qwl3::CDatVECU(window.get(), menu, registry);
     vehicle->SetVehicleMenuEnabled(1);
     EXPECT_TRUE(vehicle->button("cmdPTOSet")->isEnabled());
-    for (const char* name : {"cmdPTOSet2", "cmdPTOSet3", "cmdThrottleSet"})
+    EXPECT_TRUE(vehicle->button("cmdPTOSet3")->isEnabled());
+    for (const char* name : {"cmdPTOSet2", "cmdThrottleSet"})
         EXPECT_FALSE(vehicle->button(name)->isEnabled()) << name;
 }
 

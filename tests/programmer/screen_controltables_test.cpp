@@ -70,6 +70,8 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"PTOStd", PTOStd::frameLayout(), PTOStd::controlTable()},
         {"PTOCust1", PtoCustomScreen::frameLayout(::ptocustom::pto12()),
          PtoCustomScreen::controlTable(::ptocustom::pto12())},
+        {"PTOCust2", PtoCustomScreen::frameLayout(::ptocustom::pto34()),
+         PtoCustomScreen::controlTable(::ptocustom::pto34())},
         {"Cruise", Cruise::frameLayout(), Cruise::controlTable()},
         {"MMonitor", MMonitor::frameLayout(), MMonitor::controlTable()},
     };
@@ -96,6 +98,10 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"PTOCust1",
          [](QWidget* w) {
              return std::make_unique<PtoCustomScreen>(w, nullptr, ::ptocustom::pto12());
+         }},
+        {"PTOCust2",
+         [](QWidget* w) {
+             return std::make_unique<PtoCustomScreen>(w, nullptr, ::ptocustom::pto34());
          }},
         {"Cruise", [](QWidget* w) { return std::make_unique<Cruise>(w, nullptr); }},
         {"MMonitor", [](QWidget* w) { return std::make_unique<MMonitor>(w, nullptr); }},
