@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -236,6 +238,28 @@ TEST_F(ReportRun, RefusedReadInThePtoSection) {
     EXPECT_EQ(msgBoxes->shown()[0].text,
               "Some values could not be read from the truck and show as N/A in: PTO Parameters.");
     expectIdle();
+}
+
+TEST_F(ReportRun, RefusedReadInAViewedPtoSection) {
+    ASSERT_NE(openOn(Trucks[0]), nullptr);
+    // The seven row pairs, then PTO 1's accel bump speed is refused.
+    side(142)->setFault(sim::Request::tableRead,
+                        {sim::ReplyFault::Kind::refusal, sim::addressInvalid, 0, {}, 7, 1});
+    onDialog("SelRep", [](QDialog* d) {
+        d->findChild<QRadioButton*>("Option7")->setChecked(true);
+        d->findChild<QPushButton*>("Command1")->click();
+    });
+    screen_->Command2()->click();
+    ASSERT_TRUE(waitUntil([&] { return !msgBoxes->shown().empty(); }));
+    const QString text = screen_->ReportText()->toPlainText();
+    EXPECT_TRUE(
+        text.contains(QRegularExpression("Accel bump speed: +N/A +Decel bump speed: +2 rpm")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("PTO 4 Not Installed!"));
+    EXPECT_EQ(msgBoxes->shown()[0].text,
+              "Some values could not be read from the truck and show as N/A in: PTO Parameters.");
+    expectIdle();
+    EXPECT_TRUE(screen_->ReportText()->isVisible());
 }
 
 } // namespace
