@@ -3,7 +3,6 @@
 #include "featuretexts.h"
 #include "reporttext.h"
 
-#include "session/dalformdlldeclarations.h"
 #include "session/sessionstate.h"
 #include "tables/customerdata.h"
 #include "tables/optiondata.h"

@@ -5,6 +5,9 @@
 #include "outputtarget.h"
 #include "sectionsource.h"
 
+#include <cstdint>
+#include <string_view>
+
 namespace qwl3::report {
 
 // Derives the Super 10 Top 2 flag first (false at step 16 and below, else from OptionData byte
