@@ -47,6 +47,10 @@ struct TruckCase {
     const char* golden;
 };
 
+void PrintTo(const TruckCase& c, std::ostream* os) {
+    *os << c.profile;
+}
+
 const std::vector<TruckCase> Trucks{
     {"report_step41.json", false, "report_full_step41.txt"},
     {"report_step69.json", true, "report_full_step69.txt"},
