@@ -59,11 +59,10 @@ std::array<std::string_view, 3> ptoRequirementItems(std::uint16_t input) {
 
 std::string_view reportRequirementText(RequirementWords words, std::uint16_t input,
                                        bool handThrottleBlock) {
-    const bool masked = words.mask & input;
-    const bool stated = words.state & input;
-    if (!masked && !stated)
+    const Requirement shown = decodeRequirement(words, input);
+    if (shown == Requirement::Ignore)
         return "Ignore";
-    const bool on = masked && stated;
+    const bool on = shown == Requirement::On;
     if (input != Input::Clutch)
         return on ? "ON Required" : "OFF Required";
     if (handThrottleBlock)

@@ -109,8 +109,9 @@ RequirementWords encodeRequirement(RequirementWords words, std::uint16_t input, 
 std::array<std::string_view, 3> requirementItems(std::uint16_t input);
 // The same on the custom PTO screens.
 std::array<std::string_view, 3> ptoRequirementItems(std::uint16_t input);
-// What the report prints for an input of a pair: a state bit without its mask bit prints as
-// OFF; the clutch's words differ in the hand throttle block.
+// What the report prints for an input of a pair, decoded as the editors decode it (a state bit
+// without its mask bit is ignored by the controller and prints "Ignore"); the clutch's words
+// differ in the hand throttle block.
 std::string_view reportRequirementText(RequirementWords words, std::uint16_t input,
                                        bool handThrottleBlock);
 

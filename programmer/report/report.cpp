@@ -1,6 +1,9 @@
 #include "report.h"
 
+#include "drivesections.h"
 #include "fleetsections.h"
+#include "generalsections.h"
+#include "ptosections.h"
 #include "reporttext.h"
 #include "sections.h"
 #include "selectiondialogs.h"
@@ -348,7 +351,33 @@ void Report::runDriver(int number, ReportOutputTarget& ReportContent) {
         ViewFleetData(ReportContent);
     else if (number == DriverIncentiveSection)
         ViewDriverIncentData(ReportContent);
+    else
+        viewDriveSection(number, ReportContent, unread_);
     ReportContent.EndDoc();
+}
+
+void viewDriveSection(int number, ReportOutputTarget& ReportContent, UnreadValues& unread) {
+    SectionSource source = SectionSource::live(unread);
+    switch (number) {
+    case GeneralVocationSection:
+        DisplayCDGen(ReportContent, source);
+        ReportContent.OutputLF();
+        DisplayCDVocation(ReportContent, source);
+        break;
+    case CruiseSection:
+        DisplayCDCruise(ReportContent, source);
+        break;
+    case ThrottleSection:
+        DisplayCDThrottle(ReportContent, source);
+        break;
+    case PtoSection:
+        DisplayPTO12(ReportContent, source);
+        ReportContent.EndDoc();
+        DisplayPTO34(ReportContent, source);
+        break;
+    default:
+        break;
+    }
 }
 
 void Report::ViewVehicleData(ReportOutputTarget& ReportContent) {

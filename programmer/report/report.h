@@ -32,6 +32,10 @@ namespace qwl3::report {
 class SelPrn;
 class SelRep;
 
+// The general and vocational, cruise control, hand throttle and PTO sections' printers between
+// a driver's title and its end of document (nothing for another section).
+void viewDriveSection(int number, ReportOutputTarget& ReportContent, UnreadValues& unread);
+
 // The engine serial number of a component id: the text after its second "*" (after the
 // first with one "*", the whole text without any).
 std::string engineSerialNumber(std::string_view componentId);

@@ -22,6 +22,10 @@ struct SectionInfo {
 
 inline constexpr int SectionCount = 10;
 inline constexpr int VehicleDataSection = 1;
+inline constexpr int GeneralVocationSection = 2;
+inline constexpr int CruiseSection = 3;
+inline constexpr int ThrottleSection = 4;
+inline constexpr int PtoSection = 5;
 inline constexpr int ShutdownSection = 6;
 inline constexpr int CabFanSection = 7;
 inline constexpr int FleetDataSection = 8;

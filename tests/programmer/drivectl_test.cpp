@@ -91,12 +91,13 @@ TEST(DriveRequirements, ReportTexts) {
         {0, 0, P, false, "Ignore"},
         {P, P, P, false, "ON Required"},
         {P, 0, P, true, "OFF Required"},
-        {0, P, P, false, "OFF Required"}, // the editors show Ignore
+        {0, P, P, false, "Ignore"}, // a state bit without its mask bit, as the editors show it
         {C, C, C, false, "Pedal Pushed"},
         {C, 0, C, false, "Pedal NOT Pushed"},
-        {0, C, C, false, "Pedal NOT Pushed"},
+        {0, C, C, false, "Ignore"},
         {C, C, C, true, "Pedal PUSHED Required"},
-        {0, C, C, true, "Pedal NOT PUSHED Required"},
+        {C, 0, C, true, "Pedal NOT PUSHED Required"},
+        {0, C, C, true, "Ignore"},
         {0, 0, C, true, "Ignore"},
     };
     for (const Case& c : cases)

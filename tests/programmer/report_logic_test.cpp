@@ -370,6 +370,51 @@ TEST(ReportDriver, BusyStateRestoredAfterTargetFails) {
     }
 }
 
+TEST(ReportDriver, DriveSectionsNeverRaiseWhenNothingCanBeRead) {
+    struct Case {
+        int section;
+        const char* title;
+        int endDocs; // the PTO section ends PTO 1-2 and PTO 3-4 as two documents
+        std::vector<const char*> subTitles;
+    };
+    const std::vector<Case> cases{
+        {GeneralVocationSection,
+         "General and Vocational Features Settings:",
+         1,
+         {"General Features:", "Vocational Features:"}},
+        {CruiseSection, "Cruise Control Parameters:", 1, {"Cruise Control Settings:"}},
+        {ThrottleSection,
+         "Electronic Hand Throttle Parameters:",
+         1,
+         {"Electronic Hand Throttle Settings:"}},
+        {PtoSection,
+         "PTO Parameters:",
+         2,
+         {"PTO 1 Settings:", "PTO 2 Settings:", "PTO 3 Settings:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        platform::MsgBoxScript boxes; // no truck: every read fails
+        Report screen(nullptr, nullptr);
+        RecordingTarget target;
+        EXPECT_NO_THROW(screen.runDriver(c.section, target));
+        const auto has = [&](const std::string& call) {
+            return std::find(target.calls.begin(), target.calls.end(), call) != target.calls.end();
+        };
+        EXPECT_TRUE(has("Output " + std::string(c.title)));
+        for (const char* subTitle : c.subTitles)
+            EXPECT_TRUE(has("Output " + std::string(subTitle))) << subTitle;
+        EXPECT_TRUE(has("Output " + std::string(rightAligned("N/A", 16))) ||
+                    has("Output " + std::string(rightAligned("N/A", 12))) ||
+                    has("Output " + std::string(rightAligned("N/A", 15))));
+        EXPECT_EQ(std::count(target.calls.begin(), target.calls.end(), "EndDoc"), c.endDocs);
+        EXPECT_EQ(target.calls.back(), "Show");
+        EXPECT_FALSE(screen.busy());
+        EXPECT_TRUE(screen.Command1()->isEnabled());
+        EXPECT_TRUE(screen.LoadingLabel()->isHidden());
+    }
+}
+
 TEST(ReportScreen, CaptionsFit) {
     platform::installFormFonts();
     platform::MsgBoxScript boxes;

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -238,6 +239,9 @@ TEST_F(ReportOutput, SaveToFileMatchesGolden) {
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].caption, "Save report(s) to file");
     const std::string written = fileBytes(path + ".txt");
+    // With KDOR_REGENERATE_GOLDEN set, the golden file is written from this run.
+    if (std::getenv("KDOR_REGENERATE_GOLDEN"))
+        std::ofstream(KDOR_REPORT_GOLDEN, std::ios::binary) << written;
     std::ifstream golden(KDOR_REPORT_GOLDEN, std::ios::binary);
     std::ostringstream expected;
     expected << golden.rdbuf();

@@ -140,6 +140,12 @@ void ProprietarySide::setRefusesWithStoredFaults(bool on) {
     refusesWithStoredFaults_ = on;
 }
 
+int ProprietarySide::requestCount(Request request) const {
+    std::lock_guard lock(mutex_);
+    const auto it = requestCounts_.find(request);
+    return it == requestCounts_.end() ? 0 : it->second;
+}
+
 void ProprietarySide::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();

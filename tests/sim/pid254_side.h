@@ -111,6 +111,8 @@ public:
     };
     std::vector<Access> accesses() const;
     std::vector<std::uint8_t> saves() const; // table numbers asked to be saved, in order
+    // Requests of a kind since its fault was last set or the faults cleared.
+    int requestCount(Request request) const;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> resetCommands() const; // message 83
     bool linkOn() const;
     int resets() const;
