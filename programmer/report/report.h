@@ -44,6 +44,7 @@ public:
 
     // Section drivers.
     void ViewVehicleData(ReportOutputTarget& ReportContent);
+    void ViewEngineData(ReportOutputTarget& ReportContent);
     // The driver of a section (1 to 10); a section that is not built prints nothing.
     void runDriver(int number, ReportOutputTarget& ReportContent);
 

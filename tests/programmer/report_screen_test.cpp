@@ -8,6 +8,8 @@
 
 #include "fixed_zone.h"
 #include "forms/dialogs.h"
+#include "profile.h"
+#include "registry/registry.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -19,6 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -44,6 +49,7 @@ protected:
     void SetUp() override {
         ScreenTruck::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        setIdentity(DefaultIdentity, 80); // with the transmission model
         setFleetByte(1);
     }
 
@@ -238,6 +244,8 @@ TEST_F(ReportOutput, SaveToFileMatchesGolden) {
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].caption, "Save report(s) to file");
     const std::string written = fileBytes(path + ".txt");
+    if (std::getenv("KDOR_UPDATE_GOLDEN"))
+        std::ofstream(KDOR_REPORT_GOLDEN, std::ios::binary) << written;
     std::ifstream golden(KDOR_REPORT_GOLDEN, std::ios::binary);
     std::ostringstream expected;
     expected << golden.rdbuf();
@@ -269,13 +277,14 @@ TEST_F(ReportOutput, PrintToPdf) {
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression("Pages: +1\n")));
     QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.start("pdftotext", {"-raw", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(20000));
     const QStringList printed = QString::fromUtf8(text.readAllStandardOutput())
                                     .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     const QStringList saved = QString::fromLatin1(QByteArray::fromStdString(fileBytes(txt)))
                                   .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    EXPECT_EQ(printed, saved);
+    EXPECT_EQ(printed, saved) << printed.join(' ').toStdString() << "\n"
+                              << saved.join(' ').toStdString();
     EXPECT_TRUE(msgBoxes->shown().empty());
     leave(screen);
 }
@@ -311,6 +320,199 @@ TEST_F(ReportOutput, UnwritableFileIsReported) {
     EXPECT_TRUE(msgBoxes->shown()[0].text.contains(dir.filePath("missing/report.txt")));
     EXPECT_FALSE(screen->busy());
     EXPECT_TRUE(screen->CmdCancel()->isEnabled());
+    leave(screen);
+}
+
+// The report sections against the truck profiles of both engine families, saved to files and
+// compared with golden files (UTC, English as in the United States). KDOR_UPDATE_GOLDEN=1
+// writes the golden files instead.
+class ReportSections : public ReportOutput {
+protected:
+    void loadTruck(const char* profile) {
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / profile);
+    }
+    void useUnits(const char* units) {
+        platform::Registry store;
+        store.setString(kerneltest::CommonStoreKey, "Units", units);
+    }
+    // The ticked sections saved to a file: its bytes.
+    std::string save(Report* screen, const std::vector<const char*>& checks) {
+        const QString path = dir.filePath("sections" + QString::number(++saves_));
+        platform::DialogScript dialogs;
+        dialogs.answerPath(path);
+        onDialog("SelPrn", [checks](QDialog* d) {
+            for (const char* c : checks)
+                d->findChild<QCheckBox*>(c)->setChecked(true);
+            d->findChild<QPushButton*>("Command5")->click();
+        });
+        screen->Command1()->click();
+        waitUntil([&] { return QFile::exists(path + ".txt") && !screen->busy(); });
+        return fileBytes(path + ".txt");
+    }
+    static void expectGolden(const std::string& written, const std::string& name) {
+        const std::filesystem::path file = std::filesystem::path(KDOR_REPORT_GOLDEN_DIR) / name;
+        if (std::getenv("KDOR_UPDATE_GOLDEN")) {
+            std::ofstream(file, std::ios::binary) << written;
+            return;
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::ostringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(written, expected.str()) << name;
+    }
+    int saves_ = 0;
+};
+
+TEST_F(ReportSections, VehicleSectionGoldens) {
+    struct Case {
+        const char* golden;
+        const char* profile;
+        const char* vecu; // the step
+        const char* units;
+        std::map<int, std::uint8_t> options; // option table bytes changed
+    };
+    const std::vector<Case> cases{
+        {"report_vehicle_step16.txt", "report_earlier_engine.json", "7QZ316A01", "English", {}},
+        {"report_vehicle_step28_metric.txt",
+         "report_earlier_engine.json",
+         "7QZ328A01",
+         "Metric",
+         {}},
+        {"report_vehicle_step69.txt", "report_edc7_engine.json", "7QZ369A01", "English", {}},
+        {"report_vehicle_other_make.txt",
+         "report_earlier_engine.json",
+         "7QZ328A01",
+         "English",
+         {{17, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        testsupport::FixedZone zone("UTC");
+        loadTruck(c.profile);
+        setVecuId(c.vecu);
+        useUnits(c.units);
+        if (!c.options.empty()) {
+            Bytes option = side(142)->ramImage(15).value();
+            for (const auto& [offset, value] : c.options)
+                option[static_cast<std::size_t>(offset)] = value;
+            side(142)->addTable(15, option, 224);
+        }
+        freshMsgBoxes();
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        expectGolden(save(screen, {"Check1"}), c.golden);
+        EXPECT_TRUE(boxTexts().empty());
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+TEST_F(ReportSections, EngineShutdownAndCabFanGoldens) {
+    struct Case {
+        const char* golden;
+        const char* profile;
+        std::vector<const char*> checks;
+    };
+    const std::vector<Case> cases{
+        {"report_engine_earlier.txt", "report_earlier_engine.json", {"Check9"}},
+        {"report_engine_edc7.txt", "report_edc7_engine.json", {"Check9"}},
+        {"report_shutdown_cabfan_step28.txt", "report_earlier_engine.json", {"Check6", "Check7"}},
+        {"report_shutdown_cabfan_step79.txt", "report_edc7_engine.json", {"Check6", "Check7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        testsupport::FixedZone zone("UTC");
+        loadTruck(c.profile);
+        freshMsgBoxes();
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        expectGolden(save(screen, c.checks), c.golden);
+        EXPECT_TRUE(boxTexts().empty());
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// Engine table 5 is read only where the ambient lines are printed: at step 28 and later.
+TEST_F(ReportSections, AmbientOptionReadOnlyFromStep28) {
+    for (const auto& [vecu, reads] : {std::pair{"7QZ320A01", 0u}, std::pair{"7QZ328A01", 1u}}) {
+        SCOPED_TRACE(vecu);
+        loadTruck("report_earlier_engine.json");
+        setVecuId(vecu);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        truck().clearReceived();
+        const std::string text = save(screen, {"Check6"});
+        std::size_t table5 = 0;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 7 && m[2] == 128 && m[3] == 95 && m[5] == 'R' && m[6] == 5)
+                ++table5;
+        EXPECT_EQ(table5, reads);
+        EXPECT_EQ(text.find("Ambient") != std::string::npos, reads > 0) << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// A silent engine controller: one message, "N/A" for every engine value, and one read's worth
+// of requests and time.
+TEST_F(ReportSections, SilentEngineControllerCostsOneRead) {
+    loadTruck("report_edc7_engine.json");
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    sim::ReplyFault silence;
+    silence.kind = sim::ReplyFault::Kind::silence;
+    side(128)->setFault(sim::Request::tableRead, silence);
+    truck().clearReceived();
+    freshMsgBoxes();
+    script->shown.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string text = save(screen, {"Check9"});
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    std::size_t engineReads = 0;
+    for (const Bytes& m : truck().received())
+        if (m.size() >= 6 && m[2] == 128 && m[3] == 95 && m[5] == 'R')
+            ++engineReads;
+    EXPECT_EQ(engineReads, 4u) << "the four attempts of one read";
+    // One read of 176 bytes: four waits of 1.76 s and their pauses.
+    EXPECT_LT(elapsed, std::chrono::seconds(12));
+    EXPECT_NE(text.find("EECU programming history not available"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1/1/70"), std::string::npos) << text;
+    std::size_t unread = 0;
+    for (std::size_t at = text.find("N/A"); at != std::string::npos; at = text.find("N/A", at + 1))
+        ++unread;
+    EXPECT_EQ(unread, 10u) << text;
+    EXPECT_EQ(script->texts(), std::vector<std::string>{"Failed to read from engine table"});
+    const std::vector<QString> expected{
+        "Some values could not be read from the truck and show as N/A in: Engine ECU Customer "
+        "Data."};
+    EXPECT_EQ(boxTexts(), expected);
+    leave(screen);
+}
+
+// A refused vehicle table read: its lines print "N/A" and the run names the section.
+TEST_F(ReportSections, RefusedVehicleTableRead) {
+    loadTruck("report_earlier_engine.json");
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    const bool top2Before = session::sessionState().InstalledComponents.Top2Installed;
+    sim::ReplyFault refusal;
+    refusal.kind = sim::ReplyFault::Kind::refusal;
+    side(142)->setFault(sim::Request::tableRead, refusal);
+    freshMsgBoxes();
+    const std::string text = save(screen, {"Check1"});
+    EXPECT_NE(text.find("Unit ID Number:"), std::string::npos);
+    EXPECT_EQ(text.find("YES"), std::string::npos) << text;
+    EXPECT_NE(text.find("Carrier Ratio:" + std::string(48, ' ') + "N/A\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(session::sessionState().InstalledComponents.Top2Installed, top2Before);
+    ASSERT_FALSE(boxTexts().empty());
+    EXPECT_EQ(boxTexts().back(), "Some values could not be read from the truck and show as N/A "
+                                 "in: Vehicle Data and Settings.");
     leave(screen);
 }
 
