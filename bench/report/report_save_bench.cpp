@@ -12,6 +12,7 @@
 #include "fixed_zone.h"
 #include "forms/dialogs.h"
 #include "forms/fonts.h"
+#include "test_clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,6 +126,8 @@ private:
 void selectAllSavedToFile(benchmark::State& state) {
     testsupport::FixedZone zone("UTC");
     SaveRun run;
+    // The kernel's pauses and time-outs as the program has them, not the tests' fast clock.
+    const testsupport::TestClock realTime(testsupport::RealTime);
     run.start();
     if (!run.ready()) {
         state.SkipWithError("the report screen did not open");
