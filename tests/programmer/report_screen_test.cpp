@@ -516,4 +516,143 @@ TEST_F(ReportSections, RefusedVehicleTableRead) {
     leave(screen);
 }
 
+// The gear ratio fault line: RAM entry 592 decides whether table 236 offset 50 is read.
+TEST_F(ReportSections, GearRatioFaultLine) {
+    struct Case {
+        const char* name;
+        Bytes entry;
+        const char* value;
+        bool readsOffset50;
+    };
+    const std::vector<Case> cases{
+        {"offered", {1, 0}, "YES", true},
+        {"not offered", {0, 0}, "NA", false},
+        {"entry unreadable", {}, "N/A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTruck("report_earlier_engine.json");
+        side(142)->setEntry(592, c.entry);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        truck().clearReceived();
+        freshMsgBoxes();
+        const std::string text = save(screen, {"Check1"});
+        const std::string label = "Enable Fault if Incorrect Gear Ratio:";
+        const std::size_t at = text.find(label);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        const std::string value = std::string(" ") + c.value;
+        EXPECT_TRUE(line.size() > value.size() &&
+                    line.compare(line.size() - value.size(), value.size(), value) == 0)
+            << line;
+        bool offset50 = false;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 11 && m[2] == 142 && m[3] == 95 && m[5] == 'R' && m[6] == 11 &&
+                m[7] == 50 && m[8] == 0)
+                offset50 = true;
+        EXPECT_EQ(offset50, c.readsOffset50);
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// The shutdown section's step bands, transmission lines and ambient cases.
+TEST_F(ReportSections, ShutdownStepBandsAndAmbientCases) {
+    struct Case {
+        const char* name;
+        const char* vecu;
+        const char* eecu;                   // the engine's software type
+        std::map<int, std::uint8_t> option; // option table bytes
+        int idleWord;
+        std::uint8_t ambientByte; // engine table 5 offset 616
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const std::vector<Case> cases{
+        {"step 12",
+         "7QZ312A01",
+         "317*X*317*5*1",
+         {{10, 2}, {14, 2}},
+         0,
+         1,
+         {"Idle Shutdown:      ", "if hand throttle control active:"},
+         {"Transmission temperature", "Exhaust temperature:", "sleeper mode", "Idle Cooldown",
+          "Ambient"}},
+        {"step 16",
+         "7QZ316A01",
+         "317*X*317*5*1",
+         {{10, 2}, {14, 2}},
+         0,
+         1,
+         {"Transmission temperature",
+          "Exhaust temperature:", "if in sleeper mode:", "PTO 4 fast idle active:"},
+         {"Idle Cooldown", "Ambient"}},
+        {"step 20", "7QZ320A01", "317*X*317*5*1", {}, 0, 1, {"Idle Cooldown"}, {"Ambient"}},
+        {"automatic transmission at step 12",
+         "7QZ312A01",
+         "317*X*317*5*1",
+         {{9, 1}, {10, 6}},
+         0,
+         1,
+         {"Auto. transmission temp. warn and shutdown:"},
+         {"Transmission temperature"}},
+        {"idle shutdown off",
+         "7QZ328A01",
+         "317*X*317*5*1",
+         {},
+         0x0001,
+         1,
+         {"Idle Shutdown:                                             NO"},
+         {"if PTO active:", "Ambient", "Idle shutdown time:"}},
+        {"option off",
+         "7QZ379A01",
+         "317*X*317*5*1",
+         {},
+         0x0000,
+         1,
+         {"Enable Ambient Temperature Override:                       NO"},
+         {"Minimum Ambient"}},
+        {"option on",
+         "7QZ328A01",
+         "317*X*317*5*1",
+         {},
+         0x0100,
+         1,
+         {"Enable Ambient Temperature Option:", "Minimum Ambient", "Maximum Ambient"},
+         {"Override"}},
+        {"type 5 without the option", "7QZ328A01", "317*X*317*5*1", {}, 0x0100, 2, {}, {"Ambient"}},
+        {"type 10", "7QZ328A01", "375*X*375*10*1", {}, 0x0100, 1, {}, {"Ambient"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTruck("report_earlier_engine.json");
+        setVecuId(c.vecu);
+        setEecuId(c.eecu);
+        Bytes option(100, 0);
+        for (const auto& [offset, value] : c.option)
+            option[static_cast<std::size_t>(offset)] = value;
+        side(142)->addTable(15, option, 224);
+        Bytes customer = side(142)->ramImage(12).value();
+        customer[6] = static_cast<std::uint8_t>(c.idleWord & 0xFF);
+        customer[7] = static_cast<std::uint8_t>(c.idleWord >> 8);
+        side(142)->addTable(12, customer, 238);
+        Bytes options5(620, 0);
+        options5[616] = c.ambientByte;
+        side(128)->addTable(5, options5);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        const std::string text = save(screen, {"Check6"});
+        for (const char* p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
 } // namespace
