@@ -655,4 +655,73 @@ TEST_F(ReportSections, ShutdownStepBandsAndAmbientCases) {
     }
 }
 
+// Controller codes without a text of their own print the section's "UNKNOWN" and "Unknown".
+TEST_F(ReportSections, EngineCodesWithoutText) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* eecu;
+        std::map<int, std::uint8_t> table3; // bytes changed
+        std::vector<std::string> lines;
+        std::vector<const char*> absent;
+    };
+    const auto line = [](const std::string& label, const std::string& value, int width = 16) {
+        std::string out = label;
+        out.resize(49, ' ');
+        return out + std::string(static_cast<std::size_t>(width) - value.size(), ' ') + value;
+    };
+    const std::vector<Case> cases{
+        {"type 10 smart fan 7",
+         "report_earlier_engine.json",
+         "375*X*375*10*1",
+         {{48, 7}},
+         {line("Smart fan installed:", "UNKNOWN"), line("A/C Installed:", "YES")},
+         {"Engine coolant temperature"}},
+        {"type 7 smart fan 2",
+         "report_earlier_engine.json",
+         "326*X*326*7*1",
+         {{48, 2}},
+         {line("Smart fan installed:", "NO")},
+         {"Engine coolant temperature"}},
+        {"earlier brake group set first",
+         "report_earlier_engine.json",
+         "317*X*317*5*1",
+         {{34, 1}},
+         {line("Engine brake installed:", "Unknown"), line("Exhaust brake installed:", "Unknown")},
+         {}},
+        {"EDC7 smart fan 3",
+         "report_edc7_engine.json",
+         "368*X*368*103*1",
+         {{42, 3}},
+         {std::string("Smart fan type:").append(47 - 15, ' ') + "           UNKNOWN"},
+         {"Engine coolant temperature"}},
+        {"EDC7 without brakes",
+         "report_edc7_engine.json",
+         "368*X*368*103*1",
+         {{17, 0}, {18, 0}, {19, 0}},
+         {line("Engine brake installed:", "NO"), line("Exhaust brake installed:", "NA"),
+          line("Veltrig installed:", "NA")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTruck(c.profile);
+        setEecuId(c.eecu);
+        Bytes table3 = side(128)->ramImage(3).value();
+        for (const auto& [offset, value] : c.table3)
+            table3[static_cast<std::size_t>(offset)] = value;
+        side(128)->addTable(3, table3);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        const std::string text = save(screen, {"Check9"});
+        for (const std::string& l : c.lines)
+            EXPECT_NE(text.find(l + "\r\n"), std::string::npos) << l << "\n" << text;
+        for (const char* a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
 } // namespace
