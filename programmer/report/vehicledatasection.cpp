@@ -6,6 +6,7 @@
 #include "session/dalformdlldeclarations.h"
 #include "session/sessionstate.h"
 
+#include "codec/cp1252.h"
 #include "tables/fleetdata.h"
 #include "tables/identificationdata.h"
 #include "tables/optiondata.h"
@@ -183,8 +184,8 @@ double storedSpeed(unsigned stored, const VehicleUnits& units) {
 }
 
 std::string speedLimitText(unsigned stored, const VehicleUnits& units, const QLocale& locale) {
-    std::string number = regionalNumber(session::RoundToDecimals(storedSpeed(stored, units), 1), 1,
-                                        QLocale(locale.language(), locale.territory()));
+    std::string number =
+        regionalNumber(session::RoundToDecimals(storedSpeed(stored, units), 1), 1, locale);
     if (number.size() > 1 && number[0] == '0')
         number.erase(0, 1);
     return number + " " + units.speed;
@@ -212,7 +213,7 @@ std::string ratioText(unsigned stored, const QLocale& locale) {
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = plain.toString(stored / 100.0, 'g', 15);
     text.replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' '));
-    return text.toStdString();
+    return platform::utf8ToCp1252(text.toStdString());
 }
 
 std::string torqueText(unsigned stored, const VehicleUnits& units) {
