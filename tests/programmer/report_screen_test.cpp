@@ -724,4 +724,40 @@ TEST_F(ReportSections, EngineCodesWithoutText) {
     }
 }
 
+// The earlier family's lines that depend on the software type.
+TEST_F(ReportSections, EarlierEngineLinesByType) {
+    struct Case {
+        const char* eecu;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const std::vector<Case> cases{
+        {"38P2*X*38P2*4*1",
+         {"Allow fan override when moving:", "Fan override time when moving:",
+          "Allow fan override when parked:"},
+         {"Driveshaft PTO threshold:", "Oil temperature sensor available:", "A/C Installed:"}},
+        {"317*X*317*5*1",
+         {"Driveshaft PTO threshold:", "Oil temperature sensor available:"},
+         {"Allow fan override when moving:", "A/C Installed:"}},
+        {"375*X*375*10*1",
+         {"Driveshaft PTO threshold:", "Oil temperature sensor available:", "A/C Installed:"},
+         {"Allow fan override when moving:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eecu);
+        loadTruck("report_earlier_engine.json");
+        setEecuId(c.eecu);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        const std::string text = save(screen, {"Check9"});
+        for (const char* p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
 } // namespace
