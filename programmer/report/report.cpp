@@ -1,12 +1,15 @@
 #include "report.h"
 
 #include "drivesections.h"
+#include "enginesection.h"
 #include "fleetsections.h"
 #include "generalsections.h"
 #include "ptosections.h"
 #include "reporttext.h"
 #include "sections.h"
 #include "selectiondialogs.h"
+#include "shutdownsection.h"
+#include "vehicledatasection.h"
 
 #include "engineidentification.h"
 #include "screens.h"
@@ -345,14 +348,31 @@ void Report::runDriver(int number, ReportOutputTarget& ReportContent) {
     if (!name.empty() && name.back() == ':')
         name.pop_back();
     unread_.startSection(name);
-    if (number == VehicleDataSection)
+    switch (number) {
+    case VehicleDataSection:
         ViewVehicleData(ReportContent);
-    else if (number == FleetDataSection)
+        break;
+    case ShutdownSection: {
+        EngineReads engine(unread_);
+        DisplayCDShutdown(ReportContent, unread_, engine);
+        break;
+    }
+    case CabFanSection:
+        DisplayCabFan(ReportContent, unread_);
+        break;
+    case EngineSection:
+        ViewEngineData(ReportContent);
+        break;
+    case FleetDataSection:
         ViewFleetData(ReportContent);
-    else if (number == DriverIncentiveSection)
+        break;
+    case DriverIncentiveSection:
         ViewDriverIncentData(ReportContent);
-    else
+        break;
+    default:
         viewDriveSection(number, ReportContent, unread_);
+        break;
+    }
     ReportContent.EndDoc();
 }
 
@@ -380,9 +400,26 @@ void viewDriveSection(int number, ReportOutputTarget& ReportContent, UnreadValue
     }
 }
 
+void Report::ViewEngineData(ReportOutputTarget& ReportContent) {
+    const session::SessionState& s = session::sessionState();
+    const EngineIdentity identity{eecuPartField3_, eecuSerialNumber_, s.EecuSoftwarePart,
+                                  s.EecuSoftwareType};
+    EngineReads engine(unread_);
+    if (s.EecuSoftwareType >= 100) {
+        DisplayEdc7EngineHistory(ReportContent, engine);
+        ReportContent.OutputLF();
+        EDC7_DisplayEngineData(ReportContent, engine, identity);
+    } else {
+        DisplayEngineHistory(ReportContent, engine);
+        ReportContent.OutputLF();
+        DisplayEngineData(ReportContent, engine, identity);
+    }
+}
+
 void Report::ViewVehicleData(ReportOutputTarget& ReportContent) {
     DisplaySerialNumbers(ReportContent);
     DisplayProgrammingHistory(ReportContent, unread_);
+    DisplayVehicleData(ReportContent, unread_);
 }
 
 void Report::ViewFleetData(ReportOutputTarget& ReportContent) {

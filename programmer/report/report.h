@@ -50,6 +50,7 @@ public:
     void ViewVehicleData(ReportOutputTarget& ReportContent);
     void ViewFleetData(ReportOutputTarget& ReportContent);
     void ViewDriverIncentData(ReportOutputTarget& ReportContent);
+    void ViewEngineData(ReportOutputTarget& ReportContent);
     // The driver of a section (1 to 10); a section that is not built prints nothing.
     void runDriver(int number, ReportOutputTarget& ReportContent);
 

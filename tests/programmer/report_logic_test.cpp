@@ -1,10 +1,18 @@
 // The report's targets, texts, section rules and drivers without a truck.
+#include "report/enginesection.h"
 #include "report/outputtarget.h"
 #include "report/report.h"
 #include "report/reporttext.h"
 #include "report/sections.h"
+#include "report/shutdownsection.h"
+#include "report/vehicledatasection.h"
 #include "report/vehiclesections.h"
 
+#include "session/sessionstate.h"
+#include "session/unittables.h"
+#include "tables/enginecustomerdata.h"
+
+#include "fixed_zone.h"
 #include "forms/captionfit.h"
 #include "forms/fonts.h"
 #include "forms/msgbox.h"
@@ -18,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -442,6 +451,196 @@ TEST(ReportScreen, EngineSerialNumber) {
     EXPECT_EQ(engineSerialNumber("MAKE*123456"), "123456");
     EXPECT_EQ(engineSerialNumber("123456"), "123456");
     EXPECT_EQ(engineSerialNumber(""), "");
+}
+
+// The technician's unit system while the object lives.
+class Units {
+public:
+    explicit Units(bool metric) {
+        session::SessionState& s = session::sessionState();
+        saved_ = {s.settings.MetricUnits, s.settings.ImperialUnits};
+        s.settings.MetricUnits = metric;
+        s.settings.ImperialUnits = false;
+        session::fillUnitTables(metric, false, true, s.UnitNames, s.UnitFactors);
+    }
+    ~Units() {
+        session::SessionState& s = session::sessionState();
+        s.settings.MetricUnits = saved_.first;
+        s.settings.ImperialUnits = saved_.second;
+        session::fillUnitTables(saved_.first, saved_.second, true, s.UnitNames, s.UnitFactors);
+    }
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+private:
+    std::pair<bool, bool> saved_;
+};
+
+TEST(EngineTables, TemperatureTextInBothUnits) {
+    struct Case {
+        unsigned raw;
+        bool metric;
+        std::string number;
+    };
+    const std::vector<Case> cases{
+        {0, false, " 32"},   {0, true, " 0"},       {1405, false, " 190"},
+        {1405, true, " 88"}, {2000, false, " 257"}, {2000, true, " 125"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.raw << (c.metric ? " metric" : " English"));
+        Units units(c.metric);
+        EXPECT_EQ(EngineTemperatureText(c.raw), c.number + " \xBA" + (c.metric ? "C" : "F"));
+    }
+}
+
+TEST(EngineTables, DecodeEngineBrakesReadsWhileGroupsMatch) {
+    namespace EC = tables::EngineCustomerData;
+    using K = EC::Brakes::Kind;
+    struct Case {
+        const char* name;
+        std::vector<std::array<unsigned, 3>> groups; // in reading order; missing ones are 0
+        K kind;
+        std::size_t groupsRead;
+    };
+    const std::vector<Case> cases{
+        {"all zero", {}, K::None, 2},
+        {"first group set", {{0, 0, 1}}, K::Unknown, 1},
+        {"engine only", {{0, 0, 0}, {0, 1, 1}, {5, 5, 5}}, K::EngineOnly, 3},
+        {"second group counts", {{0, 0, 0}, {3, 1, 1}, {0, 0, 0}}, K::EngineAndExhaust, 3},
+        {"four groups", {{0, 0, 0}, {1, 1, 1}, {1, 1, 0}, {1, 1, 0}}, K::EngineAndExhaust, 4},
+        {"count three", {{0, 0, 0}, {0, 1, 1}, {0, 1, 0}, {2, 1, 0}}, K::Unknown, 4},
+        {"second not a pattern", {{0, 0, 0}, {0, 2, 0}}, K::EngineOnly, 2},
+        {"unknown pattern", {{0, 0, 0}, {7, 9, 9}}, K::EngineOnly, 2},
+    };
+    const std::array<int, 4> offsets{32, 44, 36, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, unsigned> table;
+        for (std::size_t g = 0; g < c.groups.size(); ++g)
+            for (int i = 0; i < 3; ++i)
+                table[offsets[g] + i] = c.groups[g][static_cast<std::size_t>(i)];
+        std::vector<int> reads;
+        const auto result = EC::DecodeEngineBrakes(offsets, [&](int offset) {
+            reads.push_back(offset);
+            return std::optional<unsigned>(table[offset]);
+        });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->kind, c.kind);
+        EXPECT_EQ(result->anySet, !c.groups.empty() && c.name != std::string("all zero"));
+        EXPECT_EQ(reads.size(), 3 * c.groupsRead);
+    }
+    // The texts of each outcome.
+    const std::vector<std::tuple<K, std::string_view, std::string_view>> texts{
+        {K::None, "NO", "NA"},
+        {K::EngineOnly, "YES", "NO"},
+        {K::EngineAndExhaust, "YES", "YES"},
+        {K::Unknown, "Unknown", "Unknown"},
+    };
+    for (const auto& [kind, engine, exhaust] : texts) {
+        EXPECT_EQ(EC::engineBrakeText({kind, true}), engine);
+        EXPECT_EQ(EC::exhaustBrakeText({kind, true}), exhaust);
+    }
+    // A byte that cannot be read ends the decoding without a result.
+    int calls = 0;
+    EXPECT_FALSE(EC::DecodeEngineBrakes(offsets, [&](int) -> std::optional<unsigned> {
+        return ++calls == 2 ? std::nullopt : std::optional<unsigned>(0);
+    }));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(EngineHistoryTable, ReasonMaskLines) {
+    QPlainTextEdit box;
+    ReportTextType target(&box);
+    session::Edc7HistoryBank records{};
+    records[0] = {"A-TOOL      ", 86400, 200000, 0x0018};
+    records[1] = {"B-TOOL      ", 3 * 86400, 5, 0};
+    records[2] = {"C-TOOL      ", 2 * 86400, 7, 0xFFFF};
+    records[3] = {"WRITTEN     ", 0, 9, 1}; // no time: N/A
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    {
+        testsupport::FixedZone zone("UTC");
+        PrintEngineHistoryTable(target, records, us);
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(target.text());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(0, line.size() - 1)); // CR
+    ASSERT_EQ(lines.size(), 1u + 1u + 16u + 2u + 5u);
+    EXPECT_EQ(lines[0], " Tool ID       Date/Time of Programming  Engine Hours  Reason for "
+                        "Programming");
+    EXPECT_EQ(lines[1], " B-TOOL        1/4/70                     5            Unknown");
+    EXPECT_EQ(lines[2], " C-TOOL        1/3/70                     7            Horsepower/Rating "
+                        "change");
+    EXPECT_EQ(lines[3], std::string(55, ' ') + "Engine ECU replacement");
+    EXPECT_EQ(lines[17], std::string(55, ' ') + "OXD settings");
+    EXPECT_EQ(lines[18], " A-TOOL        1/2/70                     200000       Customer Engine "
+                         "Operating Parameters change");
+    EXPECT_EQ(lines[19], std::string(55, ' ') + "Customer High Idle change");
+    for (std::size_t i = 20; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], " N/A");
+    EXPECT_EQ(reasonTexts(0), std::vector<std::string>{"Unknown"});
+    EXPECT_EQ(reasonTexts(0xFFFF).size(), 16u);
+}
+
+TEST(EngineHistoryTable, EarlierFamilyCells) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    testsupport::FixedZone zone("UTC");
+    EXPECT_EQ(engineHistoryCell({std::string(16, ' '), 538976288}, us), "N/A");
+    EXPECT_EQ(engineHistoryCell({"SHOP        0000", 0}, us), "SHOP        1/1/70");
+    EXPECT_EQ(engineHistoryCell({std::string(12, ' ') + std::string(4, '\0'), 0}, us),
+              std::string(12, ' ') + "1/1/70");
+}
+
+TEST(VehicleDataSection, Conversions) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const VehicleUnits english;
+    VehicleUnits metric;
+    metric.distance = "kms.";
+    metric.speed = "kph";
+    metric.torque = "Newton-m";
+    metric.distanceFactor = 1.60934;
+    metric.torqueFactor = 1.35582;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"speed limit English", speedLimitText(26368, english, us), "64.0 mph"},
+        {"speed limit metric", speedLimitText(26368, metric, us), "103.0 kph"},
+        {"speed limit below 1", speedLimitText(206, english, us), ".5 mph"},
+        {"tires English", tireSizeText(500, english), " 500 revs/miles"},
+        {"tires metric", tireSizeText(500, metric), " 311 revs/kms."},
+        {"tires wider than the field", tireSizeText(65535, english), " 65535 revs/miles"},
+        {"ramp 7", rampText(7), " .5833333 sec"},
+        {"ramp 30", rampText(30), " 2.5 sec"},
+        {"gear ratio 455", gearRatioText(455), " 4.55"},
+        {"volts", voltsText(700), " 12.6 volts"},
+        {"top gear ratio", ratioText(74, us), "0.74"},
+        {"carrier ratio", ratioText(411, us), "4.11"},
+        {"whole ratio", ratioText(500, us), "5"},
+        {"torque", torqueText(1650, english), " 1650 lb-ft"},
+        {"whole speed", wholeSpeedText(20600, english), " 50 mph"},
+        {"tenth speed", tenthSpeedText(1030, english, "mph"), " 2.5 mph"},
+        {"controller text", controllerText(std::string("AB\x01\x1F\x7F\0", 6)), "AB  \x7F "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.name;
+    EXPECT_EQ(rightAligned(tireSizeText(65535, english), 16).size(), 17u);
+}
+
+TEST(ShutdownSection, NumberTexts) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(regionalSingle(90 / 60.0f, us), "1.5");
+    EXPECT_EQ(regionalSingle(100 / 60.0f, us), "1.666667");
+    EXPECT_EQ(regionalSingle(1800 / 25.0f, us), "72");
+    EXPECT_EQ(regionalSingle(10 / 25.0f, us), "0.4");
+    {
+        Units units(false);
+        EXPECT_EQ(warmupTemperature(125), 185.0f);
+    }
+    Units units(true);
+    EXPECT_EQ(warmupTemperature(125), 85.0f);
 }
 
 } // namespace

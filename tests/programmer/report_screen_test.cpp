@@ -8,6 +8,8 @@
 
 #include "fixed_zone.h"
 #include "forms/dialogs.h"
+#include "profile.h"
+#include "registry/registry.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -19,7 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +49,7 @@ protected:
     void SetUp() override {
         ScreenTruck::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        setIdentity(DefaultIdentity, 80); // with the transmission model
         setFleetByte(1);
     }
 
@@ -273,13 +278,14 @@ TEST_F(ReportOutput, PrintToPdf) {
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression("Pages: +1\n")));
     QProcess text;
-    text.start("pdftotext", {"-layout", pdf, "-"});
+    text.start("pdftotext", {"-raw", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(20000));
     const QStringList printed = QString::fromUtf8(text.readAllStandardOutput())
                                     .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
     const QStringList saved = QString::fromLatin1(QByteArray::fromStdString(fileBytes(txt)))
                                   .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    EXPECT_EQ(printed, saved);
+    EXPECT_EQ(printed, saved) << printed.join(' ').toStdString() << "\n"
+                              << saved.join(' ').toStdString();
     EXPECT_TRUE(msgBoxes->shown().empty());
     leave(screen);
 }
@@ -316,6 +322,443 @@ TEST_F(ReportOutput, UnwritableFileIsReported) {
     EXPECT_FALSE(screen->busy());
     EXPECT_TRUE(screen->CmdCancel()->isEnabled());
     leave(screen);
+}
+
+// The report sections against the truck profiles of both engine families, saved to files and
+// compared with golden files (UTC, English as in the United States). KDOR_REGENERATE_GOLDEN=1
+// writes the golden files instead.
+class ReportSections : public ReportOutput {
+protected:
+    void loadTruck(const char* profile) {
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / profile);
+    }
+    void useUnits(const char* units) {
+        platform::Registry store;
+        store.setString(kerneltest::CommonStoreKey, "Units", units);
+    }
+    // The ticked sections saved to a file: its bytes.
+    std::string save(Report* screen, const std::vector<const char*>& checks) {
+        const QString path = dir.filePath("sections" + QString::number(++saves_));
+        platform::DialogScript dialogs;
+        dialogs.answerPath(path);
+        onDialog("SelPrn", [checks](QDialog* d) {
+            for (const char* c : checks)
+                d->findChild<QCheckBox*>(c)->setChecked(true);
+            d->findChild<QPushButton*>("Command5")->click();
+        });
+        screen->Command1()->click();
+        waitUntil([&] { return QFile::exists(path + ".txt") && !screen->busy(); });
+        return fileBytes(path + ".txt");
+    }
+    static void expectGolden(const std::string& written, const std::string& name) {
+        const std::filesystem::path file = std::filesystem::path(KDOR_REPORT_GOLDEN_DIR) / name;
+        if (std::getenv("KDOR_REGENERATE_GOLDEN")) {
+            std::ofstream(file, std::ios::binary) << written;
+            return;
+        }
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::ostringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(written, expected.str()) << name;
+    }
+    int saves_ = 0;
+};
+
+TEST_F(ReportSections, VehicleSectionGoldens) {
+    struct Case {
+        const char* golden;
+        const char* profile;
+        const char* vecu; // the step
+        const char* units;
+        std::map<int, std::uint8_t> options; // option table bytes changed
+    };
+    const std::vector<Case> cases{
+        {"report_vehicle_step16.txt", "report_earlier_engine.json", "7QZ316A01", "English", {}},
+        {"report_vehicle_step28_metric.txt",
+         "report_earlier_engine.json",
+         "7QZ328A01",
+         "Metric",
+         {}},
+        {"report_vehicle_step69.txt", "report_edc7_engine.json", "7QZ369A01", "English", {}},
+        {"report_vehicle_other_make.txt",
+         "report_earlier_engine.json",
+         "7QZ328A01",
+         "English",
+         {{17, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        testsupport::FixedZone zone("UTC");
+        loadTruck(c.profile);
+        setVecuId(c.vecu);
+        useUnits(c.units);
+        if (!c.options.empty()) {
+            Bytes option = side(142)->ramImage(15).value();
+            for (const auto& [offset, value] : c.options)
+                option[static_cast<std::size_t>(offset)] = value;
+            side(142)->addTable(15, option, 224);
+        }
+        freshMsgBoxes();
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        expectGolden(save(screen, {"Check1"}), c.golden);
+        EXPECT_TRUE(boxTexts().empty());
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+TEST_F(ReportSections, EngineShutdownAndCabFanGoldens) {
+    struct Case {
+        const char* golden;
+        const char* profile;
+        std::vector<const char*> checks;
+    };
+    const std::vector<Case> cases{
+        {"report_engine_earlier.txt", "report_earlier_engine.json", {"Check9"}},
+        {"report_engine_edc7.txt", "report_edc7_engine.json", {"Check9"}},
+        {"report_shutdown_cabfan_step28.txt", "report_earlier_engine.json", {"Check6", "Check7"}},
+        {"report_shutdown_cabfan_step79.txt", "report_edc7_engine.json", {"Check6", "Check7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        testsupport::FixedZone zone("UTC");
+        loadTruck(c.profile);
+        freshMsgBoxes();
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        expectGolden(save(screen, c.checks), c.golden);
+        EXPECT_TRUE(boxTexts().empty());
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// Engine table 5 is read only where the ambient lines are printed: at step 28 and later.
+TEST_F(ReportSections, AmbientOptionReadOnlyFromStep28) {
+    for (const auto& [vecu, reads] : {std::pair{"7QZ320A01", 0u}, std::pair{"7QZ328A01", 1u}}) {
+        SCOPED_TRACE(vecu);
+        loadTruck("report_earlier_engine.json");
+        setVecuId(vecu);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        truck().clearReceived();
+        const std::string text = save(screen, {"Check6"});
+        std::size_t table5 = 0;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 7 && m[2] == 128 && m[3] == 95 && m[5] == 'R' && m[6] == 5)
+                ++table5;
+        EXPECT_EQ(table5, reads);
+        EXPECT_EQ(text.find("Ambient") != std::string::npos, reads > 0) << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// A silent engine controller: one message, "N/A" for every engine value, and one read's worth
+// of requests and time.
+TEST_F(ReportSections, SilentEngineControllerCostsOneRead) {
+    loadTruck("report_edc7_engine.json");
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    sim::ReplyFault silence;
+    silence.kind = sim::ReplyFault::Kind::silence;
+    side(128)->setFault(sim::Request::tableRead, silence);
+    truck().clearReceived();
+    freshMsgBoxes();
+    script->shown.clear();
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string text = save(screen, {"Check9"});
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    std::size_t engineReads = 0;
+    for (const Bytes& m : truck().received())
+        if (m.size() >= 6 && m[2] == 128 && m[3] == 95 && m[5] == 'R')
+            ++engineReads;
+    EXPECT_EQ(engineReads, 4u) << "the four attempts of one read";
+    // One read of 176 bytes: four waits of 1.76 s and their pauses.
+    EXPECT_LT(elapsed, std::chrono::seconds(12));
+    EXPECT_NE(text.find("EECU programming history not available"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1/1/70"), std::string::npos) << text;
+    std::size_t unread = 0;
+    for (std::size_t at = text.find("N/A"); at != std::string::npos; at = text.find("N/A", at + 1))
+        ++unread;
+    EXPECT_EQ(unread, 10u) << text;
+    EXPECT_EQ(script->texts(), std::vector<std::string>{"Failed to read from engine table"});
+    const std::vector<QString> expected{
+        "Some values could not be read from the truck and show as N/A in: Engine ECU Customer "
+        "Data."};
+    EXPECT_EQ(boxTexts(), expected);
+    leave(screen);
+}
+
+// A refused vehicle table read: its lines print "N/A" and the run names the section.
+TEST_F(ReportSections, RefusedVehicleTableRead) {
+    loadTruck("report_earlier_engine.json");
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    const bool top2Before = session::sessionState().InstalledComponents.Top2Installed;
+    sim::ReplyFault refusal;
+    refusal.kind = sim::ReplyFault::Kind::refusal;
+    side(142)->setFault(sim::Request::tableRead, refusal);
+    freshMsgBoxes();
+    const std::string text = save(screen, {"Check1"});
+    EXPECT_NE(text.find("Unit ID Number:"), std::string::npos);
+    EXPECT_EQ(text.find("YES"), std::string::npos) << text;
+    EXPECT_NE(text.find("Carrier Ratio:" + std::string(48, ' ') + "N/A\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(session::sessionState().InstalledComponents.Top2Installed, top2Before);
+    ASSERT_FALSE(boxTexts().empty());
+    EXPECT_EQ(boxTexts().back(), "Some values could not be read from the truck and show as N/A "
+                                 "in: Vehicle Data and Settings.");
+    leave(screen);
+}
+
+// The gear ratio fault line: RAM entry 592 decides whether table 236 offset 50 is read.
+TEST_F(ReportSections, GearRatioFaultLine) {
+    struct Case {
+        const char* name;
+        Bytes entry;
+        const char* value;
+        bool readsOffset50;
+    };
+    const std::vector<Case> cases{
+        {"offered", {1, 0}, "YES", true},
+        {"not offered", {0, 0}, "NA", false},
+        {"entry unreadable", {}, "N/A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTruck("report_earlier_engine.json");
+        side(142)->setEntry(592, c.entry);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        truck().clearReceived();
+        freshMsgBoxes();
+        const std::string text = save(screen, {"Check1"});
+        const std::string label = "Enable Fault if Incorrect Gear Ratio:";
+        const std::size_t at = text.find(label);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        const std::string value = std::string(" ") + c.value;
+        EXPECT_TRUE(line.size() > value.size() &&
+                    line.compare(line.size() - value.size(), value.size(), value) == 0)
+            << line;
+        bool offset50 = false;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 11 && m[2] == 142 && m[3] == 95 && m[5] == 'R' && m[6] == 11 &&
+                m[7] == 50 && m[8] == 0)
+                offset50 = true;
+        EXPECT_EQ(offset50, c.readsOffset50);
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// The shutdown section's step bands, transmission lines and ambient cases.
+TEST_F(ReportSections, ShutdownStepBandsAndAmbientCases) {
+    struct Case {
+        const char* name;
+        const char* vecu;
+        const char* eecu;                   // the engine's software type
+        std::map<int, std::uint8_t> option; // option table bytes
+        int idleWord;
+        std::uint8_t ambientByte; // engine table 5 offset 616
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const std::vector<Case> cases{
+        {"step 12",
+         "7QZ312A01",
+         "317*X*317*5*1",
+         {{10, 2}, {14, 2}},
+         0,
+         1,
+         {"Idle Shutdown:      ", "if hand throttle control active:"},
+         {"Transmission temperature", "Exhaust temperature:", "sleeper mode", "Idle Cooldown",
+          "Ambient"}},
+        {"step 16",
+         "7QZ316A01",
+         "317*X*317*5*1",
+         {{10, 2}, {14, 2}},
+         0,
+         1,
+         {"Transmission temperature",
+          "Exhaust temperature:", "if in sleeper mode:", "PTO 4 fast idle active:"},
+         {"Idle Cooldown", "Ambient"}},
+        {"step 20", "7QZ320A01", "317*X*317*5*1", {}, 0, 1, {"Idle Cooldown"}, {"Ambient"}},
+        {"automatic transmission at step 12",
+         "7QZ312A01",
+         "317*X*317*5*1",
+         {{9, 1}, {10, 6}},
+         0,
+         1,
+         {"Auto. transmission temp. warn and shutdown:"},
+         {"Transmission temperature"}},
+        {"idle shutdown off",
+         "7QZ328A01",
+         "317*X*317*5*1",
+         {},
+         0x0001,
+         1,
+         {"Idle Shutdown:                                             NO"},
+         {"if PTO active:", "Ambient", "Idle shutdown time:"}},
+        {"option off",
+         "7QZ379A01",
+         "317*X*317*5*1",
+         {},
+         0x0000,
+         1,
+         {"Enable Ambient Temperature Override:                       NO"},
+         {"Minimum Ambient"}},
+        {"option on",
+         "7QZ328A01",
+         "317*X*317*5*1",
+         {},
+         0x0100,
+         1,
+         {"Enable Ambient Temperature Option:", "Minimum Ambient", "Maximum Ambient"},
+         {"Override"}},
+        {"type 5 without the option", "7QZ328A01", "317*X*317*5*1", {}, 0x0100, 2, {}, {"Ambient"}},
+        {"type 10", "7QZ328A01", "375*X*375*10*1", {}, 0x0100, 1, {}, {"Ambient"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTruck("report_earlier_engine.json");
+        setVecuId(c.vecu);
+        setEecuId(c.eecu);
+        Bytes option(100, 0);
+        for (const auto& [offset, value] : c.option)
+            option[static_cast<std::size_t>(offset)] = value;
+        side(142)->addTable(15, option, 224);
+        Bytes customer = side(142)->ramImage(12).value();
+        customer[6] = static_cast<std::uint8_t>(c.idleWord & 0xFF);
+        customer[7] = static_cast<std::uint8_t>(c.idleWord >> 8);
+        side(142)->addTable(12, customer, 238);
+        Bytes options5(620, 0);
+        options5[616] = c.ambientByte;
+        side(128)->addTable(5, options5);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        const std::string text = save(screen, {"Check6"});
+        for (const char* p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// Controller codes without a text of their own print the section's "UNKNOWN" and "Unknown".
+TEST_F(ReportSections, EngineCodesWithoutText) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* eecu;
+        std::map<int, std::uint8_t> table3; // bytes changed
+        std::vector<std::string> lines;
+        std::vector<const char*> absent;
+    };
+    const auto line = [](const std::string& label, const std::string& value, int width = 16) {
+        std::string out = label;
+        out.resize(49, ' ');
+        return out + std::string(static_cast<std::size_t>(width) - value.size(), ' ') + value;
+    };
+    const std::vector<Case> cases{
+        {"type 10 smart fan 7",
+         "report_earlier_engine.json",
+         "375*X*375*10*1",
+         {{48, 7}},
+         {line("Smart fan installed:", "UNKNOWN"), line("A/C Installed:", "YES")},
+         {"Engine coolant temperature"}},
+        {"type 7 smart fan 2",
+         "report_earlier_engine.json",
+         "326*X*326*7*1",
+         {{48, 2}},
+         {line("Smart fan installed:", "NO")},
+         {"Engine coolant temperature"}},
+        {"earlier brake group set first",
+         "report_earlier_engine.json",
+         "317*X*317*5*1",
+         {{34, 1}},
+         {line("Engine brake installed:", "Unknown"), line("Exhaust brake installed:", "Unknown")},
+         {}},
+        {"EDC7 smart fan 3",
+         "report_edc7_engine.json",
+         "368*X*368*103*1",
+         {{42, 3}},
+         {std::string("Smart fan type:").append(47 - 15, ' ') + "           UNKNOWN"},
+         {"Engine coolant temperature"}},
+        {"EDC7 without brakes",
+         "report_edc7_engine.json",
+         "368*X*368*103*1",
+         {{17, 0}, {18, 0}, {19, 0}},
+         {line("Engine brake installed:", "NO"), line("Exhaust brake installed:", "NA"),
+          line("Veltrig installed:", "NA")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadTruck(c.profile);
+        setEecuId(c.eecu);
+        Bytes table3 = side(128)->ramImage(3).value();
+        for (const auto& [offset, value] : c.table3)
+            table3[static_cast<std::size_t>(offset)] = value;
+        side(128)->addTable(3, table3);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        const std::string text = save(screen, {"Check9"});
+        for (const std::string& l : c.lines)
+            EXPECT_NE(text.find(l + "\r\n"), std::string::npos) << l << "\n" << text;
+        for (const char* a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
+}
+
+// The earlier family's lines that depend on the software type.
+TEST_F(ReportSections, EarlierEngineLinesByType) {
+    struct Case {
+        const char* eecu;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const std::vector<Case> cases{
+        {"38P2*X*38P2*4*1",
+         {"Allow fan override when moving:", "Fan override time when moving:",
+          "Allow fan override when parked:"},
+         {"Driveshaft PTO threshold:", "Oil temperature sensor available:", "A/C Installed:"}},
+        {"317*X*317*5*1",
+         {"Driveshaft PTO threshold:", "Oil temperature sensor available:"},
+         {"Allow fan override when moving:", "A/C Installed:"}},
+        {"375*X*375*10*1",
+         {"Driveshaft PTO threshold:", "Oil temperature sensor available:", "A/C Installed:"},
+         {"Allow fan override when moving:"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eecu);
+        loadTruck("report_earlier_engine.json");
+        setEecuId(c.eecu);
+        Report* screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        const std::string text = save(screen, {"Check9"});
+        for (const char* p : c.present)
+            EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const char* a : c.absent)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        leave(screen);
+        menu->deleteLater();
+        menu = nullptr;
+    }
 }
 
 } // namespace

@@ -74,6 +74,14 @@ Bytes emptyHistoryRecord() {
     return encode(HistoryRecord{"", emptyHistoryTime});
 }
 
+Bytes neverWrittenHistoryRecord() {
+    return Bytes(historyRecordSize, '0');
+}
+
+Bytes neverWrittenEngineHistoryRecord() {
+    return Bytes(historyRecordSize, ' ');
+}
+
 Bytes blankEdc7Record() {
     return Bytes(edc7RecordSize, 0xFF);
 }
@@ -119,7 +127,8 @@ std::size_t historyTableSize(int step) {
     return historyGroupOffset(step, groups);
 }
 
-Bytes vehicleHistoryImage(int step, const std::map<int, std::vector<HistoryRecord>>& given) {
+Bytes vehicleHistoryImage(int step, const std::map<int, std::vector<HistoryRecord>>& given,
+                          const Bytes& fill) {
     Bytes image(historyTableSize(step), 0);
     const std::size_t n = static_cast<std::size_t>(historyGroupSize(step));
     for (int g = 0; g < groups; ++g) {
@@ -127,7 +136,7 @@ Bytes vehicleHistoryImage(int step, const std::map<int, std::vector<HistoryRecor
         for (std::size_t i = 0; i < n; ++i) {
             const bool set = it != given.end() && i < it->second.size();
             place(image, historyGroupOffset(step, g) + i * historyRecordSize,
-                  set ? encode(it->second[i]) : emptyHistoryRecord());
+                  set ? encode(it->second[i]) : fill);
         }
     }
     return image;
@@ -144,7 +153,8 @@ void addVehicleHistory(ProprietarySide& side, int step, Bytes image, std::uint8_
     side.addTable(table, std::move(image), historyEntry);
 }
 
-Bytes earlierEngineHistoryImage(const std::map<int, std::vector<HistoryRecord>>& given) {
+Bytes earlierEngineHistoryImage(const std::map<int, std::vector<HistoryRecord>>& given,
+                                const Bytes& fill) {
     Bytes image(engineHistoryTableSize, 0);
     for (int g = 0; g < groups; ++g) {
         const auto it = given.find(g);
@@ -153,7 +163,7 @@ Bytes earlierEngineHistoryImage(const std::map<int, std::vector<HistoryRecord>>&
             place(image,
                   static_cast<std::size_t>(g) * earlierGroupRecords * historyRecordSize +
                       i * historyRecordSize,
-                  set ? encode(it->second[i]) : emptyHistoryRecord());
+                  set ? encode(it->second[i]) : fill);
         }
     }
     return image;

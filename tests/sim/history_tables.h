@@ -39,13 +39,18 @@ struct Edc7Record {
 
 inline constexpr std::size_t historyRecordSize = 16;
 inline constexpr std::size_t edc7RecordSize = 22;
-// The time bytes of a record never written: the characters "0000".
+// The time bytes "0000", which count as no time.
 inline constexpr std::uint32_t emptyHistoryTime = 0x30303030;
 
 Bytes encode(const HistoryRecord& record);
 Bytes encode(const Edc7Record& record);
-// A never-written record: 12 blanks and the time bytes "0000".
+// A record without location or time: 12 blanks and the time bytes "0000".
 Bytes emptyHistoryRecord();
+// A record never written, as the vehicle controller holds it: the character "0" in all 16
+// bytes.
+Bytes neverWrittenHistoryRecord();
+// A record never written, as the earlier engine family holds it: 16 blanks.
+Bytes neverWrittenEngineHistoryRecord();
 // A blank record of the later engine family: 22 bytes of 0xFF.
 Bytes blankEdc7Record();
 HistoryRecord decodeHistoryRecord(std::span<const std::uint8_t> bytes);
@@ -57,8 +62,10 @@ int historyGroupSize(int step);
 // Group 0 factory, 1 vehicle, 2 customer, 3 fleet data: at 2 + group x size x 16.
 std::size_t historyGroupOffset(int step, int group);
 std::size_t historyTableSize(int step);
-// The table with every record empty except those given, per group from its first record.
-Bytes vehicleHistoryImage(int step, const std::map<int, std::vector<HistoryRecord>>& groups = {});
+// The table with the records given, per group from its first record, and `fill` in every
+// other record.
+Bytes vehicleHistoryImage(int step, const std::map<int, std::vector<HistoryRecord>>& groups = {},
+                          const Bytes& fill = emptyHistoryRecord());
 std::vector<HistoryRecord> vehicleHistoryGroup(const Bytes& image, int step, int group);
 // Gives the side the table as table `table` under directory entry 222.
 void addVehicleHistory(ProprietarySide& side, int step, Bytes image, std::uint8_t table = 9);
@@ -69,8 +76,9 @@ inline constexpr std::size_t earlierGroupRecords = 10;
 inline constexpr std::size_t edc7BankRecords = 8;
 inline constexpr std::size_t edc7FactoryBank = 1;
 inline constexpr std::size_t edc7CustomerBank = 177;
-// Earlier family: group g (0-3) of ten records at g x 160, empty unless given.
-Bytes earlierEngineHistoryImage(const std::map<int, std::vector<HistoryRecord>>& groups = {});
+// Earlier family: group g (0-3) of ten records at g x 160, `fill` unless given.
+Bytes earlierEngineHistoryImage(const std::map<int, std::vector<HistoryRecord>>& groups = {},
+                                const Bytes& fill = emptyHistoryRecord());
 std::vector<HistoryRecord> earlierEngineHistoryGroup(const Bytes& image, int group);
 // Later family: the factory bank at 1 and the customer bank at 177, blank unless given;
 // the rest of the table zero.

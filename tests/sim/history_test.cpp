@@ -143,7 +143,7 @@ TEST(HistoryTables, EngineLayoutsOfBothFamilies) {
 }
 
 // The default truck's histories: every group and bank has its records, each dated between the
-// year 2000 and now, the rest empty.
+// year 2000 and now, the rest never written.
 TEST(HistoryTables, DefaultTruckHasPlausibleProgrammingDates) {
     sim::Truck truck;
     sim::loadProfile(truck, sim::defaultProfile());
@@ -158,8 +158,12 @@ TEST(HistoryTables, DefaultTruckHasPlausibleProgrammingDates) {
         SCOPED_TRACE("group " + std::to_string(group));
         const auto records = sim::vehicleHistoryGroup(image, 41, group);
         EXPECT_TRUE(plausible(records[0].time)) << records[0].time;
-        for (const auto& r : records)
-            EXPECT_TRUE(r.time == sim::emptyHistoryTime || plausible(r.time)) << r.time;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::size_t at = sim::historyGroupOffset(41, group) + i * 16;
+            const Bytes raw(image.begin() + static_cast<std::ptrdiff_t>(at),
+                            image.begin() + static_cast<std::ptrdiff_t>(at + 16));
+            EXPECT_TRUE(raw == sim::neverWrittenHistoryRecord() || plausible(records[i].time)) << i;
+        }
     }
     const Bytes engine = *truck.controller(128)->proprietarySide()->ramImage(0);
     for (const std::size_t bank : {sim::edc7FactoryBank, sim::edc7CustomerBank}) {
@@ -183,9 +187,21 @@ TEST(HistoryTables, ProfileBuildsTheTablesOfItsRecords) {
             [{"location": "DEALER", "time": "1990-05-06T07:08:09Z"}]]}}]})");
     const auto vehicle = truck.controller(142)->proprietarySide();
     EXPECT_EQ(vehicle->entry(222), (Bytes{4}));
-    EXPECT_EQ(*vehicle->ramImage(4), sim::vehicleHistoryImage(52, {{1, {{"SHOP", 1577934245}}}}));
+    const Bytes never = sim::neverWrittenHistoryRecord();
+    EXPECT_EQ(never, Bytes(16, '0'));
+    EXPECT_EQ(*vehicle->ramImage(4),
+              sim::vehicleHistoryImage(52, {{1, {{"SHOP", 1577934245}}}}, never));
     EXPECT_EQ(*truck.controller(128)->proprietarySide()->ramImage(0),
-              sim::earlierEngineHistoryImage({{2, {{"DEALER", 641977689}}}}));
+              sim::earlierEngineHistoryImage({{2, {{"DEALER", 641977689}}}},
+                                             sim::neverWrittenEngineHistoryRecord()));
+    EXPECT_EQ(sim::neverWrittenEngineHistoryRecord(), Bytes(16, ' '));
+    // The records no entry names are held as never written, in every group.
+    const Bytes image = *vehicle->ramImage(4);
+    for (const std::size_t at : {2u, 2u + 16u * 4u, 2u + 16u * 11u})
+        EXPECT_EQ(Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
+                        image.begin() + static_cast<std::ptrdiff_t>(at + 16)),
+                  never)
+            << at;
 
     const char* const mistakes[] = {
         R"({"controllers": [{"mid": 142, "history": {"groups": []}}]})",

@@ -144,7 +144,8 @@ void addHistory(ProprietarySide& side, const json& h, const std::string& where) 
     const auto groups =
         historyGroups(h.value("groups", json::array()),
                       static_cast<std::size_t>(historyGroupSize(step)), where + ".groups");
-    addVehicleHistory(side, step, vehicleHistoryImage(step, groups), table);
+    addVehicleHistory(side, step, vehicleHistoryImage(step, groups, neverWrittenHistoryRecord()),
+                      table);
 }
 
 void addEngineHistory(ProprietarySide& side, const json& h, const std::string& where) {
@@ -152,7 +153,8 @@ void addEngineHistory(ProprietarySide& side, const json& h, const std::string& w
     if (family == "earlier") {
         side.addTable(
             0, earlierEngineHistoryImage(historyGroups(h.value("groups", json::array()),
-                                                       earlierGroupRecords, where + ".groups")));
+                                                       earlierGroupRecords, where + ".groups"),
+                                         neverWrittenEngineHistoryRecord()));
     } else if (family == "later") {
         side.addTable(0, edc7EngineHistoryImage(
                              edc7Bank(h.value("factory", json::array()), where + ".factory"),

@@ -17,11 +17,13 @@
 //               "groups": [[{"location": "PLANT", "time": "2023-09-14T08:12:40Z"}], ...]}
 //                                        directory entry 222: records per group (factory,
 //                                        vehicle, customer, fleet data) from the first on,
-//                                        the others empty; the step decides the layout
+//                                        the others never written ("0" in all 16 bytes);
+//                                        the step decides the layout
 //   "engineHistory": {"family": "earlier", "groups": [[...], [], [], []]}
 //                    {"family": "later", "factory": [...], "customer": [...]}
-//                                        engine table 0; a later family's record also has
-//                                        "hours" and "mask"
+//                                        engine table 0 (unlisted earlier-family records
+//                                        never written: 16 blanks); a later family's record
+//                                        also has "hours" and "mask"
 //
 // A controller with none of them has no PID 254 side.
 
