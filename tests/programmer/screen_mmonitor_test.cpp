@@ -5,6 +5,8 @@
 // and Load Defaults through its two dialogs.
 #include "screen_fixture.h"
 
+#include "profile.h"
+
 #include "engineidentification.h"
 #include "maintenance/form11.h"
 #include "maintenance/form5.h"
@@ -29,6 +31,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -692,6 +695,29 @@ TEST_F(MMonitorDefaults, CancelAtEitherDialogChangesNoBox) {
     EXPECT_EQ(boxTexts(screen), before) << "no box changed by either dialog";
     EXPECT_EQ(messages(), (std::vector<std::string>{Question, Question}));
     EXPECT_TRUE(screen->cmdSaveExit()->isEnabled());
+    cancel(screen);
+}
+
+TEST_F(MMonitorDefaults, TheOilEngineTruckProfile) {
+    sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "oil_engine.json");
+    controller(142)->setFaults({});
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->columnCaption(13)->text(), "PUMP SERVICE:");
+    EXPECT_EQ(screen->columnCaption(14)->text(), "Brakes:");
+    freshMsgBoxes();
+    onForm5(2);
+    bool shortHaulShown = false;
+    onNextModal<frmShortHaulDflts>([&shortHaulShown](frmShortHaulDflts* d) {
+        shortHaulShown = true;
+        d->cmdSetDefaults()->click();
+    });
+    screen->cmdDefaults()->click();
+    EXPECT_TRUE(shortHaulShown) << "identified as the oil engine type";
+    EXPECT_EQ(screen->box(1)->text(), "10000");
+    EXPECT_EQ(screen->box(7)->text(), "20000");
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              Question, "Default Settings: Short Haul Type 1 Defaults set!"}));
     cancel(screen);
 }
 
