@@ -3,6 +3,7 @@
 #include "forms/msgbox.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 namespace qwl3::maintenance {
 
@@ -25,10 +26,20 @@ Form5::Form5(QWidget* parent, QLineEdit* helpLine, std::function<int()> readEngi
 }
 
 void Form5::setDefaultsClicked() {
+    if (reading_)
+        return;
+    // The identification waits for the controllers while window events run: neither button
+    // acts meanwhile.
     const QPointer<Form5> alive(this);
+    reading_ = true;
+    cmdSetDefaults()->setEnabled(false);
+    cmdCancel()->setEnabled(false);
     const int type = readEngineType_();
     if (!alive)
         return;
+    reading_ = false;
+    cmdSetDefaults()->setEnabled(true);
+    cmdCancel()->setEnabled(true);
     const platform::MsgBoxResult answer = platform::MsgBox(
         "Setting the defaults will erase your previous settings.  Are you sure you wish to "
         "continue?",
@@ -39,6 +50,11 @@ void Form5::setDefaultsClicked() {
     chosen_ = Sets[selected()];
     engineType_ = type;
     accept();
+}
+
+void Form5::reject() {
+    if (!reading_)
+        DefaultsDialog::reject();
 }
 
 } // namespace qwl3::maintenance

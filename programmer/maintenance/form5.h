@@ -22,9 +22,12 @@ public:
 
 protected:
     void setDefaultsClicked() override;
+    // Esc and closing do nothing while the engine is being identified.
+    void reject() override;
 
 private:
     std::function<int()> readEngineType_;
+    bool reading_ = false;
     DefaultSet chosen_ = DefaultSet::LineHaul1;
     int engineType_ = 0;
 };

@@ -296,31 +296,33 @@ void MMonitor::cmdDefaults_Click() {
     const std::array<QPushButton*, 3> buttons{defaults_, cmdSaveExit(), cmdCancel()};
     for (QPushButton* b : buttons)
         b->setEnabled(false);
-    for (bool again = true; again;) {
-        again = false;
-        Form5 form(this, SSPanel1(), [this] { return ReadEEcuSwVersion(); });
-        if (form.exec() != QDialog::Accepted)
-            break;
-        DefaultSet set = form.chosen();
-        const int type = form.engineType();
-        if (choosesShortHaulType(set, type, context_.predictiveOilChange)) {
-            frmShortHaulDflts shortHaul(this, SSPanel1());
-            if (shortHaul.exec() != QDialog::Accepted) {
-                again = true; // back to the defaults dialog
-                continue;
-            }
-            set = shortHaul.chosen();
-        }
-        for (const BoxText& b :
-             defaultTexts(set, type, context_.predictiveOilChange, context_.units))
+    if (const std::optional<DefaultChoice> choice = chooseDefaults()) {
+        for (const BoxText& b : defaultTexts(choice->set, choice->engineType,
+                                             context_.predictiveOilChange, context_.units))
             box(b.box)->setText(QString::fromStdString(b.text));
-        if (const std::optional<std::string> message = defaultsMessage(set, type))
+        if (const std::optional<std::string> message =
+                defaultsMessage(choice->set, choice->engineType))
             platform::MsgBox(QString::fromStdString(*message), "Default Settings",
                              platform::MsgBoxButtons::OK, platform::MsgBoxIcon::None);
     }
     for (QPushButton* b : buttons)
         b->setEnabled(true);
     defaultsOpen_ = false;
+}
+
+std::optional<MMonitor::DefaultChoice> MMonitor::chooseDefaults() {
+    for (;;) {
+        Form5 form(this, SSPanel1(), [this] { return ReadEEcuSwVersion(); });
+        if (form.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const int type = form.engineType();
+        if (!choosesShortHaulType(form.chosen(), type, context_.predictiveOilChange))
+            return DefaultChoice{form.chosen(), type};
+        frmShortHaulDflts shortHaul(this, SSPanel1());
+        if (shortHaul.exec() == QDialog::Accepted)
+            return DefaultChoice{shortHaul.chosen(), type};
+        // Cancel at the short haul dialog: the defaults dialog again.
+    }
 }
 
 void MMonitor::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "defaultsets.h"
 #include "intervalrules.h"
 #include "parameterscreenframe.h"
 
@@ -79,6 +80,13 @@ private:
     void scrollTo(int value);
     int boxNumber(const QObject* watched) const;
     std::optional<double> showDateDialog(int column, const QString& caption);
+    struct DefaultChoice {
+        DefaultSet set;
+        int engineType;
+    };
+    // The set chosen through the defaults dialogs with the engine type read there; nullopt
+    // when they were cancelled.
+    std::optional<DefaultChoice> chooseDefaults();
 
     EngineIdentification* engineId_;
     QWidget* clip_ = nullptr;
