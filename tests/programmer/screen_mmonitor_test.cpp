@@ -332,6 +332,7 @@ TEST_F(MMonitorScreen, ARefusedIntervalReadOffersOnlyCancel) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->state(), State::ReadFailed);
     EXPECT_FALSE(screen->cmdSaveExit()->isEnabled());
+    EXPECT_FALSE(screen->cmdDefaults()->isEnabled());
     EXPECT_TRUE(screen->cmdCancel()->isEnabled());
     EXPECT_FALSE(screen->PictureContent5()->isVisibleTo(screen));
     ASSERT_FALSE(msgBoxes->shown().empty());
@@ -655,6 +656,9 @@ TEST_F(MMonitorDefaults, CancelAtEitherDialogChangesNoBox) {
     setEecuId(OilEngineId);
     MMonitor* screen = open();
     ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->cmdDefaults()->isEnabled());
+    expectHelp(screen, {{screen->cmdDefaults(), QEvent::FocusIn,
+                         "Select default maintenance intervals", 1}});
     freshMsgBoxes();
     const std::vector<QString> before = boxTexts(screen);
 
