@@ -277,7 +277,24 @@ TEST_F(CdLabelsScreen, BoxesTakeSixteenPrintableWindows1252Characters) {
         box->insert(p.pasted);
         EXPECT_EQ(box->text(), p.kept) << p.pasted.toStdString();
     }
+
+    // Hints: the buttons', none for the boxes.
+    expectHelp(screen,
+               {{screen->cmdCancel(), QEvent::FocusIn, "Return to Fleet Menu", 1},
+                {screen->cmdSaveExit(), QEvent::FocusIn,
+                 "After making the desired changes press here to save and exit.", 1},
+                {screen->Text1(), QEvent::FocusIn, "x", 1},
+                {screen->Text2(), QEvent::FocusIn, "x", 1}},
+               "x");
+    // F9 in a box runs Save/Exit: No at the confirmation writes nothing.
+    answer(MsgBoxResult::No);
+    QTest::keyClick(screen->Text2(), Qt::Key_F9);
+    ASSERT_FALSE(msgBoxes->shown().empty());
+    EXPECT_EQ(msgBoxes->shown().back().title, "Confirm Save Settings");
+    EXPECT_EQ(screen->state(), State::Editing);
+    EXPECT_EQ(QApplication::focusWidget(), screen->cmdCancel());
     leave(screen);
+    EXPECT_TRUE(writes().empty());
 }
 
 TEST_F(CdLabelsScreen, AFailedReadOffersOnlyCancel) {
