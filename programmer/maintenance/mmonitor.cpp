@@ -1,21 +1,26 @@
 #include "maintenance/mmonitor.h"
 
 #include "engineidentification.h"
+#include "maintenance/defaultsets.h"
 #include "maintenance/form11.h"
+#include "maintenance/form5.h"
+#include "maintenance/frmshorthauldflts.h"
 
 #include "tables/customerlabeldata.h"
 #include "tables/maintenanceduedata.h"
 #include "tables/maintenanceminderdata.h"
 
 #include "session/dalform.h"
-#include "session/int_dll.h"
 #include "session/datetime.h"
+#include "session/int_dll.h"
 #include "session/sessionstate.h"
 
+#include "codec/cp1252.h"
 #include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QEvent>
 #include <QFrame>
@@ -90,8 +95,13 @@ double todayAtMidnight() {
     return session::DateToSeconds(dateSerial({today.year(), today.month(), today.day()}));
 }
 
+bool toAnotherWindow(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
 QString columnCaptionOf(const std::optional<std::string>& label, const char* fallback) {
-    return QString::fromLatin1(CL::caption(label.value_or(std::string()), fallback));
+    return QString::fromStdString(
+        platform::cp1252ToUtf8(CL::caption(label.value_or(std::string()), fallback)));
 }
 
 } // namespace
@@ -124,6 +134,12 @@ MMonitor::MMonitor(QWidget* mainWindow, QWidget* menu)
     control<QLabel>("Label2")->setText(
         QString::fromStdString("Distance:  (" + context_.units.names.Distance + ")"));
     buildStrip();
+    defaults_ = new QPushButton("Load Defaults", this);
+    defaults_->setObjectName("cmdDefaults");
+    defaults_->setEnabled(false);
+    platform::setGeometryTwips(defaults_, 1680, 5640, 2055, 255);
+    setHelp(defaults_, "Select default maintenance intervals", KeepTopic, OnFocusAndMouse);
+    connect(defaults_, &QPushButton::clicked, this, &MMonitor::cmdDefaults_Click);
     askReferenceDate = [this](int column, const QString& caption) {
         return showDateDialog(column, caption);
     };
@@ -267,6 +283,56 @@ bool MMonitor::readFields() {
     return true;
 }
 
+void MMonitor::applyRules() {
+    defaults_->setEnabled(true);
+}
+
+void MMonitor::cmdDefaults_Click() {
+    if (state() != State::Editing || defaultsOpen_)
+        return;
+    // Nothing leaves the screen while a dialog is open: the buttons that could are disabled
+    // for the while and a close request is refused.
+    defaultsOpen_ = true;
+    const std::array<QPushButton*, 3> buttons{defaults_, cmdSaveExit(), cmdCancel()};
+    for (QPushButton* b : buttons)
+        b->setEnabled(false);
+    if (const std::optional<DefaultChoice> choice = chooseDefaults()) {
+        for (const BoxText& b : defaultTexts(choice->set, choice->engineType,
+                                             context_.predictiveOilChange, context_.units))
+            box(b.box)->setText(QString::fromStdString(b.text));
+        if (const std::optional<std::string> message =
+                defaultsMessage(choice->set, choice->engineType))
+            platform::MsgBox(QString::fromStdString(*message), "Default Settings",
+                             platform::MsgBoxButtons::OK, platform::MsgBoxIcon::None);
+    }
+    for (QPushButton* b : buttons)
+        b->setEnabled(true);
+    defaultsOpen_ = false;
+}
+
+std::optional<MMonitor::DefaultChoice> MMonitor::chooseDefaults() {
+    for (;;) {
+        Form5 form(this, SSPanel1(), [this] { return ReadEEcuSwVersion(); });
+        if (form.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const int type = form.engineType();
+        if (!choosesShortHaulType(form.chosen(), type, context_.predictiveOilChange))
+            return DefaultChoice{form.chosen(), type};
+        frmShortHaulDflts shortHaul(this, SSPanel1());
+        if (shortHaul.exec() == QDialog::Accepted)
+            return DefaultChoice{shortHaul.chosen(), type};
+        // Cancel at the short haul dialog: the defaults dialog again.
+    }
+}
+
+void MMonitor::closeEvent(QCloseEvent* event) {
+    if (defaultsOpen_) {
+        event->ignore();
+        return;
+    }
+    ParameterScreenFrame::closeEvent(event);
+}
+
 std::optional<double> MMonitor::showDateDialog(int column, const QString& caption) {
     Form11 dialog(this, caption, TextDate, SSPanel1());
     if (dialog.exec() != QDialog::Accepted)
@@ -311,6 +377,7 @@ bool MMonitor::checkBeforeSave() {
 }
 
 bool MMonitor::writeFields() {
+    defaults_->setEnabled(false);
     // The due points are read afresh; without them no due point can be moved, so nothing is
     // written.
     const std::optional<std::string> dueRead = readNow(MD::DuePoints);
@@ -377,7 +444,10 @@ bool MMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (editing && n > 0 && event->type() == QEvent::FocusIn)
         scrollTo(scrollFor(columnOf(n), hscroll_->value()));
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
-    if (editing && n > 0 && event->type() == QEvent::FocusOut && !dateDialogOpen_)
+    // Focus that goes to another window (a dialog, a message box) comes back to the box: its
+    // rule runs only when the focus moves to another control.
+    if (editing && n > 0 && event->type() == QEvent::FocusOut && !dateDialogOpen_ &&
+        !toAnotherWindow(static_cast<QFocusEvent*>(event)->reason()))
         leaveField(n);
     return handled;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "defaultsets.h"
 #include "intervalrules.h"
 #include "parameterscreenframe.h"
 
@@ -12,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollBar;
 
 namespace qwl3 {
@@ -36,6 +38,7 @@ public:
     QLineEdit* box(int n) const { return boxes_.at(std::size_t(n - 1)); }
     QLabel* columnCaption(int column) const { return captions_.at(std::size_t(column)); }
     QScrollBar* HScroll1() const { return hscroll_; }
+    QPushButton* cmdDefaults() const { return defaults_; }
     QWidget* PictureContent5() const { return strip_; }
     EngineIdentification* engineIdentification() const { return engineId_; }
 
@@ -53,12 +56,20 @@ public:
     // technician cancelled. By default the reference date dialog; tests may replace it.
     std::function<std::optional<double>(int column, const QString& caption)> askReferenceDate;
 
+    // Load Defaults: the defaults dialog, then the short haul dialog where the set needs it,
+    // both modal; the boxes change only after Set Defaults.
+    void cmdDefaults_Click();
+    // Whether a defaults dialog is open (the screen cannot be left meanwhile).
+    bool defaultsOpen() const { return defaultsOpen_; }
+
 protected:
     bool readFields() override;
+    void applyRules() override;
     bool checkBeforeSave() override;
     bool writeFields() override;
     void onLeave() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildStrip();
@@ -69,11 +80,19 @@ private:
     void scrollTo(int value);
     int boxNumber(const QObject* watched) const;
     std::optional<double> showDateDialog(int column, const QString& caption);
+    struct DefaultChoice {
+        DefaultSet set;
+        int engineType;
+    };
+    // The set chosen through the defaults dialogs with the engine type read there; nullopt
+    // when they were cancelled.
+    std::optional<DefaultChoice> chooseDefaults();
 
     EngineIdentification* engineId_;
     QWidget* clip_ = nullptr;
     QWidget* strip_ = nullptr;
     QScrollBar* hscroll_ = nullptr;
+    QPushButton* defaults_ = nullptr;
     std::array<QLineEdit*, Boxes> boxes_{};
     std::array<QLabel*, Columns> captions_{};
     int intervalsField_ = -1;
@@ -83,6 +102,7 @@ private:
     Intervals loaded_{};
     Texts loadedTexts_{};
     bool dateDialogOpen_ = false;
+    bool defaultsOpen_ = false;
 };
 
 } // namespace qwl3::maintenance

@@ -1,18 +1,24 @@
 // The maintenance monitor's rules without widgets: the box table by unit system, the
-// focus-loss rules, the reference-date rule, the records the save writes, the due points and
-// the reference date dialog's field rules.
+// focus-loss rules, the reference-date rule, the records the save writes, the due points, the
+// reference date dialog's field rules, the default interval sets and the customer label rules.
 
+#include "maintenance/defaultsets.h"
 #include "maintenance/intervalrules.h"
+#include "maintenance/labelrules.h"
 
 #include "session/datetime.h"
 #include "tables/customerlabeldata.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace mm = qwl3::maintenance;
 using tables::UnitSystem;
@@ -421,4 +427,351 @@ TEST(CustomerLabels, CaptionRule) {
     EXPECT_EQ(caption("", "Customer Def. 2:"), "Customer Def. 2:");
     EXPECT_EQ(caption(std::string("  Pumps\0\0\0\0\0\0\0\0\0", 16), "x"), "Pumps:");
     EXPECT_EQ(caption("ABCDEFGHIJKLMNOP", "x"), "ABCDEFGHIJKLMNOP:");
+}
+
+namespace {
+
+const tables::Units Imperial = tables::unitsFor(UnitSystem::Imperial);
+
+using mm::DefaultSet;
+
+// Whether box n is a value box (distance, engine hours, interval).
+bool isValueBox(int n) {
+    const int row = (n - 1) % 6;
+    return row == 0 || row == 2 || row == 4;
+}
+
+} // namespace
+
+TEST(DefaultSets, ValuesBySetEngineTypeAndUnits) {
+    const struct {
+        const char* name;
+        DefaultSet set;
+        int engineType;
+        bool predictive;
+        const tables::Units* units;
+        std::size_t boxes; // how many boxes the set writes
+        std::vector<std::pair<int, std::string>> shown;
+    } cases[] = {
+        {"line haul 1, other engine",
+         DefaultSet::LineHaul1,
+         104,
+         false,
+         &English,
+         45,
+         {{1, "30000"}, {3, "700"},     {5, "0"},       {7, "30000"},   {9, "700"},
+          {11, "0"},    {13, "50000"},  {15, "700"},    {17, "0"},      {19, "100000"},
+          {21, "0"},    {23, "12"},     {31, "50000"},  {37, "200000"}, {43, "10000"},
+          {47, "1"},    {49, "20000"},  {55, "100000"}, {59, "12"},     {61, "150000"},
+          {63, "4500"}, {67, "500000"}, {71, "36"},     {85, "0"},      {87, "0"},
+          {89, "0"}}},
+        {"line haul 2, oil engine",
+         DefaultSet::LineHaul2,
+         9,
+         false,
+         &English,
+         45,
+         {{1, "10000"},
+          {3, "300"},
+          {5, "90"},
+          {7, "20000"},
+          {9, "600"},
+          {11, "180"},
+          {13, "25000"},
+          {15, "600"},
+          {31, "25000"},
+          {33, "600"},
+          {67, "250000"},
+          {71, "24"}}},
+        {"line haul 1, oil engine, metric",
+         DefaultSet::LineHaul1,
+         9,
+         false,
+         &Metric,
+         45,
+         {{1, "16093"},
+          {7, "32187"},
+          {13, "80467"},
+          {19, "160934"},
+          {37, "321868"},
+          {43, "16093"},
+          {49, "32187"},
+          {61, "241401"},
+          {67, "804670"},
+          {3, "300"}}},
+        {"line haul 2, metric: 25000 miles rounds down",
+         DefaultSet::LineHaul2,
+         104,
+         false,
+         &Metric,
+         45,
+         {{1, "48280"}, {7, "48280"}, {13, "40233"}, {31, "40233"}, {67, "402335"}}},
+        {"line haul 1, imperial shows miles",
+         DefaultSet::LineHaul1,
+         104,
+         false,
+         &Imperial,
+         45,
+         {{1, "30000"}, {13, "50000"}, {67, "500000"}}},
+        {"short haul, other engine",
+         DefaultSet::ShortHaul,
+         104,
+         false,
+         &English,
+         45,
+         {{1, "0"},    {3, "300"},     {5, "90"},  {7, "0"},       {9, "600"},     {11, "180"},
+          {13, "0"},   {15, "300"},    {17, "90"}, {19, "100000"}, {23, "12"},     {33, "300"},
+          {35, "90"},  {37, "200000"}, {43, "0"},  {45, "250"},    {47, "1"},      {49, "0"},
+          {51, "300"}, {53, "0"},      {55, "0"},  {59, "6"},      {61, "150000"}, {63, "4500"},
+          {67, "0"},   {69, "1200"},   {71, "12"}}},
+        {"short haul, oil engine: the oil items wait for the short haul choice",
+         DefaultSet::ShortHaul,
+         9,
+         false,
+         &English,
+         39,
+         {{13, "0"}, {15, "300"}, {17, "90"}, {69, "1200"}}},
+        {"short haul type 1, metric",
+         DefaultSet::ShortHaulType1,
+         9,
+         false,
+         &Metric,
+         45,
+         {{1, "16093"},
+          {3, "300"},
+          {5, "90"},
+          {7, "32187"},
+          {9, "600"},
+          {11, "180"},
+          {13, "0"},
+          {19, "160934"},
+          {37, "321868"},
+          {61, "241401"},
+          {69, "1200"}}},
+        {"short haul type 2: empty oil distances",
+         DefaultSet::ShortHaulType2,
+         9,
+         false,
+         &English,
+         45,
+         {{1, ""},
+          {3, "250"},
+          {5, "60"},
+          {7, ""},
+          {9, "500"},
+          {11, "120"},
+          {13, "0"},
+          {19, "100000"}}},
+        {"short haul type 2, metric: empty stays empty",
+         DefaultSet::ShortHaulType2,
+         9,
+         false,
+         &Metric,
+         45,
+         {{1, ""}, {7, ""}, {19, "160934"}}},
+        {"predictive oil change leaves the oil items",
+         DefaultSet::LineHaul1,
+         9,
+         true,
+         &English,
+         39,
+         {{13, "50000"}, {67, "500000"}}},
+        {"predictive oil change, short haul type 2",
+         DefaultSet::ShortHaulType2,
+         9,
+         true,
+         &English,
+         39,
+         {{13, "0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<mm::BoxText> texts =
+            mm::defaultTexts(c.set, c.engineType, c.predictive, *c.units);
+        EXPECT_EQ(texts.size(), c.boxes);
+        std::map<int, std::string> byBox;
+        int previous = 0;
+        for (const mm::BoxText& t : texts) {
+            EXPECT_TRUE(isValueBox(t.box)) << "Text" << t.box << " is an alarm box";
+            EXPECT_GT(t.box, previous) << "column order, distance first";
+            previous = t.box;
+            byBox[t.box] = t.text;
+        }
+        for (const auto& [n, text] : c.shown) {
+            ASSERT_TRUE(byBox.contains(n)) << "Text" << n;
+            EXPECT_EQ(byBox[n], text) << "Text" << n;
+        }
+        if (c.boxes == 39) {
+            for (int n = 1; n <= 12; ++n)
+                EXPECT_FALSE(byBox.contains(n)) << "oil box Text" << n;
+        }
+    }
+}
+
+TEST(DefaultSets, ShortHaulTypesDifferOnlyInTheOilBoxes) {
+    for (const tables::Units* units : {&English, &Metric}) {
+        const auto type1 = mm::defaultTexts(DefaultSet::ShortHaulType1, 9, false, *units);
+        const auto type2 = mm::defaultTexts(DefaultSet::ShortHaulType2, 9, false, *units);
+        const auto shortHaul = mm::defaultTexts(DefaultSet::ShortHaul, 104, false, *units);
+        ASSERT_EQ(type1.size(), type2.size());
+        ASSERT_EQ(type1.size(), shortHaul.size());
+        for (std::size_t i = 0; i < type1.size(); ++i) {
+            SCOPED_TRACE("Text" + std::to_string(type1[i].box));
+            if (type1[i].box <= 11) {
+                EXPECT_NE(type1[i], type2[i]);
+            } else {
+                EXPECT_EQ(type1[i], type2[i]);
+                EXPECT_EQ(type1[i], shortHaul[i]) << "items 3 to 15 as Short Haul";
+            }
+        }
+    }
+}
+
+// Every box a set writes lies inside its range: the save's focus-loss rule keeps its value
+// (an emptied distance reads as 0), so the defaults never get clamped at the save.
+TEST(DefaultSets, EverySetPassesTheSaveRules) {
+    const DefaultSet sets[] = {DefaultSet::LineHaul1, DefaultSet::LineHaul2, DefaultSet::ShortHaul,
+                               DefaultSet::ShortHaulType1, DefaultSet::ShortHaulType2};
+    for (const tables::Units* units : {&English, &Metric, &Imperial}) {
+        for (const DefaultSet set : sets) {
+            for (const int type : {9, 104}) {
+                SCOPED_TRACE(std::to_string(int(set)) + " type " + std::to_string(type) +
+                             " units " + std::to_string(int(units->system)));
+                mm::Texts texts = filledTexts("7");
+                for (const mm::BoxText& t : mm::defaultTexts(set, type, false, *units))
+                    box(texts, t.box) = t.text;
+                const mm::Texts written = texts;
+                const mm::RuleContext context = contextFor(*units);
+                for (const mm::BoxText& t : mm::defaultTexts(set, type, false, *units)) {
+                    mm::leaveBox(t.box, texts, context, {});
+                    const std::string& after = box(texts, t.box);
+                    if (t.text.empty())
+                        EXPECT_EQ(after, "0") << "Text" << t.box;
+                    else
+                        EXPECT_EQ(after, t.text) << "Text" << t.box;
+                    const mm::BoxRule rule = mm::boxRule(t.box, *units);
+                    const double value = mm::leadingNumber(t.text);
+                    if (value != 0) {
+                        EXPECT_GE(value, std::floor(rule.minimum)) << "Text" << t.box;
+                        EXPECT_LE(value, mm::leadingNumber(rule.maximumText)) << "Text" << t.box;
+                    }
+                }
+                for (int n = 1; n <= mm::Boxes; ++n) {
+                    if (!isValueBox(n)) {
+                        EXPECT_EQ(written[std::size_t(n - 1)], "7")
+                            << "alarm Text" << n << " untouched";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DefaultSets, ShortHaulChoiceAndMessages) {
+    const struct {
+        DefaultSet set;
+        int type;
+        bool predictive;
+        bool choice;
+        std::optional<std::string> message;
+    } cases[] = {
+        {DefaultSet::LineHaul1, 9, false, false, "Line Haul Type 1 Defaults set!"},
+        {DefaultSet::LineHaul2, 104, false, false, "Line Haul Type 2 Defaults set!"},
+        {DefaultSet::ShortHaul, 104, false, false, "Short Haul Defaults set!"},
+        {DefaultSet::ShortHaul, 9, false, true, std::nullopt},
+        {DefaultSet::ShortHaul, 9, true, false, std::nullopt},
+        {DefaultSet::ShortHaul, 0, false, false, "Short Haul Defaults set!"},
+        {DefaultSet::ShortHaulType1, 9, false, false, "Short Haul Type 1 Defaults set!"},
+        {DefaultSet::ShortHaulType2, 9, false, false, "Short Haul Type 2 Defaults set!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.set)) + " type " + std::to_string(c.type));
+        EXPECT_EQ(mm::choosesShortHaulType(c.set, c.type, c.predictive), c.choice);
+        EXPECT_EQ(mm::defaultsMessage(c.set, c.type), c.message);
+    }
+}
+
+TEST(CustomerLabels, ShownLabel) {
+    const struct {
+        std::string read;
+        std::string shown;
+    } cases[] = {
+        {std::string(16, '\0'), "Customer Def. 1"},
+        {std::string("\0PUMP\0\0\0\0\0\0\0\0\0\0\0", 16), "Customer Def. 1"},
+        {std::string("PUMP\0SERVICE\0\0\0\0", 16), "PUMP"},
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+        {std::string("  Caf\xE9 \x80\0\0\0\0\0\0\0\0", 16), "  Caf\xC3\xA9 \xE2\x82\xAC"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mm::shownLabel(c.read, "Customer Def. 1"), c.shown);
+}
+
+TEST(CustomerLabels, BoxTakesPrintableWindows1252Only) {
+    const struct {
+        char32_t c;
+        bool taken;
+    } characters[] = {
+        {U'A', true},      {U' ', true},      {U'~', true},       {U'\u20AC', true},
+        {U'\u00E9', true}, {U'\u00FF', true}, {U'\u0178', true},  {U'\t', false},
+        {U'\x7F', false},  {U'\x81', false},  {U'\u4E2D', false}, {U'\U0001F600', false},
+        {U'\0', false},
+    };
+    for (const auto& c : characters)
+        EXPECT_EQ(mm::labelCharacter(c.c), c.taken) << std::uint32_t(c.c);
+
+    const struct {
+        std::string typed;
+        std::string kept;
+    } texts[] = {
+        {"OIL PUMP", "OIL PUMP"},
+        {"ABCDEFGHIJKLMNOPQRS", "ABCDEFGHIJKLMNOP"},
+        {"A\tB\x01"
+         "C",
+         "ABC"},
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"\xE4\xB8\xAD"
+         "X\xF0\x9F\x98\x80Y",
+         "XY"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"}, // 16 characters, 32 UTF-8 bytes
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(mm::labelBoxText(t.typed), t.kept) << t.typed;
+}
+
+TEST(CustomerLabels, SavedBytes) {
+    const std::string none(16, '\0');
+    const std::string pump("PUMP\0SERVICE\0\0\0\0", 16);
+    const std::string zero(1, '\0');
+    const auto padded = [](const std::string& bytes) {
+        std::string out = bytes;
+        out.resize(16, '\0');
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string box;
+        std::string shown;
+        std::string read;
+        std::string written;
+    } cases[] = {
+        {"a label left as loaded, bytes behind its zero kept", "PUMP", "PUMP", pump, pump},
+        {"the default name left as loaded", "Customer Def. 1", "Customer Def. 1", none, zero},
+        {"the default name typed over a label", "  Customer Def. 1 ", "PUMP", pump, zero},
+        {"the other item's default name is a label", "Customer Def. 2", "PUMP", pump,
+         padded("Customer Def. 2")},
+        {"an empty box", "", "PUMP", pump, zero},
+        {"blanks only", "    ", "Customer Def. 1", none, zero},
+        {"a changed label, leading blanks kept", "  OIL", "PUMP", pump, padded("  OIL")},
+        {"a label on a truck without one", "FILTERS", "Customer Def. 1", none, padded("FILTERS")},
+        {"16 characters, no terminator", "ABCDEFGHIJKLMNOP", "PUMP", pump, "ABCDEFGHIJKLMNOP"},
+        {"more than 16 characters", "ABCDEFGHIJKLMNOPQR", "PUMP", pump, "ABCDEFGHIJKLMNOP"},
+        {"Windows-1252 bytes", "Caf\xC3\xA9 \xE2\x82\xAC", "PUMP", pump, padded("Caf\xE9 \x80")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mm::labelBytes(c.box, c.shown, c.read, "Customer Def. 1"), c.written);
+    }
 }

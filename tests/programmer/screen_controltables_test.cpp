@@ -5,6 +5,7 @@
 #include "drivectl/cruise.h"
 #include "drivectl/throttle.h"
 #include "fanover.h"
+#include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
 #include "ptocustom/ptocustomscreen.h"
@@ -38,6 +39,7 @@ namespace {
 
 using namespace qwl3;
 using enum ControlKind;
+using maintenance::CdLabels;
 using maintenance::MMonitor;
 
 // Whether one of the faults names this control and contains this text.
@@ -74,6 +76,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
          PtoCustomScreen::controlTable(::ptocustom::pto34())},
         {"Cruise", Cruise::frameLayout(), Cruise::controlTable()},
         {"MMonitor", MMonitor::frameLayout(), MMonitor::controlTable()},
+        {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -105,6 +108,7 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
          }},
         {"Cruise", [](QWidget* w) { return std::make_unique<Cruise>(w, nullptr); }},
         {"MMonitor", [](QWidget* w) { return std::make_unique<MMonitor>(w, nullptr); }},
+        {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

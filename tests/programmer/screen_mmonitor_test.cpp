@@ -1,11 +1,16 @@
 // The maintenance monitor against the simulated truck, opened from the program's main menu with
 // the fleet data password: the load by step and Predictive Oil Change, the labels, the leaving
-// with the fleet data byte restored, and Save/Exit writing the exact bytes of the interval and
-// due tables with the programming history, or nothing when a read, a check or a write fails.
+// with the fleet data byte restored, Save/Exit writing the exact bytes of the interval and
+// due tables with the programming history, or nothing when a read, a check or a write fails,
+// and Load Defaults through its two dialogs.
 #include "screen_fixture.h"
+
+#include "profile.h"
 
 #include "engineidentification.h"
 #include "maintenance/form11.h"
+#include "maintenance/form5.h"
+#include "maintenance/frmshorthauldflts.h"
 #include "maintenance/mmonitor.h"
 
 #include "tables/maintenanceduedata.h"
@@ -14,15 +19,19 @@
 #include "session/datetime.h"
 #include "session/sessionstate.h"
 
+#include "forms/captionfit.h"
 #include "forms/keyfilters.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -323,6 +332,7 @@ TEST_F(MMonitorScreen, ARefusedIntervalReadOffersOnlyCancel) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->state(), State::ReadFailed);
     EXPECT_FALSE(screen->cmdSaveExit()->isEnabled());
+    EXPECT_FALSE(screen->cmdDefaults()->isEnabled());
     EXPECT_TRUE(screen->cmdCancel()->isEnabled());
     EXPECT_FALSE(screen->PictureContent5()->isVisibleTo(screen));
     ASSERT_FALSE(msgBoxes->shown().empty());
@@ -436,6 +446,313 @@ TEST_F(MMonitorScreen, AFailedConnectLeavesAfterTheMessage) {
     EXPECT_EQ(msgBoxes->shown().size(), 1u) << "no read error after the connect message";
     EXPECT_TRUE(sent(142, 95).empty()) << "no reads against a closed link";
     EXPECT_TRUE(program->mainMenu()->isVisible());
+}
+
+// Engine software ids: part 7QZ363 is the oil engine type (9), the default truck's 7QZ334A
+// another one.
+constexpr const char* OilEngineId = "363*X*363*100*2300";
+constexpr const char* OtherEngineId = "334A*X*386*100*2300";
+
+using qwl3::maintenance::Form5;
+using qwl3::maintenance::frmShortHaulDflts;
+
+class MMonitorDefaults : public MMonitorScreen {
+protected:
+    // Every box's text.
+    static std::vector<QString> boxTexts(MMonitor* s) {
+        std::vector<QString> out;
+        for (int n = 1; n <= 90; ++n)
+            out.push_back(s->box(n)->text());
+        return out;
+    }
+
+    // Chooses an option in the defaults dialog and sets it with this answer to the question.
+    void onForm5(int option, MsgBoxResult confirm = MsgBoxResult::Yes,
+                 const std::function<void(Form5*)>& before = {}) {
+        onNextModal<Form5>([this, option, confirm, before](Form5* f) {
+            form5Seen.push_back(f->selected());
+            if (before)
+                before(f);
+            f->option(option)->setChecked(true);
+            answer(confirm);
+            f->cmdSetDefaults()->click();
+        });
+    }
+
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const auto& b : msgBoxes->shown())
+            out.push_back((b.title + ": " + b.text).toStdString());
+        return out;
+    }
+
+    std::vector<int> form5Seen; // the option each showing of the defaults dialog started on
+};
+
+constexpr const char* Question = "Maintenance Defaults Selection: Setting the defaults will erase "
+                                 "your previous settings.  Are you sure you wish to continue?";
+
+TEST_F(MMonitorDefaults, EachSetWritesItsValueBoxesAfterSetDefaults) {
+    const struct {
+        const char* name;
+        int option;
+        const char* engineId;
+        std::uint8_t predictive; // entry 731
+        std::vector<std::pair<int, QString>> shown;
+        std::vector<int> kept; // value boxes left as loaded
+        const char* message;
+    } cases[] = {
+        {"line haul 1, other engine",
+         0,
+         OtherEngineId,
+         0,
+         {{1, "30000"},
+          {3, "700"},
+          {5, "0"},
+          {7, "30000"},
+          {11, "0"},
+          {13, "50000"},
+          {47, "1"},
+          {67, "500000"},
+          {71, "36"}},
+         {},
+         "Default Settings: Line Haul Type 1 Defaults set!"},
+        {"line haul 2, oil engine",
+         1,
+         OilEngineId,
+         0,
+         {{1, "10000"},
+          {3, "300"},
+          {5, "90"},
+          {7, "20000"},
+          {11, "180"},
+          {13, "25000"},
+          {67, "250000"}},
+         {},
+         "Default Settings: Line Haul Type 2 Defaults set!"},
+        {"short haul, other engine",
+         2,
+         OtherEngineId,
+         0,
+         {{1, "0"},
+          {3, "300"},
+          {5, "90"},
+          {7, "0"},
+          {9, "600"},
+          {11, "180"},
+          {45, "250"},
+          {69, "1200"}},
+         {},
+         "Default Settings: Short Haul Defaults set!"},
+        {"line haul 1, predictive oil change",
+         0,
+         OilEngineId,
+         1,
+         {{13, "50000"}, {67, "500000"}},
+         {1, 3, 5, 7, 9, 11},
+         "Default Settings: Line Haul Type 1 Defaults set!"},
+        {"short haul, oil engine, predictive oil change: no second dialog, no message",
+         2,
+         OilEngineId,
+         1,
+         {{13, "0"}, {15, "300"}, {17, "90"}},
+         {1, 3, 5, 7, 9, 11},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setEecuId(c.engineId);
+        side(142)->setEntry(PredictiveEntry, {c.predictive});
+        MMonitor* screen = open();
+        ASSERT_NE(screen, nullptr);
+        freshMsgBoxes();
+        form5Seen.clear();
+        const std::vector<QString> before = boxTexts(screen);
+        onForm5(c.option);
+        bool secondDialog = false;
+        onNextModal<frmShortHaulDflts>([&secondDialog](frmShortHaulDflts* d) {
+            secondDialog = true;
+            d->cmdCancel()->click();
+        });
+        screen->cmdDefaults()->click();
+        EXPECT_EQ(form5Seen, std::vector<int>{0}) << "opens on Line Haul Type 1";
+        EXPECT_FALSE(secondDialog);
+        std::vector<std::string> expected{Question};
+        if (c.message)
+            expected.push_back(c.message);
+        EXPECT_EQ(messages(), expected);
+        const std::vector<QString> after = boxTexts(screen);
+        for (const auto& [n, text] : c.shown)
+            EXPECT_EQ(after[std::size_t(n - 1)], text) << "Text" << n;
+        for (const int n : c.kept)
+            EXPECT_EQ(after[std::size_t(n - 1)], before[std::size_t(n - 1)]) << "Text" << n;
+        for (int n = 2; n <= 90; n += 2)
+            EXPECT_EQ(after[std::size_t(n - 1)], before[std::size_t(n - 1)]) << "alarm Text" << n;
+        EXPECT_TRUE(screen->cmdDefaults()->isEnabled());
+        EXPECT_TRUE(screen->cmdSaveExit()->isEnabled());
+        EXPECT_TRUE(screen->cmdCancel()->isEnabled());
+        cancel(screen);
+        program.reset();
+    }
+}
+
+TEST_F(MMonitorDefaults, ShortHaulOnTheOilEngineAsksTheTypeWithTheEngineReadAgain) {
+    MMonitor* screen = open(); // identified as another engine type at the opening
+    ASSERT_NE(screen, nullptr);
+    setEecuId(OilEngineId);
+    freshMsgBoxes();
+    const std::vector<QString> before = boxTexts(screen);
+    QPointer<MMonitor> alive(screen);
+    bool checked = false;
+    onForm5(2, MsgBoxResult::Yes, [this, screen](Form5* f) {
+        EXPECT_EQ(f->windowTitle(), "Maintenance Monitor Defaults ");
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(f->cmdCancel(), &focus);
+        EXPECT_EQ(screen->SSPanel1()->text(), "Return to Maintenance Monitor");
+        QApplication::sendEvent(f->cmdSetDefaults(), &focus);
+        EXPECT_EQ(screen->SSPanel1()->text(), "Apply default intervals to Maintenance Monitor");
+    });
+    onNextModal<frmShortHaulDflts>([&](frmShortHaulDflts* d) {
+        checked = true;
+        EXPECT_EQ(d->windowTitle(), "Short Haul Defaults");
+        EXPECT_TRUE(d->option(0)->isChecked());
+        EXPECT_EQ(boxTexts(screen), before) << "nothing written before the type is chosen";
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(d->cmdCancel(), &focus);
+        EXPECT_EQ(screen->SSPanel1()->text(), "Return to Maintenance Monitor Defaults");
+        // The monitor cannot be left while the dialog is open.
+        EXPECT_TRUE(screen->defaultsOpen());
+        screen->cmdCancel()->click();
+        QTest::keyClick(screen->box(1), Qt::Key_Escape);
+        QTest::keyClick(screen->box(1), Qt::Key_F9);
+        EXPECT_FALSE(screen->close());
+        QApplication::processEvents();
+        EXPECT_TRUE(alive);
+        EXPECT_EQ(screen->state(), State::Editing);
+        EXPECT_TRUE(d->isVisible());
+        d->option(1)->setChecked(true);
+        d->cmdSetDefaults()->click();
+    });
+    screen->cmdDefaults()->click();
+    ASSERT_TRUE(checked);
+    ASSERT_TRUE(alive);
+    EXPECT_FALSE(screen->defaultsOpen());
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              Question, "Default Settings: Short Haul Type 2 Defaults set!"}));
+    const std::vector<std::pair<int, QString>> shown{
+        {1, ""},   {3, "250"},  {5, "60"},  {7, ""},        {9, "500"},   {11, "120"},
+        {13, "0"}, {15, "300"}, {17, "90"}, {19, "100000"}, {69, "1200"}, {71, "12"}};
+    for (const auto& [n, text] : shown)
+        EXPECT_EQ(screen->box(n)->text(), text) << "Text" << n;
+    for (int n = 2; n <= 90; n += 2)
+        EXPECT_EQ(screen->box(n)->text(), before[std::size_t(n - 1)]) << "alarm Text" << n;
+    EXPECT_EQ(screen->state(), State::Editing);
+    EXPECT_TRUE(screen->cmdCancel()->isEnabled());
+    cancel(screen);
+    EXPECT_EQ(ram(IntervalTable), intervalImage) << "nothing written without a save";
+}
+
+TEST_F(MMonitorDefaults, CancelAtEitherDialogChangesNoBox) {
+    setEecuId(OilEngineId);
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->cmdDefaults()->isEnabled());
+    expectHelp(screen, {{screen->cmdDefaults(), QEvent::FocusIn,
+                         "Select default maintenance intervals", 1}});
+    freshMsgBoxes();
+    const std::vector<QString> before = boxTexts(screen);
+
+    // Cancel at once: no question.
+    onNextModal<Form5>([](Form5* f) { f->cmdCancel()->click(); });
+    screen->cmdDefaults()->click();
+    EXPECT_TRUE(msgBoxes->shown().empty());
+    EXPECT_EQ(boxTexts(screen), before);
+
+    // No keeps the dialog open with its option; then Cancel.
+    bool stayed = false;
+    onNextModal<Form5>([this, &stayed](Form5* f) {
+        f->option(2)->setChecked(true);
+        answer(MsgBoxResult::No);
+        f->cmdSetDefaults()->click();
+        stayed = f->isVisible() && f->selected() == 2;
+        f->cmdCancel()->click();
+    });
+    screen->cmdDefaults()->click();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxTexts(screen), before);
+
+    // Cancel at the short haul dialog: the defaults dialog again, on Line Haul Type 1.
+    form5Seen.clear();
+    bool shortHaulShown = false;
+    onForm5(2);
+    onNextModal<frmShortHaulDflts>([this, &shortHaulShown](frmShortHaulDflts* d) {
+        shortHaulShown = true;
+        onNextModal<Form5>([this](Form5* f) {
+            form5Seen.push_back(f->selected());
+            f->cmdCancel()->click();
+        });
+        d->cmdCancel()->click();
+    });
+    screen->cmdDefaults()->click();
+    EXPECT_TRUE(shortHaulShown);
+    EXPECT_EQ(form5Seen, (std::vector<int>{0, 0}));
+    EXPECT_EQ(boxTexts(screen), before) << "no box changed by either dialog";
+    EXPECT_EQ(messages(), (std::vector<std::string>{Question, Question}));
+    EXPECT_TRUE(screen->cmdSaveExit()->isEnabled());
+    cancel(screen);
+}
+
+TEST_F(MMonitorDefaults, TheOilEngineTruckProfile) {
+    sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "oil_engine.json");
+    controller(142)->setFaults({});
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->columnCaption(13)->text(), "PUMP SERVICE:");
+    EXPECT_EQ(screen->columnCaption(14)->text(), "Brakes:");
+    freshMsgBoxes();
+    onForm5(2);
+    bool shortHaulShown = false;
+    onNextModal<frmShortHaulDflts>([&shortHaulShown](frmShortHaulDflts* d) {
+        shortHaulShown = true;
+        d->cmdSetDefaults()->click();
+    });
+    screen->cmdDefaults()->click();
+    EXPECT_TRUE(shortHaulShown) << "identified as the oil engine type";
+    EXPECT_EQ(screen->box(1)->text(), "10000");
+    EXPECT_EQ(screen->box(7)->text(), "20000");
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              Question, "Default Settings: Short Haul Type 1 Defaults set!"}));
+    cancel(screen);
+}
+
+// The two defaults dialogs alone: their captions fit, their hints go to the help line given,
+// and the mouse over the frame's background empties it.
+TEST(DefaultsDialogs, CaptionsAndHints) {
+    platform::MsgBoxScript boxes;
+    QLineEdit help;
+    Form5 form(nullptr, &help, [] { return 0; });
+    frmShortHaulDflts shortHaul(nullptr, &help);
+    const struct {
+        qwl3::maintenance::DefaultsDialog* dialog;
+        QString cancelHint;
+    } cases[] = {{&form, "Return to Maintenance Monitor"},
+                 {&shortHaul, "Return to Maintenance Monitor Defaults"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog->objectName().toStdString());
+        c.dialog->show();
+        const std::vector<std::string> faults = platform::captionFaults(c.dialog);
+        EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults.front());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(c.dialog->cmdCancel(), &enter);
+        EXPECT_EQ(help.text(), c.cancelHint);
+        QApplication::sendEvent(c.dialog->cmdSetDefaults(), &enter);
+        EXPECT_EQ(help.text(), "Apply default intervals to Maintenance Monitor");
+        auto* frame = c.dialog->findChild<QGroupBox*>("Frame1");
+        ASSERT_NE(frame, nullptr);
+        QTest::mouseMove(frame, QPoint(frame->width() - 3, frame->height() / 3));
+        EXPECT_EQ(help.text(), "");
+        c.dialog->hide();
+    }
 }
 
 // The reference date dialog on 15 May 2007: the boxes as typed, what Save Date gives.

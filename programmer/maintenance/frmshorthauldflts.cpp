@@ -1,0 +1,24 @@
+#include "maintenance/frmshorthauldflts.h"
+
+namespace qwl3::maintenance {
+
+namespace {
+
+constexpr DefaultsOption Options[] = {
+    {"optSHType1", "Short Haul Type 1 Defaults", 480},
+    {"optSHType2", "Short Haul Type 2 Defaults", 960},
+};
+
+} // namespace
+
+frmShortHaulDflts::frmShortHaulDflts(QWidget* parent, QLineEdit* helpLine)
+    : DefaultsDialog(parent, helpLine, "Short Haul Defaults", Options,
+                     "Return to Maintenance Monitor Defaults") {
+    setObjectName("frmShortHaulDflts");
+}
+
+DefaultSet frmShortHaulDflts::chosen() const {
+    return selected() == 0 ? DefaultSet::ShortHaulType1 : DefaultSet::ShortHaulType2;
+}
+
+} // namespace qwl3::maintenance
