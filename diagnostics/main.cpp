@@ -1,4 +1,5 @@
 // TVX3, the diagnostics program.
+#include "diagnostics/livedata/registerscreens.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     tvx3::MDIMain window(dialogs);
     // Every subsystem folder's screens.
     tvx3::shell::registerScreens(window.screenRegistry());
+    tvx3::livedata::registerScreens(window.screenRegistry());
     if (!window.Form_Load())
         return 0;
     if (window.quitRequested())

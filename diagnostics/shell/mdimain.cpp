@@ -181,9 +181,9 @@ bool MDIMain::Form_Load() {
         return false;
     if (!BeginDiagnostics())
         return false;
-    programData().PidScales = livedata::buildPidScaleTable();
+    programData().PidScales = ::livedata::buildPidScaleTable();
     programData().ErmonScales =
-        livedata::buildErmonScaleTable(session::sessionState().EecuSoftwarePart);
+        ::livedata::buildErmonScaleTable(session::sessionState().EecuSoftwarePart);
     session::LockWindowSize(this);
     session::sessionState().dialogs().notice(session::sessionState().settings.UseRP1210A
                                                  ? "Using RP1210A connection"

@@ -42,8 +42,8 @@ struct ProgramData {
     int FltRptMode = 0;
     int FltRptCaller = 0;
     // Built once at start-up, after the engine controller's software id was read.
-    livedata::PidScaleTable PidScales{};
-    livedata::ErmonScaleTable ErmonScales{};
+    ::livedata::PidScaleTable PidScales{};
+    ::livedata::ErmonScaleTable ErmonScales{};
 };
 
 ProgramData& programData();

@@ -3,6 +3,7 @@
 // TVX3's main window against the simulated truck: the built dalcore.so and fdict32.so in a
 // shared folder of the test's own, the simulated adapter in the test's RP1210 folder, the
 // settings in the test's store, message boxes and file dialogs answered from scripts.
+#include "diagnostics/livedata/registerscreens.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -49,12 +50,14 @@ class TestDialogs : public tvx3::Tvx3Dialogs {
 public:
     session::ConnectErrorChoice connectError() override {
         ++connectErrors;
-        return session::ConnectErrorChoice::Quit;
+        return connectErrorAnswer ? connectErrorAnswer() : session::ConnectErrorChoice::Quit;
     }
     void notice(const std::string& caution) override { notices.push_back(caution); }
 
     int connectErrors = 0;
     std::vector<std::string> notices;
+    // The answer to the connect-error dialog; Quit when none is set.
+    std::function<session::ConnectErrorChoice()> connectErrorAnswer;
 };
 
 inline Bytes bytesOf(std::string_view text) {
@@ -128,6 +131,7 @@ public:
         session::sessionState().Version = {3, 2, 0};
         window = std::make_unique<tvx3::MDIMain>(dialogs);
         tvx3::shell::registerScreens(window->screenRegistry());
+        tvx3::livedata::registerScreens(window->screenRegistry());
         return window->Form_Load();
     }
 

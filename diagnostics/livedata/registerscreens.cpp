@@ -1,0 +1,13 @@
+#include "diagnostics/livedata/registerscreens.h"
+
+#include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/parammonitor.h"
+
+namespace tvx3::livedata {
+
+void registerScreens(ScreenRegistry& registry) {
+    registry.add(ParamMonitorCommand,
+                 [](MDIMain& main) -> Screen* { return new ParamMonitor(main); });
+}
+
+} // namespace tvx3::livedata
