@@ -73,7 +73,7 @@ protected:
 
     // The monitor opened with the catalogue rows of these captions chosen (given in catalogue
     // order, so that the k-th caption is display row k).
-    ParamMonitor* openMonitor(std::initializer_list<std::string_view> captions) {
+    ParamMonitor* openMonitor(const std::vector<std::string_view>& captions) {
         tvx3::ProgramData& d = tvx3::programData();
         for (auto& row : d.ParamCatalogue)
             row.Selected = 0;
@@ -140,25 +140,25 @@ TEST_F(Monitor, EachPollSendsTheClockRequestAndItsSlot) {
         },
         5s));
     const std::vector<std::vector<Asked>> schedule = {{{142, 252}, {128, 158}},
-                                                   {{128, 166}},
-                                                   {{128, 154}},
-                                                   {{128, 188}},
-                                                   {{128, 189}},
-                                                   {{142, 66}},
-                                                   {{142, 74}},
-                                                   {{142, 87}},
-                                                   {{142, 88}},
-                                                   {{142, 150}},
-                                                   {{142, 155}},
-                                                   {{142, 235}},
-                                                   {{142, 236}},
-                                                   {{142, 246}},
-                                                   {{142, 248}},
-                                                   {{142, 249}},
-                                                   {{142, 250}},
-                                                   {{142, 247}},
-                                                   {{128, 194}, {142, 194}},
-                                                   {{142, 252}, {128, 158}}};
+                                                      {{128, 166}},
+                                                      {{128, 154}},
+                                                      {{128, 188}},
+                                                      {{128, 189}},
+                                                      {{142, 66}},
+                                                      {{142, 74}},
+                                                      {{142, 87}},
+                                                      {{142, 88}},
+                                                      {{142, 150}},
+                                                      {{142, 155}},
+                                                      {{142, 235}},
+                                                      {{142, 236}},
+                                                      {{142, 246}},
+                                                      {{142, 248}},
+                                                      {{142, 249}},
+                                                      {{142, 250}},
+                                                      {{142, 247}},
+                                                      {{128, 194}, {142, 194}},
+                                                      {{142, 252}, {128, 158}}};
     std::vector<std::vector<Asked>> polled;
     for (const Asked& a : requests()) {
         if (a == Asked{142, 251})
@@ -212,14 +212,14 @@ TEST_F(Monitor, RowsInEachUnitSystem) {
         {"Total Engine Hours", "6000", "6000", "h", "h"},
         {"Percent Accelerator Pedal Position", "20", "20", "%", "%"},
         {"Engine Speed", "1500", "1500", "rpm", "rpm"},
+        {"Total Fuel Used", "57098.625", "216061.197", "gal", "L"},
         {"Voltage (at K-DOR module)", "13.8", "13.8", "V", "V"},
         {"Engine Coolant Temperature", "185", "84.915", "\u00BAF", "\u00BAC"},
         {"Engine Oil Temperature", "220", "104.34", "\u00BAF", "\u00BAC"},
         {"Front Rear Axle Temperature", "120", "48.889", "\u00BAF", "\u00BAC"},
-        {"Total Vehicle Distance", "123456.7", "198765.287", "mi", "km"},
-        {"Parking Brake Status", "Active", "Active", "", ""},
         {"Engine Retarder Status", "Off", "Off", "", ""},
-        {"Total Engine Revs (x1000)", "7654321", "7654321", "", ""},
+        {"Parking Brake Status", "Active", "Active", "", ""},
+        {"Total Engine Revs (x1000)", "7654321", "7654321", " ", " "},
     };
     struct System {
         const char* name;
@@ -233,11 +233,10 @@ TEST_F(Monitor, RowsInEachUnitSystem) {
         session::SetUnitFlags(system.index);
         session::SetGlobalVars();
         ASSERT_EQ(session::sessionState().settings.MetricUnits, system.metric);
-        ParamMonitor* m = openMonitor(
-            {"Total Idle Hours", "Total Engine Hours", "Percent Accelerator Pedal Position",
-             "Engine Speed", "Voltage (at K-DOR module)", "Engine Coolant Temperature",
-             "Engine Oil Temperature", "Front Rear Axle Temperature", "Total Vehicle Distance",
-             "Parking Brake Status", "Engine Retarder Status", "Total Engine Revs (x1000)"});
+        std::vector<std::string_view> captions;
+        for (const Row& r : rows)
+            captions.push_back(r.caption);
+        ParamMonitor* m = openMonitor(captions);
         ASSERT_NE(m, nullptr);
         for (std::size_t k = 0; k < std::size(rows); ++k) {
             const Row& r = rows[k];
@@ -330,10 +329,10 @@ TEST_F(Monitor, ClockAndDateInTheLocalZone) {
 TEST_F(Monitor, NoDateHeldShowsNotAvailable) {
     controller(142)->clearClock();
     startReal();
-    ASSERT_NE(openMonitor({"Date", "Road Speed"}), nullptr);
-    ASSERT_TRUE(waitForValue(1, "55"));
+    ASSERT_NE(openMonitor({"Road Speed", "Date"}), nullptr);
+    ASSERT_TRUE(waitForValue(0, "55"));
     ASSERT_TRUE(polls(2));
-    EXPECT_EQ(value(0), "N/A");
+    EXPECT_EQ(value(1), "N/A");
 }
 
 // Active PID codes mark their rows "FAULT" wherever they stand in the list; inactive and SID
@@ -394,7 +393,8 @@ TEST_F(Monitor, FaultsMarkTheirRowsAndStandThroughTheTableReread) {
 // Without the engine controller's store its count of -1 adds nothing: one vehicle fault is
 // noted.
 TEST_F(Monitor, OneVehicleFaultWithTheEngineControllerAbsent) {
-    controller(142)->setFaults({{.number = 251, .sid = true, .fmi = 4, .active = true, .count = 1}});
+    controller(142)->setFaults(
+        {{.number = 251, .sid = true, .fmi = 4, .active = true, .count = 1}});
     controller(128)->setMisbehaviour({.silent = true});
     startReal();
     ParamMonitor* m = openMonitor({"Engine Speed"});
@@ -583,7 +583,7 @@ TEST_F(Monitor, SnapshotsFromTheScreen) {
     // The PC's date and time vary.
     for (std::size_t at = text.find("  DATE = "); at != std::string::npos;
          at = text.find("  DATE = ", at + 1))
-        text.replace(at, 40, "  DATE = mm-dd-yyyy  TIME = hh:mm:ss\r\n");
+        text.replace(at, 38, "  DATE = mm-dd-yyyy  TIME = hh:mm:ss\r\n");
     const std::string golden = readFile(fs::path(KDOR_GOLDEN_DIR) / "monitor_two_pages.prm");
     EXPECT_EQ(text, golden);
     EXPECT_EQ(text.find('\0'), std::string::npos);
