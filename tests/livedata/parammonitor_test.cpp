@@ -4,6 +4,7 @@
 #include "diagnostics/livedata/parammonitor.h"
 #include "diagnostics/shell/fltmenu.h"
 
+#include "hub_check.h"
 #include "profile.h"
 #include "session/settings.h"
 #include "tvx3_fixture.h"
@@ -126,17 +127,39 @@ protected:
     std::optional<std::string> previousTz_;
 };
 
+// The buttons stand as their table gives them; at most 30 rows are shown, the second 15 in
+// the right-hand column; every caption fits.
+TEST_F(Monitor, LayoutOfThirtyRowsAndTheButtons) {
+    startReal();
+    const tvx3::ProgramData& d = tvx3::programData();
+    std::vector<std::string_view> captions;
+    for (int row = 0; row < d.ParamCount && captions.size() < 31; ++row)
+        if (d.ParamCatalogue[static_cast<std::size_t>(row)].PID != 0)
+            captions.push_back(d.ParamCatalogue[static_cast<std::size_t>(row)].caption);
+    ASSERT_EQ(captions.size(), 31u);
+    ParamMonitor* m = openMonitor(captions);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(2));
+    for (int k = 0; k < ParamMonitor::RowCount; ++k)
+        EXPECT_EQ(text(qPrintable(QString("Descr(%1)").arg(k))).toStdString(),
+                  captions[static_cast<std::size_t>(k)]);
+    EXPECT_GT(m->findChild<QLabel*>("Descr(15)")->x(), m->findChild<QLabel*>("Value(14)")->x());
+    hubtest::expectRowTableHolds(m, ParamMonitor::rows());
+    hubtest::expectCaptionsFit(m);
+}
+
 // Every poll asks for the vehicle controller's clock and then the requests of its slot; the
 // slots run 1 to 19 and start again, the same whatever rows are chosen.
 TEST_F(Monitor, EachPollSendsTheClockRequestAndItsSlot) {
     startReal();
     ASSERT_NE(openMonitor({}), nullptr);
     truck().clearReceived();
-    ASSERT_TRUE(polls(20));
-    ASSERT_TRUE(truck().waitForReceived(
-        [&](const sim::Bytes&) {
+    // One poll beyond the twenty compared, so that the twentieth one's requests are out.
+    ASSERT_TRUE(polls(21));
+    ASSERT_TRUE(waitFor(
+        [&] {
             const std::vector<Asked> asked = requests();
-            return std::count(asked.begin(), asked.end(), Asked{142, 251}) >= 20;
+            return std::count(asked.begin(), asked.end(), Asked{142, 251}) >= 21;
         },
         5s));
     const std::vector<std::vector<Asked>> schedule = {{{142, 252}, {128, 158}},
