@@ -7,8 +7,8 @@
 
 #include "session/dalcoreextras.h"
 #include "session/dalcorelibrary.h"
-#include "session/dalformdlldeclarations.h"
 #include "session/dalform.h"
+#include "session/dalformdlldeclarations.h"
 #include "session/int_dll.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
@@ -177,8 +177,8 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
     setHints(*hub_);
     setHint(hub_->button("Pause"), "Pause");
     setHubKeys(*hub_);
-    setPromptArea(buttons);
-    setPromptArea(left);
+    for (QWidget* area : {static_cast<QWidget*>(this), left, buttons})
+        setHint(area, "Select your choice.");
     hub_->button("Pause")->setDefault(true);
     connect(hub_->button("Pause"), &QPushButton::clicked, this, &ParamMonitor::Pause_Click);
     connect(hub_->button("ViewFaults"), &QPushButton::clicked, this,

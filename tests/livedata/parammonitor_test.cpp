@@ -146,6 +146,21 @@ TEST_F(Monitor, LayoutOfThirtyRowsAndTheButtons) {
     EXPECT_GT(m->findChild<QLabel*>("Descr(15)")->x(), m->findChild<QLabel*>("Value(14)")->x());
     hubtest::expectRowTableHolds(m, ParamMonitor::rows());
     hubtest::expectCaptionsFit(m);
+
+    // Hints in the status line.
+    const auto hintOf = [&](QWidget* w) {
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(w, &enter);
+        return window->PromptBox()->text();
+    };
+    EXPECT_EQ(hintOf(control("ViewFaults")), "View Faults");
+    EXPECT_EQ(hintOf(control("Snapshot")), "Snapshot");
+    EXPECT_EQ(hintOf(control("Pause")), "Pause");
+    EXPECT_EQ(hintOf(control<QWidget>("LeftFrame")), "Select your choice.");
+    EXPECT_EQ(hintOf(control<QWidget>("ButtonFrame")), "Select your choice.");
+    click("Pause");
+    ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
+    EXPECT_EQ(hintOf(control("Pause")), "Play");
 }
 
 // Every poll asks for the vehicle controller's clock and then the requests of its slot; the
