@@ -36,7 +36,9 @@ constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 std::optional<double> rawValue(LiveSource& source, int pid) {
     if (isTotal(pid)) {
-        if (source.readPID(VehicleMid, pid) < 0)
+        // The library keeps no one- or two-byte value for the totals' PIDs: PID 0 tells
+        // whether it holds a store for the controller.
+        if (source.readPID(VehicleMid, 0) < 0)
             return std::nullopt;
         return static_cast<double>(source.total(VehicleMid, pid));
     }

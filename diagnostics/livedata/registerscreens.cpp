@@ -1,11 +1,15 @@
 #include "diagnostics/livedata/registerscreens.h"
 
+#include "diagnostics/livedata/commands.h"
 #include "diagnostics/livedata/parammenu.h"
+#include "diagnostics/livedata/parammonitor.h"
 
 namespace tvx3::livedata {
 
 void registerScreens(ScreenRegistry& registry) {
     registry.add(ParamMenuCommand, [](MDIMain& main) -> Screen* { return new ParamMenu(main); });
+    registry.add(ParamMonitorCommand,
+                 [](MDIMain& main) -> Screen* { return new ParamMonitor(main); });
 }
 
 } // namespace tvx3::livedata

@@ -1,5 +1,6 @@
 #include "diagnostics/shell/fltmenu.h"
 
+#include "diagnostics/livedata/commands.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -146,8 +147,7 @@ void FltMenu::FaultTable_Click() {
 
 void FltMenu::Back_Click() {
     main().setmessage("");
-    // The parameter monitor (caller 1) is not part of this program yet.
-    if (programData().FltMenuCaller == 0)
+    if (programData().FltMenuCaller != 1 || !main().open(livedata::ParamMonitorCommand))
         main().showMainMenu();
 }
 

@@ -158,24 +158,18 @@ void UtilitiesMenu::btnPrefs_Click() {
     const bool linkChanged =
         now.DeviceId != before.DeviceId || now.PortNumber != before.PortNumber ||
         now.ConnectionType != before.ConnectionType || now.VendorDll != before.VendorDll;
-    bool open = s.PortOpen;
     if (linkChanged) {
-        session::CloseDatalinkPort();
-        s.settings.UseRP1210A = s.settings.ConnectionType != 1;
+        const bool open = session::ReopenDatalink(session::ReopenReport::OpenCodes);
         session::PumpEvents();
-        open = s.settings.UseRP1210A
-                   ? session::OpenRP1210Port(s.settings.VendorDll, s.settings.DeviceId,
-                                             s.settings.Rp1210Echo ? 1 : 0)
-                   : session::OpenSerialPort(s.settings.PortNumber);
+        s.PortOpen = open;
+        s.LinkUp = open;
+    } else if (s.PortOpen) {
+        session::PumpEvents();
+        session::RegisterToolStores();
+        s.LinkUp = true;
+    } else {
+        s.LinkUp = false;
     }
-    session::PumpEvents();
-    if (open) {
-        session::dal::initMID(session::ToolMid);
-        session::dal::initMID(session::SecondToolMid);
-        session::dal::flushNewMessages();
-    }
-    s.PortOpen = open;
-    s.LinkUp = open;
     if (now.UnitsIndex != before.UnitsIndex) {
         session::SetUnitFlags(now.UnitsIndex);
         session::SetGlobalVars();

@@ -18,6 +18,12 @@ public:
         factories_[std::move(command)] = std::move(factory);
     }
 
+    // Takes a command's screen out: its button is disabled from then on.
+    void remove(std::string_view command) {
+        if (const auto it = factories_.find(command); it != factories_.end())
+            factories_.erase(it);
+    }
+
     bool has(std::string_view command) const { return factories_.contains(command); }
 
     // The factory of a command, or null when none is registered.

@@ -279,4 +279,29 @@ bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId, std
     }
 }
 
+bool ReopenDatalink(ReopenReport report) {
+    SessionState& s = state();
+    CloseDatalinkPort();
+    s.settings.UseRP1210A = s.settings.ConnectionType != 1;
+    PumpEvents();
+    bool open = false;
+    if (report == ReopenReport::Silent)
+        open = OpenDatalink();
+    else if (s.settings.UseRP1210A)
+        open = OpenRP1210Port(s.settings.VendorDll, s.settings.DeviceId,
+                              s.settings.Rp1210Echo ? 1 : 0);
+    else
+        open = OpenSerialPort(s.settings.PortNumber);
+    if (open)
+        RegisterToolStores();
+    s.PortOpen = open;
+    s.LinkUp = open;
+    return open;
+}
+
+void RegisterToolStores() {
+    registerOwnMids();
+    dal::flushNewMessages();
+}
+
 } // namespace session

@@ -40,4 +40,14 @@ void Close_Port();
 [[nodiscard]] bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId,
                                   std::int16_t echo);
 
+// How a reopen reports a refused open: with the open's own messages (some of which end the
+// program), or not at all, leaving it to the caller.
+enum class ReopenReport { OpenCodes, Silent };
+// Closes the link (sending nothing) and opens it again with the settings; once open, the
+// tool's own stores are registered and the new-message count flushed, as at connect.
+// PortOpen and LinkUp follow the outcome.
+[[nodiscard]] bool ReopenDatalink(ReopenReport report);
+// Registers the tool's own stores and flushes the new-message count.
+void RegisterToolStores();
+
 } // namespace session

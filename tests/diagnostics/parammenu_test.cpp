@@ -385,7 +385,9 @@ TEST_F(ParamMenuScreen, AdvancedDisplayTakesSeven) {
 }
 
 TEST_F(ParamMenuScreen, NextHandsTheChoiceOnAndMainMenuDropsIt) {
-    startedInMenu();
+    started();
+    window->screenRegistry().remove(tvx3::livedata::ParamMonitorCommand);
+    openMenu();
     EXPECT_FALSE(control("NextB")->isEnabled()) << "no monitor to open";
     registerMonitor();
     reopen();

@@ -50,12 +50,14 @@ class TestDialogs : public tvx3::Tvx3Dialogs {
 public:
     session::ConnectErrorChoice connectError() override {
         ++connectErrors;
-        return session::ConnectErrorChoice::Quit;
+        return connectErrorAnswer ? connectErrorAnswer() : session::ConnectErrorChoice::Quit;
     }
     void notice(const std::string& caution) override { notices.push_back(caution); }
 
     int connectErrors = 0;
     std::vector<std::string> notices;
+    // The answer to the connect-error dialog; Quit when none is set.
+    std::function<session::ConnectErrorChoice()> connectErrorAnswer;
 };
 
 inline Bytes bytesOf(std::string_view text) {

@@ -155,6 +155,15 @@ void Controller::setBroadcast(std::vector<std::uint16_t> pids) {
     broadcast_ = std::move(pids);
 }
 
+void Controller::setBroadcastPeriod(std::uint16_t pid, std::chrono::milliseconds period) {
+    std::lock_guard lock(mutex_);
+    if (period.count() > 0)
+        periods_[pid] = period;
+    else
+        periods_.erase(pid);
+    lastSent_.erase(pid);
+}
+
 void Controller::setMisbehaviour(const Misbehaviour& misbehaviour) {
     std::lock_guard lock(mutex_);
     misbehaviour_ = misbehaviour;
@@ -239,11 +248,26 @@ Controller::Replies Controller::broadcast() const {
     std::lock_guard lock(mutex_);
     if (misbehaviour_.silent)
         return replies;
+    // A PID with a period is due once the period has passed, give or take a tenth of it, so
+    // that a period equal to the broadcast interval goes with every broadcast.
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = [&](std::uint16_t pid) {
+        const auto period = periods_.find(pid);
+        if (period == periods_.end())
+            return true;
+        const auto last = lastSent_.find(pid);
+        if (last != lastSent_.end() && now - last->second < period->second * 9 / 10)
+            return false;
+        lastSent_[pid] = now;
+        return true;
+    };
     for (unsigned page = 0; page < 3; ++page) {
         Bytes m;
         for (const auto pid : broadcast_) {
             const auto it = parameters_.find(pid);
             if (pid / 256 != page || it == parameters_.end() || !(isBytePid(pid) || isWordPid(pid)))
+                continue;
+            if (!due(pid))
                 continue;
             if (m.size() + 3 > maxMessageBytes) {
                 replies.push_back(std::move(m));

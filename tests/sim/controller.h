@@ -10,6 +10,7 @@
 
 #include "j1587.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,6 +96,9 @@ public:
 
     // PIDs sent unasked at every broadcast, in this order.
     void setBroadcast(std::vector<std::uint16_t> pids);
+    // A broadcast PID with a period goes out only once that much time has passed since it
+    // last went (the truck's broadcast interval is the finest step); zero: every broadcast.
+    void setBroadcastPeriod(std::uint16_t pid, std::chrono::milliseconds period);
 
     void setMisbehaviour(const Misbehaviour& misbehaviour);
     Misbehaviour misbehaviour() const;
@@ -132,6 +136,8 @@ private:
     std::vector<FaultCode> faults_;
     int clearRequests_ = 0;
     std::vector<std::uint16_t> broadcast_;
+    std::map<std::uint16_t, std::chrono::milliseconds> periods_;
+    mutable std::map<std::uint16_t, std::chrono::steady_clock::time_point> lastSent_;
     Misbehaviour misbehaviour_;
     std::map<std::uint8_t, ProprietaryHandler> handlers_;
     std::shared_ptr<ProprietarySide> proprietarySide_;

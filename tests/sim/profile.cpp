@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -134,6 +135,14 @@ std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where
     for (std::size_t i = 0; i < pids.size(); ++i)
         broadcast.push_back(static_cast<std::uint16_t>(
             number(pids[i], where + ".broadcast[" + std::to_string(i) + "]", 767)));
+    const json periods = c.value("broadcastPeriodsMs", json::object());
+    for (const auto& [key, value] : periods.items()) {
+        const std::string at = where + ".broadcastPeriodsMs." + key;
+        const std::uint16_t pid = pidKey(key, at);
+        if (std::find(broadcast.begin(), broadcast.end(), pid) == broadcast.end())
+            fail(at, "a period is for a PID of \"broadcast\"");
+        controller->setBroadcastPeriod(pid, std::chrono::milliseconds(number(value, at, 3600000)));
+    }
     controller->setBroadcast(std::move(broadcast));
     std::vector<FaultCode> faults;
     const json list = c.value("faults", json::array());

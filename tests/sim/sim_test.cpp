@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -327,6 +328,77 @@ TEST_F(DefaultTruck, ProprietaryMessagesGoToTheHandlerOfTheirId) {
     EXPECT_TRUE(ask({172, 254, 142, 73, 5, 255}).empty()) << "count past the end";
 }
 
+// The live truck: each broadcast PID at its own period, the monitor's scheduled PIDs
+// answered, the PTO road speed limits in the RAM monitor and switch data for MID 171.
+TEST(LiveProfile, BroadcastPeriodsAnswersAndRamMonitorEntries) {
+    sim::Truck truck;
+    sim::loadProfileFile(truck, buildTree() / "sim" / "profiles" / "live.json");
+
+    // The PIDs of every plain (non-proprietary) message in a stretch of broadcasts.
+    std::map<std::pair<int, int>, int> seen;
+    int switchData = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 1050ms) {
+        const auto m = truck.waitToTool(50ms);
+        if (!m)
+            continue;
+        const Bytes& b = m->bytes;
+        if (b.size() > 3 && b[1] == sim::proprietaryPid) {
+            if (b[2] == 171 && b[3] == 100)
+                ++switchData;
+            continue;
+        }
+        for (std::size_t i = 1; i < b.size();) {
+            const int pid = b[i];
+            seen[{b[0], pid}]++;
+            i += pid < 128 ? 2 : 3;
+        }
+    }
+    struct Period {
+        int mid, pid, least, most;
+    };
+    for (const Period p : {Period{142, 84, 8, 12}, Period{128, 190, 8, 12}, Period{142, 85, 1, 2},
+                           Period{142, 89, 1, 2}, Period{128, 110, 1, 2}}) {
+        const int n = seen[{p.mid, p.pid}];
+        EXPECT_GE(n, p.least) << p.mid << "/" << p.pid;
+        EXPECT_LE(n, p.most) << p.mid << "/" << p.pid;
+    }
+    EXPECT_GE(switchData, 8) << "switch data with every broadcast";
+
+    truck.setBroadcastInterval(0ms);
+    drain(truck);
+    struct Asked {
+        std::uint8_t mid;
+        std::uint8_t pid;
+        std::size_t replyBytes; // MID, PID and the value (a total with its count byte)
+    };
+    for (const Asked a :
+         {Asked{142, 66, 3},  Asked{142, 74, 3},  Asked{142, 87, 3},  Asked{142, 88, 3},
+          Asked{142, 150, 4}, Asked{142, 155, 4}, Asked{142, 235, 7}, Asked{142, 236, 7},
+          Asked{142, 246, 7}, Asked{142, 247, 7}, Asked{142, 248, 7}, Asked{142, 249, 7},
+          Asked{142, 250, 7}, Asked{142, 252, 6}, Asked{142, 251, 6}, Asked{128, 154, 4},
+          Asked{128, 158, 4}, Asked{128, 166, 4}, Asked{128, 188, 4}, Asked{128, 189, 4}}) {
+        truck.fromTool(Bytes{172, 128, a.pid, a.mid});
+        const auto replies = drain(truck);
+        ASSERT_EQ(replies.size(), 1u) << int(a.mid) << "/" << int(a.pid);
+        EXPECT_EQ(replies[0].size(), a.replyBytes) << int(a.mid) << "/" << int(a.pid);
+        EXPECT_EQ(replies[0][1], a.pid);
+    }
+    // Entries 570-573, two bytes each, least significant first: 65, 55, 45 and 30 mph x 412.
+    const std::uint16_t limits[] = {65 * 412, 55 * 412, 45 * 412, 30 * 412};
+    for (int n = 0; n < 4; ++n) {
+        const auto entry = static_cast<std::uint16_t>(570 + n);
+        truck.fromTool(Bytes{172, 254, 142, 95, 6, 'R', 255,
+                             static_cast<std::uint8_t>(entry & 0xFF),
+                             static_cast<std::uint8_t>(entry >> 8), 1, 0});
+        const auto replies = drain(truck);
+        ASSERT_FALSE(replies.empty()) << 570 + n;
+        const Bytes& r = replies.back();
+        ASSERT_GE(r.size(), 2u);
+        EXPECT_EQ(r[r.size() - 2] | r[r.size() - 1] << 8, limits[n]) << 570 + n;
+    }
+}
+
 TEST(J1708Lines, MessagesThatRanTogetherAreSplitAtTheirChecksums) {
     const Bytes a{172, 128, 234, 142};
     const Bytes b{172, 195, 3, 142, 0, 128};
@@ -363,6 +435,8 @@ TEST(Profiles, MistakesAreReportedWithTheirPlace) {
         {R"({"controllers":[{"mid":142,"totals":{"234":1}}]})", "controllers[0].totals.234"},
         {R"({"controllers":[{"mid":142,"clock":"2023-02-30T00:00:00Z"}]})", "controllers[0].clock"},
         {R"({"controllers":[{"mid":142,"softwareId":[1,300]}]})", "controllers[0].softwareId[1]"},
+        {R"({"controllers":[{"mid":142,"broadcast":[84],"broadcastPeriodsMs":{"190":100}}]})",
+         "controllers[0].broadcastPeriodsMs.190"},
     };
     for (const auto& c : cases) {
         sim::Truck truck;

@@ -1,0 +1,116 @@
+#pragma once
+
+// The parameter monitor, standard view: the chosen parameters of the vehicle and engine
+// controllers scaled into the chosen units, eight speed-control and PTO states and the fault
+// status, refreshed by a poll on a single-shot timer that also watches the link. A button
+// never acts in the middle of a poll: it leaves a request that the end of the poll carries
+// out.
+
+#include "diagnostics/livedata/dalcoresource.h"
+#include "diagnostics/livedata/monitorvalues.h"
+#include "diagnostics/shell/screen.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace tvx3 {
+
+class ParamMonitor : public Screen {
+    Q_OBJECT
+public:
+    static constexpr int RowCount = 30;
+    static constexpr int PollInterval = 220;
+    static constexpr int ScheduleSlots = 19;
+
+    // The button requests, in their numbering.
+    enum class Request { None = 0, Pause, ViewFaults, ChangeIdle, Snapshot, Back, MainMenu };
+
+    explicit ParamMonitor(MDIMain& main);
+
+    static std::span<const screens::HubRow> rows();
+
+    void Form_Activate() override;
+    void Form_Unload() override;
+
+    // The last poll counted at least one active code.
+    bool Active_Faults() const { return activeFaults_; }
+    bool paused() const { return paused_; }
+    bool linkSilent() const { return linkSilent_; }
+    bool polling() const;
+    int PollSlot() const { return pollSlot_; }
+    Request PendingRequest() const { return pending_; }
+    int polls() const { return polls_; }
+
+signals:
+    // Emitted at the end of every poll.
+    void polled();
+
+public slots:
+    void Pause_Click();
+    void ViewFaults_Click();
+    void ChangeIdle_Click();
+    void Snapshot_Click();
+    void Back_Click();
+    void MainMenuB_Click();
+
+    // One tick of the poll timer.
+    void Timer1_Timer();
+
+private:
+    void selectStandardDisplay();
+    void RequestSelectedParameters();
+    void readPtoRoadSpeedLimit(int k, const std::string& caption);
+    void DisableMonitorButtons();
+    void EnableMonitorButtons();
+    void click(Request request);
+    void runRequest(Request request);
+
+    // The poll's steps.
+    void watchLink();
+    void reopenLink();
+    void sendScheduledRequest();
+    void refreshStates();
+    void refreshFaults(bool tablesReread);
+    void refreshRow(int k);
+    void showFaultStatus();
+
+    void MonitorPauseAction();
+    void MonitorViewFaultsAction();
+    void WriteParameterSnapshot();
+    void MonitorBackAction();
+    void MonitorMainMenuAction();
+    void setPauseCaption(bool paused);
+    void stopTimer();
+    void startTimer();
+
+    screens::Hub* hub_;
+    QTimer* Timer1_;
+    std::array<QLabel*, RowCount> Descr_{};
+    std::array<QLabel*, RowCount> Value_{};
+    std::array<QLabel*, RowCount> Valuel_{};
+    std::array<QLabel*, 8> ControllV_{};
+    QLabel* FaultStatus_ = nullptr;
+
+    ::livedata::DalcoreLiveSource source_;
+    int pollSlot_ = 1;
+    Request pending_ = Request::None;
+    bool paused_ = false;
+    bool linkSilent_ = false;
+    bool activeFaults_ = false;
+    bool inPoll_ = false;
+    // A reopen that failed, until the technician chose how to go on: no polls meanwhile.
+    bool linkDown_ = false;
+    // "Too many faults detected" was shown on this visit.
+    bool tooManyShown_ = false;
+    std::vector<int> selectedRows_;
+    ::livedata::FaultScan faults_;
+    ::livedata::DateTimeTexts dateTime_;
+    int polls_ = 0;
+};
+
+} // namespace tvx3
