@@ -1,8 +1,10 @@
 // The whole parameter report against two simulated trucks: "Select All" saved to a file and
 // compared with golden files, the same run printed to PDF, and a run in which one read is
 // refused in the middle of the PTO section.
+#include "pdf_words.h"
 #include "screen_fixture.h"
 
+#include "drivectl/featuretables.h"
 #include "report/registerscreens.h"
 #include "report/report.h"
 
@@ -15,7 +17,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,15 +31,13 @@ namespace {
 using namespace screentest;
 using qwl3::report::Report;
 
+constexpr std::uint8_t FeatureSpeedTable = 16; // directory entry 242
+
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-QStringList wordsOf(const QString& text) {
-    return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
 }
 
 struct TruckCase {
@@ -187,13 +186,12 @@ TEST_P(ReportRunOnTruck, SelectAllPrintedToPdfHoldsTheFilesWords) {
         // One document for the whole run.
         EXPECT_EQ(QDir(pdfDir).entryList(QDir::Files), QStringList{"report.pdf"});
         const std::string saved = saveAll();
-        QProcess text;
-        text.start("pdftotext", {"-layout", pdf, "-"});
-        ASSERT_TRUE(text.waitForFinished(20000));
-        const QStringList printed = wordsOf(QString::fromUtf8(text.readAllStandardOutput()));
-        const QStringList expected = wordsOf(QString::fromLatin1(QByteArray::fromStdString(saved)));
+        const std::optional<QStringList> printed = reporttest::pdfWords(pdf);
+        ASSERT_TRUE(printed);
+        const QStringList expected =
+            reporttest::wordsOf(QString::fromLatin1(QByteArray::fromStdString(saved)));
         EXPECT_GT(expected.size(), 400);
-        EXPECT_EQ(printed, expected);
+        EXPECT_EQ(*printed, expected);
         EXPECT_TRUE(msgBoxes->shown().empty());
         expectIdle();
     }
@@ -208,21 +206,20 @@ INSTANTIATE_TEST_SUITE_P(Trucks, ReportRunOnTruck, testing::ValuesIn(Trucks),
 TEST_F(ReportRun, RefusedReadInThePtoSection) {
     testsupport::FixedZone zone("UTC");
     ASSERT_NE(openOn(Trucks[0]), nullptr);
-    // The reads of the sections before the PTO section.
-    side(142)->setFault(sim::Request::tableRead,
-                        {sim::ReplyFault::Kind::refusal, sim::addressInvalid, 0, {}, 1 << 30, 0});
     {
         platform::DialogScript dialogs;
         dialogs.answerPath(dir.filePath("before.txt"));
         printOrSave("Command5", {"Check1", "Check2", "Check3", "Check4"});
     }
-    const int before = side(142)->requestCount(sim::Request::tableRead);
-    ASSERT_GT(before, 20);
-    // The PTO section reads its seven row pairs, then PTO 1's bump speeds and its hold to
-    // nearest: that one is refused.
-    side(142)->setFault(
-        sim::Request::tableRead,
-        {sim::ReplyFault::Kind::refusal, sim::addressInvalid, 0, {}, before + 9, 1});
+    ASSERT_GT(side(142)->requestCount(sim::Request::tableRead), 20);
+    const QStringList complete =
+        QString::fromLatin1(QByteArray::fromStdString(saveAll())).split("\r\n");
+    ASSERT_TRUE(msgBoxes->shown().empty()) << msgBoxes->shown()[0].text.toStdString();
+    // PTO 1's hold to nearest is refused the first time it is read.
+    side(142)->setReadFault(
+        FeatureSpeedTable,
+        drivectl::slotOffset(drivectl::SpeedRow::HoldToNearest, drivectl::Feature::Pto1),
+        {.kind = sim::ReplyFault::Kind::refusal, .value = sim::addressInvalid, .times = 1});
     const std::string written = saveAll();
     const std::string expected = fileBytes(dir.filePath("before.txt").toStdString());
     ASSERT_GT(written.size(), expected.size());
@@ -231,11 +228,23 @@ TEST_F(ReportRun, RefusedReadInThePtoSection) {
     EXPECT_TRUE(
         text.contains(QRegularExpression("Hold to nearest: +N/A +Accel ramp rate: +500 rpm/sec")))
         << written;
-    // No other value is lost (the park brake check's "N/A" is a pattern of the words).
-    int unreadLines = 0;
-    for (const QString& line : text.split("\r\n"))
-        unreadLines += line.contains("N/A") && !line.startsWith("Park brake check for PTO:");
-    EXPECT_EQ(unreadLines, 1);
+    // No other value is lost: one line more than the complete run holds "N/A" (unwritten
+    // history records print it, and the park brake check's "N/A" is a pattern of the words),
+    // and it is the only line that differs.
+    const auto unreadLines = [](const QStringList& lines) {
+        int n = 0;
+        for (const QString& line : lines)
+            n += line.contains("N/A") && !line.startsWith("Park brake check for PTO:");
+        return n;
+    };
+    const QStringList lines = text.split("\r\n");
+    EXPECT_EQ(unreadLines(lines), unreadLines(complete) + 1);
+    ASSERT_EQ(lines.size(), complete.size());
+    QStringList changed;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i] != complete[i])
+            changed << lines[i];
+    EXPECT_EQ(changed.size(), 1) << changed.join('\n').toStdString();
     for (const char* later : {"PTO 2 Settings:", "PTO 3 Settings:", "PTO 4 Not Installed!"})
         EXPECT_TRUE(text.contains(later)) << later;
     ASSERT_EQ(msgBoxes->shown().size(), 1u);

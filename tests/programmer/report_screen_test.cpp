@@ -1,5 +1,6 @@
 // The parameter report against the simulated truck: the trip information byte, the engine
 // identification, the vehicle section on the screen, in a file and on paper.
+#include "pdf_words.h"
 #include "screen_fixture.h"
 
 #include "report/registerscreens.h"
@@ -277,15 +278,12 @@ TEST_F(ReportOutput, PrintToPdf) {
     ASSERT_TRUE(info.waitForFinished(20000));
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
                     .contains(QRegularExpression("Pages: +1\n")));
-    QProcess text;
-    text.start("pdftotext", {"-raw", pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(20000));
-    const QStringList printed = QString::fromUtf8(text.readAllStandardOutput())
-                                    .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    const QStringList saved = QString::fromLatin1(QByteArray::fromStdString(fileBytes(txt)))
-                                  .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-    EXPECT_EQ(printed, saved) << printed.join(' ').toStdString() << "\n"
-                              << saved.join(' ').toStdString();
+    const std::optional<QStringList> printed = reporttest::pdfWords(pdf);
+    ASSERT_TRUE(printed);
+    const QStringList saved =
+        reporttest::wordsOf(QString::fromLatin1(QByteArray::fromStdString(fileBytes(txt))));
+    EXPECT_EQ(*printed, saved) << printed->join(' ').toStdString() << "\n"
+                               << saved.join(' ').toStdString();
     EXPECT_TRUE(msgBoxes->shown().empty());
     leave(screen);
 }

@@ -135,6 +135,11 @@ void ProprietarySide::setFault(Request request, ReplyFault fault) {
     requestCounts_[request] = 0;
 }
 
+void ProprietarySide::setReadFault(std::uint8_t table, std::uint16_t offset, ReplyFault fault) {
+    std::lock_guard lock(mutex_);
+    readFaults_[{table, offset}] = {fault, 0};
+}
+
 void ProprietarySide::setRefusesWithStoredFaults(bool on) {
     std::lock_guard lock(mutex_);
     refusesWithStoredFaults_ = on;
@@ -149,6 +154,7 @@ int ProprietarySide::requestCount(Request request) const {
 void ProprietarySide::clearFaults() {
     std::lock_guard lock(mutex_);
     faults_.clear();
+    readFaults_.clear();
     requestCounts_.clear();
 }
 
@@ -271,6 +277,18 @@ std::optional<ReplyFault> ProprietarySide::faultFor(Request request) {
     return f;
 }
 
+std::optional<ReplyFault> ProprietarySide::readFaultFor(std::uint8_t table, std::uint16_t offset) {
+    const auto general = faultFor(Request::tableRead);
+    const auto it = readFaults_.find({table, offset});
+    if (it == readFaults_.end())
+        return general;
+    const ReplyFault& f = it->second.fault;
+    const int count = ++it->second.reads;
+    if (count <= f.after || (f.times >= 0 && count > f.after + f.times))
+        return general;
+    return f;
+}
+
 void ProprietarySide::deliver(Controller::Replies replies, const std::optional<ReplyFault>& fault,
                               Controller::Replies& out) {
     using Kind = ReplyFault::Kind;
@@ -318,9 +336,9 @@ Controller::Replies ProprietarySide::readReplies(const Controller& c, std::uint8
 
 void ProprietarySide::readTable(const Controller& c, const ProprietaryMessage& m,
                                 Controller::Replies& out) {
-    const auto fault = faultFor(Request::tableRead);
-    const auto it = tables_.find(m.data[1]);
     const std::size_t offset = word(m.data, 2);
+    const auto fault = readFaultFor(m.data[1], static_cast<std::uint16_t>(offset));
+    const auto it = tables_.find(m.data[1]);
     const std::size_t length = word(m.data, 4);
     if (isRefusal(fault) || it == tables_.end() || offset + length > it->second.ram.size()) {
         const std::uint8_t answer = isRefusal(fault) ? fault->value : addressInvalid;

@@ -84,6 +84,9 @@ public:
     // Switch data sent to MID 171 (message 100) with every broadcast; empty for none.
     void setSwitchData(Bytes data);
     void setFault(Request request, ReplyFault fault);
+    // A fault for the reads of one table from one offset only; its `after` and `times` count
+    // those reads. It goes before a fault set for all table reads.
+    void setReadFault(std::uint8_t table, std::uint16_t offset, ReplyFault fault);
     void clearFaults();
     // While on, the controller refuses every password access with faultTableNotClear as long
     // as it holds stored diagnostic codes (active or not). Off unless set.
@@ -153,6 +156,8 @@ private:
 
     // The fault for this request of the kind, counting it.
     std::optional<ReplyFault> faultFor(Request request);
+    // The fault for a read of table from offset, counting it.
+    std::optional<ReplyFault> readFaultFor(std::uint8_t table, std::uint16_t offset);
     // Applies fault to the replies of one request and adds them to out.
     void deliver(Controller::Replies replies, const std::optional<ReplyFault>& fault,
                  Controller::Replies& out);
@@ -178,6 +183,11 @@ private:
     Bytes switchData_;
     std::map<Request, ReplyFault> faults_;
     std::map<Request, int> requestCounts_;
+    struct ReadFault {
+        ReplyFault fault;
+        int reads = 0;
+    };
+    std::map<std::pair<std::uint8_t, std::uint16_t>, ReadFault> readFaults_;
     std::optional<PendingWrite> pendingWrite_;
     std::optional<PendingAccess> pendingAccess_;
     std::vector<Access> accesses_;

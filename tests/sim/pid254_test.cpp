@@ -335,6 +335,28 @@ TEST_F(Pid254, Faults) {
     EXPECT_EQ(vecu->eepromImage(11), counting(64)) << "the silent save did save";
 }
 
+TEST_F(Pid254, ReadFaultOfOneTableOffset) {
+    vecu->setRamImage(11, counting(64));
+    vecu->setReadFault(11, 4, {.kind = ReplyFault::Kind::refusal, .after = 1, .times = 1});
+    const Replies refused{{142, 254, 172, 86, 1, sim::addressInvalid}};
+    const Replies fromFour{{142, 254, 172, 66, 2, 5, 6}};
+    EXPECT_EQ(ask(tableRead(142, 11, 0, 2)), (Replies{{142, 254, 172, 66, 2, 1, 2}}))
+        << "another offset";
+    EXPECT_EQ(ask(tableRead(142, 11, 4, 2)), fromFour) << "the first read from offset 4";
+    EXPECT_EQ(ask(tableRead(142, 11, 6, 2)), (Replies{{142, 254, 172, 66, 2, 7, 8}}));
+    EXPECT_EQ(ask(tableRead(142, 11, 4, 2)), refused) << "the second";
+    EXPECT_EQ(ask(tableRead(142, 11, 4, 2)), fromFour) << "the third";
+    EXPECT_EQ(vecu->requestCount(Request::tableRead), 5) << "every read of the controller";
+
+    // It goes before the fault of all reads, which takes the others.
+    vecu->setFault(Request::tableRead, {.kind = ReplyFault::Kind::silence});
+    vecu->setReadFault(11, 4, {.kind = ReplyFault::Kind::refusal, .value = 7});
+    EXPECT_EQ(ask(tableRead(142, 11, 4, 2)), (Replies{{142, 254, 172, 86, 1, 7}}));
+    EXPECT_TRUE(ask(tableRead(142, 11, 0, 2)).empty());
+    vecu->clearFaults();
+    EXPECT_EQ(ask(tableRead(142, 11, 4, 2)), fromFour) << "cleared with the others";
+}
+
 TEST_F(Pid254, LateRepliesComeWithALaterBroadcast) {
     vecu->setFault(Request::tableSave, {.kind = ReplyFault::Kind::late, .delay = 50ms});
     EXPECT_TRUE(ask({172, 254, 142, 94, 1, 11}).empty());
