@@ -1,0 +1,909 @@
+#include "fleet/fltdisp.h"
+
+#include "fleet/fleetvocabulary.h"
+#include "fleet/fltdisprules.h"
+
+#include "tables/fleetdata.h"
+#include "tables/oxdprogrammingoptions.h"
+
+#include "session/dalform.h"
+#include "session/sessionstate.h"
+
+#include "clock/clock.h"
+#include "forms/msgbox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace qwl3 {
+
+namespace {
+
+namespace FD = tables::FleetData;
+namespace OX = tables::OxdProgrammingOptions;
+using enum ControlKind;
+using fleet::Box;
+
+constexpr int UnprotectedEntry = 234;
+constexpr int OptionEntry = 224;
+constexpr int PocActiveRamEntry = 731;
+
+// ---- The control table -------------------------------------------------------------------
+
+constexpr ControlSpec frame(const char* name, const char* text, Twips rect, unsigned flags = 0) {
+    return {.kind = Frame, .name = name, .caption = text, .rect = rect, .flags = flags};
+}
+constexpr ControlSpec check(const char* name, const char* text, const char* parent, Twips rect,
+                            const char* help = nullptr, int topic = NoTopic) {
+    return {.kind = CheckBox,
+            .name = name,
+            .caption = text,
+            .parent = parent,
+            .rect = rect,
+            .help = {help, topic}};
+}
+constexpr ControlSpec label(const char* name, const char* text, const char* parent, Twips rect) {
+    return {.kind = Label, .name = name, .caption = text, .parent = parent, .rect = rect};
+}
+constexpr ControlSpec list(const char* name, const char* parent, Twips rect) {
+    return {.kind = ComboBox, .name = name, .parent = parent, .rect = rect};
+}
+constexpr ControlSpec box(const char* name, const char* parent, Twips rect) {
+    return {.kind = NumberBox, .name = name, .parent = parent, .rect = rect};
+}
+
+constexpr int row(int i) {
+    return 300 + 360 * i;
+}
+constexpr Twips wide(int i) {
+    return {120, row(i), 4000, 315};
+}
+constexpr Twips captionAt(int left, int i) {
+    return {left, row(i), 2500, 315};
+}
+constexpr Twips boxAt(int left, int i) {
+    return {left + 2550, row(i), 735, 315};
+}
+constexpr Twips unitAt(int left, int i) {
+    return {left + 3330, row(i), 900, 315};
+}
+constexpr Twips listAt(int left, int i) {
+    return {left + 1800, row(i), 2400, 315};
+}
+
+constexpr int Right = 4440;
+
+const ControlSpec Controls[] = {
+    {.kind = Label,
+     .name = "Label10",
+     .caption = "Fleet Display and Trip Parameters:",
+     .rect = {120, 60, 4000, 255}},
+    frame("Frame1", "Display Options:", {120, 360, 4335, 3015}),
+    label("Label1", "Vehicle display type:", "Frame1", captionAt(120, 0)),
+    list("Combo1", "Frame1", {2040, row(0), 2175, 315}),
+    check("Check1", "Advance to next trip via display:", "Frame1", wide(1),
+          "Permits the driver to advance to the next trip via the Driver Information Display.", 1),
+    check("Check2", "Reset Quenbar via O.X.D.:", "Frame1", wide(2),
+          "Permits the driver to reset the Quenbar trip information via the Driver Information "
+          "Display.",
+          130),
+    check("Check3", "Reset maintenance via O.X.D.:", "Frame1", wide(3),
+          "Permits the driver to reset maintenance via the O.X.D.", 132),
+    check("Check4", "Reset driver trip via O.X.D.:", "Frame1", wide(4),
+          "Permits the driver to reset the trip information via the Driver Information Display.",
+          130),
+    check("Check5", "Display trip information on the O.X.D.:", "Frame1", wide(5),
+          "When selected, trip information will be displayed on the O.X.D.", 31),
+    check("chkEnableSwSpotOXD", "Enable Sweet Spot Indicator on O.X.D.", "Frame1", wide(6)),
+
+    frame("frmOXDProgramming", "Parameters Programmed via O.X.D.", {4560, 360, 4335, 1335}),
+    label("lblOXDOptions", "Programming Options:", "frmOXDProgramming", captionAt(120, 0)),
+    list("cboOXDOptions", "frmOXDProgramming", {1800, row(0), 2400, 315}),
+    {.kind = Label,
+     .name = "lblUndefined",
+     .caption = "Currently UNDEFINED",
+     .parent = "frmOXDProgramming",
+     .rect = {1800, row(1), 2400, 315},
+     .flags = Hidden},
+
+    frame("fraMaintenance", "Sentrix Parameters:", {4560, 1800, 4335, 1575}, Hidden),
+    check("chkResetviaSwitch", "Reset Predictive Oil Change via Override Switch", "fraMaintenance",
+          wide(0), "Allows reset of Predictive Oil Change using Override Switch.", 227),
+    check("chkSentrix", " Sentrix Enabled", "fraMaintenance", wide(1),
+          "Enable/disable Sentrix maintenance function.", 228),
+    label("lblSentrixThld", " Sentrix Low Fuel Level  Warning Threshold", "fraMaintenance",
+          {120, row(2), 3200, 315}),
+    {.kind = NumberBox,
+     .name = "txtSentrixThld",
+     .parent = "fraMaintenance",
+     .rect = {3360, row(2), 500, 315},
+     .help = {"The valid range for this field is 1 to 50%.", 229}},
+    label("lblThld", "%", "fraMaintenance", {3900, row(2), 300, 315}),
+    check("Check7", "Request driver name at every start-up?", nullptr, {4680, 3480, 4000, 315},
+          "If checked, the O.X.D. will prompt the driver to enter his name or ID every time the "
+          "vehicle is started.",
+          129),
+
+    frame("Frame3", nullptr, {120, 3900, 8775, 2500}),
+    label("Label4", "Fleet MPG target:", "Frame3", captionAt(120, 0)),
+    box("Text1", "Frame3", boxAt(120, 0)),
+    label("Label5", nullptr, "Frame3", unitAt(120, 0)),
+    label("lblDrvInc", "Driver Incentive:", "Frame3", captionAt(120, 1)),
+    list("cboDrvInc", "Frame3", {1800, row(1), 2400, 315}),
+    label("lblIncHys", "Incentive-to-Base Hysteresis:", "Frame3", captionAt(120, 2)),
+    box("txtIncHys", "Frame3", boxAt(120, 2)),
+    label("lblIncHysUnits", nullptr, "Frame3", unitAt(120, 2)),
+    label("lblPenFE", "Fleet Fuel Economy Penalty Threshold:", "Frame3", captionAt(120, 3)),
+    box("txtPenFE", "Frame3", boxAt(120, 3)),
+    label("lblPenFEUnits", nullptr, "Frame3", unitAt(120, 3)),
+    label("lblPenThld", "Penalty-to-Base Hysteresis:", "Frame3", captionAt(120, 4)),
+    box("txtPenThld", "Frame3", boxAt(120, 4)),
+    label("lblPenThldUnits", nullptr, "Frame3", unitAt(120, 4)),
+    label("lblSample", "Incentive/Penalty Fuel Economy Sample Size:", "Frame3", captionAt(120, 5)),
+    box("txtSample", "Frame3", boxAt(120, 5)),
+    label("lblSampleUnits", nullptr, "Frame3", unitAt(120, 5)),
+    label("Label6", "Data save mode:", "Frame3", captionAt(Right, 0)),
+    list("Combo4", "Frame3", listAt(Right, 0)),
+    label("Label8", "Idle data type on O.X.D.:", "Frame3", captionAt(Right, 1)),
+    list("Combo6", "Frame3", listAt(Right, 1)),
+    label("Label9", "Source of driver name for the trip:", "Frame3", captionAt(Right, 2)),
+    list("Combo7", "Frame3", listAt(Right, 2)),
+    label("Label12", "Length of driver entered trip code:", "Frame3", captionAt(Right, 3)),
+    list("Combo10", "Frame3", listAt(Right, 3)),
+
+    frame("Frame5", "Maintenance Reminder Broadcast Schedule:", {120, 6520, 4695, 2535}),
+    check("Check8", nullptr, "Frame5", wide(0)),
+    check("Check9", nullptr, "Frame5", wide(1)),
+    check("Check10", nullptr, "Frame5", wide(2)),
+    check("Check11", nullptr, "Frame5", wide(3)),
+    check("Check12", nullptr, "Frame5", wide(4)),
+    check("Check13", nullptr, "Frame5", wide(5)),
+    check("Check6", "Blackout enabled:", nullptr, {5040, 6520, 3000, 315},
+          "Enables the Blackout Start and Stop Times.", 12),
+    frame("Frame2", "Blackout Options:", {5040, 6960, 3855, 1695}),
+    label("Label2", "Alert blackout start time:  (local time)", "Frame2", {120, row(0), 3600, 315}),
+    list("Combo2", "Frame2", {120, row(1), 1800, 315}),
+    label("Label3", "Alert blackout stop time:  (local time)", "Frame2", {120, row(2), 3600, 315}),
+    list("Combo3", "Frame2", {120, row(3), 1800, 315}),
+
+    frame("Frame4", "Overspeed Options:", {120, 9180, 8775, 1800}),
+    label("Label23", "Engine overspeed company limit:", "Frame4", captionAt(120, 0)),
+    box("Text2", "Frame4", boxAt(120, 0)),
+    label("Label26", "rpm", "Frame4", unitAt(120, 0)),
+    label("Label27", "Engine overspeed logging (severe):", "Frame4", captionAt(120, 1)),
+    box("Text3", "Frame4", boxAt(120, 1)),
+    label("Label28", "rpm", "Frame4", unitAt(120, 1)),
+    label("Label29", "Engine overspeed logging with fuel:", "Frame4", captionAt(120, 2)),
+    box("Text4", "Frame4", boxAt(120, 2)),
+    label("Label30", "rpm", "Frame4", unitAt(120, 2)),
+    label("Label31", "Vehicle overspeed logging with fuel:", "Frame4", captionAt(120, 3)),
+    box("Text5", "Frame4", boxAt(120, 3)),
+    label("Label32", nullptr, "Frame4", unitAt(120, 3)),
+    label("Label33", "Vehicle overspeed all conditions:", "Frame4", captionAt(Right, 0)),
+    box("Text6", "Frame4", boxAt(Right, 0)),
+    label("Label34", nullptr, "Frame4", unitAt(Right, 0)),
+    label("Label35", "Idle logging delay:", "Frame4", captionAt(Right, 1)),
+    box("Text7", "Frame4", boxAt(Right, 1)),
+    label("Label36", "mins", "Frame4", unitAt(Right, 1)),
+    label("Label37", "Hard braking threshold:", "Frame4", captionAt(Right, 2)),
+    box("Text8", "Frame4", boxAt(Right, 2)),
+    label("Label38", nullptr, "Frame4", unitAt(Right, 2)),
+    label("Label39", "Traction loss threshold:", "Frame4", captionAt(Right, 3)),
+    box("Text9", "Frame4", boxAt(Right, 3)),
+    label("Label40", nullptr, "Frame4", unitAt(Right, 3)),
+
+    frame("Frame6", "Customer Parameters:", {120, 11100, 8775, 1455}),
+    label("lblDataType", "Data Type", "Frame6", {2040, 240, 1800, 255}),
+    label("lblValue", "Data Value", "Frame6", {4000, 240, 1500, 255}),
+    label("lblECUValue", "Scaled Value in K-DOR", "Frame6", {5700, 240, 2500, 255}),
+    label("Label7", "Customer Parameter 1:", "Frame6", {120, 600, 1850, 315}),
+    list("cboParam1", "Frame6", {2040, 600, 1800, 315}),
+    box("Text10", "Frame6", {4000, 600, 1500, 315}),
+    label("lblParam1", nullptr, "Frame6", {5700, 600, 1500, 315}),
+    label("Label20", "Customer Parameter 2:", "Frame6", {120, 1000, 1850, 315}),
+    list("cboParam2", "Frame6", {2040, 1000, 1800, 315}),
+    box("Text11", "Frame6", {4000, 1000, 1500, 315}),
+    label("lblParam2", nullptr, "Frame6", {5700, 1000, 1500, 315}),
+};
+
+// The boxes with a conversion, with the field each edits.
+struct BoxRule {
+    const char* name;
+    Box box;
+};
+constexpr BoxRule BoxRules[] = {
+    {"Text1", Box::Economy},        {"Text2", Box::EngineSpeed},
+    {"Text3", Box::EngineSpeed},    {"Text4", Box::FuelledEngineSpeed},
+    {"Text5", Box::RoadSpeed},      {"Text6", Box::RoadSpeed},
+    {"Text7", Box::IdleDelay},      {"Text8", Box::HardBraking},
+    {"Text9", Box::TractionLoss},   {"txtIncHys", Box::Hysteresis},
+    {"txtPenFE", Box::Economy},     {"txtPenThld", Box::Hysteresis},
+    {"txtSample", Box::SampleSize},
+};
+
+std::optional<Box> boxRuleOf(const QObject* o) {
+    for (const BoxRule& r : BoxRules)
+        if (o->objectName() == QLatin1String(r.name))
+            return r.box;
+    return std::nullopt;
+}
+
+TableField tableField(int table, int offset, int length) {
+    TableField f;
+    f.table = table;
+    f.offset = offset;
+    f.length = length;
+    return f;
+}
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string word(std::int64_t value) {
+    const auto w = static_cast<std::uint16_t>(std::clamp<std::int64_t>(value, -32768, 65535));
+    return {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+}
+
+int wordOf(const std::string& b, std::size_t at = 0) {
+    return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8;
+}
+
+// Sets a list to a stored code's entry; a code without one gets an "Unknown (n)" entry at the
+// end, so that the value is shown and, left alone, written back as read.
+void selectCode(QComboBox* combo, int index, int count, int code) {
+    while (combo->count() > count)
+        combo->removeItem(combo->count() - 1);
+    if (index >= 0 && index < count) {
+        combo->setCurrentIndex(index);
+    } else {
+        combo->addItem(qs(fleet::unknownCodeText(code)));
+        combo->setCurrentIndex(count);
+    }
+}
+
+} // namespace
+
+FrameLayout FltDisp::frameLayout() {
+    FrameLayout layout;
+    layout.caption = QStringLiteral("Fleet Display and Trip Parameters");
+    layout.saveTitle = QStringLiteral("Fleet Display and Trip Parameters");
+    layout.dataType = 3;
+    layout.cancelHelp = QStringLiteral("Return to the Fleet Menu");
+    layout.panel = FramePanel{.contentWidth = 9000, .contentHeight = 12700};
+    return layout;
+}
+
+std::span<const ControlSpec> FltDisp::controlTable() {
+    return Controls;
+}
+
+QCheckBox* FltDisp::check(const QString& name) const {
+    return control<QCheckBox>(name);
+}
+QComboBox* FltDisp::combo(const QString& name) const {
+    return control<QComboBox>(name);
+}
+QLineEdit* FltDisp::box(const QString& name) const {
+    return control<QLineEdit>(name);
+}
+QLabel* FltDisp::label(const QString& name) const {
+    return control<QLabel>(name);
+}
+
+FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
+    : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
+    setObjectName("FltDisp");
+    buildControls(Controls);
+    step_ = step();
+    zone_ = fleet::zoneHours(-platform::utcOffsetSeconds(platform::utcNowSeconds()));
+    const tables::Units u = units();
+
+    // Unit captions and the lists, as the screen loads.
+    label("Label4")->setText("Fleet fuel economy target:");
+    for (const char* n : {"Label5", "lblIncHysUnits", "lblPenFEUnits", "lblPenThldUnits"})
+        label(n)->setText(qs(u.names.Economy));
+    label("lblSampleUnits")->setText(qs(u.names.Distance));
+    for (const char* n : {"Label32", "Label34"})
+        label(n)->setText(qs(u.names.Speed));
+    for (const char* n : {"Label38", "Label40"})
+        label(n)->setText(qs(u.names.Speed + "/sec"));
+    for (int bit = 0; bit < 6; ++bit)
+        check(QString("Check%1").arg(8 + bit))->setText(qs(fleet::broadcastCaption(bit, zone_)));
+
+    combo("Combo1")->addItems({"NONE", "Dashvue"});
+    if (step_ >= 16)
+        combo("Combo1")->addItem("O.X.D.");
+    for (const char* n : {"Combo2", "Combo3"})
+        for (int h = 0; h < 24; ++h)
+            combo(n)->addItem(qs(fleet::hourItem(h)));
+    combo("Combo4")->addItems({"Wrap Around", "Stop After Last Trip", "Leave Last Trip Open"});
+    combo("Combo6")->addItems({"Total Idle", step_ >= 69 ? "" : "True Idle", "Qualified Idle"});
+    combo("Combo7")->addItems({"Do Not Attach a Name to a Trip", "Use Theft Deterrence ID",
+                               "Use the List of Names", "Use a Driver Entered Code"});
+    for (int i = 1; i <= 10; ++i)
+        combo("Combo10")->addItem(QString::number(i));
+    for (const std::string_view m : fleet::DriverIncentiveModeTexts)
+        combo("cboDrvInc")
+            ->addItem(QString::fromLatin1(m.data(), static_cast<qsizetype>(m.size())));
+    for (const char* item : fleet::OxdOptionItems)
+        combo("cboOXDOptions")->addItem(item);
+    for (const char* n : {"cboParam1", "cboParam2"}) {
+        for (const char* item : fleet::DataTypeItems)
+            combo(n)->addItem(item);
+        combo(n)->setCurrentIndex(-1);
+    }
+    box("Text10")->setEnabled(false);
+    box("Text11")->setEnabled(false);
+
+    if (step_ < 69) {
+        for (const char* n : {"lblDrvInc", "cboDrvInc", "lblIncHys", "txtIncHys", "lblIncHysUnits",
+                              "lblPenFE", "txtPenFE", "lblPenFEUnits", "lblPenThld", "txtPenThld",
+                              "lblPenThldUnits", "lblSample", "txtSample", "lblSampleUnits"})
+            control<QWidget>(n)->hide();
+    }
+    if (step_ < 28) {
+        check("chkEnableSwSpotOXD")->hide();
+        combo("cboOXDOptions")->setEnabled(false);
+        control<QWidget>("frmOXDProgramming")->hide();
+    }
+    if (step_ >= 36)
+        control<QWidget>("fraMaintenance")->show();
+
+    connect(combo("Combo1"), &QComboBox::activated, this, &FltDisp::displayType_Click);
+    connect(check("Check6"), &QCheckBox::toggled, this, &FltDisp::blackout_Click);
+    connect(check("chkSentrix"), &QCheckBox::toggled, this, &FltDisp::sentrix_Click);
+    connect(combo("Combo7"), &QComboBox::currentIndexChanged, this, &FltDisp::nameSource_Click);
+    connect(combo("cboDrvInc"), &QComboBox::activated, this, &FltDisp::mode_Click);
+    connect(combo("cboOXDOptions"), &QComboBox::activated, this, [this](int index) {
+        label("lblUndefined")->setVisible(index < 0);
+        if (index == 2)
+            check("Check3")->setChecked(true);
+    });
+    connect(check("Check3"), &QCheckBox::toggled, this, [this](bool on) {
+        if (!on && !loading_ && combo("cboOXDOptions")->currentIndex() == 2 &&
+            combo("Combo1")->currentIndex() == 2) {
+            platform::MsgBox("Maintenance Reset via O.X.D. is included with the O.X.D. "
+                             "Owner/Operator Programming Group.",
+                             "Maintenance Reset via O.X.D.");
+            check("Check3")->setChecked(true);
+        }
+    });
+    connect(combo("cboParam1"), &QComboBox::activated, this, [this] { dataType_Click(1); });
+    connect(combo("cboParam2"), &QComboBox::activated, this, [this] { dataType_Click(2); });
+    for (const BoxRule& r : BoxRules)
+        box(r.name)->installEventFilter(this);
+    for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
+        box(n)->installEventFilter(this);
+    addFields();
+}
+
+int FltDisp::byteField(int offset, QWidget* control, std::function<bool()> when,
+                       std::function<void(std::uint8_t)> decode,
+                       std::function<std::uint8_t(std::uint8_t)> encode) {
+    TableField f;
+    f.table = FD::Entry;
+    f.offset = offset;
+    f.length = 1;
+    f.when = std::move(when);
+    f.decode = [decode](const std::string& b) { decode(static_cast<std::uint8_t>(b[0])); };
+    f.encode = [encode](const std::string& read) {
+        const std::uint8_t was = read.empty() ? 0 : static_cast<std::uint8_t>(read[0]);
+        return std::string(1, static_cast<char>(encode(was)));
+    };
+    if (control)
+        f.controls = {control};
+    return addField(std::move(f));
+}
+
+int FltDisp::wordField(int offset, QLineEdit* b, int kind, std::function<bool()> when) {
+    const auto rule = static_cast<Box>(kind);
+    TableField f;
+    f.table = FD::Entry;
+    f.offset = offset;
+    f.length = 2;
+    f.when = std::move(when);
+    const bool isSigned = rule == Box::HardBraking;
+    f.decode = [this, b, rule, isSigned](const std::string& bytes) {
+        int raw = wordOf(bytes);
+        if (isSigned && raw > 32767)
+            raw -= 65536;
+        b->setText(qs(fleet::shortText(fleet::shown(rule, raw, units()))));
+    };
+    f.encode = [this, b, rule](const std::string&) {
+        return word(fleet::stored(rule, fleet::leadingNumber(b->text().toStdString()), units()));
+    };
+    f.controls = {b};
+    return addField(std::move(f));
+}
+
+void FltDisp::addFields() {
+    const auto from = [this](int first) { return [this, first] { return step_ >= first; }; };
+    const auto always = std::function<bool()>{};
+    auto& order = writeOrder_;
+    const auto bit = [](std::uint8_t byte, int n, bool on) {
+        return static_cast<std::uint8_t>(on ? byte | (1u << n) : byte & ~(1u << n));
+    };
+    const auto checkByte = [this](const char* name) {
+        return [this, name](std::uint8_t) -> std::uint8_t { return check(name)->isChecked(); };
+    };
+
+    // The incentive mode, read first as the screen opens.
+    const int mode = byteField(
+        206, combo("cboDrvInc"), from(69),
+        [this](std::uint8_t v) { selectCode(combo("cboDrvInc"), v, 4, v); },
+        [this](std::uint8_t) {
+            return static_cast<std::uint8_t>(combo("cboDrvInc")->currentIndex());
+        });
+    const int display = byteField(
+        62, combo("Combo1"), always,
+        [this](std::uint8_t v) { selectCode(combo("Combo1"), v, step_ >= 16 ? 3 : 2, v); },
+        [this](std::uint8_t) {
+            return static_cast<std::uint8_t>(combo("Combo1")->currentIndex());
+        });
+    const int saveMode = byteField(
+        64, combo("Combo4"), always,
+        [this](std::uint8_t v) {
+            if (v == 0)
+                combo("Combo4")->setCurrentIndex(-1);
+            else
+                selectCode(combo("Combo4"), v - 1, 3, v);
+        },
+        [this](std::uint8_t) {
+            return static_cast<std::uint8_t>(combo("Combo4")->currentIndex() + 1);
+        });
+    // Display reset options: bit 1 always, bits 0 and 2 from step 16; the others kept.
+    TableField resets;
+    resets.table = FD::Entry;
+    resets.offset = 63;
+    resets.length = 1;
+    resets.decode = [this](const std::string& b) {
+        const auto v = static_cast<std::uint8_t>(b[0]);
+        check("Check1")->setChecked(v & 0x02);
+        check("Check2")->setChecked(step_ >= 16 && (v & 0x04));
+        check("Check4")->setChecked(step_ >= 16 && (v & 0x01));
+    };
+    resets.encode = [this, bit](const std::string& read) {
+        auto v = static_cast<std::uint8_t>(read.empty() ? 0 : read[0]);
+        v = bit(v, 1, check("Check1")->isChecked());
+        if (step_ >= 16) {
+            v = bit(v, 2, check("Check2")->isChecked());
+            v = bit(v, 0, check("Check4")->isChecked());
+        }
+        return std::string(1, static_cast<char>(v));
+    };
+    resets.controls = {check("Check1"), check("Check2"), check("Check4")};
+    const int resetField = addField(std::move(resets));
+    const int maint = byteField(
+        78, check("Check3"), from(16), [this](std::uint8_t v) { check("Check3")->setChecked(v); },
+        checkByte("Check3"));
+    const int tripInfo = byteField(
+        40, check("Check5"), from(16), [this](std::uint8_t v) { check("Check5")->setChecked(v); },
+        checkByte("Check5"));
+    const int sweet = byteField(
+        150, check("chkEnableSwSpotOXD"), from(28),
+        [this](std::uint8_t v) { check("chkEnableSwSpotOXD")->setChecked(v != 1); },
+        [this](std::uint8_t) -> std::uint8_t {
+            return check("chkEnableSwSpotOXD")->isChecked() ? 0 : 1;
+        });
+    TableField oxd;
+    oxd.table = OX::Entry;
+    oxd.offset = 2;
+    oxd.length = 2;
+    oxd.when = from(28);
+    oxd.decode = [this](const std::string& b) {
+        const auto index = fleet::oxdOptionIndex(static_cast<std::uint16_t>(wordOf(b)));
+        combo("cboOXDOptions")->setCurrentIndex(index.value_or(-1));
+        label("lblUndefined")->setVisible(!index);
+    };
+    oxd.encode = [this](const std::string&) {
+        return word(fleet::oxdMask(combo("cboOXDOptions")->currentIndex()));
+    };
+    oxd.controls = {combo("cboOXDOptions")};
+    oxdField_ = addField(std::move(oxd));
+
+    // The Sentrix and Predictive Oil Change gates (read only), then their fields.
+    TableField option72 = tableField(OptionEntry, 72, 1);
+    option72.when = from(36);
+    option72.decode = [this](const std::string& b) { option72_ = static_cast<std::uint8_t>(b[0]); };
+    addField(std::move(option72));
+    TableField fleetPoc = tableField(UnprotectedEntry, 25, 1);
+    fleetPoc.when = [this] { return step_ >= 36 && option72_ == 1 && ram731_ == 1; };
+    fleetPoc.decode = [this](const std::string& b) { fleetPoc_ = static_cast<std::uint8_t>(b[0]); };
+    ramBeforeField_ = addField(std::move(fleetPoc));
+    const int poc = byteField(
+        151, check("chkResetviaSwitch"),
+        [this] { return step_ >= 36 && option72_ == 1 && ram731_ == 1 && fleetPoc_ == 1; },
+        [this](std::uint8_t v) {
+            check("chkResetviaSwitch")->setChecked(v);
+            pocLoaded_ = true;
+        },
+        checkByte("chkResetviaSwitch"));
+    TableField option75 = tableField(OptionEntry, 75, 1);
+    option75.when = from(36);
+    option75.decode = [this](const std::string& b) { option75_ = static_cast<std::uint8_t>(b[0]); };
+    addField(std::move(option75));
+    const auto sentrixOn = [this] { return step_ >= 36 && option75_ == 1; };
+    const int sentrix = byteField(
+        152, check("chkSentrix"), sentrixOn,
+        [this](std::uint8_t v) { check("chkSentrix")->setChecked(v); }, checkByte("chkSentrix"));
+    TableField threshold = tableField(FD::Entry, 154, 1);
+    threshold.when = [this] {
+        return step_ >= 36 && option75_ == 1 &&
+               (loading_ ? check("chkSentrix")->isChecked() : true);
+    };
+    threshold.decode = [this](const std::string& b) {
+        box("txtSentrixThld")->setText(QString::number(static_cast<std::uint8_t>(b[0])));
+        thresholdRead_ = true;
+    };
+    threshold.encode = [this](const std::string&) {
+        // A box never loaded (Sentrix off at the opening) is written as its check leaves it.
+        const double v = fleet::leadingNumber(box("txtSentrixThld")->text().toStdString());
+        return std::string(1, static_cast<char>(std::clamp(v, 1.0, 50.0)));
+    };
+    threshold.controls = {box("txtSentrixThld")};
+    const int thresholdField = addField(std::move(threshold));
+
+    const int blackout = byteField(
+        38, check("Check6"), always, [this](std::uint8_t v) { check("Check6")->setChecked(v); },
+        checkByte("Check6"));
+    const int name = byteField(
+        75, check("Check7"), from(16), [this](std::uint8_t v) { check("Check7")->setChecked(v); },
+        checkByte("Check7"));
+    const auto hourField = [this](int offset, const char* list) {
+        return byteField(
+            offset, combo(list), {},
+            [this, list](std::uint8_t v) {
+                const auto local = fleet::localHour(v, zone_);
+                combo(list)->setCurrentIndex(local.value_or(-1));
+            },
+            [this, list](std::uint8_t) {
+                return static_cast<std::uint8_t>(
+                    fleet::gmtHour(combo(list)->currentIndex(), zone_));
+            });
+    };
+    const int start = hourField(36, "Combo2");
+    const int stop = hourField(37, "Combo3");
+
+    const int target = wordField(step_ >= 69 ? 160 : 2, box("Text1"), int(Box::Economy), always);
+    const int incHys = wordField(162, box("txtIncHys"), int(Box::Hysteresis), from(69));
+    const int penFe = wordField(164, box("txtPenFE"), int(Box::Economy), from(69));
+    const int penHys = wordField(166, box("txtPenThld"), int(Box::Hysteresis), from(69));
+    sampleField_ = wordField(168, box("txtSample"), int(Box::SampleSize), from(69));
+
+    TableField broadcastSlots = tableField(FD::Entry, 34, 2);
+    broadcastSlots.writeLength = 1;
+    broadcastSlots.decode = [this](const std::string& b) {
+        for (int n = 0; n < 6; ++n)
+            check(QString("Check%1").arg(8 + n))->setChecked(b[0] & (1 << n));
+    };
+    broadcastSlots.encode = [this, bit](const std::string& read) {
+        auto v = static_cast<std::uint8_t>(read.empty() ? 0 : read[0]);
+        for (int n = 0; n < 6; ++n)
+            v = bit(v, n, check(QString("Check%1").arg(8 + n))->isChecked());
+        return std::string(1, static_cast<char>(v));
+    };
+    for (int n = 8; n <= 13; ++n)
+        broadcastSlots.controls.push_back(check(QString("Check%1").arg(n)));
+    const int slotField = addField(std::move(broadcastSlots));
+
+    const int idle = byteField(
+        66, combo("Combo6"), always,
+        [this](std::uint8_t v) {
+            selectCode(combo("Combo6"), step_ >= 69 && v == 1 ? 0 : v, 3, v);
+        },
+        [this](std::uint8_t) {
+            const int i = combo("Combo6")->currentIndex();
+            return static_cast<std::uint8_t>(step_ >= 69 && i == 1 ? 0 : i);
+        });
+    const int source = byteField(
+        76, combo("Combo7"), from(16),
+        [this](std::uint8_t v) { selectCode(combo("Combo7"), v, 4, v); },
+        [this](std::uint8_t) {
+            return static_cast<std::uint8_t>(combo("Combo7")->currentIndex());
+        });
+    TableField code = tableField(FD::Entry, 77, 1);
+    code.when = [this] { return step_ >= 16 && combo("Combo7")->currentIndex() == 3; };
+    code.decode = [this](const std::string& b) {
+        const auto v = static_cast<std::uint8_t>(b[0]);
+        if (v == 0)
+            combo("Combo10")->setCurrentIndex(-1);
+        else
+            selectCode(combo("Combo10"), v - 1, 10, v);
+        tripCodeRead_ = true;
+    };
+    code.encode = [this](const std::string&) {
+        return std::string(1, static_cast<char>(combo("Combo10")->currentIndex() + 1));
+    };
+    code.controls = {combo("Combo10"), combo("Combo7")};
+    const int codeField = addField(std::move(code));
+
+    const int company = wordField(42, box("Text2"), int(Box::EngineSpeed), always);
+    const int severe = wordField(44, box("Text3"), int(Box::EngineSpeed), always);
+    const int fuelled = wordField(68, box("Text4"), int(Box::FuelledEngineSpeed), from(16));
+    const int withFuel = wordField(46, box("Text5"), int(Box::RoadSpeed), always);
+    const int all = wordField(48, box("Text6"), int(Box::RoadSpeed), always);
+    const int idleDelay = wordField(50, box("Text7"), int(Box::IdleDelay), always);
+    const int braking = wordField(58, box("Text8"), int(Box::HardBraking), always);
+    const int traction = wordField(60, box("Text9"), int(Box::TractionLoss), always);
+
+    // The customer parameters: one read of both words; each written on its own, from the
+    // scaled value, and as read while that stays as loaded.
+    TableField customers = tableField(FD::Entry, 54, 4);
+    customers.decode = [this](const std::string& b) {
+        for (int r = 1; r <= 2; ++r) {
+            const std::string text = std::to_string(wordOf(b, static_cast<std::size_t>(2 * r - 2)));
+            label(QString("lblParam%1").arg(r))->setText(qs(text));
+            loadedScaled_[static_cast<std::size_t>(r)] = text;
+        }
+    };
+    addField(std::move(customers));
+    int customer[3] = {};
+    for (int r = 1; r <= 2; ++r) {
+        TableField f = tableField(FD::Entry, 52 + 2 * r, 2);
+        f.encode = [this, r](const std::string&) {
+            const std::string text = label(QString("lblParam%1").arg(r))->text().toStdString();
+            const std::string& was = loadedScaled_[static_cast<std::size_t>(r)];
+            return word(std::clamp<std::int64_t>(
+                fleet::nearestEven(fleet::leadingNumber(text == was ? was : text)), 0, 65535));
+        };
+        customer[r] = addField(std::move(f));
+    }
+
+    order = {display,   sweet,     oxdField_, poc,      sentrix,     thresholdField, resetField,
+             slotField, maint,     tripInfo,  blackout, name,        start,          stop,
+             target,    mode,      incHys,    penFe,    penHys,      sampleField_,   saveMode,
+             idle,      source,    codeField, company,  severe,      fuelled,        withFuel,
+             all,       idleDelay, braking,   traction, customer[1], customer[2]};
+}
+
+bool FltDisp::readFields() {
+    loading_ = true;
+    const auto& fs = fields();
+    for (std::size_t i = 0; i < fs.size(); ++i) {
+        if (static_cast<int>(i) == ramBeforeField_ && step_ >= 36 && option72_ == 1) {
+            const session::TableText ram =
+                session::Get_Parameter_From_Table255(PocActiveRamEntry, 1, 3);
+            if (!ram.ok)
+                return false;
+            ram731_ = static_cast<int>(fleet::leadingNumber(ram.text));
+        }
+        const TableField& f = fs[i];
+        if (!f.decode || (f.when && !f.when()))
+            continue;
+        if (!readField(static_cast<int>(i)))
+            return false;
+        if (static_cast<int>(i) == sampleField_)
+            sampleRaw_ = wordOf(readBytes(sampleField_));
+    }
+    return true;
+}
+
+void FltDisp::applyRules() {
+    const int type = combo("Combo1")->currentIndex();
+    const fleet::DisplayEnables e = fleet::displayEnables(type);
+    check("Check1")->setEnabled(e.advanceTrip);
+    for (const char* n : {"Check2", "Check3", "Check4", "Check5", "chkEnableSwSpotOXD"})
+        check(n)->setEnabled(e.oxdOptions && step_ >= 16);
+    for (const char* n : {"Combo4", "Label6", "Combo6", "Label8", "Combo7", "Label9"})
+        control<QWidget>(n)->setEnabled(e.tripLists && (step_ >= 16 || n[0] != 'C' || n[5] != '7'));
+    if (step_ < 16) {
+        combo("Combo7")->setEnabled(false);
+        label("Label9")->setEnabled(false);
+        if (!tripCodeRead_)
+            combo("Combo10")->setCurrentIndex(1);
+    }
+    if (step_ >= 69) {
+        combo("Combo6")->setEnabled(true);
+        label("Label8")->setEnabled(true);
+    }
+    check("Check7")->setEnabled(e.driverName && step_ >= 16);
+    check("Check6")->setEnabled(e.blackout);
+    for (int n = 8; n <= 13; ++n)
+        check(QString("Check%1").arg(n))->setEnabled(e.broadcast);
+    control<QWidget>("Frame5")->setEnabled(e.broadcast);
+    control<QWidget>("frmOXDProgramming")->setEnabled(e.oxdOptions);
+    combo("cboOXDOptions")->setEnabled(e.oxdOptions && step_ >= 28);
+    blackout_Click();
+    nameSource_Click();
+    if (step_ >= 36) {
+        check("chkResetviaSwitch")->setEnabled(pocLoaded_);
+        check("chkSentrix")->setEnabled(option75_ == 1);
+        sentrix_Click();
+    }
+    if (step_ >= 69) {
+        const bool on = combo("cboDrvInc")->currentIndex() != 0;
+        for (const char* n : {"lblIncHys", "txtIncHys", "lblIncHysUnits", "lblPenFE", "txtPenFE",
+                              "lblPenFEUnits", "lblPenThld", "txtPenThld", "lblPenThldUnits",
+                              "lblSample", "txtSample", "lblSampleUnits"})
+            control<QWidget>(n)->setEnabled(on);
+    }
+    loading_ = false;
+}
+
+void FltDisp::displayType_Click() {
+    if (loading_)
+        return;
+    const int type = combo("Combo1")->currentIndex();
+    if (type < 0 || type > 2)
+        return;
+    const fleet::DisplayEnables e = fleet::displayEnables(type);
+    const auto set = [](QCheckBox* c, bool enabled, std::optional<bool> value) {
+        if (value)
+            c->setChecked(*value);
+        c->setEnabled(enabled);
+    };
+    set(check("Check1"), e.advanceTrip, e.advanceTrip ? std::nullopt : std::optional(false));
+    for (const char* n : {"Check2", "Check3", "Check4", "Check5"})
+        set(check(n), e.oxdOptions, e.oxdOptions ? std::nullopt : std::optional(false));
+    set(check("chkEnableSwSpotOXD"), e.oxdOptions,
+        e.oxdOptions ? std::nullopt : std::optional(true));
+    set(check("Check7"), e.driverName && step_ >= 16,
+        e.driverName ? std::nullopt : std::optional(false));
+    set(check("Check6"), e.blackout, e.blackout ? std::nullopt : std::optional(false));
+    for (int n = 8; n <= 13; ++n)
+        set(check(QString("Check%1").arg(n)), e.broadcast,
+            e.broadcast ? std::nullopt : std::optional(false));
+    control<QWidget>("Frame5")->setEnabled(e.broadcast);
+    if (!e.tripLists) {
+        combo("Combo4")->setCurrentIndex(0);
+        combo("Combo7")->setCurrentIndex(0);
+    }
+    for (const char* n : {"Combo4", "Label6", "Combo6", "Label8", "Combo7", "Label9"})
+        control<QWidget>(n)->setEnabled(e.tripLists);
+    if (step_ >= 69) {
+        combo("Combo6")->setEnabled(true);
+        label("Label8")->setEnabled(true);
+    }
+    if (step_ >= 28) {
+        control<QWidget>("frmOXDProgramming")->setEnabled(e.oxdOptions);
+        combo("cboOXDOptions")->setEnabled(e.oxdOptions);
+        if (!e.oxdOptions)
+            combo("cboOXDOptions")->setCurrentIndex(0);
+        else if (combo("cboOXDOptions")->currentIndex() == 2)
+            check("Check3")->setChecked(true);
+        label("lblUndefined")->setVisible(combo("cboOXDOptions")->currentIndex() < 0);
+    }
+}
+
+void FltDisp::blackout_Click() {
+    const bool on = check("Check6")->isChecked();
+    for (const char* n : {"Label2", "Label3", "Combo2", "Combo3", "Frame2"})
+        control<QWidget>(n)->setEnabled(on);
+}
+
+void FltDisp::sentrix_Click() {
+    const bool on = check("chkSentrix")->isChecked() && option75_ == 1;
+    for (const char* n : {"lblSentrixThld", "txtSentrixThld", "lblThld"})
+        control<QWidget>(n)->setEnabled(on);
+}
+
+void FltDisp::nameSource_Click() {
+    const bool code =
+        step_ >= 16 && combo("Combo7")->currentIndex() == 3 && combo("Combo7")->isEnabled();
+    combo("Combo10")->setEnabled(code);
+    label("Label12")->setEnabled(code);
+}
+
+void FltDisp::mode_Click() {
+    const bool on = combo("cboDrvInc")->currentIndex() != 0;
+    if (on) {
+        platform::MsgBox("After enabling Driver Incentive, you must set the related incentive "
+                         "Road Speed Limit\r\n(Program Vehicle Component Parameters) and Cruise "
+                         "(Customer Data/Vehicle ECU,\r\nProgram Cruise Control) parameters.",
+                         "Driver Incentive");
+    }
+    for (const char* n : {"lblIncHys", "txtIncHys", "lblIncHysUnits", "lblPenFE", "txtPenFE",
+                          "lblPenFEUnits", "lblPenThld", "txtPenThld", "lblPenThldUnits",
+                          "lblSample", "txtSample", "lblSampleUnits"})
+        control<QWidget>(n)->setEnabled(on);
+}
+
+void FltDisp::dataType_Click(int row) {
+    const int type = combo(QString("cboParam%1").arg(row))->currentIndex();
+    QLabel* scaled = label(QString("lblParam%1").arg(row));
+    int& previous = prevType_[static_cast<std::size_t>(row)];
+    const fleet::RowValue v = fleet::chooseDataType(
+        type, previous, fleet::leadingNumber(scaled->text().toStdString()), units());
+    previous = type;
+    box(QString("Text%1").arg(9 + row))->setEnabled(true);
+    box(QString("Text%1").arg(9 + row))->setText(qs(fleet::shortText(v.entry)));
+    scaled->setText(qs(fleet::shortText(v.scaled)));
+}
+
+void FltDisp::leaveBox(QLineEdit* b) {
+    if (!b || !changed(b))
+        return; // a value as loaded stays as it is
+    const std::string text = b->text().toStdString();
+    if (const auto rule = boxRuleOf(b)) {
+        b->setText(qs(fleet::shortText(fleet::clamped(*rule, text, units()))));
+        return;
+    }
+    if (b == box("txtSentrixThld")) {
+        const double v = text.empty() ? 1 : std::clamp(fleet::leadingNumber(text), 1.0, 50.0);
+        b->setText(QString::number(static_cast<int>(v)));
+        return;
+    }
+    const int row = b == box("Text10") ? 1 : 2;
+    const int type = combo(QString("cboParam%1").arg(row))->currentIndex();
+    if (type < 0)
+        return;
+    double entry = fleet::leadingNumber(text);
+    const double largest = fleet::largestEntry(type, units());
+    if (entry > largest)
+        entry = largest;
+    else if (entry < 0)
+        entry = 0;
+    b->setText(qs(fleet::shortText(entry)));
+    label(QString("lblParam%1").arg(row))
+        ->setText(qs(fleet::shortText(fleet::scaledFromEntry(type, entry, units()))));
+}
+
+bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut)
+        if (auto* b = qobject_cast<QLineEdit*>(watched))
+            leaveBox(b);
+    return ParameterScreenFrame::eventFilter(watched, event);
+}
+
+bool FltDisp::checkBeforeSave() {
+    for (const BoxRule& r : BoxRules)
+        leaveBox(box(r.name));
+    for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
+        leaveBox(box(n));
+    if (step_ >= 69 && combo("cboDrvInc")->currentIndex() > 0) {
+        const auto value = [this](const char* n) {
+            return fleet::leadingNumber(box(n)->text().toStdString());
+        };
+        const double gap =
+            value("Text1") - value("txtIncHys") - (value("txtPenThld") + value("txtPenFE"));
+        if (gap < 0.1 - 1e-9) {
+            platform::MsgBox("The incentive and penalty thresholds and their hysteresis values "
+                             "are too close\r\ntogether.  Either increase the difference in the "
+                             "thresholds or decrease the\r\nhysteresis values.",
+                             "Fuel Economy values");
+        }
+    }
+    return true;
+}
+
+bool FltDisp::writeFields() {
+    const auto& fs = fields();
+    for (const int i : writeOrder_) {
+        const TableField& f = fs.at(static_cast<std::size_t>(i));
+        if (f.when && !f.when())
+            continue;
+        if (i == oxdField_) {
+            // Written only when the technician chose another group; bounded by entry 440.
+            if (!changed(combo("cboOXDOptions")))
+                continue;
+            std::string bytes = f.encode(readBytes(i));
+            if (!session::Write_To_Table(OX::Entry, 2, 2, bytes, false, OX::LengthEntry))
+                return false;
+            continue;
+        }
+        if (!writeField(i))
+            return false;
+        if (i == sampleField_) {
+            const std::int64_t now = fleet::stored(
+                Box::SampleSize, fleet::leadingNumber(box("txtSample")->text().toStdString()),
+                units());
+            if (changed(box("txtSample")) && now != sampleRaw_) {
+                std::string reset(1, '\0');
+                if (!session::Write_To_Table(UnprotectedEntry, 26, 1, reset, true))
+                    return false;
+            }
+        }
+    }
+    if (step_ >= 28 && !session::Save_Table_To_EEProm(OX::Entry))
+        return false;
+    return true;
+}
+
+} // namespace qwl3

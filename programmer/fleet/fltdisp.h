@@ -1,0 +1,76 @@
+#pragma once
+
+// FltDisp, "Fleet Display and Trip Parameters": the fleet display options, blackout and
+// broadcast times, the dash display programming group (table 441), the Sentrix options, the
+// overspeed and customer parameters, the trip parameters and the driver incentive, on the
+// parameter screen frame's scrolling panel. Rules without widgets: fltdisprules.h.
+
+#include "parameterscreenframe.h"
+
+#include <span>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace qwl3 {
+
+class FltDisp : public ParameterScreenFrame {
+    Q_OBJECT
+public:
+    FltDisp(QWidget* mainWindow, QWidget* menu);
+
+    static FrameLayout frameLayout();
+    static std::span<const ControlSpec> controlTable();
+
+    QCheckBox* check(const QString& name) const;
+    QComboBox* combo(const QString& name) const;
+    QLineEdit* box(const QString& name) const;
+    QLabel* label(const QString& name) const;
+
+    // A box's check as leaving it runs (the technician's entry corrected silently).
+    void leaveBox(QLineEdit* box);
+
+protected:
+    bool readFields() override;
+    void applyRules() override;
+    bool checkBeforeSave() override;
+    bool writeFields() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addFields();
+    int byteField(int offset, QWidget* control, std::function<bool()> when,
+                  std::function<void(std::uint8_t)> decode,
+                  std::function<std::uint8_t(std::uint8_t)> encode);
+    int wordField(int offset, QLineEdit* box, int kind, std::function<bool()> when);
+    void displayType_Click();
+    void blackout_Click();
+    void sentrix_Click();
+    void nameSource_Click();
+    void mode_Click();
+    void dataType_Click(int row);
+    bool changed(const QWidget* control) const { return changedSinceOpening(control); }
+
+    int step_ = 0;
+    int zone_ = 0;
+    bool loading_ = true;
+    std::uint8_t option72_ = 0;
+    int ram731_ = 0;
+    std::uint8_t fleetPoc_ = 0;
+    std::uint8_t option75_ = 0;
+    bool pocLoaded_ = false;
+    bool thresholdRead_ = false;
+    bool tripCodeRead_ = false;
+    int sampleRaw_ = -1;
+    int sampleField_ = -1;
+    int oxdField_ = -1;
+    int ramBeforeField_ = -1;
+    std::array<int, 3> prevType_{};
+    std::array<std::string, 3> loadedScaled_{};
+    std::vector<int> writeOrder_;
+};
+
+} // namespace qwl3
