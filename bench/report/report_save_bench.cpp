@@ -4,6 +4,7 @@
 // session kernel makes for the reads it sent (100 ms after a vehicle table read or a
 // directory read, 10 ms after an engine table read or a RAM-monitor value read). The goal is
 // a ratio of at most 1.2; the counters show the figures.
+#include "on_dialog.h"
 #include "screen_fixture.h"
 
 #include "report/registerscreens.h"
@@ -105,19 +106,7 @@ public:
 
 private:
     static void onDialog(const char* name, std::function<void(QDialog*)> action) {
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(w);
-                if (dialog && dialog->objectName() == name && dialog->isVisible()) {
-                    timer->stop();
-                    timer->deleteLater();
-                    action(dialog);
-                    return;
-                }
-            }
-        });
-        timer->start(20);
+        testsupport::onDialog(name, std::move(action));
     }
 
     QPointer<Report> screen_;

@@ -1,6 +1,7 @@
 // The fleet data and driver incentive report sections: their value texts in the three unit
 // systems, and the sections printed against the simulated truck at each step band, with
 // unknown codes, with the incentive feature off, and with reads that fail.
+#include "on_dialog.h"
 #include "screen_fixture.h"
 
 #include "report/fleetsections.h"
@@ -172,21 +173,8 @@ protected:
         side(142)->addTable(OptionTable, image, 224);
     }
 
-    // Runs action on the next shown dialog of this name (polled while events run).
     static void onDialog(const char* name, std::function<void(QDialog*)> action) {
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(w);
-                if (dialog && dialog->objectName() == name && dialog->isVisible()) {
-                    timer->stop();
-                    timer->deleteLater();
-                    action(dialog);
-                    return;
-                }
-            }
-        });
-        timer->start(20);
+        testsupport::onDialog(name, std::move(action));
     }
 
     // The report opened from the main menu with its first view dialog cancelled.

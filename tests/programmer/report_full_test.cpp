@@ -1,6 +1,7 @@
 // The whole parameter report against two simulated trucks: "Select All" saved to a file and
 // compared with golden files, the same run printed to PDF, and a run in which one read is
 // refused in the middle of the PTO section.
+#include "on_dialog.h"
 #include "pdf_words.h"
 #include "screen_fixture.h"
 
@@ -95,21 +96,8 @@ protected:
         return screen_.data();
     }
 
-    // Runs action on the next shown dialog of this name (polled while events run).
     static void onDialog(const char* name, std::function<void(QDialog*)> action) {
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(w);
-                if (dialog && dialog->objectName() == name && dialog->isVisible()) {
-                    timer->stop();
-                    timer->deleteLater();
-                    action(dialog);
-                    return;
-                }
-            }
-        });
-        timer->start(20);
+        testsupport::onDialog(name, std::move(action));
     }
 
     // "Print/Save Report(s)" with the boxes ticked (none: "Select All") and the given button.

@@ -1,5 +1,6 @@
 // The parameter report against the simulated truck: the trip information byte, the engine
 // identification, the vehicle section on the screen, in a file and on paper.
+#include "on_dialog.h"
 #include "pdf_words.h"
 #include "screen_fixture.h"
 
@@ -69,21 +70,8 @@ protected:
         return side(142)->eepromImage(FleetDataTable).value()[TripInfoByte];
     }
 
-    // Runs action on the next shown dialog of this name (polled while events run).
     static void onDialog(const char* name, std::function<void(QDialog*)> action) {
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(w);
-                if (dialog && dialog->objectName() == name && dialog->isVisible()) {
-                    timer->stop();
-                    timer->deleteLater();
-                    action(dialog);
-                    return;
-                }
-            }
-        });
-        timer->start(20);
+        testsupport::onDialog(name, std::move(action));
     }
 
     // Shows the report from the main menu; `atSelRep` runs on the first view dialog.
