@@ -1,11 +1,14 @@
 #include "diagnostics/livedata/registerscreens.h"
 
 #include "diagnostics/livedata/parammenu.h"
+#include "diagnostics/livedata/specialdiags.h"
 
 namespace tvx3::livedata {
 
 void registerScreens(ScreenRegistry& registry) {
     registry.add(ParamMenuCommand, [](MDIMain& main) -> Screen* { return new ParamMenu(main); });
+    registry.add(SpecialDiagsCommand,
+                 [](MDIMain& main) -> Screen* { return new SpecialDiags(main); });
 }
 
 } // namespace tvx3::livedata
