@@ -1,0 +1,407 @@
+// The special diagnostics screen end to end against the simulated truck's scripted tests.
+#include "tvx3_fixture.h"
+
+#include "session/sessionstate.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+
+#include <algorithm>
+
+using namespace tvx3test;
+
+namespace {
+
+constexpr std::uint8_t DiagControlTable = 65;
+constexpr std::uint8_t FleetTable = 14;
+constexpr std::uint8_t VehicleDataTable = 11;
+
+class SpecialDiagsTest : public Tvx3Truck {
+protected:
+    void SetUp() override {
+        Tvx3Truck::SetUp();
+        // The engine controller's software id, its engine speed following the cutout test.
+        controller(128)->setData(234, bytesOf("X317*326*7QZ5200"));
+        controller(128)->setParameter(190, 2400); // 600 rpm
+        controller(128)->setBroadcast({190});
+        side(128)->setTestLive(1, 190, 2000, 2400); // 500 rpm with a cylinder cut
+        // DiagControlData with the service brake failure parameter at 188-189.
+        Bytes diagControl(190, 0);
+        diagControl[188] = 0x5A;
+        diagControl[189] = 0x01;
+        side(142)->addTable(DiagControlTable, diagControl, 232);
+        // Trip codes on in the fleet data table.
+        Bytes fleet = side(142)->ramImage(FleetTable).value();
+        fleet[40] = 1;
+        side(142)->addTable(FleetTable, fleet, 244);
+        setConditions(0, 0, 0, 1);
+    }
+
+    // Vehicle speed, engine speed, pedal and parking brake in the vehicle controller's RAM
+    // monitor.
+    void setConditions(int speed, int engine, int pedal, int parkBrake) {
+        auto word = [](int v) {
+            return Bytes{static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
+        };
+        side(142)->setEntry(103, word(speed));
+        side(142)->setEntry(111, word(engine));
+        side(142)->setEntry(104, word(pedal));
+        side(142)->setEntry(203, Bytes{static_cast<std::uint8_t>(parkBrake)});
+    }
+
+    void openScreen() {
+        started();
+        truck().setBroadcastInterval(50ms);
+        click("SpecialDiagnostic");
+        ASSERT_NE(screen("SpecialDiags"), nullptr);
+        ASSERT_TRUE(waitFor([&] { return control("cbBack")->isEnabled(); }));
+    }
+
+    // Test messages the tool sent (message 68), from the MID on.
+    std::vector<Bytes> testMessages() {
+        std::vector<Bytes> out;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 7 && m[0] == 172 && m[1] == 254 && m[3] == 68)
+                out.push_back(m);
+        return out;
+    }
+    // The test messages other than the library's status polls.
+    std::vector<Bytes> commands() {
+        auto all = testMessages();
+        std::erase_if(all, [](const Bytes& m) { return m[6] == 2; });
+        return all;
+    }
+    bool stopSent(std::uint8_t mid, std::uint8_t test) {
+        const auto c = commands();
+        return std::find(c.begin(), c.end(), Bytes{172, 254, mid, 68, 2, test, 0}) != c.end();
+    }
+
+    int indicator(const char* name) { return control<QLabel>(name)->property("indicator").toInt(); }
+    QString caption(const char* name) { return control(name)->text(); }
+    QString messages() { return text("Text1"); }
+
+    // Prepares the cylinder cutout test with cylinder n checked by the mouse.
+    void prepareCutout(int cylinder) {
+        click("cbCylinderTest");
+        ASSERT_EQ(caption("cbCylinderTest"), "Start Test");
+        const std::string box = "SSCheck1(" + std::to_string(cylinder - 1) + ")";
+        click(box.c_str());
+    }
+    void startCutout(int cylinder) {
+        prepareCutout(cylinder);
+        truck().clearReceived();
+        click("cbCylinderTest");
+        ASSERT_EQ(caption("cbCylinderTest"), "Stop Test");
+    }
+};
+
+} // namespace
+
+TEST_F(SpecialDiagsTest, MainMenuOpensTheScreenInItsRestState) {
+    openScreen();
+    struct Case {
+        const char* button;
+        const char* caption;
+        bool enabled;
+    };
+    // Step 41, engine software X317 (too old for the run-up, compression and brake tests).
+    for (const Case& c : {Case{"cbChassisDyno", "Chassis Dyno Mode", true},
+                          Case{"cbCylinderTest", "Cylinder Cut Out Test", true},
+                          Case{"cbWireTest", "Wiggle Wire Test", true},
+                          Case{"cbEngRunUpTest", "Engine Run Up Test", false},
+                          Case{"cbEngineCompression", "Engine Compression", false},
+                          Case{"cbEngBrakeRelayClickTest", "Engine Brake Test", false},
+                          Case{"cbCylinderBalance", "Cylinder Balance", false},
+                          Case{"cbBack", "Back", true}}) {
+        EXPECT_EQ(caption(c.button), c.caption) << c.button;
+        EXPECT_EQ(control(c.button)->isEnabled(), c.enabled) << c.button;
+    }
+    for (const char* box : {"pbCDM", "pbCT", "pbWT", "pbCBT"})
+        EXPECT_EQ(indicator(box), 8) << box;
+    // The trip codes went off in RAM and EEPROM while the screen is open.
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 0);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 0);
+
+    click("cbBack");
+    ASSERT_NE(screen("MainMenu"), nullptr);
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+TEST_F(SpecialDiagsTest, ChassisDynoModeAsksWritesAndRestoresOnEveryWayOut) {
+    enum class Way { Exit, CancelTest, CloseWindow };
+    for (const Way way : {Way::Exit, Way::CancelTest, Way::CloseWindow}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        if (way != Way::Exit) {
+            TearDown();
+            SetUp();
+        }
+        openScreen();
+        click("cbChassisDyno");
+        EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+        EXPECT_EQ(indicator("pbCDM"), 10);
+        EXPECT_FALSE(control("cbBack")->isEnabled());
+        EXPECT_FALSE(control("cbCylinderTest")->isEnabled());
+        EXPECT_TRUE(messages().contains("Click on Start Dyno Mode to begin,then click EXIT"));
+
+        // Declined: nothing written.
+        boxes.answer(platform::MsgBoxResult::Cancel);
+        click("cbChassisDyno");
+        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+        EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+
+        boxes.answer(platform::MsgBoxResult::Ok);
+        click("cbChassisDyno");
+        EXPECT_EQ(caption("cbChassisDyno"), "Exit Test");
+        EXPECT_EQ(indicator("pbCDM"), 12);
+        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
+        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0);
+        EXPECT_TRUE(messages().contains("Chassis Dynamometer Mode ACTIVE."));
+        EXPECT_TRUE(
+            messages().contains("Ravoror brake fault detection and reporting disabled"));
+        // Not step 36: VehicleData stays as it is.
+        EXPECT_EQ(side(142)->ramImage(VehicleDataTable), side(142)->eepromImage(VehicleDataTable));
+
+        switch (way) {
+        case Way::Exit:
+            click("cbChassisDyno");
+            break;
+        case Way::CancelTest:
+            click("cbCancelTest");
+            break;
+        case Way::CloseWindow:
+            window->close();
+            break;
+        }
+        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
+        EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+        EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+        if (way != Way::CloseWindow) {
+            EXPECT_EQ(caption("cbChassisDyno"), "Chassis Dyno Mode");
+            EXPECT_EQ(indicator("pbCDM"), 8);
+            EXPECT_TRUE(control("cbBack")->isEnabled());
+            EXPECT_EQ(boxes.shown().back().text,
+                      "Cycle power with the key switch before continuing with other tests");
+        }
+    }
+}
+
+TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
+    controller(142)->setData(234, bytesOf("7QZ336B03"));
+    Bytes vehicle = side(142)->ramImage(VehicleDataTable).value();
+    vehicle[56] = 1;
+    side(142)->addTable(VehicleDataTable, vehicle, 236);
+    openScreen();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 36);
+    click("cbChassisDyno");
+    // The second table's write is refused: the first change is put back.
+    side(142)->setFault(sim::Request::tableWrite,
+                        sim::ReplyFault{.kind = sim::ReplyFault::Kind::refusal, .after = 1, .times = 1});
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(boxes.shown().back().text, "Failed to clear failure parameter");
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 1);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+
+    // A start that works clears both, and leaving puts both back.
+    side(142)->clearFaults();
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(caption("cbChassisDyno"), "Exit Test");
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 0);
+    EXPECT_TRUE(messages().contains("ABS road speed backup canceled"));
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 1);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+}
+
+TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
+    openScreen();
+    prepareCutout(5);
+    EXPECT_EQ(indicator("pbCT"), 10);
+    EXPECT_FALSE(control("cbChassisDyno")->isEnabled());
+    // A second click leaves only that cylinder checked.
+    click("SSCheck1(2)");
+    for (int i = 0; i < 6; ++i) {
+        const std::string box = "SSCheck1(" + std::to_string(i) + ")";
+        EXPECT_EQ(control<QCheckBox>(box.c_str())->isChecked(), i == 2) << box;
+    }
+    truck().clearReceived();
+    click("cbCylinderTest");
+    EXPECT_EQ(caption("cbCylinderTest"), "Stop Test");
+    EXPECT_EQ(indicator("pbCT"), 12);
+    ASSERT_FALSE(commands().empty());
+    EXPECT_EQ(commands().front(), (Bytes{172, 254, 128, 68, 3, 1, 1, 3}));
+    EXPECT_TRUE(messages().contains("Cylinder 3 is selected"));
+
+    // The engine speed of the cut cylinder on its gauge.
+    ASSERT_TRUE(waitFor([&] { return text("Label3").startsWith("Engine Speed = 500 "); }))
+        << text("Label3").toStdString();
+    EXPECT_EQ(control<QProgressBar>("Gauge1(2)")->value(), 500);
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Test is (still) active Mid 128"); }));
+
+    click("cbCylinderTest");
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    EXPECT_TRUE(stopSent(128, 1));
+    EXPECT_FALSE(side(128)->test(1).running);
+    EXPECT_EQ(side(128)->test(1).parameter, 3);
+}
+
+TEST_F(SpecialDiagsTest, CylinderCutoutWithoutACylinderSendsNothing) {
+    openScreen();
+    click("cbCylinderTest");
+    truck().clearReceived();
+    click("cbCylinderTest");
+    EXPECT_EQ(boxes.shown().back().text, "A cylinder must be checked to run the test");
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(SpecialDiagsTest, CylinderCutoutLogsTheControllersEnd) {
+    struct Case {
+        const char* what;
+        sim::ProprietarySide::TestScript script;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{"finished", {.polls = 2, .end = 3},
+               "Response data: 3 0 (Test was finished by its own ending conditions) Mid 128"},
+          Case{"refused", {.polls = 1, .end = 34},
+               "Response data: 34 0 (Parking Brake not applied) Mid 128"}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        side(128)->setTestScript(1, c.script);
+        openScreen();
+        startCutout(1);
+        ASSERT_TRUE(waitFor([&] { return messages().contains(c.line); }))
+            << messages().toStdString();
+        EXPECT_FALSE(side(128)->test(1).running);
+        // Cancel Test leaves the test with the power-cycle box.
+        click("cbCancelTest");
+        EXPECT_EQ(boxes.shown().back().title, "Cylinder Cut-Out Test Completion");
+        EXPECT_EQ(caption("cbCylinderTest"), "Cylinder Cut Out Test");
+    }
+}
+
+TEST_F(SpecialDiagsTest, CylinderCutoutIsStoppedOnEveryWayOut) {
+    enum class Way { CancelTest, CloseWindow, SilentController };
+    for (const Way way : {Way::CancelTest, Way::CloseWindow, Way::SilentController}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        TearDown();
+        SetUp();
+        if (way == Way::SilentController)
+            side(128)->setTestScript(1, {.answers = 0});
+        openScreen();
+        startCutout(2);
+        switch (way) {
+        case Way::CancelTest:
+            ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+            click("cbCancelTest");
+            break;
+        case Way::CloseWindow:
+            ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+            window->close();
+            break;
+        case Way::SilentController:
+            ASSERT_TRUE(waitFor([&] { return messages().contains("does not answer"); }));
+            EXPECT_TRUE(messages().contains("Failed to read response for test 1 MID 128"));
+            break;
+        }
+        EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+        if (way != Way::SilentController) {
+            EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
+        }
+        EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+        EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+    }
+}
+
+TEST_F(SpecialDiagsTest, StepTwelveTruckStopsTheTestWhenAConditionIsLost) {
+    controller(142)->setData(234, bytesOf("7QZ312A01"));
+    struct Case {
+        const char* what;
+        int speed, pedal, parkBrake;
+    };
+    bool first = true;
+    for (const Case& c : {Case{"vehicle moves", 5, 0, 1}, Case{"pedal pressed", 0, 7, 1},
+                          Case{"park brake released", 0, 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            TearDown();
+            SetUp();
+            controller(142)->setData(234, bytesOf("7QZ312A01"));
+        }
+        first = false;
+        openScreen();
+        ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
+        startCutout(4);
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+        setConditions(c.speed, 0, c.pedal, c.parkBrake);
+        ASSERT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+        EXPECT_TRUE(messages().contains("its conditions are no longer met"));
+        EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    }
+}
+
+TEST_F(SpecialDiagsTest, StepTwelveGateNeverHoldsAStop) {
+    controller(142)->setData(234, bytesOf("7QZ312A01"));
+    openScreen();
+    startCutout(1);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    // The park brake reads released only for the gate: the stop still goes out at once.
+    side(142)->setEntry(203, Bytes{0});
+    const auto shownBefore = boxes.shown().size();
+    click("cbCylinderTest");
+    EXPECT_TRUE(stopSent(128, 1));
+    EXPECT_EQ(boxes.shown().size(), shownBefore);
+    // With the brake released the gate asks at the next start; Cancel leaves the test ready.
+    boxes.answer(platform::MsgBoxResult::Cancel);
+    truck().clearReceived();
+    click("cbCylinderTest");
+    EXPECT_EQ(boxes.shown().back().text, "Parking brake must be set");
+    EXPECT_EQ(boxes.shown().back().title, "Cylinder Cutout Test");
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(SpecialDiagsTest, ResultsFileOnCancelTest) {
+    namespace fs = std::filesystem;
+    const fs::path folder = home.root() / "tests.v2";
+    fs::create_directories(folder);
+    struct Case {
+        const char* what;
+        bool cancel;
+        const char* chosen;
+        const char* written;
+    };
+    for (const Case& c : {Case{"cancelled dialog", true, "", ""},
+                          Case{"folder with a dot", false, "run.dat", "run.txt"}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        openScreen();
+        startCutout(1);
+        ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+        control<QCheckBox>("chkSaveToFile")->setChecked(true);
+        if (c.cancel)
+            fileDialogs.answerCancel();
+        else
+            fileDialogs.answerPath(QString::fromStdString((folder / c.chosen).string()));
+        click("cbCancelTest");
+        ASSERT_FALSE(fileDialogs.asked().empty());
+        EXPECT_EQ(fileDialogs.asked().back().caption, "Save Test File");
+        EXPECT_TRUE(fileDialogs.asked().back().dir.endsWith("K30412"));
+        if (c.cancel) {
+            EXPECT_TRUE(fs::is_empty(folder));
+        } else {
+            std::ifstream in(folder / c.written, std::ios::binary);
+            ASSERT_TRUE(in) << c.written;
+            std::string content((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_NE(content.find("Cylinder 1 is selected\r\n"), std::string::npos);
+            EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
+            EXPECT_FALSE(fs::exists(folder / c.chosen));
+        }
+    }
+}
