@@ -350,9 +350,9 @@ void SpecialDiags::EnableAllCmds() {
         button(row.name)->setText(row.caption);
     }
     const auto& s = session::sessionState();
-    const sp::RestEnabling on =
-        sp::restEnabling(s.EecuPartField3, s.KDOR_Step_Number,
-                         sp::CheckSWVersion(engine_, s.EecuPartField3), programData().AdvancedEngine);
+    const sp::RestEnabling on = sp::restEnabling(s.EecuPartField3, s.KDOR_Step_Number,
+                                                 sp::CheckSWVersion(engine_, s.EecuPartField3),
+                                                 programData().AdvancedEngine);
     button("cbChassisDyno")->setEnabled(true);
     button("cbCylinderTest")->setEnabled(on.cylinderCutout);
     button("cbWireTest")->setEnabled(on.wire);
@@ -492,8 +492,8 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     auto* response = dalExport<decltype(::get68response)>("get68response");
     const int n = length ? length(mid, test) : 255;
     std::array<std::uint8_t, 21> buffer{};
-    const int copied = response ? response(mid, test, static_cast<std::int16_t>(n), buffer.data())
-                                : -1;
+    const int copied =
+        response ? response(mid, test, static_cast<std::int16_t>(n), buffer.data()) : -1;
     if (copied == -1 || n == 255) {
         appendText(sp::noReplyLine(mid, test));
         TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
@@ -574,9 +574,8 @@ void SpecialDiags::cbCancelTest_Click() {
 void SpecialDiags::saveResults() {
     const std::string proposed = sp::safeFileName(programData().ChassisSerialNumber);
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString chosen = platform::getSaveFileName(this, "Save Test File",
-                                                     QDir(dir).filePath(qs(proposed)),
-                                                     "Text (*.txt)");
+    const QString chosen = platform::getSaveFileName(
+        this, "Save Test File", QDir(dir).filePath(qs(proposed)), "Text (*.txt)");
     if (chosen.isEmpty())
         return; // cancelled: nothing is written
     const auto file = sp::resultsFileName(chosen.toStdString());
@@ -713,8 +712,8 @@ bool SpecialDiags::cylinderGatePasses() {
         while (!precondition(c.what)) {
             if (unloaded_)
                 return false;
-            if (platform::MsgBox(c.text, "Cylinder Cutout Test", platform::MsgBoxButtons::OKCancel) !=
-                platform::MsgBoxResult::Ok)
+            if (platform::MsgBox(c.text, "Cylinder Cutout Test",
+                                 platform::MsgBoxButtons::OKCancel) != platform::MsgBoxResult::Ok)
                 return false;
         }
     return !unloaded_;
@@ -799,9 +798,8 @@ bool SpecialDiags::CylinderTestExec() {
     const ::livedata::PidScaleRow& row = programData().PidScales[190];
     const std::int32_t raw = readPid(sp::EngineMid, 190);
     const auto speed = static_cast<float>(std::max<std::int32_t>(raw, 0) * row.EnglishFactor);
-    Label3_->setText(
-        qs("Engine Speed = " + std::to_string(std::lround(speed)) + " " +
-           ::livedata::unitText(row, false)));
+    Label3_->setText(qs("Engine Speed = " + std::to_string(std::lround(speed)) + " " +
+                        ::livedata::unitText(row, false)));
     if (const auto gauge = sp::gaugeOf(TestParameter_)) {
         QProgressBar* g = Gauge1_[static_cast<std::size_t>(*gauge)];
         g->setValue(sp::clampToGauge(speed, g->minimum(), g->maximum()));
@@ -824,8 +822,7 @@ void SpecialDiags::cbCylinderTest_Click() {
     QPushButton* b = button("cbCylinderTest");
     const bool stopping = contains(b->text(), "Stop");
     // The gate of the step-12 truck never holds a stop.
-    if (!stopping &&
-        contains(qs(session::sessionState().VecuSoftwareVersion), "7QZ312") &&
+    if (!stopping && contains(qs(session::sessionState().VecuSoftwareVersion), "7QZ312") &&
         !cylinderGatePasses())
         return;
     const QString caption = b->text();

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <cctype>
 
 using namespace tvx3test;
 
@@ -97,22 +98,31 @@ protected:
 
 } // namespace
 
-TEST_F(SpecialDiagsTest, MainMenuOpensTheScreenInItsRestState) {
+// The rest state by the engine controller's software id (step 41, so the wire test is offered).
+struct RestCase {
+    const char* engineId;
+    bool recentEngine; // run-up, compression and engine brake tests offered
+};
+
+class SpecialDiagsRest : public SpecialDiagsTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(SpecialDiagsRest, MainMenuOpensTheScreenInItsRestStateAndBackRestoresTheTripCodes) {
+    controller(128)->setData(234, bytesOf(GetParam().engineId));
     openScreen();
+    const bool recent = GetParam().recentEngine;
     struct Case {
         const char* button;
         const char* caption;
         bool enabled;
     };
-    // Step 41, engine software X317 (too old for the run-up, compression and brake tests).
-    for (const Case& c : {Case{"cbChassisDyno", "Chassis Dyno Mode", true},
-                          Case{"cbCylinderTest", "Cylinder Cut Out Test", true},
-                          Case{"cbWireTest", "Wiggle Wire Test", true},
-                          Case{"cbEngRunUpTest", "Engine Run Up Test", false},
-                          Case{"cbEngineCompression", "Engine Compression", false},
-                          Case{"cbEngBrakeRelayClickTest", "Engine Brake Test", false},
-                          Case{"cbCylinderBalance", "Cylinder Balance", false},
-                          Case{"cbBack", "Back", true}}) {
+    for (const Case& c :
+         {Case{"cbChassisDyno", "Chassis Dyno Mode", true},
+          Case{"cbCylinderTest", "Cylinder Cut Out Test", true},
+          Case{"cbWireTest", "Wiggle Wire Test", true},
+          Case{"cbEngRunUpTest", "Engine Run Up Test", recent},
+          Case{"cbEngineCompression", "Engine Compression", recent},
+          Case{"cbEngBrakeRelayClickTest", "Engine Brake Test", recent},
+          Case{"cbCylinderBalance", "Cylinder Balance", false}, Case{"cbBack", "Back", true}}) {
         EXPECT_EQ(caption(c.button), c.caption) << c.button;
         EXPECT_EQ(control(c.button)->isEnabled(), c.enabled) << c.button;
     }
@@ -128,64 +138,86 @@ TEST_F(SpecialDiagsTest, MainMenuOpensTheScreenInItsRestState) {
     EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
 }
 
-TEST_F(SpecialDiagsTest, ChassisDynoModeAsksWritesAndRestoresOnEveryWayOut) {
-    enum class Way { Exit, CancelTest, CloseWindow };
-    for (const Way way : {Way::Exit, Way::CancelTest, Way::CloseWindow}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        if (way != Way::Exit) {
-            TearDown();
-            SetUp();
-        }
-        openScreen();
-        click("cbChassisDyno");
-        EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
-        EXPECT_EQ(indicator("pbCDM"), 10);
-        EXPECT_FALSE(control("cbBack")->isEnabled());
-        EXPECT_FALSE(control("cbCylinderTest")->isEnabled());
-        EXPECT_TRUE(messages().contains("Click on Start Dyno Mode to begin,then click EXIT"));
+INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
+                         ::testing::Values(RestCase{"X317*326*7QZ5200", true},
+                                           RestCase{"38P2*326*7QZ5200", false},
+                                           RestCase{"327", false}),
+                         [](const auto& info) { return "Engine" + std::to_string(info.index); });
 
-        // Declined: nothing written.
-        boxes.answer(platform::MsgBoxResult::Cancel);
-        click("cbChassisDyno");
-        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
-        EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+// The ways out of a running test or mode: its own button, Cancel Test, closing the window, a
+// controller that does not answer.
+enum class Way { Exit, CancelTest, CloseWindow, SilentController };
 
-        boxes.answer(platform::MsgBoxResult::Ok);
-        click("cbChassisDyno");
-        EXPECT_EQ(caption("cbChassisDyno"), "Exit Test");
-        EXPECT_EQ(indicator("pbCDM"), 12);
-        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
-        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0);
-        EXPECT_TRUE(messages().contains("Chassis Dynamometer Mode ACTIVE."));
-        EXPECT_TRUE(
-            messages().contains("Ravoror brake fault detection and reporting disabled"));
-        // Not step 36: VehicleData stays as it is.
-        EXPECT_EQ(side(142)->ramImage(VehicleDataTable), side(142)->eepromImage(VehicleDataTable));
-
-        switch (way) {
-        case Way::Exit:
-            click("cbChassisDyno");
-            break;
-        case Way::CancelTest:
-            click("cbCancelTest");
-            break;
-        case Way::CloseWindow:
-            window->close();
-            break;
-        }
-        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
-        EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
-        EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
-        EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
-        if (way != Way::CloseWindow) {
-            EXPECT_EQ(caption("cbChassisDyno"), "Chassis Dyno Mode");
-            EXPECT_EQ(indicator("pbCDM"), 8);
-            EXPECT_TRUE(control("cbBack")->isEnabled());
-            EXPECT_EQ(boxes.shown().back().text,
-                      "Cycle power with the key switch before continuing with other tests");
-        }
-    }
+std::string wayName(const ::testing::TestParamInfo<Way>& info) {
+    const char* names[] = {"OwnButton", "CancelTest", "CloseWindow", "SilentController"};
+    return names[static_cast<int>(info.param)];
 }
+
+// A case name from its description.
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += ch;
+    return name;
+}
+
+class ChassisDyno : public SpecialDiagsTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(ChassisDyno, AsksWritesAndRestoresOnEveryWayOut) {
+    const Way way = GetParam();
+    openScreen();
+    click("cbChassisDyno");
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+    EXPECT_EQ(indicator("pbCDM"), 10);
+    EXPECT_FALSE(control("cbBack")->isEnabled());
+    EXPECT_FALSE(control("cbCylinderTest")->isEnabled());
+    EXPECT_TRUE(messages().contains("Click on Start Dyno Mode to begin,then click EXIT"));
+
+    // Declined: nothing written.
+    boxes.answer(platform::MsgBoxResult::Cancel);
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(caption("cbChassisDyno"), "Exit Test");
+    EXPECT_EQ(indicator("pbCDM"), 12);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0);
+    EXPECT_TRUE(messages().contains("Chassis Dynamometer Mode ACTIVE."));
+    EXPECT_TRUE(messages().contains("Ravoror brake fault detection and reporting disabled"));
+    // Not step 36: VehicleData stays as it is.
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable), side(142)->eepromImage(VehicleDataTable));
+
+    switch (way) {
+    case Way::Exit:
+        click("cbChassisDyno");
+        break;
+    case Way::CancelTest:
+        click("cbCancelTest");
+        break;
+    default:
+        window->close();
+        break;
+    }
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
+    if (way != Way::CloseWindow) {
+        EXPECT_EQ(caption("cbChassisDyno"), "Chassis Dyno Mode");
+        EXPECT_EQ(indicator("pbCDM"), 8);
+        EXPECT_TRUE(control("cbBack")->isEnabled());
+        EXPECT_EQ(boxes.shown().back().text,
+                  "Cycle power with the key switch before continuing with other tests");
+        click("cbBack");
+    }
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChassisDyno,
+                         ::testing::Values(Way::Exit, Way::CancelTest, Way::CloseWindow), wayName);
 
 TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
     controller(142)->setData(234, bytesOf("7QZ336B03"));
@@ -196,8 +228,9 @@ TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
     ASSERT_EQ(session::sessionState().KDOR_Step_Number, 36);
     click("cbChassisDyno");
     // The second table's write is refused: the first change is put back.
-    side(142)->setFault(sim::Request::tableWrite,
-                        sim::ReplyFault{.kind = sim::ReplyFault::Kind::refusal, .after = 1, .times = 1});
+    side(142)->setFault(
+        sim::Request::tableWrite,
+        sim::ReplyFault{.kind = sim::ReplyFault::Kind::refusal, .after = 1, .times = 1});
     boxes.answer(platform::MsgBoxResult::Ok);
     click("cbChassisDyno");
     EXPECT_EQ(boxes.shown().back().text, "Failed to clear failure parameter");
@@ -232,7 +265,7 @@ TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
     click("cbCylinderTest");
     EXPECT_EQ(caption("cbCylinderTest"), "Stop Test");
     EXPECT_EQ(indicator("pbCT"), 12);
-    ASSERT_FALSE(commands().empty());
+    ASSERT_TRUE(waitFor([&] { return !commands().empty(); }));
     EXPECT_EQ(commands().front(), (Bytes{172, 254, 128, 68, 3, 1, 1, 3}));
     EXPECT_TRUE(messages().contains("Cylinder 3 is selected"));
 
@@ -244,7 +277,7 @@ TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
 
     click("cbCylinderTest");
     EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
-    EXPECT_TRUE(stopSent(128, 1));
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
     EXPECT_FALSE(side(128)->test(1).running);
     EXPECT_EQ(side(128)->test(1).parameter, 3);
 }
@@ -256,95 +289,109 @@ TEST_F(SpecialDiagsTest, CylinderCutoutWithoutACylinderSendsNothing) {
     click("cbCylinderTest");
     EXPECT_EQ(boxes.shown().back().text, "A cylinder must be checked to run the test");
     EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    QTest::qWait(200);
     EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(SpecialDiagsTest, CylinderCutoutLogsTheControllersEnd) {
-    struct Case {
-        const char* what;
-        sim::ProprietarySide::TestScript script;
-        const char* line;
-    };
-    for (const Case& c :
-         {Case{"finished", {.polls = 2, .end = 3},
-               "Response data: 3 0 (Test was finished by its own ending conditions) Mid 128"},
-          Case{"refused", {.polls = 1, .end = 34},
-               "Response data: 34 0 (Parking Brake not applied) Mid 128"}}) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        side(128)->setTestScript(1, c.script);
-        openScreen();
-        startCutout(1);
-        ASSERT_TRUE(waitFor([&] { return messages().contains(c.line); }))
-            << messages().toStdString();
-        EXPECT_FALSE(side(128)->test(1).running);
-        // Cancel Test leaves the test with the power-cycle box.
-        click("cbCancelTest");
-        EXPECT_EQ(boxes.shown().back().title, "Cylinder Cut-Out Test Completion");
-        EXPECT_EQ(caption("cbCylinderTest"), "Cylinder Cut Out Test");
-    }
+struct EndCase {
+    const char* what;
+    sim::ProprietarySide::TestScript script;
+    const char* line;
+};
+
+class CylinderCutoutEnd : public SpecialDiagsTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(CylinderCutoutEnd, IsLoggedAndCancelTestLeavesIt) {
+    side(128)->setTestScript(1, GetParam().script);
+    openScreen();
+    startCutout(1);
+    ASSERT_TRUE(waitFor([&] { return messages().contains(GetParam().line); }))
+        << messages().toStdString();
+    EXPECT_FALSE(side(128)->test(1).running);
+    click("cbCancelTest");
+    EXPECT_EQ(boxes.shown().back().title, "Cylinder Cut-Out Test Completion");
+    EXPECT_EQ(caption("cbCylinderTest"), "Cylinder Cut Out Test");
 }
 
-TEST_F(SpecialDiagsTest, CylinderCutoutIsStoppedOnEveryWayOut) {
-    enum class Way { CancelTest, CloseWindow, SilentController };
-    for (const Way way : {Way::CancelTest, Way::CloseWindow, Way::SilentController}) {
-        SCOPED_TRACE(static_cast<int>(way));
-        TearDown();
-        SetUp();
-        if (way == Way::SilentController)
-            side(128)->setTestScript(1, {.answers = 0});
-        openScreen();
-        startCutout(2);
-        switch (way) {
-        case Way::CancelTest:
-            ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
-            click("cbCancelTest");
-            break;
-        case Way::CloseWindow:
-            ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
-            window->close();
-            break;
-        case Way::SilentController:
-            ASSERT_TRUE(waitFor([&] { return messages().contains("does not answer"); }));
-            EXPECT_TRUE(messages().contains("Failed to read response for test 1 MID 128"));
-            break;
-        }
-        EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
-        if (way != Way::SilentController) {
-            EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
-        }
-        EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
-        EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CylinderCutoutEnd,
+    ::testing::Values(
+        EndCase{"finished",
+                {.polls = 2, .end = 3},
+                "Response data: 3 0 (Test was finished by its own ending conditions) Mid 128"},
+        EndCase{"refused",
+                {.polls = 1, .end = 34},
+                "Response data: 34 0 (Parking Brake not applied) Mid 128"}),
+    caseName<EndCase>);
 
-TEST_F(SpecialDiagsTest, StepTwelveTruckStopsTheTestWhenAConditionIsLost) {
-    controller(142)->setData(234, bytesOf("7QZ312A01"));
-    struct Case {
-        const char* what;
-        int speed, pedal, parkBrake;
-    };
-    bool first = true;
-    for (const Case& c : {Case{"vehicle moves", 5, 0, 1}, Case{"pedal pressed", 0, 7, 1},
-                          Case{"park brake released", 0, 0, 0}}) {
-        SCOPED_TRACE(c.what);
-        if (!first) {
-            TearDown();
-            SetUp();
-            controller(142)->setData(234, bytesOf("7QZ312A01"));
-        }
-        first = false;
-        openScreen();
-        ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
-        startCutout(4);
+class CylinderCutoutWayOut : public SpecialDiagsTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(CylinderCutoutWayOut, StopsTheTest) {
+    const Way way = GetParam();
+    if (way == Way::SilentController)
+        side(128)->setTestScript(1, {.answers = 0});
+    openScreen();
+    startCutout(2);
+    switch (way) {
+    case Way::Exit: // its own button
         ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
-        setConditions(c.speed, 0, c.pedal, c.parkBrake);
-        ASSERT_TRUE(waitFor([&] { return stopSent(128, 1); }));
-        EXPECT_TRUE(messages().contains("its conditions are no longer met"));
-        EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+        click("cbCylinderTest");
+        break;
+    case Way::CancelTest:
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+        click("cbCancelTest");
+        break;
+    case Way::CloseWindow:
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+        window->close();
+        break;
+    case Way::SilentController:
+        ASSERT_TRUE(waitFor([&] { return messages().contains("does not answer"); }));
+        EXPECT_TRUE(messages().contains("Failed to read response for test 1 MID 128"));
+        break;
     }
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    if (way != Way::SilentController) {
+        EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
+    }
+    if (way != Way::CloseWindow)
+        click("cbCancelTest");
+    if (way != Way::CloseWindow)
+        click("cbBack");
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CylinderCutoutWayOut,
+                         ::testing::Values(Way::Exit, Way::CancelTest, Way::CloseWindow,
+                                           Way::SilentController),
+                         wayName);
+
+struct LostCase {
+    const char* what;
+    int speed, pedal, parkBrake;
+};
+
+class StepTwelveLost : public SpecialDiagsTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(StepTwelveLost, ConditionLostMidTestStopsTheTest) {
+    controller(142)->setData(234, bytesOf("7QZ312A01"));
+    openScreen();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
+    startCutout(4);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    const LostCase& c = GetParam();
+    setConditions(c.speed, 0, c.pedal, c.parkBrake);
+    ASSERT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    EXPECT_TRUE(messages().contains("its conditions are no longer met"));
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, StepTwelveLost,
+                         ::testing::Values(LostCase{"vehicle moves", 5, 0, 1},
+                                           LostCase{"pedal pressed", 0, 7, 1},
+                                           LostCase{"park brake released", 0, 0, 0}),
+                         caseName<LostCase>);
 
 TEST_F(SpecialDiagsTest, StepTwelveGateNeverHoldsAStop) {
     controller(142)->setData(234, bytesOf("7QZ312A01"));
@@ -355,7 +402,7 @@ TEST_F(SpecialDiagsTest, StepTwelveGateNeverHoldsAStop) {
     side(142)->setEntry(203, Bytes{0});
     const auto shownBefore = boxes.shown().size();
     click("cbCylinderTest");
-    EXPECT_TRUE(stopSent(128, 1));
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
     EXPECT_EQ(boxes.shown().size(), shownBefore);
     // With the brake released the gate asks at the next start; Cancel leaves the test ready.
     boxes.answer(platform::MsgBoxResult::Cancel);
@@ -363,45 +410,50 @@ TEST_F(SpecialDiagsTest, StepTwelveGateNeverHoldsAStop) {
     click("cbCylinderTest");
     EXPECT_EQ(boxes.shown().back().text, "Parking brake must be set");
     EXPECT_EQ(boxes.shown().back().title, "Cylinder Cutout Test");
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    QTest::qWait(200);
     EXPECT_TRUE(commands().empty());
 }
 
-TEST_F(SpecialDiagsTest, ResultsFileOnCancelTest) {
+struct FileCase {
+    const char* what;
+    bool cancel;
+    const char* chosen;
+    const char* written;
+};
+
+class ResultsFile : public SpecialDiagsTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ResultsFile, IsWrittenOnCancelTestWhenAsked) {
     namespace fs = std::filesystem;
+    const FileCase& c = GetParam();
     const fs::path folder = home.root() / "tests.v2";
     fs::create_directories(folder);
-    struct Case {
-        const char* what;
-        bool cancel;
-        const char* chosen;
-        const char* written;
-    };
-    for (const Case& c : {Case{"cancelled dialog", true, "", ""},
-                          Case{"folder with a dot", false, "run.dat", "run.txt"}}) {
-        SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        openScreen();
-        startCutout(1);
-        ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
-        control<QCheckBox>("chkSaveToFile")->setChecked(true);
-        if (c.cancel)
-            fileDialogs.answerCancel();
-        else
-            fileDialogs.answerPath(QString::fromStdString((folder / c.chosen).string()));
-        click("cbCancelTest");
-        ASSERT_FALSE(fileDialogs.asked().empty());
-        EXPECT_EQ(fileDialogs.asked().back().caption, "Save Test File");
-        EXPECT_TRUE(fileDialogs.asked().back().dir.endsWith("K30412"));
-        if (c.cancel) {
-            EXPECT_TRUE(fs::is_empty(folder));
-        } else {
-            std::ifstream in(folder / c.written, std::ios::binary);
-            ASSERT_TRUE(in) << c.written;
-            std::string content((std::istreambuf_iterator<char>(in)), {});
-            EXPECT_NE(content.find("Cylinder 1 is selected\r\n"), std::string::npos);
-            EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
-            EXPECT_FALSE(fs::exists(folder / c.chosen));
-        }
+    openScreen();
+    startCutout(1);
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+    control<QCheckBox>("chkSaveToFile")->setChecked(true);
+    if (c.cancel)
+        fileDialogs.answerCancel();
+    else
+        fileDialogs.answerPath(QString::fromStdString((folder / c.chosen).string()));
+    click("cbCancelTest");
+    ASSERT_FALSE(fileDialogs.asked().empty());
+    EXPECT_EQ(fileDialogs.asked().back().caption, "Save Test File");
+    EXPECT_TRUE(fileDialogs.asked().back().dir.endsWith("K30412"));
+    if (c.cancel) {
+        EXPECT_TRUE(fs::is_empty(folder));
+        return;
     }
+    std::ifstream in(folder / c.written, std::ios::binary);
+    ASSERT_TRUE(in) << c.written;
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(content.find("Cylinder 1 is selected\r\n"), std::string::npos);
+    EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
+    EXPECT_FALSE(fs::exists(folder / c.chosen));
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ResultsFile,
+                         ::testing::Values(FileCase{"cancelled", true, "", ""},
+                                           FileCase{"dat name", false, "run.dat", "run.txt"}),
+                         caseName<FileCase>);

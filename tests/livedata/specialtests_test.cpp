@@ -49,14 +49,20 @@ TEST(SpecialTests, StatusLogLines) {
         bool activeShownAfter;
     };
     for (const Case& c : {
-             Case{"started, two bytes", {0, 0}, false,
-                  "Response data: 0 0 (Test Started) Mid 128\r\n\r\n", false},
+             Case{"started, two bytes",
+                  {0, 0},
+                  false,
+                  "Response data: 0 0 (Test Started) Mid 128\r\n\r\n",
+                  false},
              Case{"started, other length", {0}, false, "Test started at MID 128\r\n", false},
              Case{"started, three bytes", {0, 1, 2}, false, "Test started at MID 128\r\n", false},
              Case{"active, first time", {1, 0}, false, "Test is (still) active Mid 128\r\n", true},
              Case{"active again", {1, 0}, true, "", true},
-             Case{"refused", {34, 0}, false,
-                  "Response data: 34 0 (Parking Brake not applied) Mid 128\r\n\r\n", false},
+             Case{"refused",
+                  {34, 0},
+                  false,
+                  "Response data: 34 0 (Parking Brake not applied) Mid 128\r\n\r\n",
+                  false},
              Case{"finished, one byte", {3}, true, "Response data: 3 Mid 128\r\n\r\n", true},
              Case{"unknown code", {7, 9}, false, "Response data: 7 9 () Mid 128\r\n\r\n", false},
          }) {
@@ -220,8 +226,9 @@ TEST(SpecialTests, ResultsFileNames) {
 }
 
 TEST(SpecialTests, ResultsFileIsReplacedAndEndsWithCrLf) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("specialtests-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("specialtests-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "r.txt";
     ASSERT_TRUE(writeResultsFile(file, "first line\r\nsecond"));
