@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
 public slots:
     void cbChassisDyno_Click();
     void cbCylinderTest_Click();
+    void cbWireTest_Click();
+    void cbEngBrakeRelayClickTest_Click();
     void cbCancelTest_Click();
     void cbBack_Click();
     void SSOption1_Click(int index);
@@ -89,6 +92,16 @@ private:
     bool CylinderTestExec();
     void stopCylinderTest();
 
+    // Wire test.
+    void EnableWireTestCtls();
+
+    // Engine brake solenoid click test.
+    void EnableEngineBrakeTestCtls();
+    void setBankOptionsEnabled(bool on);
+    int GetBrakeRelayToTest() const;
+    bool CheckEngineThresholds(bool engineMustBeStopped);
+    bool EngBrakeRelayClickTestExec();
+
     void saveResults();
 
     std::vector<QPushButton*> testButtons_;
@@ -107,6 +120,7 @@ private:
     std::array<QLabel*, 8> Label2_{};
     std::array<QRadioButton*, 3> SSOption1_{};
     std::array<QCheckBox*, 8> SSCheck1_{};
+    std::array<QRadioButton*, 3> SSOption2_{};
     QTimer* Timer1_;
     QTimer* loadPause_;
 
@@ -120,7 +134,9 @@ private:
     std::string PicMsg_;
     std::string TestResults_;
     bool ActiveShown_ = false;
-    int silentTicks_ = 0;
+    bool WireTestEecu_ = false;
+    // Ticks in a row without a status reply, by (controller, test).
+    std::map<std::pair<std::uint8_t, std::uint8_t>, int> silentTicks_;
     std::array<std::uint8_t, 5> DiagTestStatus_{};
 
     // Tests started here and not yet stopped: (controller, test).

@@ -125,6 +125,18 @@ bool CheckSWVersion(const EngineSoftware& engine, std::string_view eecuPartField
     return true;
 }
 
+bool wireTestVersionOk(std::string_view vecuSoftwareVersion) {
+    const std::string_view digits =
+        vecuSoftwareVersion.size() > 4 ? vecuSoftwareVersion.substr(4, 2) : std::string_view{};
+    int value = 0;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            break;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 16;
+}
+
 RestEnabling restEnabling(std::string_view eecuPartField3, int step, bool softwareRecent,
                           bool advancedEngine) {
     RestEnabling e;

@@ -58,6 +58,14 @@ EngineSoftware parseEngineSoftware(std::string_view id);
 // An id without "*" (or none) is not.
 bool CheckSWVersion(const EngineSoftware& engine, std::string_view eecuPartField3);
 
+// The wire test's vehicle controller check: the 5th and 6th characters of its software id,
+// read as a number (leading digits), are 16 or more.
+bool wireTestVersionOk(std::string_view vecuSoftwareVersion);
+// The wire test also runs on the engine controller from software level 327 on.
+constexpr bool wireTestOnEngine(int engineSoftwareLevel) {
+    return engineSoftwareLevel > 326;
+}
+
 // Which test buttons are enabled at rest (chassis dyno mode and Back always are).
 struct RestEnabling {
     bool cylinderCutout = false;

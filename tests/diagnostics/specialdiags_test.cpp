@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QRadioButton>
 
 #include <algorithm>
 #include <cctype>
@@ -457,3 +458,129 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ResultsFile,
                          ::testing::Values(FileCase{"cancelled", true, "", ""},
                                            FileCase{"dat name", false, "run.dat", "run.txt"}),
                          caseName<FileCase>);
+
+struct WireCase {
+    const char* what;
+    const char* engineId;
+    bool onEngine;
+};
+
+class WireTest : public SpecialDiagsTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(WireTest, RunsOnTheControllersTheEngineLevelAllowsAndStopsThemInOrder) {
+    const WireCase& c = GetParam();
+    controller(128)->setData(234, bytesOf(c.engineId));
+    openScreen();
+    click("cbWireTest");
+    EXPECT_EQ(caption("cbWireTest"), "Start Wire Test");
+    EXPECT_EQ(indicator("pbWT"), 10);
+    EXPECT_FALSE(control("cbBack")->isEnabled());
+    EXPECT_TRUE(messages().startsWith("VIN 1KDOR3SIM00000042"));
+    EXPECT_EQ(messages().contains("Only sensors associated with the Vehicle ECU"), !c.onEngine);
+
+    truck().clearReceived();
+    click("cbWireTest");
+    EXPECT_EQ(caption("cbWireTest"), "Exit Wire Test");
+    EXPECT_EQ(indicator("pbWT"), 12);
+    const Bytes vehicleStart{172, 254, 142, 68, 2, 2, 1};
+    const Bytes engineStart{172, 254, 128, 68, 2, 2, 1};
+    ASSERT_TRUE(waitFor([&] { return !commands().empty() && commands().front() == vehicleStart; }));
+    ASSERT_TRUE(waitFor([&] { return side(142)->test(2).running; }));
+    if (c.onEngine) {
+        EXPECT_TRUE(waitFor([&] {
+            const auto m = commands();
+            return std::find(m.begin(), m.end(), engineStart) != m.end();
+        }));
+    }
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 142"); }));
+    QTest::qWait(300);
+    EXPECT_EQ(side(128)->test(2).starts, c.onEngine ? 1 : 0);
+
+    click("cbWireTest");
+    EXPECT_EQ(boxes.shown().back().title, "Wiggle Wire Test Completion");
+    EXPECT_EQ(caption("cbWireTest"), "Wiggle Wire Test");
+    EXPECT_EQ(indicator("pbWT"), 8);
+    ASSERT_TRUE(waitFor([&] { return stopSent(142, 2) && (!c.onEngine || stopSent(128, 2)); }));
+    const auto m = commands();
+    const auto vehicleStop = std::find(m.begin(), m.end(), Bytes{172, 254, 142, 68, 2, 2, 0});
+    const auto engineStop = std::find(m.begin(), m.end(), Bytes{172, 254, 128, 68, 2, 2, 0});
+    if (c.onEngine) {
+        EXPECT_LT(vehicleStop - m.begin(), engineStop - m.begin());
+    } else {
+        EXPECT_EQ(engineStop, m.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineLevels, WireTest,
+                         ::testing::Values(WireCase{"level 326", "326*A*7QZ5200", false},
+                                           WireCase{"level 327", "327*A*7QZ5200", true}),
+                         caseName<WireCase>);
+
+class EngineBrake : public SpecialDiagsTest {
+protected:
+    void SetUp() override {
+        SpecialDiagsTest::SetUp();
+        controller(128)->setData(234, bytesOf("327*A*7QZ5200"));
+    }
+    void prepare() {
+        openScreen();
+        click("cbEngBrakeRelayClickTest");
+        ASSERT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+        EXPECT_EQ(indicator("pbEBRCT"), 10);
+        EXPECT_FALSE(control("cbBack")->isEnabled());
+    }
+};
+
+TEST_F(EngineBrake, SendsTheChosenBankAndStops) {
+    struct Case {
+        int option;
+        std::uint8_t bank;
+        const char* line;
+    };
+    prepare();
+    for (const Case& c : {Case{1, 1, "Engine Brake Bank 2 is being tested"},
+                          Case{2, 2, "Both Engine Brake Banks are being tested"},
+                          Case{0, 0, "Engine Brake Bank 1 is being tested"}}) {
+        SCOPED_TRACE(c.line);
+        const std::string option = "SSOption2(" + std::to_string(c.option) + ")";
+        click(option.c_str());
+        truck().clearReceived();
+        click("cbEngBrakeRelayClickTest");
+        EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Stop Brake Test");
+        EXPECT_EQ(indicator("pbEBRCT"), 12);
+        EXPECT_FALSE(control<QRadioButton>("SSOption2(0)")->isEnabled());
+        EXPECT_TRUE(messages().contains(c.line));
+        ASSERT_TRUE(waitFor([&] {
+            return !commands().empty() &&
+                   commands().front() == Bytes{172, 254, 128, 68, 3, 3, 1, c.bank};
+        }));
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(3).polls > 0; }));
+        click("cbEngBrakeRelayClickTest");
+        EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+        ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
+        ASSERT_TRUE(waitFor([&] { return !side(128)->test(3).running; }));
+    }
+}
+
+TEST_F(EngineBrake, RunningEngineRefusesTheStart) {
+    setConditions(0, 600, 0, 1);
+    prepare();
+    truck().clearReceived();
+    click("cbEngBrakeRelayClickTest");
+    EXPECT_TRUE(messages().contains("The engine must not be running to perform the current Test."));
+    EXPECT_EQ(boxes.shown().back().text, "Could NOT perform the Engine Brake Test");
+    EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Engine Brake");
+    QTest::qWait(200);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(EngineBrake, ConditionLostMidTestStopsTheTest) {
+    prepare();
+    click("cbEngBrakeRelayClickTest");
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(3).running; }));
+    setConditions(0, 0, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
+    EXPECT_TRUE(messages().contains("The parking brake must be set to perform the current Test."));
+    EXPECT_TRUE(messages().contains("its conditions are no longer met"));
+    EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+}

@@ -104,6 +104,18 @@ TEST(SpecialTests, EngineSoftwareLevelAndVersionCheck) {
     }
 }
 
+TEST(SpecialTests, WireTestChecks) {
+    struct Case {
+        const char* vecu;
+        bool ok;
+    };
+    for (const Case& c : {Case{"7QZ341B03", true}, Case{"7QZ316", true}, Case{"7QZ315A", false},
+                          Case{"7QZ34B01", false}, Case{"7QZ3", false}, Case{"", false}})
+        EXPECT_EQ(wireTestVersionOk(c.vecu), c.ok) << c.vecu;
+    EXPECT_FALSE(wireTestOnEngine(326));
+    EXPECT_TRUE(wireTestOnEngine(327));
+}
+
 TEST(SpecialTests, EnablingAtRest) {
     struct Case {
         const char* field3;
