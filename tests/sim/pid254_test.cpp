@@ -397,6 +397,31 @@ TEST_F(Pid254, SwitchDataForTheSecondToolMidWithTheBroadcasts) {
     EXPECT_TRUE(truck.controller(142)->broadcast().empty());
 }
 
+TEST(Pid254Profiles, ScriptedTestFromAProfile) {
+    sim::Truck truck;
+    truck.setBroadcastInterval(0ms);
+    sim::loadProfile(truck, R"({"controllers": [{"mid": 128, "parameters": {"190": 2400},
+        "tests": {"1": {"polls": 1, "end": 34, "live": {"pid": 190, "running": 2000,
+                                                        "idle": 2400}},
+                  "2": {"answers": 0}}}]})");
+    auto ask = [&](const Bytes& request) {
+        truck.fromTool(request);
+        Replies out;
+        while (auto m = truck.waitToTool(0ms))
+            out.push_back(m->bytes);
+        return out;
+    };
+    EXPECT_EQ(ask({172, 254, 128, 68, 3, 1, 1, 4}), (Replies{{128, 254, 172, 68, 4, 1, 4, 0, 0}}));
+    EXPECT_EQ(truck.controller(128)->parameter(190), 2000u);
+    EXPECT_EQ(ask({172, 254, 128, 68, 2, 1, 2}), (Replies{{128, 254, 172, 68, 4, 1, 4, 34, 0}}));
+    EXPECT_EQ(truck.controller(128)->parameter(190), 2400u);
+    EXPECT_TRUE(ask({172, 254, 128, 68, 2, 2, 1}).empty());
+    // A live value needs its three numbers.
+    EXPECT_THROW(sim::loadProfile(truck, R"({"controllers": [{"mid": 128,
+        "tests": {"1": {"live": {"pid": 190}}}}]})"),
+                 sim::ProfileError);
+}
+
 TEST(Pid254Profiles, ProfileSectionsAndTheirMistakes) {
     sim::Truck truck;
     sim::loadProfile(truck, R"({"controllers": [
