@@ -1,6 +1,7 @@
 // The special diagnostics screen end to end against the simulated truck's scripted tests.
 #include "tvx3_fixture.h"
 
+#include "profile.h"
 #include "session/sessionstate.h"
 
 #include <QCheckBox>
@@ -583,4 +584,41 @@ TEST_F(EngineBrake, ConditionLostMidTestStopsTheTest) {
     EXPECT_TRUE(messages().contains("The parking brake must be set to perform the current Test."));
     EXPECT_TRUE(messages().contains("its conditions are no longer met"));
     EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+}
+
+// The step-12 truck of the profiles: the gate passes, the cut cylinder's engine speed shows.
+TEST_F(SpecialDiagsTest, StepTwelveProfileRunsTheCutoutBehindItsGate) {
+    sim::loadProfileFile(truck(),
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "special_step12.json");
+    openScreen();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
+    const auto boxesBefore = boxes.shown().size();
+    startCutout(6);
+    EXPECT_EQ(boxes.shown().size(), boxesBefore) << "the gate passes without a box";
+    ASSERT_TRUE(waitFor([&] { return text("Label3").startsWith("Engine Speed = 500 rpm"); }))
+        << text("Label3").toStdString();
+    EXPECT_EQ(control<QProgressBar>("Gauge1(5)")->value(), 500);
+    click("cbCylinderTest");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    click("cbCancelTest");
+    click("cbBack");
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+// The special tests' truck of the profiles: every test offered, chassis dyno mode on table 65.
+TEST_F(SpecialDiagsTest, SpecialTestsProfileOffersEveryTest) {
+    sim::loadProfileFile(truck(),
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "special_tests.json");
+    openScreen();
+    for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbWireTest", "cbEngRunUpTest",
+                          "cbEngineCompression", "cbEngBrakeRelayClickTest"})
+        EXPECT_TRUE(control(b)->isEnabled()) << b;
+    click("cbChassisDyno");
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
 }
