@@ -447,6 +447,14 @@ TEST_P(ResultsFile, IsWrittenOnCancelTestWhenAsked) {
         EXPECT_TRUE(fs::is_empty(folder));
         return;
     }
+    if (c.written[0] == '\0') { // a folder that is not there: the failure is reported
+        const auto& shown = boxes.shown();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& b) {
+            return b.text.startsWith("Failed to write the test results file");
+        }));
+        EXPECT_TRUE(fs::is_empty(folder));
+        return;
+    }
     std::ifstream in(folder / c.written, std::ios::binary);
     ASSERT_TRUE(in) << c.written;
     const std::string content((std::istreambuf_iterator<char>(in)), {});
@@ -457,7 +465,8 @@ TEST_P(ResultsFile, IsWrittenOnCancelTestWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ResultsFile,
                          ::testing::Values(FileCase{"cancelled", true, "", ""},
-                                           FileCase{"dat name", false, "run.dat", "run.txt"}),
+                                           FileCase{"dat name", false, "run.dat", "run.txt"},
+                                           FileCase{"unwritable", false, "gone/run.dat", ""}),
                          caseName<FileCase>);
 
 struct WireCase {
