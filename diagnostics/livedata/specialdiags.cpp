@@ -426,7 +426,8 @@ void SpecialDiags::SetSelectedGauges(int code) {
         Gauge1_[k]->setValue(Gauge1_[k]->minimum());
         Label1_[k]->setEnabled(shown);
         Label1_[k]->setText(QString::number(i + 1));
-        Label1_[k]->setVisible(shown || code != sp::AllCylinders);
+        if (code == sp::AllCylinders)
+            Label1_[k]->show();
         Label2_[k]->clear();
         Label2_[k]->setEnabled(shown);
     }
