@@ -3,6 +3,7 @@
 #include "diagnostics/livedata/commands.h"
 #include "diagnostics/livedata/parammenu.h"
 #include "diagnostics/livedata/parammonitor.h"
+#include "diagnostics/livedata/specialdiags.h"
 
 namespace tvx3::livedata {
 
@@ -10,6 +11,8 @@ void registerScreens(ScreenRegistry& registry) {
     registry.add(ParamMenuCommand, [](MDIMain& main) -> Screen* { return new ParamMenu(main); });
     registry.add(ParamMonitorCommand,
                  [](MDIMain& main) -> Screen* { return new ParamMonitor(main); });
+    registry.add(SpecialDiagsCommand,
+                 [](MDIMain& main) -> Screen* { return new SpecialDiags(main); });
 }
 
 } // namespace tvx3::livedata

@@ -5,7 +5,8 @@
 
 namespace tvx3::livedata {
 
-// Registers the live data screens: the parameter menu and the parameter monitor.
+// Registers the live data screens: the parameter menu, the parameter monitor and the special
+// tests.
 void registerScreens(ScreenRegistry& registry);
 
 } // namespace tvx3::livedata

@@ -169,18 +169,7 @@ void DefaultController::Form_Unload() {
     // Trip codes back on, in RAM and EEPROM, when this screen switched them off.
     if (!fromStep(16) || !switchedTripCodesOff_)
         return;
-    std::array<std::uint8_t, 1> table{};
-    if (session::ReadRamMonitor(244, 1, table) != 0) {
-        main().setmessage("Failed to read table number - fleet data");
-        return;
-    }
-    const std::array<std::uint8_t, 1> on{1};
-    if (session::WriteVecuTable(table[0], 40, 1, on) != 0) {
-        main().setmessage("Failed to enable trip codes");
-        return;
-    }
-    if (!session::Saved(session::SaveTable(session::VecuMid, table[0])))
-        main().setmessage("Failed to save fleet data table");
+    static_cast<void>(session::RestoreTripCodes()); // a failure is on the status line
 }
 
 void DefaultController::Back_Click() {

@@ -452,4 +452,23 @@ bool DisableTripCodes() {
     return true;
 }
 
+bool RestoreTripCodes() {
+    SessionDialogs& d = sessionState().dialogs();
+    std::array<std::uint8_t, 1> table{};
+    if (ReadRamMonitor(244, 1, table) != 0) {
+        d.setmessage("Failed to read table number - fleet data");
+        return false;
+    }
+    const std::array<std::uint8_t, 1> on{1};
+    if (WriteVecuTable(table[0], 40, 1, on) != 0) {
+        d.setmessage("Failed to enable trip codes");
+        return false;
+    }
+    if (!Saved(SaveTable(VecuMid, table[0]))) {
+        d.setmessage("Failed to save fleet data table");
+        return false;
+    }
+    return true;
+}
+
 } // namespace session

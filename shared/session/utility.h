@@ -98,5 +98,8 @@ void ReadEecuSoftwareId();
 // are on (TripCodesDisabled) and saves the table. A failure goes to the status line. False
 // when something failed.
 [[nodiscard]] bool DisableTripCodes();
+// Switches the trip codes of the fleet data table back on, in RAM and EEPROM. A failure goes
+// to the status line. False when something failed.
+[[nodiscard]] bool RestoreTripCodes();
 
 } // namespace session

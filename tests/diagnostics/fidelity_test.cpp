@@ -78,7 +78,7 @@ TEST_F(MainWindowFidelity, MenuButtonStatesHoldOnEveryShowing) {
         std::vector<bool> enabled;
     };
     const Case cases[] = {
-        {"connected, the program's own screens", false, 0, {true, true, true, false, true, true}},
+        {"connected, the program's own screens", false, 0, {true, true, true, true, true, true}},
         {"connected, every screen", true, 0, {true, true, true, true, true, true}},
         {"only utilities and quit", true, 3, {false, false, false, false, true, true}},
     };

@@ -34,10 +34,8 @@ TEST_F(Startup, ConnectsShowsTheNoticeAndReadsTheVehicleOnce) {
     EXPECT_TRUE(control("Quit")->isEnabled());
     EXPECT_TRUE(control("Diagnostics")->isEnabled());
     EXPECT_TRUE(control("MonitorParams")->isEnabled());
-    for (const char* later : {"SpecialDiagnostic"}) {
-        ASSERT_NE(control(later), nullptr) << later;
-        EXPECT_FALSE(control(later)->isEnabled()) << later;
-    }
+    ASSERT_NE(control("SpecialDiagnostic"), nullptr);
+    EXPECT_TRUE(control("SpecialDiagnostic")->isEnabled());
     EXPECT_TRUE(window->PromptBox()->text().isEmpty());
     EXPECT_FALSE(session::sessionState().LoggedFaults);
     EXPECT_TRUE(boxes.shown().empty());

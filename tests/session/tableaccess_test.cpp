@@ -550,6 +550,30 @@ TEST_F(Tables, DisableTripCodesSwitchesThemOffOnlyWhenOn) {
     EXPECT_TRUE(truck().received().empty());
 }
 
+TEST_F(Tables, RestoreTripCodesSwitchesThemBackOnInRamAndEeprom) {
+    connected(tvx3Profile());
+    Bytes fleet(64, 0);
+    side(142)->addTable(14, fleet, 244);
+    EXPECT_TRUE(RestoreTripCodes());
+    EXPECT_EQ(ram(14)[40], 1);
+    EXPECT_EQ(eeprom(14)[40], 1);
+    EXPECT_EQ(writes(), (std::vector<Write>{{14, 40, 1}}));
+    EXPECT_EQ(side(142)->saves(), std::vector<std::uint8_t>{14});
+
+    struct Case {
+        Request request;
+        const char* status;
+    };
+    for (const Case& c : {Case{Request::ramMonitorRead, "Failed to read table number - fleet data"},
+                          Case{Request::tableWrite, "Failed to enable trip codes"}}) {
+        dialogs->statusLines.clear();
+        side(142)->clearFaults();
+        side(142)->setFault(c.request, fault(Kind::refusal));
+        EXPECT_FALSE(RestoreTripCodes()) << c.status;
+        EXPECT_EQ(dialogs->statusLines, std::vector<std::string>{c.status});
+    }
+}
+
 TEST_F(Tables, DisableTripCodesTakesAnyAnswerToItsSave) {
     const testsupport::TestClock faster({20, 20, 500}); // an unanswered save of 20 s
     connected(tvx3Profile());

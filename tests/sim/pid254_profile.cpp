@@ -205,8 +205,25 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
         const auto n = static_cast<std::uint8_t>(key(test, at, 255));
         if (!value.is_object())
             fail(at, "expected an object");
+        ProprietarySide::TestScript script;
         if (value.contains("polls"))
-            side->setTestLength(n, static_cast<int>(number(value["polls"], at + ".polls", 100000)));
+            script.polls = static_cast<int>(number(value["polls"], at + ".polls", 100000));
+        if (value.contains("end"))
+            script.end = static_cast<std::uint8_t>(number(value["end"], at + ".end", 255));
+        if (value.contains("answers"))
+            script.answers = static_cast<int>(number(value["answers"], at + ".answers", 100000));
+        side->setTestScript(n, script);
+        if (value.contains("live")) {
+            const json& live = value["live"];
+            const std::string liveAt = at + ".live";
+            if (!live.is_object() || !live.contains("pid") || !live.contains("running") ||
+                !live.contains("idle"))
+                fail(liveAt, "expected {\"pid\", \"running\", \"idle\"}");
+            side->setTestLive(
+                n, static_cast<std::uint16_t>(number(live["pid"], liveAt + ".pid", 703)),
+                static_cast<std::uint32_t>(number(live["running"], liveAt + ".running", 0xFFFF)),
+                static_cast<std::uint32_t>(number(live["idle"], liveAt + ".idle", 0xFFFF)));
+        }
         if (value.contains("data"))
             side->setTestData(n, bytesOf(value["data"], at + ".data"));
     }

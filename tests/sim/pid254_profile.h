@@ -10,7 +10,11 @@
 //   "ramMonitor": {"731": [1], "261": [16, 0]},  directory entries, least significant first
 //   "passwords": {"1": "SIMV1", "2": "SIMC2"},   per data type (1-4)
 //   "tests": {"3": {"polls": 5, "data": [1, 2]}}, diagnostic tests: polls until it ends by
-//                                        itself (0: until stopped), the data it answers
+//                                        itself (0: until stopped), the data it answers;
+//                                        "end": the status of its last poll (3 unless set),
+//                                        "answers": status replies after a start before it
+//                                        falls silent, "live": {"pid": 190, "running": 2000,
+//                                        "idle": 2400}, a parameter that follows the test
 //   "switchData": [32, 2, 0]             message 100 to MID 171 with every broadcast
 //   "refusesWithStoredFaults": true      password accesses refused while codes are stored
 //   "history": {"step": 41, "table": 9,  the vehicle controller's programming history under

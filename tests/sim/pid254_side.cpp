@@ -39,7 +39,6 @@ constexpr std::uint8_t testData = 5;
 constexpr std::uint8_t statusStarted = 0;
 constexpr std::uint8_t statusActive = 1;
 constexpr std::uint8_t statusNotActive = 2;
-constexpr std::uint8_t statusFinished = 3;
 constexpr std::uint8_t statusStopped = 4;
 
 std::uint16_t word(const Bytes& b, std::size_t at) {
@@ -82,6 +81,8 @@ void ProprietarySide::install(Controller& controller, std::shared_ptr<Proprietar
         controller.setProprietaryHandler(
             id, [side](Controller& c, const ProprietaryMessage& m, Controller::Replies& out) {
                 side->handle(c, m, out);
+                for (const auto& [pid, value] : side->liveValues())
+                    c.setParameter(pid, value);
             });
     }
     controller.setProprietarySide(std::move(side));
@@ -122,6 +123,30 @@ void ProprietarySide::setTestData(std::uint8_t test, Bytes data) {
 void ProprietarySide::setTestLength(std::uint8_t test, int polls) {
     std::lock_guard lock(mutex_);
     testSetUps_[test].polls = polls;
+}
+
+void ProprietarySide::setTestScript(std::uint8_t test, TestScript script) {
+    std::lock_guard lock(mutex_);
+    TestSetUp& t = testSetUps_[test];
+    t.polls = script.polls;
+    t.end = script.end;
+    t.answers = script.answers;
+}
+
+void ProprietarySide::setTestLive(std::uint8_t test, std::uint16_t pid, std::uint32_t running,
+                                  std::uint32_t idle) {
+    std::lock_guard lock(mutex_);
+    live_.push_back({test, pid, running, idle});
+}
+
+std::vector<std::pair<std::uint16_t, std::uint32_t>> ProprietarySide::liveValues() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> out;
+    for (const LiveValue& v : live_) {
+        const auto t = tests_.find(v.test);
+        out.emplace_back(v.pid, t != tests_.end() && t->second.running ? v.running : v.idle);
+    }
+    return out;
 }
 
 void ProprietarySide::setSwitchData(Bytes data) {
@@ -499,12 +524,16 @@ void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessa
     TestState& t = tests_[number];
     const TestSetUp setUp = testSetUps_.count(number) ? testSetUps_[number] : TestSetUp{};
     auto status = [&](std::uint8_t value) {
+        if (setUp.answers >= 0 && t.answered >= setUp.answers)
+            return; // silent on the test
+        ++t.answered;
         deliver({c.proprietaryReply(m.from, idDiagnosticTest, Bytes{number, testStatus, value, 0})},
                 fault, out);
     };
     switch (m.data[1]) {
     case testStart:
         ++t.starts;
+        t.answered = 0;
         t.parameter = m.data.size() > 2 ? m.data[2] : 0;
         if (isRefusal(fault)) {
             t.running = false;
@@ -523,7 +552,7 @@ void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessa
         ++t.polls;
         if (setUp.polls > 0 && t.polls >= setUp.polls) {
             t.running = false;
-            status(statusFinished);
+            status(setUp.end);
             return;
         }
         status(statusActive);

@@ -20,8 +20,9 @@
 //                                   codes remain, when set up so)
 //   83 command, reference           83 [command, 1]
 //   68 test, 1 [, parameter]        start: 68 status [test, 4, 0, 0]
-//   68 test, 2                      poll: status 1 while running, 3 when its polls ran out, 2
-//                                   when not running
+//   68 test, 2                      poll: status 1 while running, the script's end status
+//                                   (3 unless set) when its polls ran out, 2 when not running;
+//                                   nothing once the script's answers are used up
 //   68 test, 0                      stop: status 4 (2 when not running)
 //   68 test, 3 [, item]             68 data [test, 5, the test's data]
 
@@ -81,6 +82,21 @@ public:
     // runs until stopped).
     void setTestData(std::uint8_t test, Bytes data);
     void setTestLength(std::uint8_t test, int polls);
+    // How a test goes: the start answers status 0, each poll 1 until `polls` polls (0: until
+    // stopped), the last of them `end` (3 finished, 2 or 16-50 a refusal). With answers of 0
+    // or more, only that many status replies come after a start (the start's included), then
+    // the controller stays silent on the test, its stop included.
+    struct TestScript {
+        int polls = 0;
+        std::uint8_t end = 3;
+        int answers = -1;
+    };
+    void setTestScript(std::uint8_t test, TestScript script);
+    // A parameter that follows a test: `running` while the test runs, `idle` otherwise.
+    void setTestLive(std::uint8_t test, std::uint16_t pid, std::uint32_t running,
+                     std::uint32_t idle);
+    // The values of the parameters that follow the tests, as they stand.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> liveValues() const;
     // Switch data sent to MID 171 (message 100) with every broadcast; empty for none.
     void setSwitchData(Bytes data);
     void setFault(Request request, ReplyFault fault);
@@ -110,6 +126,7 @@ public:
         int starts = 0;
         int polls = 0;
         int stops = 0;
+        int answered = 0; // status replies since the last start
         std::uint8_t parameter = 0;
     };
     std::vector<Access> accesses() const;
@@ -148,6 +165,14 @@ private:
     struct TestSetUp {
         Bytes data;
         int polls = 0;
+        std::uint8_t end = 3;
+        int answers = -1;
+    };
+    struct LiveValue {
+        std::uint8_t test = 0;
+        std::uint16_t pid = 0;
+        std::uint32_t running = 0;
+        std::uint32_t idle = 0;
     };
     struct Late {
         Clock::time_point due;
@@ -180,6 +205,7 @@ private:
     std::map<std::uint8_t, Bytes> passwords_;
     std::map<std::uint8_t, TestSetUp> testSetUps_;
     std::map<std::uint8_t, TestState> tests_;
+    std::vector<LiveValue> live_;
     Bytes switchData_;
     std::map<Request, ReplyFault> faults_;
     std::map<Request, int> requestCounts_;

@@ -273,6 +273,46 @@ TEST_F(Pid254, DiagnosticTestStartPollDataStop) {
     EXPECT_FALSE(engine->test(4).running);
 }
 
+TEST_F(Pid254, ScriptedTestsAndTheirLiveValues) {
+    auto status = [](std::uint8_t test, std::uint8_t value) {
+        return Replies{{128, 254, 172, 68, 4, test, 4, value, 0}};
+    };
+    const Bytes start{172, 254, 128, 68, 3, 1, 1, 2};
+    const Bytes poll{172, 254, 128, 68, 2, 1, 2};
+    const Bytes stop{172, 254, 128, 68, 2, 1, 0};
+    struct Case {
+        const char* what;
+        sim::ProprietarySide::TestScript script;
+        std::vector<Replies> polls; // after the start's status 0
+    };
+    for (const Case& c : {
+             Case{"finished", {.polls = 2}, {status(1, 1), status(1, 3)}},
+             Case{"refused", {.polls = 1, .end = 34}, {status(1, 34)}},
+             Case{"not active", {.polls = 1, .end = 2}, {status(1, 2)}},
+             Case{"silent after two", {.answers = 2}, {status(1, 1), {}, {}}},
+         }) {
+        SCOPED_TRACE(c.what);
+        engine->setTestScript(1, c.script);
+        EXPECT_EQ(ask(start), status(1, 0));
+        for (const Replies& r : c.polls)
+            EXPECT_EQ(ask(poll), r);
+        ask(stop);
+    }
+    // Silent from the start: no status, the stop unanswered too.
+    engine->setTestScript(1, {.answers = 0});
+    EXPECT_TRUE(ask(start).empty());
+    EXPECT_TRUE(ask(stop).empty());
+    EXPECT_FALSE(engine->test(1).running);
+
+    // The engine speed follows the cutout test: down while a cylinder is cut.
+    engine->setTestScript(1, {});
+    engine->setTestLive(1, 190, 2000, 2400);
+    ask(start);
+    EXPECT_EQ(truck.controller(128)->parameter(190), 2000u);
+    EXPECT_EQ(ask(stop), status(1, 4));
+    EXPECT_EQ(truck.controller(128)->parameter(190), 2400u);
+}
+
 TEST_F(Pid254, Faults) {
     using Kind = ReplyFault::Kind;
     vecu->setRamImage(11, counting(64));
@@ -377,6 +417,31 @@ TEST_F(Pid254, SwitchDataForTheSecondToolMidWithTheBroadcasts) {
     EXPECT_EQ(live[0], (Bytes{142, 254, 171, 100, 3, 0x20, 0x02, 0x00}));
     truck.controller(142)->setMisbehaviour({.silent = true});
     EXPECT_TRUE(truck.controller(142)->broadcast().empty());
+}
+
+TEST(Pid254Profiles, ScriptedTestFromAProfile) {
+    sim::Truck truck;
+    truck.setBroadcastInterval(0ms);
+    sim::loadProfile(truck, R"({"controllers": [{"mid": 128, "parameters": {"190": 2400},
+        "tests": {"1": {"polls": 1, "end": 34, "live": {"pid": 190, "running": 2000,
+                                                        "idle": 2400}},
+                  "2": {"answers": 0}}}]})");
+    auto ask = [&](const Bytes& request) {
+        truck.fromTool(request);
+        Replies out;
+        while (auto m = truck.waitToTool(0ms))
+            out.push_back(m->bytes);
+        return out;
+    };
+    EXPECT_EQ(ask({172, 254, 128, 68, 3, 1, 1, 4}), (Replies{{128, 254, 172, 68, 4, 1, 4, 0, 0}}));
+    EXPECT_EQ(truck.controller(128)->parameter(190), 2000u);
+    EXPECT_EQ(ask({172, 254, 128, 68, 2, 1, 2}), (Replies{{128, 254, 172, 68, 4, 1, 4, 34, 0}}));
+    EXPECT_EQ(truck.controller(128)->parameter(190), 2400u);
+    EXPECT_TRUE(ask({172, 254, 128, 68, 2, 2, 1}).empty());
+    // A live value needs its three numbers.
+    EXPECT_THROW(sim::loadProfile(truck, R"({"controllers": [{"mid": 128,
+        "tests": {"1": {"live": {"pid": 190}}}}]})"),
+                 sim::ProfileError);
 }
 
 TEST(Pid254Profiles, ProfileSectionsAndTheirMistakes) {

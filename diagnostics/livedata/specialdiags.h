@@ -1,0 +1,157 @@
+#pragma once
+
+#include "diagnostics/livedata/specialtests.h"
+#include "diagnostics/shell/screen.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace tvx3::livedata {
+
+inline constexpr const char* SpecialDiagsCommand = "SpecialDiags";
+
+// The special diagnostics screen: the engine and vehicle controllers' self-tests, one at a
+// time, each on its button cycling through set up, start and stop, logged in the message
+// area once a second while it runs.
+class SpecialDiags : public Screen {
+    Q_OBJECT
+public:
+    explicit SpecialDiags(MDIMain& main);
+
+    void Form_Activate() override;
+    void Form_Unload() override;
+
+    // Indicator colours (the toolkit's palette numbers).
+    enum Indicator { Grey = 8, Green = 10, Red = 12 };
+
+public slots:
+    void cbChassisDyno_Click();
+    void cbCylinderTest_Click();
+    void cbWireTest_Click();
+    void cbEngBrakeRelayClickTest_Click();
+    void cbCancelTest_Click();
+    void cbBack_Click();
+    void SSOption1_Click(int index);
+    void SSCheck1_Click(int index);
+    void Timer1_Timer();
+
+private:
+    // The screen's input is held while it waits for a controller.
+    class Busy;
+
+    QPushButton* button(const char* name) const;
+    void setIndicator(const char* name, Indicator colour);
+    void appendText(const std::string& text);
+    void DisplayPicMsg();
+
+    void finishLoad();
+    void StartTimer();
+    void StopTimer();
+    void EnableAllCmds();
+    void DisableAllCtls();
+    void ClearGaugeDisplay();
+    void ClearAllTestControls();
+    void ClearTestData();
+    void SetSelectedGauges(int code);
+    int GetCylindersChecked();
+
+    // Test messages.
+    void startTest(std::uint8_t mid, std::uint8_t test, std::optional<std::uint8_t> parameter);
+    void StopDiagTest(std::uint8_t mid, std::uint8_t test);
+    // Stops every test this screen started that has not been stopped.
+    void stopStartedTests();
+    bool ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test);
+
+    // Preconditions from the vehicle controller's RAM monitor.
+    bool precondition(::livedata::special::Precondition what);
+    bool failsPrecondition(::livedata::special::Precondition what);
+
+    // Chassis dyno mode.
+    void EnableDynoModeCtls();
+    bool startDynoMode();
+    void restoreDynoMode();
+
+    // Cylinder cutout.
+    bool cylinderGatePasses();
+    void EnableCutOutCtls();
+    void DisableCylindersCtls();
+    bool CheckCylinderTestThresholds();
+    bool CylinderTestExec();
+    void stopCylinderTest();
+
+    // Wire test.
+    void EnableWireTestCtls();
+
+    // Engine brake solenoid click test.
+    void EnableEngineBrakeTestCtls();
+    void setBankOptionsEnabled(bool on);
+    int GetBrakeRelayToTest() const;
+    bool CheckEngineThresholds(bool engineMustBeStopped);
+    bool EngBrakeRelayClickTestExec();
+
+    void saveResults();
+
+    std::vector<QPushButton*> testButtons_;
+    QPushButton* cbBack_;
+    QPushButton* cbCancelTest_;
+    QPlainTextEdit* Text1_;
+    QGroupBox* Frame1_;
+    QGroupBox* Frame2_;
+    QGroupBox* Frame3_;
+    QGroupBox* Frame4_;
+    QGroupBox* frVGT_;
+    QCheckBox* chkSaveToFile_;
+    QLabel* Label3_;
+    std::array<QProgressBar*, 8> Gauge1_{};
+    std::array<QLabel*, 8> Label1_{};
+    std::array<QLabel*, 8> Label2_{};
+    std::array<QRadioButton*, 3> SSOption1_{};
+    std::array<QCheckBox*, 8> SSCheck1_{};
+    std::array<QRadioButton*, 3> SSOption2_{};
+    QTimer* Timer1_;
+    QTimer* loadPause_;
+
+    // Form state.
+    int CylinderCount_ = 0;
+    ::livedata::special::EngineSoftware engine_;
+    std::string TestName_;
+    std::uint8_t CurrentTest_ = 0;
+    std::uint8_t TestParameter_ = 0;
+    std::uint8_t TestCommand_ = 0;
+    std::string PicMsg_;
+    std::string TestResults_;
+    bool ActiveShown_ = false;
+    bool WireTestEecu_ = false;
+    // Ticks in a row without a status reply, by (controller, test).
+    std::map<std::pair<std::uint8_t, std::uint8_t>, int> silentTicks_;
+    std::array<std::uint8_t, 5> DiagTestStatus_{};
+
+    // Tests started here and not yet stopped: (controller, test).
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> started_;
+    // Bytes chassis dyno mode changed, as they were before.
+    struct SavedBytes {
+        int table = 0;
+        int offset = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<SavedBytes> dynoSaved_;
+
+    bool switchedTripCodesOff_ = false;
+    bool busy_ = false;
+    bool unloaded_ = false;
+};
+
+} // namespace tvx3::livedata

@@ -1,0 +1,127 @@
+#pragma once
+
+// The special diagnostic tests without widgets: the test table, the status and reason texts,
+// the status log lines, the engine software level, the enabling at rest, the stable RAM
+// monitor read and the preconditions built on it, and the results file.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace livedata::special {
+
+inline constexpr std::uint8_t EngineMid = 128;
+inline constexpr std::uint8_t VehicleMid = 142;
+inline constexpr std::uint8_t ToolMid = 172;
+inline constexpr std::uint8_t TestMessageId = 68;
+
+// Test numbers: those carried in the messages, and the screen's own for a mode and no test.
+inline constexpr std::uint8_t CylinderCutoutTest = 1;
+inline constexpr std::uint8_t WireTest = 2;
+inline constexpr std::uint8_t EngineBrakeTest = 3;
+inline constexpr std::uint8_t CompressionTest = 4;
+inline constexpr std::uint8_t RunUpTest = 5;
+inline constexpr std::uint8_t VgtTest = 8;
+inline constexpr std::uint8_t ChassisDynoMode = 9;
+inline constexpr std::uint8_t NoTest = 99;
+
+inline constexpr int CylinderCount = 6; // GetNumberOfCylinders
+inline constexpr std::uint8_t AllCylinders = 9;
+
+// The status and reason text of a status byte; empty for a code without one.
+std::string GetReasonText(int code);
+
+// The line ReadDiagTestStatus appends for a stored reply (its data bytes), CR LF included;
+// empty when nothing is to be written. activeShown is the "still active" line's flag.
+std::string statusLogLine(std::uint8_t mid, std::uint8_t test, std::span<const std::uint8_t> reply,
+                          bool& activeShown);
+// The line written when no reply is stored.
+std::string noReplyLine(std::uint8_t mid, std::uint8_t test);
+// A status byte that keeps the test going.
+constexpr bool testGoesOn(std::uint8_t status) {
+    return status < 2;
+}
+
+// The engine controller's software part and level from its software id.
+struct EngineSoftware {
+    std::string part = "INVALID"; // "7QZ" and the id's first "*" field, or "INVALID"
+    int level = 0;                // the leading digits (at most three) after one "X"
+    bool operator==(const EngineSoftware&) const = default;
+};
+EngineSoftware parseEngineSoftware(std::string_view id);
+// The engine software is recent enough for the run-up, compression and engine brake tests.
+// An id without "*" (or none) is not.
+bool CheckSWVersion(const EngineSoftware& engine, std::string_view eecuPartField3);
+
+// The wire test's vehicle controller check: the 5th and 6th characters of its software id,
+// read as a number (leading digits), are 16 or more.
+bool wireTestVersionOk(std::string_view vecuSoftwareVersion);
+// The wire test also runs on the engine controller from software level 327 on.
+constexpr bool wireTestOnEngine(int engineSoftwareLevel) {
+    return engineSoftwareLevel > 326;
+}
+
+// Which test buttons are enabled at rest (chassis dyno mode and Back always are).
+struct RestEnabling {
+    bool cylinderCutout = false;
+    bool wire = false;
+    bool runUp = false;
+    bool compression = false;
+    bool engineBrake = false;
+    bool vgt = false;
+    bool operator==(const RestEnabling&) const = default;
+};
+RestEnabling restEnabling(std::string_view eecuPartField3, int step, bool softwareRecent,
+                          bool advancedEngine);
+
+// Reads count bytes of a vehicle controller RAM monitor entry; 0 on success.
+using RamMonitorReader = std::function<int(int index, int count, std::span<std::uint8_t> out)>;
+// GoodValue: up to three attempts of two reads that must both succeed and agree; the value
+// (least significant byte first), or nothing.
+std::optional<std::uint32_t> goodValue(const RamMonitorReader& read, int index, int count);
+
+// The preconditions, each from two agreeing reads of the vehicle controller's RAM monitor; a
+// read that fails or does not settle is a condition not met.
+enum class Precondition { VehicleSpeed, EngineSpeed, ThrottlePedal, ParkingBrake };
+struct PreconditionEntry {
+    Precondition what;
+    int entry;
+    int bytes;
+};
+inline constexpr std::array<PreconditionEntry, 4> PreconditionEntries{{
+    {Precondition::VehicleSpeed, 103, 2},
+    {Precondition::EngineSpeed, 111, 2},
+    {Precondition::ThrottlePedal, 104, 2},
+    {Precondition::ParkingBrake, 203, 1},
+}};
+// Whether a value read meets the condition (vehicle speed below 3, engine stopped, pedal at 0,
+// parking brake set).
+bool meets(Precondition what, std::uint32_t value);
+bool checkPrecondition(const RamMonitorReader& read, Precondition what);
+
+// The text a failed precondition appends to the message area (CR LF before and after).
+std::string preconditionText(Precondition what);
+
+// The results file's name: the final name component's extension becomes "txt" (everything
+// after its first "."; ".txt" appended without one); the folders stay as they are.
+std::filesystem::path resultsFileName(const std::filesystem::path& chosen);
+// A name proposed from controller data: letters, digits, blanks, '-' and '_' only.
+std::string safeFileName(std::string_view text);
+// Writes data and CR LF (replacing the file); false when it cannot be written.
+bool writeResultsFile(const std::filesystem::path& file, std::string_view data);
+
+// The cylinder parameter byte of a selection: the one checked cylinder, 9 with all in use
+// checked, 0 with none; several but not all checked give 0 (one cylinder is selected at a
+// time).
+int cylinderParameter(std::span<const bool> checked);
+// The gauge (0-7) that shows a cylinder parameter; nothing for none or all.
+std::optional<int> gaugeOf(int parameter);
+// A gauge value within its range.
+int clampToGauge(double value, int minimum, int maximum);
+
+} // namespace livedata::special

@@ -1,0 +1,633 @@
+// The special diagnostics screen end to end against the simulated truck's scripted tests.
+#include "tvx3_fixture.h"
+
+#include "profile.h"
+#include "session/sessionstate.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cctype>
+
+using namespace tvx3test;
+
+namespace {
+
+constexpr std::uint8_t DiagControlTable = 65;
+constexpr std::uint8_t FleetTable = 14;
+constexpr std::uint8_t VehicleDataTable = 11;
+
+class SpecialDiagsTest : public Tvx3Truck {
+protected:
+    void SetUp() override {
+        Tvx3Truck::SetUp();
+        // The engine controller's software id, its engine speed following the cutout test.
+        controller(128)->setData(234, bytesOf("X317*326*7QZ5200"));
+        controller(128)->setParameter(190, 2400); // 600 rpm
+        controller(128)->setBroadcast({190});
+        side(128)->setTestLive(1, 190, 2000, 2400); // 500 rpm with a cylinder cut
+        // DiagControlData with the service brake failure parameter at 188-189.
+        Bytes diagControl(190, 0);
+        diagControl[188] = 0x5A;
+        diagControl[189] = 0x01;
+        side(142)->addTable(DiagControlTable, diagControl, 232);
+        // Trip codes on in the fleet data table.
+        Bytes fleet = side(142)->ramImage(FleetTable).value();
+        fleet[40] = 1;
+        side(142)->addTable(FleetTable, fleet, 244);
+        setConditions(0, 0, 0, 1);
+    }
+
+    // Vehicle speed, engine speed, pedal and parking brake in the vehicle controller's RAM
+    // monitor.
+    void setConditions(int speed, int engine, int pedal, int parkBrake) {
+        auto word = [](int v) {
+            return Bytes{static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>(v >> 8)};
+        };
+        side(142)->setEntry(103, word(speed));
+        side(142)->setEntry(111, word(engine));
+        side(142)->setEntry(104, word(pedal));
+        side(142)->setEntry(203, Bytes{static_cast<std::uint8_t>(parkBrake)});
+    }
+
+    void openScreen() {
+        started();
+        truck().setBroadcastInterval(50ms);
+        click("SpecialDiagnostic");
+        ASSERT_NE(screen("SpecialDiags"), nullptr);
+        ASSERT_TRUE(waitFor([&] { return control("cbBack")->isEnabled(); }));
+    }
+
+    // Test messages the tool sent (message 68), from the MID on.
+    std::vector<Bytes> testMessages() {
+        std::vector<Bytes> out;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 7 && m[0] == 172 && m[1] == 254 && m[3] == 68)
+                out.push_back(m);
+        return out;
+    }
+    // The test messages other than the library's status polls.
+    std::vector<Bytes> commands() {
+        auto all = testMessages();
+        std::erase_if(all, [](const Bytes& m) { return m[6] == 2; });
+        return all;
+    }
+    bool stopSent(std::uint8_t mid, std::uint8_t test) {
+        const auto c = commands();
+        return std::find(c.begin(), c.end(), Bytes{172, 254, mid, 68, 2, test, 0}) != c.end();
+    }
+
+    int indicator(const char* name) { return control<QLabel>(name)->property("indicator").toInt(); }
+    QString caption(const char* name) { return control(name)->text(); }
+    QString messages() { return text("Text1"); }
+
+    // Prepares the cylinder cutout test with cylinder n checked by the mouse.
+    void prepareCutout(int cylinder) {
+        click("cbCylinderTest");
+        ASSERT_EQ(caption("cbCylinderTest"), "Start Test");
+        const std::string box = "SSCheck1(" + std::to_string(cylinder - 1) + ")";
+        click(box.c_str());
+    }
+    void startCutout(int cylinder) {
+        prepareCutout(cylinder);
+        truck().clearReceived();
+        click("cbCylinderTest");
+        ASSERT_EQ(caption("cbCylinderTest"), "Stop Test");
+    }
+};
+
+} // namespace
+
+// The rest state by the engine controller's software id (step 41, so the wire test is offered).
+struct RestCase {
+    const char* engineId;
+    bool recentEngine; // run-up, compression and engine brake tests offered
+};
+
+class SpecialDiagsRest : public SpecialDiagsTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(SpecialDiagsRest, MainMenuOpensTheScreenInItsRestStateAndBackRestoresTheTripCodes) {
+    controller(128)->setData(234, bytesOf(GetParam().engineId));
+    openScreen();
+    const bool recent = GetParam().recentEngine;
+    struct Case {
+        const char* button;
+        const char* caption;
+        bool enabled;
+    };
+    for (const Case& c :
+         {Case{"cbChassisDyno", "Chassis Dyno Mode", true},
+          Case{"cbCylinderTest", "Cylinder Cut Out Test", true},
+          Case{"cbWireTest", "Wiggle Wire Test", true},
+          Case{"cbEngRunUpTest", "Engine Run Up Test", recent},
+          Case{"cbEngineCompression", "Engine Compression", recent},
+          Case{"cbEngBrakeRelayClickTest", "Engine Brake Test", recent},
+          Case{"cbCylinderBalance", "Cylinder Balance", false}, Case{"cbBack", "Back", true}}) {
+        EXPECT_EQ(caption(c.button), c.caption) << c.button;
+        EXPECT_EQ(control(c.button)->isEnabled(), c.enabled) << c.button;
+    }
+    for (const char* box : {"pbCDM", "pbCT", "pbWT", "pbCBT"})
+        EXPECT_EQ(indicator(box), 8) << box;
+    // The trip codes went off in RAM and EEPROM while the screen is open.
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 0);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 0);
+
+    click("cbBack");
+    ASSERT_NE(screen("MainMenu"), nullptr);
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
+                         ::testing::Values(RestCase{"X317*326*7QZ5200", true},
+                                           RestCase{"38P2*326*7QZ5200", false},
+                                           RestCase{"327", false}),
+                         [](const auto& info) { return "Engine" + std::to_string(info.index); });
+
+// The ways out of a running test or mode: its own button, Cancel Test, closing the window, a
+// controller that does not answer.
+enum class Way { Exit, CancelTest, CloseWindow, SilentController };
+
+std::string wayName(const ::testing::TestParamInfo<Way>& info) {
+    const char* names[] = {"OwnButton", "CancelTest", "CloseWindow", "SilentController"};
+    return names[static_cast<int>(info.param)];
+}
+
+// A case name from its description.
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += ch;
+    return name;
+}
+
+class ChassisDyno : public SpecialDiagsTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(ChassisDyno, AsksWritesAndRestoresOnEveryWayOut) {
+    const Way way = GetParam();
+    openScreen();
+    click("cbChassisDyno");
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+    EXPECT_EQ(indicator("pbCDM"), 10);
+    EXPECT_FALSE(control("cbBack")->isEnabled());
+    EXPECT_FALSE(control("cbCylinderTest")->isEnabled());
+    EXPECT_TRUE(messages().contains("Click on Start Dyno Mode to begin,then click EXIT"));
+
+    // Declined: nothing written.
+    boxes.answer(platform::MsgBoxResult::Cancel);
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(caption("cbChassisDyno"), "Exit Test");
+    EXPECT_EQ(indicator("pbCDM"), 12);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0);
+    EXPECT_TRUE(messages().contains("Chassis Dynamometer Mode ACTIVE."));
+    EXPECT_TRUE(messages().contains("Ravoror brake fault detection and reporting disabled"));
+    // Not step 36: VehicleData stays as it is.
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable), side(142)->eepromImage(VehicleDataTable));
+
+    switch (way) {
+    case Way::Exit:
+        click("cbChassisDyno");
+        break;
+    case Way::CancelTest:
+        click("cbCancelTest");
+        break;
+    default:
+        window->close();
+        break;
+    }
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
+    if (way != Way::CloseWindow) {
+        EXPECT_EQ(caption("cbChassisDyno"), "Chassis Dyno Mode");
+        EXPECT_EQ(indicator("pbCDM"), 8);
+        EXPECT_TRUE(control("cbBack")->isEnabled());
+        EXPECT_EQ(boxes.shown().back().text,
+                  "Cycle power with the key switch before continuing with other tests");
+        click("cbBack");
+    }
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChassisDyno,
+                         ::testing::Values(Way::Exit, Way::CancelTest, Way::CloseWindow), wayName);
+
+TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
+    controller(142)->setData(234, bytesOf("7QZ336B03"));
+    Bytes vehicle = side(142)->ramImage(VehicleDataTable).value();
+    vehicle[56] = 1;
+    side(142)->addTable(VehicleDataTable, vehicle, 236);
+    openScreen();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 36);
+    click("cbChassisDyno");
+    // The second table's write is refused: the first change is put back.
+    side(142)->setFault(
+        sim::Request::tableWrite,
+        sim::ReplyFault{.kind = sim::ReplyFault::Kind::refusal, .after = 1, .times = 1});
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(boxes.shown().back().text, "Failed to clear failure parameter");
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 1);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+
+    // A start that works clears both, and leaving puts both back.
+    side(142)->clearFaults();
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(caption("cbChassisDyno"), "Exit Test");
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 0);
+    EXPECT_TRUE(messages().contains("ABS road speed backup canceled"));
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 1);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+}
+
+TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
+    openScreen();
+    prepareCutout(5);
+    EXPECT_EQ(indicator("pbCT"), 10);
+    EXPECT_FALSE(control("cbChassisDyno")->isEnabled());
+    // A second click leaves only that cylinder checked.
+    click("SSCheck1(2)");
+    for (int i = 0; i < 6; ++i) {
+        const std::string box = "SSCheck1(" + std::to_string(i) + ")";
+        EXPECT_EQ(control<QCheckBox>(box.c_str())->isChecked(), i == 2) << box;
+    }
+    truck().clearReceived();
+    click("cbCylinderTest");
+    EXPECT_EQ(caption("cbCylinderTest"), "Stop Test");
+    EXPECT_EQ(indicator("pbCT"), 12);
+    ASSERT_TRUE(waitFor([&] { return !commands().empty(); }));
+    EXPECT_EQ(commands().front(), (Bytes{172, 254, 128, 68, 3, 1, 1, 3}));
+    EXPECT_TRUE(messages().contains("Cylinder 3 is selected"));
+
+    // The engine speed of the cut cylinder on its gauge.
+    ASSERT_TRUE(waitFor([&] { return text("Label3").startsWith("Engine Speed = 500 "); }))
+        << text("Label3").toStdString();
+    EXPECT_EQ(control<QProgressBar>("Gauge1(2)")->value(), 500);
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Test is (still) active Mid 128"); }));
+
+    click("cbCylinderTest");
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    EXPECT_FALSE(side(128)->test(1).running);
+    EXPECT_EQ(side(128)->test(1).parameter, 3);
+}
+
+TEST_F(SpecialDiagsTest, CylinderCutoutWithoutACylinderSendsNothing) {
+    openScreen();
+    click("cbCylinderTest");
+    truck().clearReceived();
+    click("cbCylinderTest");
+    EXPECT_EQ(boxes.shown().back().text, "A cylinder must be checked to run the test");
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    QTest::qWait(200);
+    EXPECT_TRUE(commands().empty());
+}
+
+struct EndCase {
+    const char* what;
+    sim::ProprietarySide::TestScript script;
+    const char* line;
+};
+
+class CylinderCutoutEnd : public SpecialDiagsTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(CylinderCutoutEnd, IsLoggedAndCancelTestLeavesIt) {
+    side(128)->setTestScript(1, GetParam().script);
+    openScreen();
+    startCutout(1);
+    ASSERT_TRUE(waitFor([&] { return messages().contains(GetParam().line); }))
+        << messages().toStdString();
+    EXPECT_FALSE(side(128)->test(1).running);
+    click("cbCancelTest");
+    EXPECT_EQ(boxes.shown().back().title, "Cylinder Cut-Out Test Completion");
+    EXPECT_EQ(caption("cbCylinderTest"), "Cylinder Cut Out Test");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, CylinderCutoutEnd,
+    ::testing::Values(
+        EndCase{"finished",
+                {.polls = 2, .end = 3},
+                "Response data: 3 0 (Test was finished by its own ending conditions) Mid 128"},
+        EndCase{"refused",
+                {.polls = 1, .end = 34},
+                "Response data: 34 0 (Parking Brake not applied) Mid 128"}),
+    caseName<EndCase>);
+
+class CylinderCutoutWayOut : public SpecialDiagsTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(CylinderCutoutWayOut, StopsTheTest) {
+    const Way way = GetParam();
+    if (way == Way::SilentController)
+        side(128)->setTestScript(1, {.answers = 0});
+    openScreen();
+    startCutout(2);
+    switch (way) {
+    case Way::Exit: // its own button
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+        click("cbCylinderTest");
+        break;
+    case Way::CancelTest:
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+        click("cbCancelTest");
+        break;
+    case Way::CloseWindow:
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+        window->close();
+        break;
+    case Way::SilentController:
+        ASSERT_TRUE(waitFor([&] { return messages().contains("does not answer"); }));
+        EXPECT_TRUE(messages().contains("Failed to read response for test 1 MID 128"));
+        break;
+    }
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    if (way != Way::SilentController) {
+        EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
+    }
+    if (way != Way::CloseWindow)
+        click("cbCancelTest");
+    if (way != Way::CloseWindow)
+        click("cbBack");
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CylinderCutoutWayOut,
+                         ::testing::Values(Way::Exit, Way::CancelTest, Way::CloseWindow,
+                                           Way::SilentController),
+                         wayName);
+
+struct LostCase {
+    const char* what;
+    int speed, pedal, parkBrake;
+};
+
+class StepTwelveLost : public SpecialDiagsTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(StepTwelveLost, ConditionLostMidTestStopsTheTest) {
+    controller(142)->setData(234, bytesOf("7QZ312A01"));
+    openScreen();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
+    startCutout(4);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    const LostCase& c = GetParam();
+    setConditions(c.speed, 0, c.pedal, c.parkBrake);
+    ASSERT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    EXPECT_TRUE(messages().contains("its conditions are no longer met"));
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, StepTwelveLost,
+                         ::testing::Values(LostCase{"vehicle moves", 5, 0, 1},
+                                           LostCase{"pedal pressed", 0, 7, 1},
+                                           LostCase{"park brake released", 0, 0, 0}),
+                         caseName<LostCase>);
+
+TEST_F(SpecialDiagsTest, StepTwelveGateNeverHoldsAStop) {
+    controller(142)->setData(234, bytesOf("7QZ312A01"));
+    openScreen();
+    startCutout(1);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    // The park brake reads released only for the gate: the stop still goes out at once.
+    side(142)->setEntry(203, Bytes{0});
+    const auto shownBefore = boxes.shown().size();
+    click("cbCylinderTest");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    EXPECT_EQ(boxes.shown().size(), shownBefore);
+    // With the brake released the gate asks at the next start; Cancel leaves the test ready.
+    boxes.answer(platform::MsgBoxResult::Cancel);
+    truck().clearReceived();
+    click("cbCylinderTest");
+    EXPECT_EQ(boxes.shown().back().text, "Parking brake must be set");
+    EXPECT_EQ(boxes.shown().back().title, "Cylinder Cutout Test");
+    EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
+    QTest::qWait(200);
+    EXPECT_TRUE(commands().empty());
+}
+
+struct FileCase {
+    const char* what;
+    bool cancel;
+    const char* chosen;
+    const char* written;
+};
+
+class ResultsFile : public SpecialDiagsTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(ResultsFile, IsWrittenOnCancelTestWhenAsked) {
+    namespace fs = std::filesystem;
+    const FileCase& c = GetParam();
+    const fs::path folder = home.root() / "tests.v2";
+    fs::create_directories(folder);
+    openScreen();
+    startCutout(1);
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+    control<QCheckBox>("chkSaveToFile")->setChecked(true);
+    if (c.cancel)
+        fileDialogs.answerCancel();
+    else
+        fileDialogs.answerPath(QString::fromStdString((folder / c.chosen).string()));
+    click("cbCancelTest");
+    ASSERT_FALSE(fileDialogs.asked().empty());
+    EXPECT_EQ(fileDialogs.asked().back().caption, "Save Test File");
+    EXPECT_TRUE(fileDialogs.asked().back().dir.endsWith("K30412"));
+    if (c.cancel) {
+        EXPECT_TRUE(fs::is_empty(folder));
+        return;
+    }
+    if (c.written[0] == '\0') { // a folder that is not there: the failure is reported
+        const auto& shown = boxes.shown();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& b) {
+            return b.text.startsWith("Failed to write the test results file");
+        }));
+        EXPECT_TRUE(fs::is_empty(folder));
+        return;
+    }
+    std::ifstream in(folder / c.written, std::ios::binary);
+    ASSERT_TRUE(in) << c.written;
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(content.find("Cylinder 1 is selected\r\n"), std::string::npos);
+    EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
+    EXPECT_FALSE(fs::exists(folder / c.chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ResultsFile,
+                         ::testing::Values(FileCase{"cancelled", true, "", ""},
+                                           FileCase{"dat name", false, "run.dat", "run.txt"},
+                                           FileCase{"unwritable", false, "gone/run.dat", ""}),
+                         caseName<FileCase>);
+
+struct WireCase {
+    const char* what;
+    const char* engineId;
+    bool onEngine;
+};
+
+class WireTest : public SpecialDiagsTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(WireTest, RunsOnTheControllersTheEngineLevelAllowsAndStopsThemInOrder) {
+    const WireCase& c = GetParam();
+    controller(128)->setData(234, bytesOf(c.engineId));
+    openScreen();
+    click("cbWireTest");
+    EXPECT_EQ(caption("cbWireTest"), "Start Wire Test");
+    EXPECT_EQ(indicator("pbWT"), 10);
+    EXPECT_FALSE(control("cbBack")->isEnabled());
+    EXPECT_TRUE(messages().startsWith("VIN 1KDOR3SIM00000042"));
+    EXPECT_EQ(messages().contains("Only sensors associated with the Vehicle ECU"), !c.onEngine);
+
+    truck().clearReceived();
+    click("cbWireTest");
+    EXPECT_EQ(caption("cbWireTest"), "Exit Wire Test");
+    EXPECT_EQ(indicator("pbWT"), 12);
+    const Bytes vehicleStart{172, 254, 142, 68, 2, 2, 1};
+    const Bytes engineStart{172, 254, 128, 68, 2, 2, 1};
+    ASSERT_TRUE(waitFor([&] { return !commands().empty() && commands().front() == vehicleStart; }));
+    ASSERT_TRUE(waitFor([&] { return side(142)->test(2).running; }));
+    if (c.onEngine) {
+        EXPECT_TRUE(waitFor([&] {
+            const auto m = commands();
+            return std::find(m.begin(), m.end(), engineStart) != m.end();
+        }));
+    }
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 142"); }));
+    QTest::qWait(300);
+    EXPECT_EQ(side(128)->test(2).starts, c.onEngine ? 1 : 0);
+
+    click("cbWireTest");
+    EXPECT_EQ(boxes.shown().back().title, "Wiggle Wire Test Completion");
+    EXPECT_EQ(caption("cbWireTest"), "Wiggle Wire Test");
+    EXPECT_EQ(indicator("pbWT"), 8);
+    ASSERT_TRUE(waitFor([&] { return stopSent(142, 2) && (!c.onEngine || stopSent(128, 2)); }));
+    const auto m = commands();
+    const auto vehicleStop = std::find(m.begin(), m.end(), Bytes{172, 254, 142, 68, 2, 2, 0});
+    const auto engineStop = std::find(m.begin(), m.end(), Bytes{172, 254, 128, 68, 2, 2, 0});
+    if (c.onEngine) {
+        EXPECT_LT(vehicleStop - m.begin(), engineStop - m.begin());
+    } else {
+        EXPECT_EQ(engineStop, m.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineLevels, WireTest,
+                         ::testing::Values(WireCase{"level 326", "326*A*7QZ5200", false},
+                                           WireCase{"level 327", "327*A*7QZ5200", true}),
+                         caseName<WireCase>);
+
+class EngineBrake : public SpecialDiagsTest {
+protected:
+    void SetUp() override {
+        SpecialDiagsTest::SetUp();
+        controller(128)->setData(234, bytesOf("327*A*7QZ5200"));
+    }
+    void prepare() {
+        openScreen();
+        click("cbEngBrakeRelayClickTest");
+        ASSERT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+        EXPECT_EQ(indicator("pbEBRCT"), 10);
+        EXPECT_FALSE(control("cbBack")->isEnabled());
+    }
+};
+
+TEST_F(EngineBrake, SendsTheChosenBankAndStops) {
+    struct Case {
+        int option;
+        std::uint8_t bank;
+        const char* line;
+    };
+    prepare();
+    for (const Case& c : {Case{1, 1, "Engine Brake Bank 2 is being tested"},
+                          Case{2, 2, "Both Engine Brake Banks are being tested"},
+                          Case{0, 0, "Engine Brake Bank 1 is being tested"}}) {
+        SCOPED_TRACE(c.line);
+        const std::string option = "SSOption2(" + std::to_string(c.option) + ")";
+        click(option.c_str());
+        truck().clearReceived();
+        click("cbEngBrakeRelayClickTest");
+        EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Stop Brake Test");
+        EXPECT_EQ(indicator("pbEBRCT"), 12);
+        EXPECT_FALSE(control<QRadioButton>("SSOption2(0)")->isEnabled());
+        EXPECT_TRUE(messages().contains(c.line));
+        ASSERT_TRUE(waitFor([&] {
+            return !commands().empty() &&
+                   commands().front() == Bytes{172, 254, 128, 68, 3, 3, 1, c.bank};
+        }));
+        ASSERT_TRUE(waitFor([&] { return side(128)->test(3).polls > 0; }));
+        click("cbEngBrakeRelayClickTest");
+        EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+        ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
+        ASSERT_TRUE(waitFor([&] { return !side(128)->test(3).running; }));
+    }
+}
+
+TEST_F(EngineBrake, RunningEngineRefusesTheStart) {
+    setConditions(0, 600, 0, 1);
+    prepare();
+    truck().clearReceived();
+    click("cbEngBrakeRelayClickTest");
+    EXPECT_TRUE(messages().contains("The engine must not be running to perform the current Test."));
+    EXPECT_EQ(boxes.shown().back().text, "Could NOT perform the Engine Brake Test");
+    EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Engine Brake");
+    QTest::qWait(200);
+    EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(EngineBrake, ConditionLostMidTestStopsTheTest) {
+    prepare();
+    click("cbEngBrakeRelayClickTest");
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(3).running; }));
+    setConditions(0, 0, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
+    EXPECT_TRUE(messages().contains("The parking brake must be set to perform the current Test."));
+    EXPECT_TRUE(messages().contains("its conditions are no longer met"));
+    EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+}
+
+// The step-12 truck of the profiles: the gate passes, the cut cylinder's engine speed shows.
+TEST_F(SpecialDiagsTest, StepTwelveProfileRunsTheCutoutBehindItsGate) {
+    sim::loadProfileFile(truck(),
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "special_step12.json");
+    openScreen();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
+    const auto boxesBefore = boxes.shown().size();
+    startCutout(6);
+    EXPECT_EQ(boxes.shown().size(), boxesBefore) << "the gate passes without a box";
+    ASSERT_TRUE(waitFor([&] { return text("Label3").startsWith("Engine Speed = 500 rpm"); }))
+        << text("Label3").toStdString();
+    EXPECT_EQ(control<QProgressBar>("Gauge1(5)")->value(), 500);
+    click("cbCylinderTest");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    click("cbCancelTest");
+    click("cbBack");
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+    EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
+}
+
+// The special tests' truck of the profiles: every test offered, chassis dyno mode on table 65.
+TEST_F(SpecialDiagsTest, SpecialTestsProfileOffersEveryTest) {
+    sim::loadProfileFile(truck(),
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "special_tests.json");
+    openScreen();
+    for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbWireTest", "cbEngRunUpTest",
+                          "cbEngineCompression", "cbEngBrakeRelayClickTest"})
+        EXPECT_TRUE(control(b)->isEnabled()) << b;
+    click("cbChassisDyno");
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
+    click("cbChassisDyno");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
+}
