@@ -58,12 +58,12 @@ std::string validated(Box box, const std::string& text, const EditorContext& con
     const double high = highBound(rule, context);
     // Temperatures are compared in single precision.
     const double value =
-        rule.temperature ? static_cast<float>(EC::numberOf(text)) : EC::numberOf(text);
+        rule.temperature ? static_cast<float>(EC::numberOf(entry)) : EC::numberOf(entry);
     if (value > high)
         return plain(high);
     if (value < low)
         return plain(low);
-    return text;
+    return entry;
 }
 
 int coolantDifference(bool celsius) {

@@ -64,8 +64,8 @@ protected:
                                  ("engine_customer_type" + std::to_string(type) + ".json"));
         controller(142)->setFaults({});
         controller(128)->setFaults({});
-        startShell();
-        ASSERT_TRUE(session::LoadFaultDictionary());
+        // The program connects at its start; the screen's opening connects again.
+        connectedShell();
         menu = new qwl3::MainMenu(window.get());
         qwl3::engine::registerScreens(menu->screenRegistry());
         menu->Form_Load();
@@ -125,8 +125,9 @@ TEST_F(EngineScreen, EarlierEngineShowsItsTableAndHeader) {
     EXPECT_EQ(box("Text4")->text(), "120");
     EXPECT_EQ(box("Text6")->text(), " 1000");
     for (const char* on : {"Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
-                           "Check8", "Check10", "chkAirCondInstalled"})
+                           "Check8", "Check10"})
         EXPECT_TRUE(check(on)->isChecked()) << on;
+    EXPECT_FALSE(check("chkAirCondInstalled")->isVisibleTo(screen)); // types 7-10 only
     EXPECT_TRUE(check("Check10")->isVisibleTo(screen));
     EXPECT_FALSE(find<QRadioButton>("optSmartFan1")->isVisibleTo(screen));
     EXPECT_FALSE(check("Check11")->isVisibleTo(screen));
@@ -151,7 +152,6 @@ TEST_F(EngineScreen, EarlierEngineSaveWritesTheImageLowByteFirstThenHistoryThenB
     box("Text3")->setText("160");
     check("Check7")->setChecked(false);
     check("Check5")->setChecked(false);
-    script->typing = {typed("SIMUNP")};
     save();
 
     Bytes expected = image0_;
@@ -188,7 +188,6 @@ TEST_F(EngineScreen, EarlierEngineUnchangedSaveWritesTheImageAsRead) {
     ASSERT_NE(open(), nullptr);
     EXPECT_FALSE(check("Check6")->isChecked());
     EXPECT_TRUE(check("Check7")->isEnabled());
-    script->typing = {typed("SIMUNP")};
     save();
     Bytes expected = image;
     expected[22] = 1;
@@ -196,11 +195,33 @@ TEST_F(EngineScreen, EarlierEngineUnchangedSaveWritesTheImageAsRead) {
     EXPECT_EQ(engineRam(CalibrationTable)[368], 1);
 }
 
+TEST_F(EngineScreen, HighIdleWithoutBoundsIsWrittenAsRead) {
+    truckOf(5);
+    const char* const ids[] = {"317*X*317*600", "317*X*317*0*2300", "317*X*317*2400*2300"};
+    for (const char* id : ids) {
+        SCOPED_TRACE(id);
+        controller(128)->setData(234, kerneltest::bytesOf(id));
+        side(128)->addTable(EngineTable, image0_);
+        ASSERT_NE(open(), nullptr);
+        EXPECT_EQ(box("Text1")->text(), "2100");
+        EXPECT_FALSE(box("Text1")->isEnabled());
+        box("Text1")->setText("");
+        box("Text3")->setText("160");
+        save();
+        const Bytes ram = engineRam();
+        EXPECT_EQ(Bytes(ram.begin() + 20, ram.begin() + 22), le(2100));
+        EXPECT_EQ(Bytes(ram.begin() + 8, ram.begin() + 10), le(EC::temperatureCode(160, false)));
+        connectedShell();
+        menu->Form_Load();
+        menu->show();
+    }
+}
+
 TEST_F(EngineScreen, RefusedUnprotectedAccessLeavesTheBoostByteAndSaysSo) {
     truckOf(5);
     ASSERT_NE(open(), nullptr);
     check("Check5")->setChecked(false);
-    script->typing = {cancelled()};
+    side(128)->setPassword(4, "LOCKED"); // the blank password of unprotected data refused
     save();
     EXPECT_EQ(engineRam(CalibrationTable)[368], 1);
     bool told = false;
@@ -274,14 +295,18 @@ TEST_P(FuelCalibrationKept, ByTheFollowingSave) {
     });
     screen_->cmdFuelCalibration()->click();
     const Bytes word = edc7 ? be(2253) : le(2253);
-    EXPECT_EQ(Bytes(engineRam().begin() + at, engineRam().begin() + at + 2), word);
-    EXPECT_EQ(Bytes(engineEeprom().begin() + at, engineEeprom().begin() + at + 2), word);
+    const auto wordOf = [at](const Bytes& image) {
+        return Bytes(image.begin() + static_cast<std::ptrdiff_t>(at),
+                     image.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+    };
+    EXPECT_EQ(wordOf(engineRam()), word);
+    EXPECT_EQ(wordOf(engineEeprom()), word);
     EXPECT_EQ(boxTexts().back(), "Quenbar Fuel Calibration complete!");
     if (c.editAfter)
         box("Text1")->setText("2200");
-    script->typing = {typed("SIMUNP")};
     save();
-    EXPECT_EQ(Bytes(engineRam().begin() + at, engineRam().begin() + at + 2), word);
+    EXPECT_EQ(wordOf(engineRam()), word);
+    EXPECT_EQ(wordOf(engineEeprom()), word);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FuelCalibrationKept,
@@ -325,6 +350,7 @@ TEST_F(EngineScreen, SilentEngineCancelLeavesForTheMenu) {
     answer(MsgBoxResult::Cancel);
     menu->button("CmdEngineECU")->click();
     QPointer<CDEECU> screen(window->findChild<CDEECU*>());
+    ASSERT_FALSE(screen.isNull());
     ASSERT_TRUE(waitGone(QPointer<QWidget>(screen.data())));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(side(128)->requestCount(sim::Request::tableRead), 0);
@@ -336,6 +362,7 @@ TEST_F(EngineScreen, RefusedPasswordLeavesWithoutWriting) {
     script->typing = {cancelled()};
     menu->button("CmdEngineECU")->click();
     QPointer<CDEECU> screen(window->findChild<CDEECU*>());
+    ASSERT_FALSE(screen.isNull());
     ASSERT_TRUE(waitGone(QPointer<QWidget>(screen.data())));
     EXPECT_TRUE(menu->isVisible());
     EXPECT_EQ(engineRam(), image0_);
@@ -370,6 +397,7 @@ TEST_F(EngineScreen, RefusedImageWriteStopsTheSave) {
     EXPECT_EQ(engineRam(), image0_);
     EXPECT_EQ(engineRam(HistoryTable), history0);
     EXPECT_EQ(side(128)->accesses().size(), accesses); // no unprotected-data access
+    EXPECT_TRUE(boxTexts().back().startsWith("The module did not accept the data."));
     EXPECT_EQ(engineRam(CalibrationTable)[368], 1);
 }
 
