@@ -184,6 +184,7 @@ TEST_F(EngineScreen, EarlierEngineUnchangedSaveWritesTheImageAsRead) {
     Bytes image = image0_;
     image[32] = 3;
     image[30] = 2;
+    put(image, 10, le(900)); // not derived from the air engagement threshold
     side(128)->addTable(EngineTable, image);
     ASSERT_NE(open(), nullptr);
     EXPECT_FALSE(check("Check6")->isChecked());
@@ -250,7 +251,11 @@ TEST_F(EngineScreen, Edc7EngineUnchangedSaveWritesNothing) {
 
 TEST_F(EngineScreen, Edc7EngineSaveWritesHighByteFirstWithTheReasonMask) {
     truckOf(103);
+    image0_[42] = 5; // a smart fan type no option shows
+    side(128)->addTable(EngineTable, image0_);
     ASSERT_NE(open(), nullptr);
+    for (const char* name : {"optSmartFan0", "optSmartFan1", "optSmartFan2"})
+        EXPECT_FALSE(find<QRadioButton>(name)->isChecked()) << name;
     box("Text1")->setText("2000");
     check("Check1")->setChecked(false);
     check("Check6")->setChecked(false);
