@@ -64,7 +64,8 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
             accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget* w : {static_cast<QWidget*>(actual_), static_cast<QWidget*>(perform_)})
+    for (QWidget* w : {static_cast<QWidget*>(actual_), static_cast<QWidget*>(perform_),
+                       static_cast<QWidget*>(cancel_)})
         w->installEventFilter(this);
 }
 
@@ -74,7 +75,10 @@ bool Form16::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
-            cancel_->setFocus();
+            if (watched == cancel_)
+                cancel_->click();
+            else
+                cancel_->setFocus();
             return true;
         }
         if (watched == actual_ && !key->text().isEmpty()) {

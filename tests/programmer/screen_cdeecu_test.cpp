@@ -144,6 +144,47 @@ TEST_F(EngineScreen, EarlierEngineShowsItsTableAndHeader) {
     EXPECT_EQ(side(128)->accesses().back().type, 2);
 }
 
+struct TypeCase {
+    int type;
+    bool smartFanOptions; // the option group instead of the smart fan box
+    bool fanOverride;     // the type-4 frame
+    bool ptoRate;
+    bool airCondition;
+    bool veltrig;
+    bool boostEditable;
+};
+
+class EngineTypes : public EngineScreen, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(EngineTypes, ShowTheControlsOfTheirType) {
+    const TypeCase& c = GetParam();
+    truckOf(c.type);
+    CDEECU* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->state(), CDEECU::State::Editing);
+    EXPECT_EQ(box("Text1")->text(), "2100");
+    EXPECT_EQ(box("Text2")->text(), "203");
+    EXPECT_EQ(find<QRadioButton>("optSmartFan1")->isVisibleTo(screen), c.smartFanOptions);
+    EXPECT_EQ(check("Check10")->isVisibleTo(screen), !c.smartFanOptions);
+    EXPECT_EQ(check("Check11")->isVisibleTo(screen), c.fanOverride);
+    EXPECT_EQ(box("Text6")->isVisibleTo(screen), c.ptoRate);
+    EXPECT_EQ(check("chkAirCondInstalled")->isVisibleTo(screen), c.airCondition);
+    EXPECT_EQ(check("chkGibBrakeInstalled")->isVisibleTo(screen), c.veltrig);
+    EXPECT_EQ(check("Check5")->isEnabled(), c.boostEditable);
+    EXPECT_EQ(check("Check7")->isVisibleTo(screen), c.type < 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EngineTypes,
+                         ::testing::Values(TypeCase{4, false, true, false, false, false, true},
+                                           TypeCase{5, false, false, true, false, false, true},
+                                           TypeCase{8, false, false, true, true, false, true},
+                                           TypeCase{10, true, false, true, true, false, true},
+                                           TypeCase{100, true, false, true, true, false, false},
+                                           TypeCase{103, true, false, true, true, true, false}),
+                         [](const ::testing::TestParamInfo<TypeCase>& info) {
+                             return "Type" + std::to_string(info.param.type);
+                         });
+
 TEST_F(EngineScreen, EarlierEngineSaveWritesTheImageLowByteFirstThenHistoryThenBoost) {
     truckOf(5);
     const auto historyBefore = sim::earlierEngineHistoryGroup(engineRam(HistoryTable), 2);
