@@ -58,7 +58,9 @@ protected:
     }
 
     // The truck of the engine type's profile and the main menu, not connected.
-    void truckOf(int type) {
+    void truckOf(int type, bool metric = false) {
+        platform::Registry store;
+        store.setString(kerneltest::CommonStoreKey, "Units", metric ? "Metric" : "English");
         sim::loadProfileFile(truck(),
                              std::filesystem::path(KDOR_SIM_PROFILES_DIR) /
                                  ("engine_customer_type" + std::to_string(type) + ".json"));
@@ -235,6 +237,21 @@ TEST_F(EngineScreen, EarlierEngineUnchangedSaveWritesTheImageAsRead) {
     expected[22] = 1;
     EXPECT_EQ(engineRam(), expected);
     EXPECT_EQ(engineRam(CalibrationTable)[368], 1);
+}
+
+TEST_F(EngineScreen, MetricAirThresholdsAreCodedThroughFahrenheit) {
+    truckOf(5, true);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(box("Text2")->text(), "95");
+    EXPECT_EQ(box("Text7")->text(), "89");
+    EXPECT_EQ(box("Text3")->text(), "66");
+    box("Text3")->setText("60");
+    save();
+    Bytes expected = image0_;
+    put(expected, 8, le(EC::temperatureCode(140, false)));
+    put(expected, 10, le(EC::temperatureCode(95, false))); // 35 degrees Celsius
+    expected[22] = 1;
+    EXPECT_EQ(engineRam(), expected);
 }
 
 TEST_F(EngineScreen, HighIdleWithoutBoundsIsWrittenAsRead) {
