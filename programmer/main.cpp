@@ -1,4 +1,5 @@
 #include "drivectl/registerscreens.h"
+#include "engine/registerscreens.h"
 #include "features/registerscreens.h"
 #include "maintenance/registerscreens.h"
 #include "mdiform1.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     qwl3::ptocustom::registerScreens(mainWindow.screenRegistry());
     qwl3::report::registerScreens(mainWindow.screenRegistry());
     qwl3::maintenance::registerScreens(mainWindow.screenRegistry());
+    qwl3::engine::registerScreens(mainWindow.screenRegistry());
     instance.onRaise = [&mainWindow] {
         mainWindow.showNormal();
         mainWindow.raise();

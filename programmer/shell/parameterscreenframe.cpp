@@ -259,11 +259,20 @@ void ParameterScreenFrame::buildHeader() {
     };
     QFont courier("Courier New");
     courier.setPointSizeF(8.25);
+    // The engine header's captions of the serial rows.
+    const std::map<std::string_view, const char*> engineCaptions{
+        {"lblVehID", "Veh ID#:"},
+        {"lblVehSN", "Veh SN#:"},
+        {"lblEngSN", "Eng SN#:"},
+        {"lblSVersion", "EECU Software Version:"}};
     for (const Row& r : rows) {
+        const auto engine = engineCaptions.find(r.name);
+        const char* text =
+            layout_.engineHeader && engine != engineCaptions.end() ? engine->second : r.caption;
         if (r.left == 2280)
-            caption(this, r.caption, 120, r.top, 2055);
+            caption(this, text, 120, r.top, 2055);
         else
-            caption(this, r.caption, 4680, r.top, 1935);
+            caption(this, text, 4680, r.top, 1935);
         QLabel* box = boxLabel(this, r.name, r.left, r.top, 2295, 255);
         box->setFont(courier);
         box->setAutoFillBackground(true);
@@ -365,7 +374,16 @@ void ParameterScreenFrame::Form_Activate() {
         platform::Hourglass hourglass;
         setBusy(loading_, true);
         help_->clear();
-        if (!layout_.identityHeader) {
+        const Opening opening = openingSequence();
+        if (left_)
+            return;
+        if (opening == Opening::Leave) {
+            leave();
+            return;
+        }
+        if (opening == Opening::ReadFailed) {
+            ok = false;
+        } else if (!layout_.identityHeader) {
             ok = readFields();
         } else {
             for (auto& [name, box] : header_) {
@@ -373,9 +391,12 @@ void ParameterScreenFrame::Form_Activate() {
                     box->clear();
             }
             const auto& histories = session::sessionState().ProgHistorySummary;
-            header_.at("lblOemInfo")->setText(latin1(histories[0]));
+            const auto& engineHistories = session::sessionState().EecuHistorySummary;
+            header_.at("lblOemInfo")
+                ->setText(latin1(layout_.engineHeader ? engineHistories[0] : histories[0]));
             header_.at("lblVehicle")->setText(latin1(histories[1]));
-            header_.at("lblCustInfo")->setText(latin1(histories[2]));
+            header_.at("lblCustInfo")
+                ->setText(latin1(layout_.engineHeader ? engineHistories[1] : histories[2]));
             header_.at("lblFleetInfo")->setText(latin1(histories[3]));
             namespace ID = tables::IdentificationData;
             const session::TableText identity =
@@ -387,10 +408,13 @@ void ParameterScreenFrame::Form_Activate() {
                 header_.at("lblVehID")->setText(parts.vehicleId);
                 header_.at("lblVehSN")->setText(parts.vehicleSn);
                 header_.at("lblEngSN")->setText(parts.engineSn);
-                header_.at("lblDatafile")->setText(parts.datafile);
+                header_.at("lblDatafile")
+                    ->setText(layout_.engineHeader ? engineDatafilePart() : parts.datafile);
             }
             header_.at("lblSVersion")
-                ->setText(headerSoftwareVersion(session::sessionState().VecuSoftwareVersion));
+                ->setText(layout_.engineHeader
+                              ? latin1(session::sessionState().EecuSoftwarePart)
+                              : headerSoftwareVersion(session::sessionState().VecuSoftwareVersion));
             ok = identity.ok && readFields();
         }
     }
@@ -595,7 +619,7 @@ void ParameterScreenFrame::cmdSaveExit_Click() {
     {
         platform::Hourglass hourglass;
         written = writeFields();
-        if (written)
+        if (written && layout_.dataType > 0)
             // A failed commit is reported by the kernel; the settings are written.
             static_cast<void>(
                 session::TriggerSave_Programming_History(session::VecuMid, layout_.dataType));

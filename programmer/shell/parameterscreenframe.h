@@ -34,6 +34,10 @@
 //   Opening (once, when the window is first shown; never on re-activation):
 //     beforeReading()   a question before anything is read; false leaves as Cancel does,
 //                       nothing read
+//     openingSequence() what a screen that is shown without a prepared session does before
+//                       the header is filled (connect, identify, read what the header needs),
+//                       with the loading notice up: Continue, Leave (as Cancel does) or
+//                       ReadFailed (the read error, only Cancel)
 //     readFields()      reads every TableField in order (override to read more, then call the
 //                       base); false when a read failed
 //     applyRules()      show and enable rules after the reads
@@ -144,7 +148,7 @@ struct FrameLayout {
     QString heading;     // the section heading above the separator line
     QString headingName; // its object name (e.g. "Label2")
     QString saveTitle;   // the name the confirmation gives the settings
-    int dataType = 2;    // the password data type, for the history commit
+    int dataType = 2;    // the password data type, for the history commit; 0: no commit
     QString cancelHelp = QStringLiteral("Return to Customer Data/Vehicle ECU menu");
     int width = 9525; // twips
     int height = 6735;
@@ -161,6 +165,11 @@ struct FrameLayout {
     // window's top left (240, 120) with its line under it, and the working area is the window
     // above the buttons.
     bool identityHeader = true;
+    // The header shows the engine controller's values: the OEM and customer rows its two
+    // history summaries, the datafile row engineDatafilePart(), the last row (captioned
+    // "EECU Software Version:") EecuSoftwarePart; the serial rows are captioned "Veh ID#:",
+    // "Veh SN#:" and "Eng SN#:".
+    bool engineHeader = false;
 };
 
 // One table field: read once at opening and written at Save/Exit.
@@ -386,6 +395,10 @@ public:
 protected:
     // Hooks (see the header comment).
     [[nodiscard]] virtual bool beforeReading() { return true; }
+    enum class Opening { Continue, Leave, ReadFailed };
+    [[nodiscard]] virtual Opening openingSequence() { return Opening::Continue; }
+    // The datafile row of an engine header.
+    virtual QString engineDatafilePart() const { return {}; }
     [[nodiscard]] virtual bool readFields();
     virtual void applyRules() {}
     virtual bool saveAllowed() const { return true; }

@@ -7,8 +7,10 @@
 // report and the engine screens read them.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tables::EngineCustomerData {
@@ -41,6 +43,9 @@ struct Layout {
     double ptoRpmPerCount;
     int noAirConditioning; // byte, 1 = no A/C fitted
     int veltrig;           // byte, 1 = yes
+    int airFanOff;         // word, engine temperature code (written only)
+    int savedFlag;         // byte, 1 in every image written
+    int fuelCalibration;   // word, fuel calibration factor
 };
 
 inline constexpr Layout EarlierLayout{.bigEndian = false,
@@ -62,7 +67,10 @@ inline constexpr Layout EarlierLayout{.bigEndian = false,
                                       .ptoThreshold = 60,
                                       .ptoRpmPerCount = 3.815,
                                       .noAirConditioning = 66,
-                                      .veltrig = -1};
+                                      .veltrig = -1,
+                                      .airFanOff = 10,
+                                      .savedFlag = 22,
+                                      .fuelCalibration = 56};
 
 inline constexpr Layout Edc7Layout{.bigEndian = true,
                                    .fuelTemperatureSensor = -1,
@@ -83,7 +91,10 @@ inline constexpr Layout Edc7Layout{.bigEndian = true,
                                    .ptoThreshold = 51,
                                    .ptoRpmPerCount = 2,
                                    .noAirConditioning = 41,
-                                   .veltrig = 71};
+                                   .veltrig = 71,
+                                   .airFanOff = 31,
+                                   .savedFlag = 57,
+                                   .fuelCalibration = 55};
 
 const Layout& layoutOf(Family family);
 
@@ -109,6 +120,58 @@ using ByteReader = std::function<std::optional<unsigned>(int offset)>;
 // groups match: the first all 0, the second (n, 1, 1), the third and fourth (n, 1, 0); the
 // counts n add up. Nothing when a byte could not be read.
 std::optional<Brakes> DecodeEngineBrakes(const std::array<int, 4>& offsets, const ByteReader& read);
+// The same on an image (the family's groups); nothing when the image ends before a group.
+std::optional<Brakes> DecodeEngineBrakes(Family family, std::string_view image);
+
+// ---- Writing the table -------------------------------------------------------------------
+
+// Bytes of the image read and written from offset 0: 56 (type 4), 62 (5), 67 (6-99), 61
+// (100-102), 72 (103 and above).
+int imageLength(int engineSoftwareType);
+// Whether a field lies inside the type's image.
+bool inImage(int engineSoftwareType, int offset, int width);
+
+// The leading number of a box's text: blanks ignored, reading stops at the first character
+// that cannot belong to a number; 0 without one.
+double numberOf(std::string_view text);
+// Nearest whole number, halves to the even one, as a signed 16-bit value (clamped).
+std::int16_t roundEven(double x);
+
+// Temperatures: shown in degrees Celsius (celsius) or Fahrenheit.
+double toFahrenheit(double shown, bool celsius);
+// A Fahrenheit value in the unit shown, a whole number (halves to the even neighbour).
+double fromFahrenheit(double fahrenheit, bool celsius);
+// The stored code of a shown temperature: round(F x 4096 / 460.6875) - 284.
+std::uint16_t temperatureCode(double shown, bool celsius);
+// The shown temperature of a stored code: the Fahrenheit value rounded, in the unit shown.
+double temperatureShown(unsigned code, bool celsius);
+
+// Times in steps of 0.05 s.
+std::uint16_t timeCode(double seconds);
+double timeShown(unsigned code);
+// The driveshaft PTO dropout rate in rpm/s: the family's step (3.815 or 2 rpm/s a count).
+std::uint16_t rateCode(Family family, double rpmPerSecond);
+// Whole rpm/s after one blank: " 1000".
+std::string rateText(Family family, unsigned code);
+
+// A word in the family's byte order.
+std::string wordBytes(Family family, unsigned value);
+unsigned wordAt(Family family, std::string_view image, int offset);
+// Replaces the bytes at offset (the image must reach that far).
+void putBytes(std::string& image, int offset, std::string_view bytes);
+
+// The brake configuration written from the two boxes. The earlier family: groups G0 (0,0,0),
+// G1 and G2 (E,1,0), G3 (E,1,1) with E the exhaust brake, or all twelve bytes 0 without an
+// engine brake. The EDC7 family: bytes 2-21 zero, then 8, 13, 18 and 19 set to 1 with an
+// engine brake.
+void writeBrakes(Family family, std::string& image, bool engineBrake, bool exhaustBrake);
+
+// The vehicle controller's fuel counters (0.01 litre, low byte first) that the fuel
+// calibration compares: the life total and the vehicle total.
+inline constexpr int LifeTotalsTable = 268;
+inline constexpr int VehicleTotalsTable = 280;
+inline constexpr int FuelCounterOffset = 10;
+inline constexpr int FuelCounterLength = 4;
 
 } // namespace tables::EngineCustomerData
 

@@ -4,6 +4,7 @@
 #include "cdatgenf.h"
 #include "drivectl/cruise.h"
 #include "drivectl/throttle.h"
+#include "engine/cdeecu.h"
 #include "fanover.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
@@ -77,6 +78,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"Cruise", Cruise::frameLayout(), Cruise::controlTable()},
         {"MMonitor", MMonitor::frameLayout(), MMonitor::controlTable()},
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
+        {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -109,6 +111,7 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"Cruise", [](QWidget* w) { return std::make_unique<Cruise>(w, nullptr); }},
         {"MMonitor", [](QWidget* w) { return std::make_unique<MMonitor>(w, nullptr); }},
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
+        {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

@@ -8,6 +8,7 @@
 
 #include "cdatvecu.h"
 #include "drivectl/registerscreens.h"
+#include "engine/registerscreens.h"
 #include "features/registerscreens.h"
 #include "mainmenu.h"
 #include "maintenance/registerscreens.h"
@@ -134,6 +135,7 @@ protected:
         qwl3::ptostd::registerScreens(menu.screenRegistry());
         qwl3::ptocustom::registerScreens(menu.screenRegistry());
         qwl3::maintenance::registerScreens(menu.screenRegistry());
+        qwl3::engine::registerScreens(menu.screenRegistry());
     }
 
     void SetUp() override {

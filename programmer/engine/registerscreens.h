@@ -1,0 +1,11 @@
+#pragma once
+
+#include "screens.h"
+
+namespace qwl3::engine {
+
+// Registers the engine controller screens (the engine customer data screen) for the commands
+// of their main menu buttons.
+void registerScreens(ScreenRegistry& registry);
+
+} // namespace qwl3::engine
