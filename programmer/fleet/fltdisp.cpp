@@ -64,20 +64,33 @@ constexpr int row(int i) {
 constexpr Twips wide(int i) {
     return {120, row(i), 4000, 315};
 }
-constexpr Twips captionAt(int left, int i) {
-    return {left, row(i), 2500, 315};
-}
-constexpr Twips boxAt(int left, int i) {
-    return {left + 2550, row(i), 735, 315};
-}
-constexpr Twips unitAt(int left, int i) {
-    return {left + 3330, row(i), 900, 315};
-}
-constexpr Twips listAt(int left, int i) {
-    return {left + 1800, row(i), 2400, 315};
-}
+// A column of captions with a box and a unit to their right.
+struct Column {
+    int left;
+    int captionWidth;
+    int unitWidth = 800;
+};
+constexpr Column TripColumn{120, 3400, 700};
+constexpr Column OverspeedLeft{120, 2700};
+constexpr Column OverspeedRight{4560, 2500};
+// The trip lists, each below its caption.
+constexpr int ListLeft = 5400;
 
-constexpr int Right = 4440;
+constexpr Twips captionAt(Column c, int i) {
+    return {c.left, row(i), c.captionWidth, 315};
+}
+constexpr Twips boxAt(Column c, int i) {
+    return {c.left + c.captionWidth + 50, row(i), 735, 315};
+}
+constexpr Twips unitAt(Column c, int i) {
+    return {c.left + c.captionWidth + 830, row(i), c.unitWidth, 315};
+}
+constexpr Twips listCaptionAt(int i) {
+    return {ListLeft, row(2 * i), 3300, 315};
+}
+constexpr Twips listAt(int i) {
+    return {ListLeft, row(2 * i + 1), 2400, 315};
+}
 
 const ControlSpec Controls[] = {
     {.kind = Label,
@@ -85,7 +98,7 @@ const ControlSpec Controls[] = {
      .caption = "Fleet Display and Trip Parameters:",
      .rect = {120, 60, 4000, 255}},
     frame("Frame1", "Display Options:", {120, 360, 4335, 3015}),
-    label("Label1", "Vehicle display type:", "Frame1", captionAt(120, 0)),
+    label("Label1", "Vehicle display type:", "Frame1", {120, row(0), 1870, 315}),
     list("Combo1", "Frame1", {2040, row(0), 2175, 315}),
     check("Check1", "Advance to next trip via display:", "Frame1", wide(1),
           "Permits the driver to advance to the next trip via the Driver Information Display.", 1),
@@ -103,7 +116,7 @@ const ControlSpec Controls[] = {
     check("chkEnableSwSpotOXD", "Enable Sweet Spot Indicator on O.X.D.", "Frame1", wide(6)),
 
     frame("frmOXDProgramming", "Parameters Programmed via O.X.D.", {4560, 360, 4335, 1335}),
-    label("lblOXDOptions", "Programming Options:", "frmOXDProgramming", captionAt(120, 0)),
+    label("lblOXDOptions", "Programming Options:", "frmOXDProgramming", {120, row(0), 1650, 315}),
     list("cboOXDOptions", "frmOXDProgramming", {1800, row(0), 2400, 315}),
     {.kind = Label,
      .name = "lblUndefined",
@@ -130,75 +143,77 @@ const ControlSpec Controls[] = {
           "vehicle is started.",
           129),
 
-    frame("Frame3", nullptr, {120, 3900, 8775, 2500}),
-    label("Label4", "Fleet MPG target:", "Frame3", captionAt(120, 0)),
-    box("Text1", "Frame3", boxAt(120, 0)),
-    label("Label5", nullptr, "Frame3", unitAt(120, 0)),
-    label("lblDrvInc", "Driver Incentive:", "Frame3", captionAt(120, 1)),
-    list("cboDrvInc", "Frame3", {1800, row(1), 2400, 315}),
-    label("lblIncHys", "Incentive-to-Base Hysteresis:", "Frame3", captionAt(120, 2)),
-    box("txtIncHys", "Frame3", boxAt(120, 2)),
-    label("lblIncHysUnits", nullptr, "Frame3", unitAt(120, 2)),
-    label("lblPenFE", "Fleet Fuel Economy Penalty Threshold:", "Frame3", captionAt(120, 3)),
-    box("txtPenFE", "Frame3", boxAt(120, 3)),
-    label("lblPenFEUnits", nullptr, "Frame3", unitAt(120, 3)),
-    label("lblPenThld", "Penalty-to-Base Hysteresis:", "Frame3", captionAt(120, 4)),
-    box("txtPenThld", "Frame3", boxAt(120, 4)),
-    label("lblPenThldUnits", nullptr, "Frame3", unitAt(120, 4)),
-    label("lblSample", "Incentive/Penalty Fuel Economy Sample Size:", "Frame3", captionAt(120, 5)),
-    box("txtSample", "Frame3", boxAt(120, 5)),
-    label("lblSampleUnits", nullptr, "Frame3", unitAt(120, 5)),
-    label("Label6", "Data save mode:", "Frame3", captionAt(Right, 0)),
-    list("Combo4", "Frame3", listAt(Right, 0)),
-    label("Label8", "Idle data type on O.X.D.:", "Frame3", captionAt(Right, 1)),
-    list("Combo6", "Frame3", listAt(Right, 1)),
-    label("Label9", "Source of driver name for the trip:", "Frame3", captionAt(Right, 2)),
-    list("Combo7", "Frame3", listAt(Right, 2)),
-    label("Label12", "Length of driver entered trip code:", "Frame3", captionAt(Right, 3)),
-    list("Combo10", "Frame3", listAt(Right, 3)),
+    frame("Frame3", nullptr, {120, 3900, 8775, 3300}),
+    label("Label4", "Fleet MPG target:", "Frame3", captionAt(TripColumn, 0)),
+    box("Text1", "Frame3", boxAt(TripColumn, 0)),
+    label("Label5", nullptr, "Frame3", unitAt(TripColumn, 0)),
+    label("lblDrvInc", "Driver Incentive:", "Frame3", captionAt(TripColumn, 1)),
+    list("cboDrvInc", "Frame3",
+         {TripColumn.left + TripColumn.captionWidth + 50, row(1), 1780, 315}),
+    label("lblIncHys", "Incentive-to-Base Hysteresis:", "Frame3", captionAt(TripColumn, 2)),
+    box("txtIncHys", "Frame3", boxAt(TripColumn, 2)),
+    label("lblIncHysUnits", nullptr, "Frame3", unitAt(TripColumn, 2)),
+    label("lblPenFE", "Fleet Fuel Economy Penalty Threshold:", "Frame3", captionAt(TripColumn, 3)),
+    box("txtPenFE", "Frame3", boxAt(TripColumn, 3)),
+    label("lblPenFEUnits", nullptr, "Frame3", unitAt(TripColumn, 3)),
+    label("lblPenThld", "Penalty-to-Base Hysteresis:", "Frame3", captionAt(TripColumn, 4)),
+    box("txtPenThld", "Frame3", boxAt(TripColumn, 4)),
+    label("lblPenThldUnits", nullptr, "Frame3", unitAt(TripColumn, 4)),
+    label("lblSample", "Incentive/Penalty Fuel Economy Sample Size:", "Frame3",
+          captionAt(TripColumn, 5)),
+    box("txtSample", "Frame3", boxAt(TripColumn, 5)),
+    label("lblSampleUnits", nullptr, "Frame3", unitAt(TripColumn, 5)),
+    label("Label6", "Data save mode:", "Frame3", listCaptionAt(0)),
+    list("Combo4", "Frame3", listAt(0)),
+    label("Label8", "Idle data type on O.X.D.:", "Frame3", listCaptionAt(1)),
+    list("Combo6", "Frame3", listAt(1)),
+    label("Label9", "Source of driver name for the trip:", "Frame3", listCaptionAt(2)),
+    list("Combo7", "Frame3", listAt(2)),
+    label("Label12", "Length of driver entered trip code:", "Frame3", listCaptionAt(3)),
+    list("Combo10", "Frame3", listAt(3)),
 
-    frame("Frame5", "Maintenance Reminder Broadcast Schedule:", {120, 6520, 4695, 2535}),
+    frame("Frame5", "Maintenance Reminder Broadcast Schedule:", {120, 7320, 4695, 2535}),
     check("Check8", nullptr, "Frame5", wide(0)),
     check("Check9", nullptr, "Frame5", wide(1)),
     check("Check10", nullptr, "Frame5", wide(2)),
     check("Check11", nullptr, "Frame5", wide(3)),
     check("Check12", nullptr, "Frame5", wide(4)),
     check("Check13", nullptr, "Frame5", wide(5)),
-    check("Check6", "Blackout enabled:", nullptr, {5040, 6520, 3000, 315},
+    check("Check6", "Blackout enabled:", nullptr, {5040, 7320, 3000, 315},
           "Enables the Blackout Start and Stop Times.", 12),
-    frame("Frame2", "Blackout Options:", {5040, 6960, 3855, 1695}),
+    frame("Frame2", "Blackout Options:", {5040, 7760, 3855, 1695}),
     label("Label2", "Alert blackout start time:  (local time)", "Frame2", {120, row(0), 3600, 315}),
     list("Combo2", "Frame2", {120, row(1), 1800, 315}),
     label("Label3", "Alert blackout stop time:  (local time)", "Frame2", {120, row(2), 3600, 315}),
     list("Combo3", "Frame2", {120, row(3), 1800, 315}),
 
-    frame("Frame4", "Overspeed Options:", {120, 9180, 8775, 1800}),
-    label("Label23", "Engine overspeed company limit:", "Frame4", captionAt(120, 0)),
-    box("Text2", "Frame4", boxAt(120, 0)),
-    label("Label26", "rpm", "Frame4", unitAt(120, 0)),
-    label("Label27", "Engine overspeed logging (severe):", "Frame4", captionAt(120, 1)),
-    box("Text3", "Frame4", boxAt(120, 1)),
-    label("Label28", "rpm", "Frame4", unitAt(120, 1)),
-    label("Label29", "Engine overspeed logging with fuel:", "Frame4", captionAt(120, 2)),
-    box("Text4", "Frame4", boxAt(120, 2)),
-    label("Label30", "rpm", "Frame4", unitAt(120, 2)),
-    label("Label31", "Vehicle overspeed logging with fuel:", "Frame4", captionAt(120, 3)),
-    box("Text5", "Frame4", boxAt(120, 3)),
-    label("Label32", nullptr, "Frame4", unitAt(120, 3)),
-    label("Label33", "Vehicle overspeed all conditions:", "Frame4", captionAt(Right, 0)),
-    box("Text6", "Frame4", boxAt(Right, 0)),
-    label("Label34", nullptr, "Frame4", unitAt(Right, 0)),
-    label("Label35", "Idle logging delay:", "Frame4", captionAt(Right, 1)),
-    box("Text7", "Frame4", boxAt(Right, 1)),
-    label("Label36", "mins", "Frame4", unitAt(Right, 1)),
-    label("Label37", "Hard braking threshold:", "Frame4", captionAt(Right, 2)),
-    box("Text8", "Frame4", boxAt(Right, 2)),
-    label("Label38", nullptr, "Frame4", unitAt(Right, 2)),
-    label("Label39", "Traction loss threshold:", "Frame4", captionAt(Right, 3)),
-    box("Text9", "Frame4", boxAt(Right, 3)),
-    label("Label40", nullptr, "Frame4", unitAt(Right, 3)),
+    frame("Frame4", "Overspeed Options:", {120, 9980, 8775, 1800}),
+    label("Label23", "Engine overspeed company limit:", "Frame4", captionAt(OverspeedLeft, 0)),
+    box("Text2", "Frame4", boxAt(OverspeedLeft, 0)),
+    label("Label26", "rpm", "Frame4", unitAt(OverspeedLeft, 0)),
+    label("Label27", "Engine overspeed logging (severe):", "Frame4", captionAt(OverspeedLeft, 1)),
+    box("Text3", "Frame4", boxAt(OverspeedLeft, 1)),
+    label("Label28", "rpm", "Frame4", unitAt(OverspeedLeft, 1)),
+    label("Label29", "Engine overspeed logging with fuel:", "Frame4", captionAt(OverspeedLeft, 2)),
+    box("Text4", "Frame4", boxAt(OverspeedLeft, 2)),
+    label("Label30", "rpm", "Frame4", unitAt(OverspeedLeft, 2)),
+    label("Label31", "Vehicle overspeed logging with fuel:", "Frame4", captionAt(OverspeedLeft, 3)),
+    box("Text5", "Frame4", boxAt(OverspeedLeft, 3)),
+    label("Label32", nullptr, "Frame4", unitAt(OverspeedLeft, 3)),
+    label("Label33", "Vehicle overspeed all conditions:", "Frame4", captionAt(OverspeedRight, 0)),
+    box("Text6", "Frame4", boxAt(OverspeedRight, 0)),
+    label("Label34", nullptr, "Frame4", unitAt(OverspeedRight, 0)),
+    label("Label35", "Idle logging delay:", "Frame4", captionAt(OverspeedRight, 1)),
+    box("Text7", "Frame4", boxAt(OverspeedRight, 1)),
+    label("Label36", "mins", "Frame4", unitAt(OverspeedRight, 1)),
+    label("Label37", "Hard braking threshold:", "Frame4", captionAt(OverspeedRight, 2)),
+    box("Text8", "Frame4", boxAt(OverspeedRight, 2)),
+    label("Label38", nullptr, "Frame4", unitAt(OverspeedRight, 2)),
+    label("Label39", "Traction loss threshold:", "Frame4", captionAt(OverspeedRight, 3)),
+    box("Text9", "Frame4", boxAt(OverspeedRight, 3)),
+    label("Label40", nullptr, "Frame4", unitAt(OverspeedRight, 3)),
 
-    frame("Frame6", "Customer Parameters:", {120, 11100, 8775, 1455}),
+    frame("Frame6", "Customer Parameters:", {120, 11900, 8775, 1455}),
     label("lblDataType", "Data Type", "Frame6", {2040, 240, 1800, 255}),
     label("lblValue", "Data Value", "Frame6", {4000, 240, 1500, 255}),
     label("lblECUValue", "Scaled Value in K-DOR", "Frame6", {5700, 240, 2500, 255}),
@@ -276,7 +291,7 @@ FrameLayout FltDisp::frameLayout() {
     layout.saveTitle = QStringLiteral("Fleet Display and Trip Parameters");
     layout.dataType = 3;
     layout.cancelHelp = QStringLiteral("Return to the Fleet Menu");
-    layout.panel = FramePanel{.contentWidth = 9000, .contentHeight = 12700};
+    layout.panel = FramePanel{.contentWidth = 9000, .contentHeight = 13500};
     return layout;
 }
 

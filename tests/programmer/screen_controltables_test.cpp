@@ -5,6 +5,7 @@
 #include "drivectl/cruise.h"
 #include "drivectl/throttle.h"
 #include "fanover.h"
+#include "fleet/fltdisp.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -77,6 +78,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"Cruise", Cruise::frameLayout(), Cruise::controlTable()},
         {"MMonitor", MMonitor::frameLayout(), MMonitor::controlTable()},
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
+        {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -109,6 +111,7 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"Cruise", [](QWidget* w) { return std::make_unique<Cruise>(w, nullptr); }},
         {"MMonitor", [](QWidget* w) { return std::make_unique<MMonitor>(w, nullptr); }},
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
+        {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {
