@@ -10,14 +10,17 @@
 #include "session/sessionstate.h"
 
 #include "clock/clock.h"
+#include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -241,6 +244,29 @@ constexpr BoxRule BoxRules[] = {
     {"txtPenFE", Box::Economy},     {"txtPenThld", Box::Hysteresis},
     {"txtSample", Box::SampleSize},
 };
+
+// The keys each box takes.
+struct BoxKeyRule {
+    const char* name;
+    fleet::BoxKeys keys;
+};
+constexpr BoxKeyRule KeyRules[] = {
+    {"Text1", {fleet::Keys::Decimal, 5}},     {"txtIncHys", {fleet::Keys::Decimal, 5}},
+    {"txtPenFE", {fleet::Keys::Decimal, 5}},  {"txtPenThld", {fleet::Keys::Decimal, 5}},
+    {"txtSample", {fleet::Keys::Decimal, 5}}, {"Text2", {fleet::Keys::Digits, 4}},
+    {"Text3", {fleet::Keys::Digits, 4}},      {"Text4", {fleet::Keys::Digits, 4}},
+    {"Text5", {fleet::Keys::Digits, 3}},      {"Text6", {fleet::Keys::Digits, 3}},
+    {"Text7", {fleet::Keys::Digits, 4}},      {"Text8", {fleet::Keys::SignedDigits, 3}},
+    {"Text9", {fleet::Keys::Digits, 2}},      {"Text10", {fleet::Keys::Digits, 7}},
+    {"Text11", {fleet::Keys::Digits, 7}},     {"txtSentrixThld", {fleet::Keys::Digits, 3}},
+};
+
+std::optional<fleet::BoxKeys> keysOf(const QObject* o) {
+    for (const BoxKeyRule& r : KeyRules)
+        if (o->objectName() == QLatin1String(r.name))
+            return r.keys;
+    return std::nullopt;
+}
 
 std::optional<Box> boxRuleOf(const QObject* o) {
     for (const BoxRule& r : BoxRules)
@@ -861,9 +887,37 @@ void FltDisp::leaveBox(QLineEdit* b) {
 }
 
 bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut)
-        if (auto* b = qobject_cast<QLineEdit*>(watched))
-            leaveBox(b);
+    auto* b = qobject_cast<QLineEdit*>(watched);
+    if (b && event->type() == QEvent::FocusOut)
+        leaveBox(b);
+    if (b && event->type() == QEvent::FocusIn) {
+        // The braking box keeps its leading minus out of the selection.
+        const auto select = [b] {
+            if (b->objectName() == QLatin1String("Text8") && b->text().size() > 1)
+                b->setSelection(1, static_cast<int>(b->text().size()) - 1);
+            else
+                b->selectAll();
+        };
+        select();
+        QTimer::singleShot(0, b, select);
+    }
+    if (b && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        const auto keys = keysOf(b);
+        if (keys && typed.size() == 1 && (typed[0].isPrint() || typed[0] == u'\b') &&
+            typed[0].unicode() < 128) {
+            const char key = static_cast<char>(typed[0].unicode());
+            if (!fleet::keyTaken(*keys, b->text().toStdString(), b->selectionStart(),
+                                 static_cast<int>(b->selectedText().size()), key)) {
+                platform::beep();
+                return true;
+            }
+        } else if (keys && keys->keys != fleet::Keys::Decimal && typed.size() == 1 &&
+                   typed[0].isPrint()) {
+            platform::beep(); // a character outside the box's keys
+            return true;
+        }
+    }
     return ParameterScreenFrame::eventFilter(watched, event);
 }
 

@@ -1,5 +1,6 @@
 #include "fleet/fltdisprules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,32 @@ DisplayEnables displayEnables(int displayType) {
             .driverName = oxd,
             .blackout = any,
             .broadcast = any};
+}
+
+bool keyTaken(BoxKeys rule, const std::string& text, int selectionStart, int selectionLength,
+              char key) {
+    if (key == '\b')
+        return true;
+    const bool selected = selectionLength > 0;
+    const auto heldOutsideSelection = [&](char c) {
+        if (text.find(c) == std::string::npos)
+            return false;
+        return !selected || text.find(c, static_cast<std::size_t>(std::max(selectionStart, 0))) ==
+                                std::string::npos;
+    };
+    const bool digit = key >= '0' && key <= '9';
+    if (!digit) {
+        if (rule.keys == Keys::SignedDigits && key == '-') {
+            if (heldOutsideSelection('-'))
+                return false;
+        } else if (rule.keys == Keys::Decimal) {
+            if (key == '.' && heldOutsideSelection('.'))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return static_cast<int>(text.size()) < rule.maxLength || selected;
 }
 
 } // namespace qwl3::fleet

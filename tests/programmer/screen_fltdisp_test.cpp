@@ -12,6 +12,9 @@
 #include "session/proghistory.h"
 #include "session/sessionstate.h"
 
+#include "forms/keyfilters.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -356,6 +359,38 @@ TEST_F(FltDispScreen, ARefusedWriteStopsWithoutHistory) {
     EXPECT_EQ(std::count(saves.begin(), saves.end(), OxdTable), 0);
     EXPECT_EQ(session::sessionState().ProgDataType, 0) << "no history";
     side(142)->clearFaults();
+}
+
+TEST_F(FltDispScreen, BoxesFilterKeysAndTheBrakingBoxKeepsItsMinus) {
+    atStep(69);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->pos(), QPoint(0, 0)) << "at the main window's top left";
+    QLineEdit* braking = screen->box("Text8");
+    braking->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(braking->text(), "-5");
+    EXPECT_EQ(braking->selectedText(), "5");
+    platform::BeepCounter beeps;
+    QTest::keyClicks(braking, "7");
+    EXPECT_EQ(braking->text(), "-7");
+    QTest::keyClicks(braking, "-x12");
+    EXPECT_EQ(braking->text(), "-71") << "a second minus, a letter and a fourth character";
+    EXPECT_EQ(beeps.count(), 3);
+    QLineEdit* traction = screen->box("Text9");
+    traction->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(traction->selectedText(), traction->text());
+    QTest::keyClicks(traction, "1-23");
+    EXPECT_EQ(traction->text(), "12");
+    EXPECT_EQ(beeps.count(), 5);
+    QLineEdit* target = screen->box("Text1");
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(target, "8.5.01");
+    EXPECT_EQ(target->text(), "8.501");
+    EXPECT_EQ(beeps.count(), 6);
+    screen->cmdCancel_Click();
 }
 
 } // namespace
