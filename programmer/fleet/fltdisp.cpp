@@ -309,6 +309,76 @@ void selectCode(QComboBox* combo, int index, int count, int code) {
     }
 }
 
+// Hints shown only while the pointer is over the control.
+struct MouseHint {
+    const char* name;
+    const char* text;
+    int topic;
+};
+constexpr MouseHint MouseHints[] = {
+    {"Label1", "Tells K-DOR if there is a driver display and, if so, the type of display.", 151},
+    {"Label2", "The driver will be NOT be alerted of events after this time.", 4},
+    {"Label3",
+     "The driver will be alerted of events after this time.  (Alerts ocurring during blackout "
+     "period appear as well.)",
+     5},
+    {"Frame5", "Determines when maintenance alert reminders will be broadcast.", 104},
+    {"chkEnableSwSpotOXD",
+     "When selected, the Sweet Spot information will be displayed on the O.X.D.", 31},
+    {"Label23",
+     "The engine speed above which both time and event occurrences will be logged.  (Tracks "
+     "driver performance.)",
+     53},
+    {"Label27",
+     "The engine speed above which both time and event occurrences will be logged.  (Tracks "
+     "excessive overspeeds.)",
+     51},
+    {"Label29",
+     "The engine speed (with driver requesting fuel) above which both time and event "
+     "occurrences will be logged.",
+     52},
+    {"Label31",
+     "The vehicle speed (with driver requesting fuel) above which both time and event "
+     "occurrences will be logged.",
+     153},
+    {"Label33",
+     "The vehicle speed (regardless of driver fuel demands) above which both time and event "
+     "occurrences will be logged.",
+     152},
+    {"Label35", "This is the delay used to log Qualified Idle Time and Fuel to TRIP SUMMARY", 83},
+    {"Label37", "If the vehicle deceleration exceeds this value than the event will be recorded.",
+     79},
+    {"Label39", "If the vehicle acceleration exceeds this value then the event will be recorded.",
+     147},
+    {"Frame6", "For fleets to set thresholds for Custom Defined Statements", 25},
+    {"Label4", "Fleet fuel economy target.", 59},
+    {"Label6", "Specifies how trip and trip segment data are handled after the last trip.", 26},
+    {"Label8", "Specifies how Total Idle Time and Fuel are displayed on the J1587 line.", 82},
+    {"Label9", "Specify way in which a driver can be identified.", 140},
+    {"Label12",
+     "If the driver code is to be entered for a trip you must enter the maximum number of "
+     "characters in any possible code.",
+     KeepTopic},
+    {"lblDrvInc", "Customer Driver Incentive type.", 245},
+    {"lblIncHys", "Incentive-to-Base Hysteresis.", 246},
+    {"lblPenFE", "Fleet Fuel Economy Penalty Threshold.", 247},
+    {"lblPenThld", "Penalty-to-Base Hysteresis.", 248},
+    {"lblSample", "Incentive/Penalty Fuel Economy Sample Size.", 249},
+};
+
+// The incentive boxes: a focus hint and a mouse hint, in English units whatever the system.
+struct IncentiveHint {
+    const char* name;
+    const char* range;
+    int topic;
+};
+constexpr IncentiveHint IncentiveHints[] = {
+    {"txtIncHys", "0.05 to 0.5 MPG.", 246},
+    {"txtPenFE", "0 to 25 MPG.", 247},
+    {"txtPenThld", "0.05 to 0.5 MPG.", 248},
+    {"txtSample", "20 to 250 miles.", 249},
+};
+
 } // namespace
 
 FrameLayout FltDisp::frameLayout() {
@@ -423,6 +493,7 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
         box(n)->installEventFilter(this);
     addFields();
+    addHints();
 }
 
 int FltDisp::byteField(int offset, QWidget* control, std::function<bool()> when,
@@ -853,9 +924,62 @@ void FltDisp::dataType_Click(int row) {
     const fleet::RowValue v = fleet::chooseDataType(
         type, previous, fleet::leadingNumber(scaled->text().toStdString()), units());
     previous = type;
+    setHelp(box(QString("Text%1").arg(9 + row)), qs(fleet::dataTypeHint(type, units())), KeepTopic);
     box(QString("Text%1").arg(9 + row))->setEnabled(true);
     box(QString("Text%1").arg(9 + row))->setText(qs(fleet::shortText(v.entry)));
     scaled->setText(qs(fleet::shortText(v.scaled)));
+}
+
+void FltDisp::addHints() {
+    const tables::Units u = units();
+    const double d = u.factors.Distance;
+    const auto n = [](double v) { return fleet::shortText(v); };
+    const auto whole = [&n](double v) { return n(fleet::roundToInteger(v)); };
+    const std::string speed = u.names.Speed;
+    const std::string range = " has a valid range of ";
+    const struct {
+        const char* name;
+        std::string text;
+        int topic;
+    } boxes[] = {
+        {"Text1",
+         "The valid range for this field is 0 to " +
+             n(fleet::roundToDecimals(25 * static_cast<double>(u.factors.Economy), 2)) + " " +
+             u.names.Economy + ".",
+         59},
+        {"Text2", "The Engine Overspeed Company Limit" + range + "1500 to 2500 RPM.", 53},
+        {"Text3", "The Engine Overspeed Logging (severe) Limit" + range + "1500 to 2500 RPM.", 51},
+        {"Text4", "The Engine Overspeed Logging with Fuel Limit" + range + "1500 to 2150 RPM.", 52},
+        {"Text5",
+         "The Vehicle Overspeed Logging with Fuel Limit" + range + whole(40 * d) + " to " +
+             whole(100 * d) + " " + speed + ".",
+         153},
+        {"Text6",
+         "The Vehicle Overspeed All Conditions Limit" + range + whole(40 * d) + " to " +
+             whole(100 * d) + " " + speed + ".",
+         152},
+        {"Text7", "The Idle Logging Delay" + range + "0 to 1092 mins.", 83},
+        {"Text8",
+         "The Hard Braking Threshold" + range + n(-fleet::roundToInteger(12 * d)) + " to " +
+             n(-fleet::roundToInteger(d)) + " " + speed + "/sec.",
+         79},
+        {"Text9",
+         "The Traction Loss Threshold" + range + whole(d) + " to " + whole(12 * d) + " " + speed +
+             "/sec.",
+         147},
+    };
+    for (const auto& b : boxes)
+        setHelp(box(b.name), qs(b.text), b.topic);
+    for (const IncentiveHint& h : IncentiveHints) {
+        setHelp(box(h.name), QString("The valid range for this parameter is %1").arg(h.range),
+                h.topic, OnFocus);
+        setHelp(box(h.name), QString("The valid range for this field is %1").arg(h.range), h.topic,
+                OnMouse);
+    }
+    for (const MouseHint& h : MouseHints)
+        setHelp(control<QWidget>(h.name), h.text, h.topic, OnMouse);
+    for (const char* f : {"Frame1", "Frame2", "Frame3", "Frame4"})
+        clearsHelp(control<QWidget>(f));
 }
 
 void FltDisp::leaveBox(QLineEdit* b) {

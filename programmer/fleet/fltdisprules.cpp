@@ -269,6 +269,37 @@ DisplayEnables displayEnables(int displayType) {
             .broadcast = any};
 }
 
+std::string dataTypeHint(int type, const tables::Units& units) {
+    const std::string range = "The valid range for this field is 0 to ";
+    const auto upTo = [&](double largest, const std::string& unit) {
+        return range + shortText(roundToInteger(largest)) + " " + unit + ".";
+    };
+    switch (type) {
+    case 1:
+        return upTo(65508 / static_cast<double>(units.factors.SpeedDivisor),
+                    units.names.DistanceLong);
+    case 2:
+        return upTo(18, "hours");
+    case 3:
+        return upTo(1092, "minutes");
+    case 4:
+        return range + "65535 seconds.";
+    case 5:
+        return upTo(65487 / static_cast<double>(units.factors.VolumeDivisor),
+                    units.names.VolumeLong);
+    case 6:
+        return upTo(65508 / static_cast<double>(units.factors.RateDivisor), units.names.Speed);
+    case 7:
+        return range + "3000 RPM.";
+    case 8:
+        return range + "6,553,500 revs.";
+    case 9:
+        return range + "65535.";
+    default:
+        return " ";
+    }
+}
+
 bool keyTaken(BoxKeys rule, const std::string& text, int selectionStart, int selectionLength,
               char key) {
     if (key == '\b')

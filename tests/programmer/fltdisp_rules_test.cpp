@@ -275,4 +275,32 @@ TEST(FltDispRules, KeysByBox) {
         EXPECT_EQ(keyTaken(c.rule, c.text, c.selStart, c.selLength, c.key), c.taken) << c.what;
 }
 
+TEST(FltDispRules, DataTypeHintsPerUnitSystem) {
+    struct Case {
+        int type;
+        const tables::Units* units;
+        const char* hint;
+    };
+    const std::string range = "The valid range for this field is 0 to ";
+    const Case cases[] = {
+        {0, &English, " "},
+        {1, &English, "159 miles."},
+        {1, &Metric, "256 kilometers."},
+        {2, &Metric, "18 hours."},
+        {3, &English, "1092 minutes."},
+        {4, &English, "65535 seconds."},
+        {5, &English, "173 gallons."},
+        {5, &Metric, "655 liters."},
+        {6, &English, "159 mph."},
+        {6, &Metric, "256 kph."},
+        {7, &English, "3000 RPM."},
+        {8, &Metric, "6,553,500 revs."},
+        {9, &English, "65535."},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = c.type == 0 ? c.hint : range + c.hint;
+        EXPECT_EQ(dataTypeHint(c.type, *c.units), expected) << c.type;
+    }
+}
+
 } // namespace

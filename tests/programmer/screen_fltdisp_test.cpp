@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -390,6 +391,43 @@ TEST_F(FltDispScreen, BoxesFilterKeysAndTheBrakingBoxKeepsItsMinus) {
     QTest::keyClicks(target, "8.5.01");
     EXPECT_EQ(target->text(), "8.501");
     EXPECT_EQ(beeps.count(), 6);
+    screen->cmdCancel_Click();
+}
+
+TEST_F(FltDispScreen, HintsOfTheBoxesAndCaptions) {
+    atStep(69);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const auto focus = QEvent::FocusIn;
+    const auto mouse = QEvent::Enter;
+    expectHelp(
+        screen,
+        {
+            {screen->box("Text1"), focus, "The valid range for this field is 0 to 25 mpg.", 59},
+            {screen->box("Text5"), focus,
+             "The Vehicle Overspeed Logging with Fuel Limit has a valid range of 40 to 100 mph.",
+             153},
+            {screen->box("Text8"), mouse,
+             "The Hard Braking Threshold has a valid range of -12 to -1 mph/sec.", 79},
+            {screen->box("Text9"), focus,
+             "The Traction Loss Threshold has a valid range of 1 to 12 mph/sec.", 147},
+            {screen->box("txtSample"), focus,
+             "The valid range for this parameter is 20 to 250 miles.", 249},
+            {screen->box("txtSample"), mouse, "The valid range for this field is 20 to 250 miles.",
+             249},
+            {screen->label("Label37"), mouse,
+             "If the vehicle deceleration exceeds this value than the event will be recorded.", 79},
+            {screen->label("Label12"), mouse,
+             "If the driver code is to be entered for a trip you must enter the maximum number "
+             "of characters in any possible code.",
+             1},
+        });
+    // The value boxes take the hint of their row's data type once one is chosen.
+    QComboBox* type = screen->combo("cboParam1");
+    type->setCurrentIndex(3);
+    emit type->activated(3);
+    expectHelp(screen, {{screen->box("Text10"), focus,
+                         "The valid range for this field is 0 to 1092 minutes.", 1}});
     screen->cmdCancel_Click();
 }
 
