@@ -4,7 +4,9 @@
 #include "fleet/fltdisprules.h"
 
 #include "tables/fleetdata.h"
+#include "tables/optiondata.h"
 #include "tables/oxdprogrammingoptions.h"
+#include "tables/unprotecteddata.h"
 
 #include "session/dalform.h"
 #include "session/sessionstate.h"
@@ -30,11 +32,11 @@ namespace {
 
 namespace FD = tables::FleetData;
 namespace OX = tables::OxdProgrammingOptions;
+namespace OD = tables::OptionData;
+namespace UD = tables::UnprotectedData;
 using enum ControlKind;
 using fleet::Box;
 
-constexpr int UnprotectedEntry = 234;
-constexpr int OptionEntry = 224;
 constexpr int PocActiveRamEntry = 731;
 
 // ---- The control table -------------------------------------------------------------------
@@ -548,19 +550,19 @@ void FltDisp::addFields() {
 
     // The incentive mode, read first as the screen opens.
     const int mode = byteField(
-        206, combo("cboDrvInc"), from(69),
+        FD::DriverIncentive.offset, combo("cboDrvInc"), from(69),
         [this](std::uint8_t v) { selectCode(combo("cboDrvInc"), v, 4, v); },
         [this](std::uint8_t) {
             return static_cast<std::uint8_t>(combo("cboDrvInc")->currentIndex());
         });
     const int display = byteField(
-        62, combo("Combo1"), always,
+        FD::VehicleDisplayType.offset, combo("Combo1"), always,
         [this](std::uint8_t v) { selectCode(combo("Combo1"), v, step_ >= 16 ? 3 : 2, v); },
         [this](std::uint8_t) {
             return static_cast<std::uint8_t>(combo("Combo1")->currentIndex());
         });
     const int saveMode = byteField(
-        64, combo("Combo4"), always,
+        FD::DataSaveMode.offset, combo("Combo4"), always,
         [this](std::uint8_t v) {
             if (v == 0)
                 combo("Combo4")->setCurrentIndex(-1);
@@ -573,7 +575,7 @@ void FltDisp::addFields() {
     // Display reset options: bit 1 always, bits 0 and 2 from step 16; the others kept.
     TableField resets;
     resets.table = FD::Entry;
-    resets.offset = 63;
+    resets.offset = FD::AdvanceTripViaDisplay.offset;
     resets.length = 1;
     resets.decode = [this](const std::string& b) {
         const auto v = static_cast<std::uint8_t>(b[0]);
@@ -593,20 +595,20 @@ void FltDisp::addFields() {
     resets.controls = {check("Check1"), check("Check2"), check("Check4")};
     const int resetField = addField(std::move(resets));
     const int maint = byteField(
-        78, check("Check3"), from(16), [this](std::uint8_t v) { check("Check3")->setChecked(v); },
-        checkByte("Check3"));
+        FD::ResetMaintenanceViaOxd.offset, check("Check3"), from(16),
+        [this](std::uint8_t v) { check("Check3")->setChecked(v); }, checkByte("Check3"));
     const int tripInfo = byteField(
-        40, check("Check5"), from(16), [this](std::uint8_t v) { check("Check5")->setChecked(v); },
-        checkByte("Check5"));
+        FD::TripInfoOnOxd.offset, check("Check5"), from(16),
+        [this](std::uint8_t v) { check("Check5")->setChecked(v); }, checkByte("Check5"));
     const int sweet = byteField(
-        150, check("chkEnableSwSpotOXD"), from(28),
+        FD::SweetSpotIndicator.offset, check("chkEnableSwSpotOXD"), from(28),
         [this](std::uint8_t v) { check("chkEnableSwSpotOXD")->setChecked(v != 1); },
         [this](std::uint8_t) -> std::uint8_t {
             return check("chkEnableSwSpotOXD")->isChecked() ? 0 : 1;
         });
     TableField oxd;
     oxd.table = OX::Entry;
-    oxd.offset = 2;
+    oxd.offset = OX::OxdProgrammingMask.offset;
     oxd.length = 2;
     oxd.when = from(28);
     oxd.decode = [this](const std::string& b) {
@@ -621,31 +623,31 @@ void FltDisp::addFields() {
     oxdField_ = addField(std::move(oxd));
 
     // The Sentrix and Predictive Oil Change gates (read only), then their fields.
-    TableField option72 = tableField(OptionEntry, 72, 1);
+    TableField option72 = tableField(OD::Entry, OD::PredictiveOilChange.offset, 1);
     option72.when = from(36);
     option72.decode = [this](const std::string& b) { option72_ = static_cast<std::uint8_t>(b[0]); };
     addField(std::move(option72));
-    TableField fleetPoc = tableField(UnprotectedEntry, 25, 1);
+    TableField fleetPoc = tableField(UD::Entry, UD::FleetPredictiveOilChange.offset, 1);
     fleetPoc.when = [this] { return step_ >= 36 && option72_ == 1 && ram731_ == 1; };
     fleetPoc.decode = [this](const std::string& b) { fleetPoc_ = static_cast<std::uint8_t>(b[0]); };
     ramBeforeField_ = addField(std::move(fleetPoc));
     const int poc = byteField(
-        151, check("chkResetviaSwitch"),
+        FD::PocResetViaSwitch.offset, check("chkResetviaSwitch"),
         [this] { return step_ >= 36 && option72_ == 1 && ram731_ == 1 && fleetPoc_ == 1; },
         [this](std::uint8_t v) {
             check("chkResetviaSwitch")->setChecked(v);
             pocLoaded_ = true;
         },
         checkByte("chkResetviaSwitch"));
-    TableField option75 = tableField(OptionEntry, 75, 1);
+    TableField option75 = tableField(OD::Entry, OD::Sentrix.offset, 1);
     option75.when = from(36);
     option75.decode = [this](const std::string& b) { option75_ = static_cast<std::uint8_t>(b[0]); };
     addField(std::move(option75));
     const auto sentrixOn = [this] { return step_ >= 36 && option75_ == 1; };
     const int sentrix = byteField(
-        152, check("chkSentrix"), sentrixOn,
+        FD::SentrixEnabled.offset, check("chkSentrix"), sentrixOn,
         [this](std::uint8_t v) { check("chkSentrix")->setChecked(v); }, checkByte("chkSentrix"));
-    TableField threshold = tableField(FD::Entry, 154, 1);
+    TableField threshold = tableField(FD::Entry, FD::SentrixLowFuelThreshold.offset, 1);
     threshold.when = [this] {
         return step_ >= 36 && option75_ == 1 &&
                (loading_ ? check("chkSentrix")->isChecked() : true);
@@ -663,11 +665,11 @@ void FltDisp::addFields() {
     const int thresholdField = addField(std::move(threshold));
 
     const int blackout = byteField(
-        38, check("Check6"), always, [this](std::uint8_t v) { check("Check6")->setChecked(v); },
-        checkByte("Check6"));
+        FD::BlackoutEnabled.offset, check("Check6"), always,
+        [this](std::uint8_t v) { check("Check6")->setChecked(v); }, checkByte("Check6"));
     const int name = byteField(
-        75, check("Check7"), from(16), [this](std::uint8_t v) { check("Check7")->setChecked(v); },
-        checkByte("Check7"));
+        FD::RequestDriverNameAtStartup.offset, check("Check7"), from(16),
+        [this](std::uint8_t v) { check("Check7")->setChecked(v); }, checkByte("Check7"));
     const auto hourField = [this](int offset, const char* list) {
         return byteField(
             offset, combo(list), {},
@@ -680,16 +682,22 @@ void FltDisp::addFields() {
                     fleet::gmtHour(combo(list)->currentIndex(), zone_));
             });
     };
-    const int start = hourField(36, "Combo2");
-    const int stop = hourField(37, "Combo3");
+    const int start = hourField(FD::BlackoutStartHour.offset, "Combo2");
+    const int stop = hourField(FD::BlackoutStopHour.offset, "Combo3");
 
-    const int target = wordField(step_ >= 69 ? 160 : 2, box("Text1"), int(Box::Economy), always);
-    const int incHys = wordField(162, box("txtIncHys"), int(Box::Hysteresis), from(69));
-    const int penFe = wordField(164, box("txtPenFE"), int(Box::Economy), from(69));
-    const int penHys = wordField(166, box("txtPenThld"), int(Box::Hysteresis), from(69));
-    sampleField_ = wordField(168, box("txtSample"), int(Box::SampleSize), from(69));
+    const int target = wordField(step_ >= 69 ? FD::FleetFuelEconomyTargetFrom69.offset
+                                             : FD::FleetFuelEconomyTarget.offset,
+                                 box("Text1"), int(Box::Economy), always);
+    const int incHys =
+        wordField(FD::IncentiveHysteresis.offset, box("txtIncHys"), int(Box::Hysteresis), from(69));
+    const int penFe =
+        wordField(FD::PenaltyThreshold.offset, box("txtPenFE"), int(Box::Economy), from(69));
+    const int penHys =
+        wordField(FD::PenaltyHysteresis.offset, box("txtPenThld"), int(Box::Hysteresis), from(69));
+    sampleField_ =
+        wordField(FD::IncentiveSampleSize.offset, box("txtSample"), int(Box::SampleSize), from(69));
 
-    TableField broadcastSlots = tableField(FD::Entry, 34, 2);
+    TableField broadcastSlots = tableField(FD::Entry, FD::MaintenanceBroadcastSlots.offset, 2);
     broadcastSlots.writeLength = 1;
     broadcastSlots.decode = [this](const std::string& b) {
         for (int n = 0; n < 6; ++n)
@@ -706,7 +714,7 @@ void FltDisp::addFields() {
     const int slotField = addField(std::move(broadcastSlots));
 
     const int idle = byteField(
-        66, combo("Combo6"), always,
+        FD::IdleDataType.offset, combo("Combo6"), always,
         [this](std::uint8_t v) {
             selectCode(combo("Combo6"), step_ >= 69 && v == 1 ? 0 : v, 3, v);
         },
@@ -715,12 +723,12 @@ void FltDisp::addFields() {
             return static_cast<std::uint8_t>(step_ >= 69 && i == 1 ? 0 : i);
         });
     const int source = byteField(
-        76, combo("Combo7"), from(16),
+        FD::DriverNameSource.offset, combo("Combo7"), from(16),
         [this](std::uint8_t v) { selectCode(combo("Combo7"), v, 4, v); },
         [this](std::uint8_t) {
             return static_cast<std::uint8_t>(combo("Combo7")->currentIndex());
         });
-    TableField code = tableField(FD::Entry, 77, 1);
+    TableField code = tableField(FD::Entry, FD::TripCodeLength.offset, 1);
     code.when = [this] { return step_ >= 16 && combo("Combo7")->currentIndex() == 3; };
     code.decode = [this](const std::string& b) {
         const auto v = static_cast<std::uint8_t>(b[0]);
@@ -736,18 +744,26 @@ void FltDisp::addFields() {
     code.controls = {combo("Combo10"), combo("Combo7")};
     const int codeField = addField(std::move(code));
 
-    const int company = wordField(42, box("Text2"), int(Box::EngineSpeed), always);
-    const int severe = wordField(44, box("Text3"), int(Box::EngineSpeed), always);
-    const int fuelled = wordField(68, box("Text4"), int(Box::FuelledEngineSpeed), from(16));
-    const int withFuel = wordField(46, box("Text5"), int(Box::RoadSpeed), always);
-    const int all = wordField(48, box("Text6"), int(Box::RoadSpeed), always);
-    const int idleDelay = wordField(50, box("Text7"), int(Box::IdleDelay), always);
-    const int braking = wordField(58, box("Text8"), int(Box::HardBraking), always);
-    const int traction = wordField(60, box("Text9"), int(Box::TractionLoss), always);
+    const int company = wordField(FD::EngineOverspeedCompanyLimit.offset, box("Text2"),
+                                  int(Box::EngineSpeed), always);
+    const int severe =
+        wordField(FD::EngineOverspeedSevere.offset, box("Text3"), int(Box::EngineSpeed), always);
+    const int fuelled = wordField(FD::EngineOverspeedWithFuel.offset, box("Text4"),
+                                  int(Box::FuelledEngineSpeed), from(16));
+    const int withFuel =
+        wordField(FD::VehicleOverspeedWithFuel.offset, box("Text5"), int(Box::RoadSpeed), always);
+    const int all = wordField(FD::VehicleOverspeedAllConditions.offset, box("Text6"),
+                              int(Box::RoadSpeed), always);
+    const int idleDelay =
+        wordField(FD::IdleLoggingDelay.offset, box("Text7"), int(Box::IdleDelay), always);
+    const int braking =
+        wordField(FD::HardBrakingThreshold.offset, box("Text8"), int(Box::HardBraking), always);
+    const int traction =
+        wordField(FD::TractionLossThreshold.offset, box("Text9"), int(Box::TractionLoss), always);
 
     // The customer parameters: one read of both words; each written on its own, from the
     // scaled value, and as read while that stays as loaded.
-    TableField customers = tableField(FD::Entry, 54, 4);
+    TableField customers = tableField(FD::Entry, FD::CustomerParameter1.offset, 4);
     customers.decode = [this](const std::string& b) {
         for (int r = 1; r <= 2; ++r) {
             const std::string text = std::to_string(wordOf(b, static_cast<std::size_t>(2 * r - 2)));
@@ -758,7 +774,8 @@ void FltDisp::addFields() {
     addField(std::move(customers));
     int customer[3] = {};
     for (int r = 1; r <= 2; ++r) {
-        TableField f = tableField(FD::Entry, 52 + 2 * r, 2);
+        TableField f = tableField(
+            FD::Entry, (r == 1 ? FD::CustomerParameter1 : FD::CustomerParameter2).offset, 2);
         f.encode = [this, r](const std::string&) {
             const std::string text = label(QString("lblParam%1").arg(r))->text().toStdString();
             const std::string& was = loadedScaled_[static_cast<std::size_t>(r)];
@@ -1077,7 +1094,8 @@ bool FltDisp::writeFields() {
             if (!changed(combo("cboOXDOptions")))
                 continue;
             std::string bytes = f.encode(readBytes(i));
-            if (!session::Write_To_Table(OX::Entry, 2, 2, bytes, false, OX::LengthEntry))
+            if (!session::Write_To_Table(OX::Entry, OX::OxdProgrammingMask.offset, 2, bytes, false,
+                                         OX::LengthEntry))
                 return false;
             continue;
         }
@@ -1089,7 +1107,8 @@ bool FltDisp::writeFields() {
                 units());
             if (changed(box("txtSample")) && now != sampleRaw_) {
                 std::string reset(1, '\0');
-                if (!session::Write_To_Table(UnprotectedEntry, 26, 1, reset, true))
+                if (!session::Write_To_Table(UD::Entry, UD::FuelEconomySampleReset.offset, 1, reset,
+                                             true))
                     return false;
             }
         }
