@@ -12,6 +12,7 @@
 #include "session/sessionstate.h"
 
 #include "clock/clock.h"
+#include "forms/help.h"
 #include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 
@@ -472,6 +473,11 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     connect(combo("Combo1"), &QComboBox::activated, this, &FltDisp::displayType_Click);
     connect(check("Check6"), &QCheckBox::toggled, this, &FltDisp::blackout_Click);
     connect(check("chkSentrix"), &QCheckBox::toggled, this, &FltDisp::sentrix_Click);
+    connect(check("chkEnableSwSpotOXD"), &QCheckBox::toggled, this, [this] {
+        SSPanel1()->setText(
+            "When selected, the Sweet Spot information will be displayed on the O.X.D.");
+        platform::setHelpContextId(this, 223);
+    });
     connect(combo("Combo7"), &QComboBox::currentIndexChanged, this, &FltDisp::nameSource_Click);
     connect(combo("cboDrvInc"), &QComboBox::activated, this, &FltDisp::mode_Click);
     connect(combo("cboOXDOptions"), &QComboBox::activated, this, [this](int index) {
@@ -1028,6 +1034,10 @@ void FltDisp::leaveBox(QLineEdit* b) {
 }
 
 bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
+    // The programming options keep the help line and only set the topic.
+    if ((watched == combo("cboOXDOptions") && event->type() == QEvent::FocusIn) ||
+        (watched == label("lblOXDOptions") && event->type() == QEvent::Enter))
+        platform::setHelpContextId(this, 226);
     auto* b = qobject_cast<QLineEdit*>(watched);
     if (b && event->type() == QEvent::FocusOut)
         leaveBox(b);

@@ -422,6 +422,18 @@ TEST_F(FltDispScreen, HintsOfTheBoxesAndCaptions) {
              "of characters in any possible code.",
              1},
         });
+    // The sweet spot box writes its hint as its value changes; the programming options only
+    // set the topic.
+    QCheckBox* sweet = screen->check("chkEnableSwSpotOXD");
+    screen->SSPanel1()->setText("before");
+    sweet->setChecked(!sweet->isChecked());
+    EXPECT_EQ(screen->SSPanel1()->text(),
+              "When selected, the Sweet Spot information will be displayed on the O.X.D.");
+    EXPECT_EQ(platform::helpContextId(screen), 223);
+    expectHelp(screen,
+               {{screen->combo("cboOXDOptions"), focus, "before", 226},
+                {screen->label("lblOXDOptions"), mouse, "before", 226}},
+               "before");
     // The value boxes take the hint of their row's data type once one is chosen.
     QComboBox* type = screen->combo("cboParam1");
     type->setCurrentIndex(3);
