@@ -4,20 +4,26 @@
 #include "fleet/fltdisprules.h"
 
 #include "tables/fleetdata.h"
+#include "tables/optiondata.h"
 #include "tables/oxdprogrammingoptions.h"
+#include "tables/unprotecteddata.h"
 
 #include "session/dalform.h"
 #include "session/sessionstate.h"
 
 #include "clock/clock.h"
+#include "forms/help.h"
+#include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -27,11 +33,11 @@ namespace {
 
 namespace FD = tables::FleetData;
 namespace OX = tables::OxdProgrammingOptions;
+namespace OD = tables::OptionData;
+namespace UD = tables::UnprotectedData;
 using enum ControlKind;
 using fleet::Box;
 
-constexpr int UnprotectedEntry = 234;
-constexpr int OptionEntry = 224;
 constexpr int PocActiveRamEntry = 731;
 
 // ---- The control table -------------------------------------------------------------------
@@ -64,20 +70,33 @@ constexpr int row(int i) {
 constexpr Twips wide(int i) {
     return {120, row(i), 4000, 315};
 }
-constexpr Twips captionAt(int left, int i) {
-    return {left, row(i), 2500, 315};
-}
-constexpr Twips boxAt(int left, int i) {
-    return {left + 2550, row(i), 735, 315};
-}
-constexpr Twips unitAt(int left, int i) {
-    return {left + 3330, row(i), 900, 315};
-}
-constexpr Twips listAt(int left, int i) {
-    return {left + 1800, row(i), 2400, 315};
-}
+// A column of captions with a box and a unit to their right.
+struct Column {
+    int left;
+    int captionWidth;
+    int unitWidth = 800;
+};
+constexpr Column TripColumn{120, 3400, 700};
+constexpr Column OverspeedLeft{120, 2700};
+constexpr Column OverspeedRight{4560, 2500};
+// The trip lists, each below its caption.
+constexpr int ListLeft = 5400;
 
-constexpr int Right = 4440;
+constexpr Twips captionAt(Column c, int i) {
+    return {c.left, row(i), c.captionWidth, 315};
+}
+constexpr Twips boxAt(Column c, int i) {
+    return {c.left + c.captionWidth + 50, row(i), 735, 315};
+}
+constexpr Twips unitAt(Column c, int i) {
+    return {c.left + c.captionWidth + 830, row(i), c.unitWidth, 315};
+}
+constexpr Twips listCaptionAt(int i) {
+    return {ListLeft, row(2 * i), 3300, 315};
+}
+constexpr Twips listAt(int i) {
+    return {ListLeft, row(2 * i + 1), 2400, 315};
+}
 
 const ControlSpec Controls[] = {
     {.kind = Label,
@@ -85,7 +104,7 @@ const ControlSpec Controls[] = {
      .caption = "Fleet Display and Trip Parameters:",
      .rect = {120, 60, 4000, 255}},
     frame("Frame1", "Display Options:", {120, 360, 4335, 3015}),
-    label("Label1", "Vehicle display type:", "Frame1", captionAt(120, 0)),
+    label("Label1", "Vehicle display type:", "Frame1", {120, row(0), 1870, 315}),
     list("Combo1", "Frame1", {2040, row(0), 2175, 315}),
     check("Check1", "Advance to next trip via display:", "Frame1", wide(1),
           "Permits the driver to advance to the next trip via the Driver Information Display.", 1),
@@ -103,7 +122,7 @@ const ControlSpec Controls[] = {
     check("chkEnableSwSpotOXD", "Enable Sweet Spot Indicator on O.X.D.", "Frame1", wide(6)),
 
     frame("frmOXDProgramming", "Parameters Programmed via O.X.D.", {4560, 360, 4335, 1335}),
-    label("lblOXDOptions", "Programming Options:", "frmOXDProgramming", captionAt(120, 0)),
+    label("lblOXDOptions", "Programming Options:", "frmOXDProgramming", {120, row(0), 1650, 315}),
     list("cboOXDOptions", "frmOXDProgramming", {1800, row(0), 2400, 315}),
     {.kind = Label,
      .name = "lblUndefined",
@@ -130,75 +149,77 @@ const ControlSpec Controls[] = {
           "vehicle is started.",
           129),
 
-    frame("Frame3", nullptr, {120, 3900, 8775, 2500}),
-    label("Label4", "Fleet MPG target:", "Frame3", captionAt(120, 0)),
-    box("Text1", "Frame3", boxAt(120, 0)),
-    label("Label5", nullptr, "Frame3", unitAt(120, 0)),
-    label("lblDrvInc", "Driver Incentive:", "Frame3", captionAt(120, 1)),
-    list("cboDrvInc", "Frame3", {1800, row(1), 2400, 315}),
-    label("lblIncHys", "Incentive-to-Base Hysteresis:", "Frame3", captionAt(120, 2)),
-    box("txtIncHys", "Frame3", boxAt(120, 2)),
-    label("lblIncHysUnits", nullptr, "Frame3", unitAt(120, 2)),
-    label("lblPenFE", "Fleet Fuel Economy Penalty Threshold:", "Frame3", captionAt(120, 3)),
-    box("txtPenFE", "Frame3", boxAt(120, 3)),
-    label("lblPenFEUnits", nullptr, "Frame3", unitAt(120, 3)),
-    label("lblPenThld", "Penalty-to-Base Hysteresis:", "Frame3", captionAt(120, 4)),
-    box("txtPenThld", "Frame3", boxAt(120, 4)),
-    label("lblPenThldUnits", nullptr, "Frame3", unitAt(120, 4)),
-    label("lblSample", "Incentive/Penalty Fuel Economy Sample Size:", "Frame3", captionAt(120, 5)),
-    box("txtSample", "Frame3", boxAt(120, 5)),
-    label("lblSampleUnits", nullptr, "Frame3", unitAt(120, 5)),
-    label("Label6", "Data save mode:", "Frame3", captionAt(Right, 0)),
-    list("Combo4", "Frame3", listAt(Right, 0)),
-    label("Label8", "Idle data type on O.X.D.:", "Frame3", captionAt(Right, 1)),
-    list("Combo6", "Frame3", listAt(Right, 1)),
-    label("Label9", "Source of driver name for the trip:", "Frame3", captionAt(Right, 2)),
-    list("Combo7", "Frame3", listAt(Right, 2)),
-    label("Label12", "Length of driver entered trip code:", "Frame3", captionAt(Right, 3)),
-    list("Combo10", "Frame3", listAt(Right, 3)),
+    frame("Frame3", nullptr, {120, 3900, 8775, 3300}),
+    label("Label4", "Fleet MPG target:", "Frame3", captionAt(TripColumn, 0)),
+    box("Text1", "Frame3", boxAt(TripColumn, 0)),
+    label("Label5", nullptr, "Frame3", unitAt(TripColumn, 0)),
+    label("lblDrvInc", "Driver Incentive:", "Frame3", captionAt(TripColumn, 1)),
+    list("cboDrvInc", "Frame3",
+         {TripColumn.left + TripColumn.captionWidth + 50, row(1), 1780, 315}),
+    label("lblIncHys", "Incentive-to-Base Hysteresis:", "Frame3", captionAt(TripColumn, 2)),
+    box("txtIncHys", "Frame3", boxAt(TripColumn, 2)),
+    label("lblIncHysUnits", nullptr, "Frame3", unitAt(TripColumn, 2)),
+    label("lblPenFE", "Fleet Fuel Economy Penalty Threshold:", "Frame3", captionAt(TripColumn, 3)),
+    box("txtPenFE", "Frame3", boxAt(TripColumn, 3)),
+    label("lblPenFEUnits", nullptr, "Frame3", unitAt(TripColumn, 3)),
+    label("lblPenThld", "Penalty-to-Base Hysteresis:", "Frame3", captionAt(TripColumn, 4)),
+    box("txtPenThld", "Frame3", boxAt(TripColumn, 4)),
+    label("lblPenThldUnits", nullptr, "Frame3", unitAt(TripColumn, 4)),
+    label("lblSample", "Incentive/Penalty Fuel Economy Sample Size:", "Frame3",
+          captionAt(TripColumn, 5)),
+    box("txtSample", "Frame3", boxAt(TripColumn, 5)),
+    label("lblSampleUnits", nullptr, "Frame3", unitAt(TripColumn, 5)),
+    label("Label6", "Data save mode:", "Frame3", listCaptionAt(0)),
+    list("Combo4", "Frame3", listAt(0)),
+    label("Label8", "Idle data type on O.X.D.:", "Frame3", listCaptionAt(1)),
+    list("Combo6", "Frame3", listAt(1)),
+    label("Label9", "Source of driver name for the trip:", "Frame3", listCaptionAt(2)),
+    list("Combo7", "Frame3", listAt(2)),
+    label("Label12", "Length of driver entered trip code:", "Frame3", listCaptionAt(3)),
+    list("Combo10", "Frame3", listAt(3)),
 
-    frame("Frame5", "Maintenance Reminder Broadcast Schedule:", {120, 6520, 4695, 2535}),
+    frame("Frame5", "Maintenance Reminder Broadcast Schedule:", {120, 7320, 4695, 2535}),
     check("Check8", nullptr, "Frame5", wide(0)),
     check("Check9", nullptr, "Frame5", wide(1)),
     check("Check10", nullptr, "Frame5", wide(2)),
     check("Check11", nullptr, "Frame5", wide(3)),
     check("Check12", nullptr, "Frame5", wide(4)),
     check("Check13", nullptr, "Frame5", wide(5)),
-    check("Check6", "Blackout enabled:", nullptr, {5040, 6520, 3000, 315},
+    check("Check6", "Blackout enabled:", nullptr, {5040, 7320, 3000, 315},
           "Enables the Blackout Start and Stop Times.", 12),
-    frame("Frame2", "Blackout Options:", {5040, 6960, 3855, 1695}),
+    frame("Frame2", "Blackout Options:", {5040, 7760, 3855, 1695}),
     label("Label2", "Alert blackout start time:  (local time)", "Frame2", {120, row(0), 3600, 315}),
     list("Combo2", "Frame2", {120, row(1), 1800, 315}),
     label("Label3", "Alert blackout stop time:  (local time)", "Frame2", {120, row(2), 3600, 315}),
     list("Combo3", "Frame2", {120, row(3), 1800, 315}),
 
-    frame("Frame4", "Overspeed Options:", {120, 9180, 8775, 1800}),
-    label("Label23", "Engine overspeed company limit:", "Frame4", captionAt(120, 0)),
-    box("Text2", "Frame4", boxAt(120, 0)),
-    label("Label26", "rpm", "Frame4", unitAt(120, 0)),
-    label("Label27", "Engine overspeed logging (severe):", "Frame4", captionAt(120, 1)),
-    box("Text3", "Frame4", boxAt(120, 1)),
-    label("Label28", "rpm", "Frame4", unitAt(120, 1)),
-    label("Label29", "Engine overspeed logging with fuel:", "Frame4", captionAt(120, 2)),
-    box("Text4", "Frame4", boxAt(120, 2)),
-    label("Label30", "rpm", "Frame4", unitAt(120, 2)),
-    label("Label31", "Vehicle overspeed logging with fuel:", "Frame4", captionAt(120, 3)),
-    box("Text5", "Frame4", boxAt(120, 3)),
-    label("Label32", nullptr, "Frame4", unitAt(120, 3)),
-    label("Label33", "Vehicle overspeed all conditions:", "Frame4", captionAt(Right, 0)),
-    box("Text6", "Frame4", boxAt(Right, 0)),
-    label("Label34", nullptr, "Frame4", unitAt(Right, 0)),
-    label("Label35", "Idle logging delay:", "Frame4", captionAt(Right, 1)),
-    box("Text7", "Frame4", boxAt(Right, 1)),
-    label("Label36", "mins", "Frame4", unitAt(Right, 1)),
-    label("Label37", "Hard braking threshold:", "Frame4", captionAt(Right, 2)),
-    box("Text8", "Frame4", boxAt(Right, 2)),
-    label("Label38", nullptr, "Frame4", unitAt(Right, 2)),
-    label("Label39", "Traction loss threshold:", "Frame4", captionAt(Right, 3)),
-    box("Text9", "Frame4", boxAt(Right, 3)),
-    label("Label40", nullptr, "Frame4", unitAt(Right, 3)),
+    frame("Frame4", "Overspeed Options:", {120, 9980, 8775, 1800}),
+    label("Label23", "Engine overspeed company limit:", "Frame4", captionAt(OverspeedLeft, 0)),
+    box("Text2", "Frame4", boxAt(OverspeedLeft, 0)),
+    label("Label26", "rpm", "Frame4", unitAt(OverspeedLeft, 0)),
+    label("Label27", "Engine overspeed logging (severe):", "Frame4", captionAt(OverspeedLeft, 1)),
+    box("Text3", "Frame4", boxAt(OverspeedLeft, 1)),
+    label("Label28", "rpm", "Frame4", unitAt(OverspeedLeft, 1)),
+    label("Label29", "Engine overspeed logging with fuel:", "Frame4", captionAt(OverspeedLeft, 2)),
+    box("Text4", "Frame4", boxAt(OverspeedLeft, 2)),
+    label("Label30", "rpm", "Frame4", unitAt(OverspeedLeft, 2)),
+    label("Label31", "Vehicle overspeed logging with fuel:", "Frame4", captionAt(OverspeedLeft, 3)),
+    box("Text5", "Frame4", boxAt(OverspeedLeft, 3)),
+    label("Label32", nullptr, "Frame4", unitAt(OverspeedLeft, 3)),
+    label("Label33", "Vehicle overspeed all conditions:", "Frame4", captionAt(OverspeedRight, 0)),
+    box("Text6", "Frame4", boxAt(OverspeedRight, 0)),
+    label("Label34", nullptr, "Frame4", unitAt(OverspeedRight, 0)),
+    label("Label35", "Idle logging delay:", "Frame4", captionAt(OverspeedRight, 1)),
+    box("Text7", "Frame4", boxAt(OverspeedRight, 1)),
+    label("Label36", "mins", "Frame4", unitAt(OverspeedRight, 1)),
+    label("Label37", "Hard braking threshold:", "Frame4", captionAt(OverspeedRight, 2)),
+    box("Text8", "Frame4", boxAt(OverspeedRight, 2)),
+    label("Label38", nullptr, "Frame4", unitAt(OverspeedRight, 2)),
+    label("Label39", "Traction loss threshold:", "Frame4", captionAt(OverspeedRight, 3)),
+    box("Text9", "Frame4", boxAt(OverspeedRight, 3)),
+    label("Label40", nullptr, "Frame4", unitAt(OverspeedRight, 3)),
 
-    frame("Frame6", "Customer Parameters:", {120, 11100, 8775, 1455}),
+    frame("Frame6", "Customer Parameters:", {120, 11900, 8775, 1455}),
     label("lblDataType", "Data Type", "Frame6", {2040, 240, 1800, 255}),
     label("lblValue", "Data Value", "Frame6", {4000, 240, 1500, 255}),
     label("lblECUValue", "Scaled Value in K-DOR", "Frame6", {5700, 240, 2500, 255}),
@@ -226,6 +247,29 @@ constexpr BoxRule BoxRules[] = {
     {"txtPenFE", Box::Economy},     {"txtPenThld", Box::Hysteresis},
     {"txtSample", Box::SampleSize},
 };
+
+// The keys each box takes.
+struct BoxKeyRule {
+    const char* name;
+    fleet::BoxKeys keys;
+};
+constexpr BoxKeyRule KeyRules[] = {
+    {"Text1", {fleet::Keys::Decimal, 5}},     {"txtIncHys", {fleet::Keys::Decimal, 5}},
+    {"txtPenFE", {fleet::Keys::Decimal, 5}},  {"txtPenThld", {fleet::Keys::Decimal, 5}},
+    {"txtSample", {fleet::Keys::Decimal, 5}}, {"Text2", {fleet::Keys::Digits, 4}},
+    {"Text3", {fleet::Keys::Digits, 4}},      {"Text4", {fleet::Keys::Digits, 4}},
+    {"Text5", {fleet::Keys::Digits, 3}},      {"Text6", {fleet::Keys::Digits, 3}},
+    {"Text7", {fleet::Keys::Digits, 4}},      {"Text8", {fleet::Keys::SignedDigits, 3}},
+    {"Text9", {fleet::Keys::Digits, 2}},      {"Text10", {fleet::Keys::Digits, 7}},
+    {"Text11", {fleet::Keys::Digits, 7}},     {"txtSentrixThld", {fleet::Keys::Digits, 3}},
+};
+
+std::optional<fleet::BoxKeys> keysOf(const QObject* o) {
+    for (const BoxKeyRule& r : KeyRules)
+        if (o->objectName() == QLatin1String(r.name))
+            return r.keys;
+    return std::nullopt;
+}
 
 std::optional<Box> boxRuleOf(const QObject* o) {
     for (const BoxRule& r : BoxRules)
@@ -268,6 +312,76 @@ void selectCode(QComboBox* combo, int index, int count, int code) {
     }
 }
 
+// Hints shown only while the pointer is over the control.
+struct MouseHint {
+    const char* name;
+    const char* text;
+    int topic;
+};
+constexpr MouseHint MouseHints[] = {
+    {"Label1", "Tells K-DOR if there is a driver display and, if so, the type of display.", 151},
+    {"Label2", "The driver will be NOT be alerted of events after this time.", 4},
+    {"Label3",
+     "The driver will be alerted of events after this time.  (Alerts ocurring during blackout "
+     "period appear as well.)",
+     5},
+    {"Frame5", "Determines when maintenance alert reminders will be broadcast.", 104},
+    {"chkEnableSwSpotOXD",
+     "When selected, the Sweet Spot information will be displayed on the O.X.D.", 31},
+    {"Label23",
+     "The engine speed above which both time and event occurrences will be logged.  (Tracks "
+     "driver performance.)",
+     53},
+    {"Label27",
+     "The engine speed above which both time and event occurrences will be logged.  (Tracks "
+     "excessive overspeeds.)",
+     51},
+    {"Label29",
+     "The engine speed (with driver requesting fuel) above which both time and event "
+     "occurrences will be logged.",
+     52},
+    {"Label31",
+     "The vehicle speed (with driver requesting fuel) above which both time and event "
+     "occurrences will be logged.",
+     153},
+    {"Label33",
+     "The vehicle speed (regardless of driver fuel demands) above which both time and event "
+     "occurrences will be logged.",
+     152},
+    {"Label35", "This is the delay used to log Qualified Idle Time and Fuel to TRIP SUMMARY", 83},
+    {"Label37", "If the vehicle deceleration exceeds this value than the event will be recorded.",
+     79},
+    {"Label39", "If the vehicle acceleration exceeds this value then the event will be recorded.",
+     147},
+    {"Frame6", "For fleets to set thresholds for Custom Defined Statements", 25},
+    {"Label4", "Fleet fuel economy target.", 59},
+    {"Label6", "Specifies how trip and trip segment data are handled after the last trip.", 26},
+    {"Label8", "Specifies how Total Idle Time and Fuel are displayed on the J1587 line.", 82},
+    {"Label9", "Specify way in which a driver can be identified.", 140},
+    {"Label12",
+     "If the driver code is to be entered for a trip you must enter the maximum number of "
+     "characters in any possible code.",
+     KeepTopic},
+    {"lblDrvInc", "Customer Driver Incentive type.", 245},
+    {"lblIncHys", "Incentive-to-Base Hysteresis.", 246},
+    {"lblPenFE", "Fleet Fuel Economy Penalty Threshold.", 247},
+    {"lblPenThld", "Penalty-to-Base Hysteresis.", 248},
+    {"lblSample", "Incentive/Penalty Fuel Economy Sample Size.", 249},
+};
+
+// The incentive boxes: a focus hint and a mouse hint, in English units whatever the system.
+struct IncentiveHint {
+    const char* name;
+    const char* range;
+    int topic;
+};
+constexpr IncentiveHint IncentiveHints[] = {
+    {"txtIncHys", "0.05 to 0.5 MPG.", 246},
+    {"txtPenFE", "0 to 25 MPG.", 247},
+    {"txtPenThld", "0.05 to 0.5 MPG.", 248},
+    {"txtSample", "20 to 250 miles.", 249},
+};
+
 } // namespace
 
 FrameLayout FltDisp::frameLayout() {
@@ -276,7 +390,7 @@ FrameLayout FltDisp::frameLayout() {
     layout.saveTitle = QStringLiteral("Fleet Display and Trip Parameters");
     layout.dataType = 3;
     layout.cancelHelp = QStringLiteral("Return to the Fleet Menu");
-    layout.panel = FramePanel{.contentWidth = 9000, .contentHeight = 12700};
+    layout.panel = FramePanel{.contentWidth = 9000, .contentHeight = 13500};
     return layout;
 }
 
@@ -359,6 +473,11 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     connect(combo("Combo1"), &QComboBox::activated, this, &FltDisp::displayType_Click);
     connect(check("Check6"), &QCheckBox::toggled, this, &FltDisp::blackout_Click);
     connect(check("chkSentrix"), &QCheckBox::toggled, this, &FltDisp::sentrix_Click);
+    connect(check("chkEnableSwSpotOXD"), &QCheckBox::toggled, this, [this] {
+        SSPanel1()->setText(
+            "When selected, the Sweet Spot information will be displayed on the O.X.D.");
+        platform::setHelpContextId(this, 223);
+    });
     connect(combo("Combo7"), &QComboBox::currentIndexChanged, this, &FltDisp::nameSource_Click);
     connect(combo("cboDrvInc"), &QComboBox::activated, this, &FltDisp::mode_Click);
     connect(combo("cboOXDOptions"), &QComboBox::activated, this, [this](int index) {
@@ -382,6 +501,7 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
         box(n)->installEventFilter(this);
     addFields();
+    addHints();
 }
 
 int FltDisp::byteField(int offset, QWidget* control, std::function<bool()> when,
@@ -436,19 +556,19 @@ void FltDisp::addFields() {
 
     // The incentive mode, read first as the screen opens.
     const int mode = byteField(
-        206, combo("cboDrvInc"), from(69),
+        FD::DriverIncentive.offset, combo("cboDrvInc"), from(69),
         [this](std::uint8_t v) { selectCode(combo("cboDrvInc"), v, 4, v); },
         [this](std::uint8_t) {
             return static_cast<std::uint8_t>(combo("cboDrvInc")->currentIndex());
         });
     const int display = byteField(
-        62, combo("Combo1"), always,
+        FD::VehicleDisplayType.offset, combo("Combo1"), always,
         [this](std::uint8_t v) { selectCode(combo("Combo1"), v, step_ >= 16 ? 3 : 2, v); },
         [this](std::uint8_t) {
             return static_cast<std::uint8_t>(combo("Combo1")->currentIndex());
         });
     const int saveMode = byteField(
-        64, combo("Combo4"), always,
+        FD::DataSaveMode.offset, combo("Combo4"), always,
         [this](std::uint8_t v) {
             if (v == 0)
                 combo("Combo4")->setCurrentIndex(-1);
@@ -461,7 +581,7 @@ void FltDisp::addFields() {
     // Display reset options: bit 1 always, bits 0 and 2 from step 16; the others kept.
     TableField resets;
     resets.table = FD::Entry;
-    resets.offset = 63;
+    resets.offset = FD::AdvanceTripViaDisplay.offset;
     resets.length = 1;
     resets.decode = [this](const std::string& b) {
         const auto v = static_cast<std::uint8_t>(b[0]);
@@ -481,20 +601,20 @@ void FltDisp::addFields() {
     resets.controls = {check("Check1"), check("Check2"), check("Check4")};
     const int resetField = addField(std::move(resets));
     const int maint = byteField(
-        78, check("Check3"), from(16), [this](std::uint8_t v) { check("Check3")->setChecked(v); },
-        checkByte("Check3"));
+        FD::ResetMaintenanceViaOxd.offset, check("Check3"), from(16),
+        [this](std::uint8_t v) { check("Check3")->setChecked(v); }, checkByte("Check3"));
     const int tripInfo = byteField(
-        40, check("Check5"), from(16), [this](std::uint8_t v) { check("Check5")->setChecked(v); },
-        checkByte("Check5"));
+        FD::TripInfoOnOxd.offset, check("Check5"), from(16),
+        [this](std::uint8_t v) { check("Check5")->setChecked(v); }, checkByte("Check5"));
     const int sweet = byteField(
-        150, check("chkEnableSwSpotOXD"), from(28),
+        FD::SweetSpotIndicator.offset, check("chkEnableSwSpotOXD"), from(28),
         [this](std::uint8_t v) { check("chkEnableSwSpotOXD")->setChecked(v != 1); },
         [this](std::uint8_t) -> std::uint8_t {
             return check("chkEnableSwSpotOXD")->isChecked() ? 0 : 1;
         });
     TableField oxd;
     oxd.table = OX::Entry;
-    oxd.offset = 2;
+    oxd.offset = OX::OxdProgrammingMask.offset;
     oxd.length = 2;
     oxd.when = from(28);
     oxd.decode = [this](const std::string& b) {
@@ -509,31 +629,31 @@ void FltDisp::addFields() {
     oxdField_ = addField(std::move(oxd));
 
     // The Sentrix and Predictive Oil Change gates (read only), then their fields.
-    TableField option72 = tableField(OptionEntry, 72, 1);
+    TableField option72 = tableField(OD::Entry, OD::PredictiveOilChange.offset, 1);
     option72.when = from(36);
     option72.decode = [this](const std::string& b) { option72_ = static_cast<std::uint8_t>(b[0]); };
     addField(std::move(option72));
-    TableField fleetPoc = tableField(UnprotectedEntry, 25, 1);
+    TableField fleetPoc = tableField(UD::Entry, UD::FleetPredictiveOilChange.offset, 1);
     fleetPoc.when = [this] { return step_ >= 36 && option72_ == 1 && ram731_ == 1; };
     fleetPoc.decode = [this](const std::string& b) { fleetPoc_ = static_cast<std::uint8_t>(b[0]); };
     ramBeforeField_ = addField(std::move(fleetPoc));
     const int poc = byteField(
-        151, check("chkResetviaSwitch"),
+        FD::PocResetViaSwitch.offset, check("chkResetviaSwitch"),
         [this] { return step_ >= 36 && option72_ == 1 && ram731_ == 1 && fleetPoc_ == 1; },
         [this](std::uint8_t v) {
             check("chkResetviaSwitch")->setChecked(v);
             pocLoaded_ = true;
         },
         checkByte("chkResetviaSwitch"));
-    TableField option75 = tableField(OptionEntry, 75, 1);
+    TableField option75 = tableField(OD::Entry, OD::Sentrix.offset, 1);
     option75.when = from(36);
     option75.decode = [this](const std::string& b) { option75_ = static_cast<std::uint8_t>(b[0]); };
     addField(std::move(option75));
     const auto sentrixOn = [this] { return step_ >= 36 && option75_ == 1; };
     const int sentrix = byteField(
-        152, check("chkSentrix"), sentrixOn,
+        FD::SentrixEnabled.offset, check("chkSentrix"), sentrixOn,
         [this](std::uint8_t v) { check("chkSentrix")->setChecked(v); }, checkByte("chkSentrix"));
-    TableField threshold = tableField(FD::Entry, 154, 1);
+    TableField threshold = tableField(FD::Entry, FD::SentrixLowFuelThreshold.offset, 1);
     threshold.when = [this] {
         return step_ >= 36 && option75_ == 1 &&
                (loading_ ? check("chkSentrix")->isChecked() : true);
@@ -551,11 +671,11 @@ void FltDisp::addFields() {
     const int thresholdField = addField(std::move(threshold));
 
     const int blackout = byteField(
-        38, check("Check6"), always, [this](std::uint8_t v) { check("Check6")->setChecked(v); },
-        checkByte("Check6"));
+        FD::BlackoutEnabled.offset, check("Check6"), always,
+        [this](std::uint8_t v) { check("Check6")->setChecked(v); }, checkByte("Check6"));
     const int name = byteField(
-        75, check("Check7"), from(16), [this](std::uint8_t v) { check("Check7")->setChecked(v); },
-        checkByte("Check7"));
+        FD::RequestDriverNameAtStartup.offset, check("Check7"), from(16),
+        [this](std::uint8_t v) { check("Check7")->setChecked(v); }, checkByte("Check7"));
     const auto hourField = [this](int offset, const char* list) {
         return byteField(
             offset, combo(list), {},
@@ -568,16 +688,22 @@ void FltDisp::addFields() {
                     fleet::gmtHour(combo(list)->currentIndex(), zone_));
             });
     };
-    const int start = hourField(36, "Combo2");
-    const int stop = hourField(37, "Combo3");
+    const int start = hourField(FD::BlackoutStartHour.offset, "Combo2");
+    const int stop = hourField(FD::BlackoutStopHour.offset, "Combo3");
 
-    const int target = wordField(step_ >= 69 ? 160 : 2, box("Text1"), int(Box::Economy), always);
-    const int incHys = wordField(162, box("txtIncHys"), int(Box::Hysteresis), from(69));
-    const int penFe = wordField(164, box("txtPenFE"), int(Box::Economy), from(69));
-    const int penHys = wordField(166, box("txtPenThld"), int(Box::Hysteresis), from(69));
-    sampleField_ = wordField(168, box("txtSample"), int(Box::SampleSize), from(69));
+    const int target = wordField(step_ >= 69 ? FD::FleetFuelEconomyTargetFrom69.offset
+                                             : FD::FleetFuelEconomyTarget.offset,
+                                 box("Text1"), int(Box::Economy), always);
+    const int incHys =
+        wordField(FD::IncentiveHysteresis.offset, box("txtIncHys"), int(Box::Hysteresis), from(69));
+    const int penFe =
+        wordField(FD::PenaltyThreshold.offset, box("txtPenFE"), int(Box::Economy), from(69));
+    const int penHys =
+        wordField(FD::PenaltyHysteresis.offset, box("txtPenThld"), int(Box::Hysteresis), from(69));
+    sampleField_ =
+        wordField(FD::IncentiveSampleSize.offset, box("txtSample"), int(Box::SampleSize), from(69));
 
-    TableField broadcastSlots = tableField(FD::Entry, 34, 2);
+    TableField broadcastSlots = tableField(FD::Entry, FD::MaintenanceBroadcastSlots.offset, 2);
     broadcastSlots.writeLength = 1;
     broadcastSlots.decode = [this](const std::string& b) {
         for (int n = 0; n < 6; ++n)
@@ -594,7 +720,7 @@ void FltDisp::addFields() {
     const int slotField = addField(std::move(broadcastSlots));
 
     const int idle = byteField(
-        66, combo("Combo6"), always,
+        FD::IdleDataType.offset, combo("Combo6"), always,
         [this](std::uint8_t v) {
             selectCode(combo("Combo6"), step_ >= 69 && v == 1 ? 0 : v, 3, v);
         },
@@ -603,12 +729,12 @@ void FltDisp::addFields() {
             return static_cast<std::uint8_t>(step_ >= 69 && i == 1 ? 0 : i);
         });
     const int source = byteField(
-        76, combo("Combo7"), from(16),
+        FD::DriverNameSource.offset, combo("Combo7"), from(16),
         [this](std::uint8_t v) { selectCode(combo("Combo7"), v, 4, v); },
         [this](std::uint8_t) {
             return static_cast<std::uint8_t>(combo("Combo7")->currentIndex());
         });
-    TableField code = tableField(FD::Entry, 77, 1);
+    TableField code = tableField(FD::Entry, FD::TripCodeLength.offset, 1);
     code.when = [this] { return step_ >= 16 && combo("Combo7")->currentIndex() == 3; };
     code.decode = [this](const std::string& b) {
         const auto v = static_cast<std::uint8_t>(b[0]);
@@ -624,18 +750,26 @@ void FltDisp::addFields() {
     code.controls = {combo("Combo10"), combo("Combo7")};
     const int codeField = addField(std::move(code));
 
-    const int company = wordField(42, box("Text2"), int(Box::EngineSpeed), always);
-    const int severe = wordField(44, box("Text3"), int(Box::EngineSpeed), always);
-    const int fuelled = wordField(68, box("Text4"), int(Box::FuelledEngineSpeed), from(16));
-    const int withFuel = wordField(46, box("Text5"), int(Box::RoadSpeed), always);
-    const int all = wordField(48, box("Text6"), int(Box::RoadSpeed), always);
-    const int idleDelay = wordField(50, box("Text7"), int(Box::IdleDelay), always);
-    const int braking = wordField(58, box("Text8"), int(Box::HardBraking), always);
-    const int traction = wordField(60, box("Text9"), int(Box::TractionLoss), always);
+    const int company = wordField(FD::EngineOverspeedCompanyLimit.offset, box("Text2"),
+                                  int(Box::EngineSpeed), always);
+    const int severe =
+        wordField(FD::EngineOverspeedSevere.offset, box("Text3"), int(Box::EngineSpeed), always);
+    const int fuelled = wordField(FD::EngineOverspeedWithFuel.offset, box("Text4"),
+                                  int(Box::FuelledEngineSpeed), from(16));
+    const int withFuel =
+        wordField(FD::VehicleOverspeedWithFuel.offset, box("Text5"), int(Box::RoadSpeed), always);
+    const int all = wordField(FD::VehicleOverspeedAllConditions.offset, box("Text6"),
+                              int(Box::RoadSpeed), always);
+    const int idleDelay =
+        wordField(FD::IdleLoggingDelay.offset, box("Text7"), int(Box::IdleDelay), always);
+    const int braking =
+        wordField(FD::HardBrakingThreshold.offset, box("Text8"), int(Box::HardBraking), always);
+    const int traction =
+        wordField(FD::TractionLossThreshold.offset, box("Text9"), int(Box::TractionLoss), always);
 
     // The customer parameters: one read of both words; each written on its own, from the
     // scaled value, and as read while that stays as loaded.
-    TableField customers = tableField(FD::Entry, 54, 4);
+    TableField customers = tableField(FD::Entry, FD::CustomerParameter1.offset, 4);
     customers.decode = [this](const std::string& b) {
         for (int r = 1; r <= 2; ++r) {
             const std::string text = std::to_string(wordOf(b, static_cast<std::size_t>(2 * r - 2)));
@@ -646,7 +780,8 @@ void FltDisp::addFields() {
     addField(std::move(customers));
     int customer[3] = {};
     for (int r = 1; r <= 2; ++r) {
-        TableField f = tableField(FD::Entry, 52 + 2 * r, 2);
+        TableField f = tableField(
+            FD::Entry, (r == 1 ? FD::CustomerParameter1 : FD::CustomerParameter2).offset, 2);
         f.encode = [this, r](const std::string&) {
             const std::string text = label(QString("lblParam%1").arg(r))->text().toStdString();
             const std::string& was = loadedScaled_[static_cast<std::size_t>(r)];
@@ -812,9 +947,62 @@ void FltDisp::dataType_Click(int row) {
     const fleet::RowValue v = fleet::chooseDataType(
         type, previous, fleet::leadingNumber(scaled->text().toStdString()), units());
     previous = type;
+    setHelp(box(QString("Text%1").arg(9 + row)), qs(fleet::dataTypeHint(type, units())), KeepTopic);
     box(QString("Text%1").arg(9 + row))->setEnabled(true);
     box(QString("Text%1").arg(9 + row))->setText(qs(fleet::shortText(v.entry)));
     scaled->setText(qs(fleet::shortText(v.scaled)));
+}
+
+void FltDisp::addHints() {
+    const tables::Units u = units();
+    const double d = u.factors.Distance;
+    const auto n = [](double v) { return fleet::shortText(v); };
+    const auto whole = [&n](double v) { return n(fleet::roundToInteger(v)); };
+    const std::string speed = u.names.Speed;
+    const std::string range = " has a valid range of ";
+    const struct {
+        const char* name;
+        std::string text;
+        int topic;
+    } boxes[] = {
+        {"Text1",
+         "The valid range for this field is 0 to " +
+             n(fleet::roundToDecimals(25 * static_cast<double>(u.factors.Economy), 2)) + " " +
+             u.names.Economy + ".",
+         59},
+        {"Text2", "The Engine Overspeed Company Limit" + range + "1500 to 2500 RPM.", 53},
+        {"Text3", "The Engine Overspeed Logging (severe) Limit" + range + "1500 to 2500 RPM.", 51},
+        {"Text4", "The Engine Overspeed Logging with Fuel Limit" + range + "1500 to 2150 RPM.", 52},
+        {"Text5",
+         "The Vehicle Overspeed Logging with Fuel Limit" + range + whole(40 * d) + " to " +
+             whole(100 * d) + " " + speed + ".",
+         153},
+        {"Text6",
+         "The Vehicle Overspeed All Conditions Limit" + range + whole(40 * d) + " to " +
+             whole(100 * d) + " " + speed + ".",
+         152},
+        {"Text7", "The Idle Logging Delay" + range + "0 to 1092 mins.", 83},
+        {"Text8",
+         "The Hard Braking Threshold" + range + n(-fleet::roundToInteger(12 * d)) + " to " +
+             n(-fleet::roundToInteger(d)) + " " + speed + "/sec.",
+         79},
+        {"Text9",
+         "The Traction Loss Threshold" + range + whole(d) + " to " + whole(12 * d) + " " + speed +
+             "/sec.",
+         147},
+    };
+    for (const auto& b : boxes)
+        setHelp(box(b.name), qs(b.text), b.topic);
+    for (const IncentiveHint& h : IncentiveHints) {
+        setHelp(box(h.name), QString("The valid range for this parameter is %1").arg(h.range),
+                h.topic, OnFocus);
+        setHelp(box(h.name), QString("The valid range for this field is %1").arg(h.range), h.topic,
+                OnMouse);
+    }
+    for (const MouseHint& h : MouseHints)
+        setHelp(control<QWidget>(h.name), h.text, h.topic, OnMouse);
+    for (const char* f : {"Frame1", "Frame2", "Frame3", "Frame4"})
+        clearsHelp(control<QWidget>(f));
 }
 
 void FltDisp::leaveBox(QLineEdit* b) {
@@ -846,9 +1034,41 @@ void FltDisp::leaveBox(QLineEdit* b) {
 }
 
 bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut)
-        if (auto* b = qobject_cast<QLineEdit*>(watched))
-            leaveBox(b);
+    // The programming options keep the help line and only set the topic.
+    if ((watched == combo("cboOXDOptions") && event->type() == QEvent::FocusIn) ||
+        (watched == label("lblOXDOptions") && event->type() == QEvent::Enter))
+        platform::setHelpContextId(this, 226);
+    auto* b = qobject_cast<QLineEdit*>(watched);
+    if (b && event->type() == QEvent::FocusOut)
+        leaveBox(b);
+    if (b && event->type() == QEvent::FocusIn) {
+        // The braking box keeps its leading minus out of the selection.
+        const auto select = [b] {
+            if (b->objectName() == QLatin1String("Text8") && b->text().size() > 1)
+                b->setSelection(1, static_cast<int>(b->text().size()) - 1);
+            else
+                b->selectAll();
+        };
+        select();
+        QTimer::singleShot(0, b, select);
+    }
+    if (b && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        const auto keys = keysOf(b);
+        if (keys && typed.size() == 1 && (typed[0].isPrint() || typed[0] == u'\b') &&
+            typed[0].unicode() < 128) {
+            const char key = static_cast<char>(typed[0].unicode());
+            if (!fleet::keyTaken(*keys, b->text().toStdString(), b->selectionStart(),
+                                 static_cast<int>(b->selectedText().size()), key)) {
+                platform::beep();
+                return true;
+            }
+        } else if (keys && keys->keys != fleet::Keys::Decimal && typed.size() == 1 &&
+                   typed[0].isPrint()) {
+            platform::beep(); // a character outside the box's keys
+            return true;
+        }
+    }
     return ParameterScreenFrame::eventFilter(watched, event);
 }
 
@@ -884,7 +1104,8 @@ bool FltDisp::writeFields() {
             if (!changed(combo("cboOXDOptions")))
                 continue;
             std::string bytes = f.encode(readBytes(i));
-            if (!session::Write_To_Table(OX::Entry, 2, 2, bytes, false, OX::LengthEntry))
+            if (!session::Write_To_Table(OX::Entry, OX::OxdProgrammingMask.offset, 2, bytes, false,
+                                         OX::LengthEntry))
                 return false;
             continue;
         }
@@ -896,7 +1117,8 @@ bool FltDisp::writeFields() {
                 units());
             if (changed(box("txtSample")) && now != sampleRaw_) {
                 std::string reset(1, '\0');
-                if (!session::Write_To_Table(UnprotectedEntry, 26, 1, reset, true))
+                if (!session::Write_To_Table(UD::Entry, UD::FuelEconomySampleReset.offset, 1, reset,
+                                             true))
                     return false;
             }
         }

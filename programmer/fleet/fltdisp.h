@@ -42,6 +42,7 @@ protected:
 
 private:
     void addFields();
+    void addHints();
     int byteField(int offset, QWidget* control, std::function<bool()> when,
                   std::function<void(std::uint8_t)> decode,
                   std::function<std::uint8_t(std::uint8_t)> encode);

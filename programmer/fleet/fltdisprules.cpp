@@ -1,5 +1,6 @@
 #include "fleet/fltdisprules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -266,6 +267,63 @@ DisplayEnables displayEnables(int displayType) {
             .driverName = oxd,
             .blackout = any,
             .broadcast = any};
+}
+
+std::string dataTypeHint(int type, const tables::Units& units) {
+    const std::string range = "The valid range for this field is 0 to ";
+    const auto upTo = [&](double largest, const std::string& unit) {
+        return range + shortText(roundToInteger(largest)) + " " + unit + ".";
+    };
+    switch (type) {
+    case 1:
+        return upTo(65508 / static_cast<double>(units.factors.SpeedDivisor),
+                    units.names.DistanceLong);
+    case 2:
+        return upTo(18, "hours");
+    case 3:
+        return upTo(1092, "minutes");
+    case 4:
+        return range + "65535 seconds.";
+    case 5:
+        return upTo(65487 / static_cast<double>(units.factors.VolumeDivisor),
+                    units.names.VolumeLong);
+    case 6:
+        return upTo(65508 / static_cast<double>(units.factors.RateDivisor), units.names.Speed);
+    case 7:
+        return range + "3000 RPM.";
+    case 8:
+        return range + "6,553,500 revs.";
+    case 9:
+        return range + "65535.";
+    default:
+        return " ";
+    }
+}
+
+bool keyTaken(BoxKeys rule, const std::string& text, int selectionStart, int selectionLength,
+              char key) {
+    if (key == '\b')
+        return true;
+    const bool selected = selectionLength > 0;
+    const auto heldOutsideSelection = [&](char c) {
+        if (text.find(c) == std::string::npos)
+            return false;
+        return !selected || text.find(c, static_cast<std::size_t>(std::max(selectionStart, 0))) ==
+                                std::string::npos;
+    };
+    const bool digit = key >= '0' && key <= '9';
+    if (!digit) {
+        if (rule.keys == Keys::SignedDigits && key == '-') {
+            if (heldOutsideSelection('-'))
+                return false;
+        } else if (rule.keys == Keys::Decimal) {
+            if (key == '.' && heldOutsideSelection('.'))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return static_cast<int>(text.size()) < rule.maxLength || selected;
 }
 
 } // namespace qwl3::fleet

@@ -102,4 +102,18 @@ struct DisplayEnables {
 };
 DisplayEnables displayEnables(int displayType);
 
+// The hint of a customer parameter's value box for a data type (0 the blank entry, 1-9).
+std::string dataTypeHint(int type, const tables::Units& units);
+
+// The keys a box takes: digits and Backspace always; "-" (SignedDigits) unless the text holds
+// one outside the selection; "." (Decimal) the same way, and any other character passes
+// there. A box at its length takes only Backspace unless text is selected.
+enum class Keys { Digits, SignedDigits, Decimal };
+struct BoxKeys {
+    Keys keys;
+    int maxLength;
+};
+bool keyTaken(BoxKeys rule, const std::string& text, int selectionStart, int selectionLength,
+              char key);
+
 } // namespace qwl3::fleet

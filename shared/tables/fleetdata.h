@@ -108,6 +108,11 @@ inline constexpr Parameter IdleLoggingDelay{.name = "IdleLoggingDelay",
                                             .offset = 50,
                                             .kind = Kind::Word,
                                             .unit = Unit::Seconds};
+// Two free controller words a fleet uses as thresholds of its own statements, unscaled.
+inline constexpr Parameter CustomerParameter1{
+    .name = "CustomerParameter1", .entry = Entry, .offset = 54, .kind = Kind::Word};
+inline constexpr Parameter CustomerParameter2{
+    .name = "CustomerParameter2", .entry = Entry, .offset = 56, .kind = Kind::Word};
 // Negative.
 inline constexpr Parameter HardBrakingThreshold{.name = "HardBrakingThreshold",
                                                 .entry = Entry,
@@ -157,6 +162,29 @@ inline constexpr Parameter EngineOverspeedWithFuel{.name = "EngineOverspeedWithF
                                                    .scale = 8,
                                                    .unit = Unit::Rpm,
                                                    .firstStep = 16};
+// When the driver event summary is written: bit 0 daily at DriverEventSummaryHour, bit 1 at
+// key on, bit 2 at the next driver (from step 69), bit 3 at the next trip; bits 4-7 kept.
+inline constexpr Parameter DriverEventReportTriggers{.name = "DriverEventReportTriggers",
+                                                     .entry = Entry,
+                                                     .offset = 72,
+                                                     .kind = Kind::BitGroup,
+                                                     .mask = 0x0F,
+                                                     .firstStep = 16};
+// Hour 0-23 of the daily summary.
+inline constexpr Parameter DriverEventSummaryHour{.name = "DriverEventSummaryHour",
+                                                  .entry = Entry,
+                                                  .offset = 73,
+                                                  .kind = Kind::Byte,
+                                                  .firstStep = 16};
+// Driver events: bits 0-1 PTO 1 and 2 engaged, bits 2-4 the engine overspeeds (with fuel,
+// severe, company limit), bits 5-6 the vehicle overspeeds (with fuel, all conditions); bit 7
+// kept.
+inline constexpr Parameter DriverEventExceptionTriggers{.name = "DriverEventExceptionTriggers",
+                                                        .entry = Entry,
+                                                        .offset = 74,
+                                                        .kind = Kind::BitGroup,
+                                                        .mask = 0x7F,
+                                                        .firstStep = 16};
 inline constexpr Parameter RequestDriverNameAtStartup{.name = "RequestDriverNameAtStartup",
                                                       .entry = Entry,
                                                       .offset = 75,
@@ -283,6 +311,57 @@ inline constexpr Parameter IncidentLogTriggerSampleTime{.name = "IncidentLogTrig
                                                         .offset = 113,
                                                         .kind = Kind::Byte,
                                                         .firstStep = 16};
+// The ten items of the driver event summary, item ids.
+inline constexpr Parameter DriverEventSummaryItem1{.name = "DriverEventSummaryItem1",
+                                                   .entry = Entry,
+                                                   .offset = 116,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem2{.name = "DriverEventSummaryItem2",
+                                                   .entry = Entry,
+                                                   .offset = 118,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem3{.name = "DriverEventSummaryItem3",
+                                                   .entry = Entry,
+                                                   .offset = 120,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem4{.name = "DriverEventSummaryItem4",
+                                                   .entry = Entry,
+                                                   .offset = 122,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem5{.name = "DriverEventSummaryItem5",
+                                                   .entry = Entry,
+                                                   .offset = 124,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem6{.name = "DriverEventSummaryItem6",
+                                                   .entry = Entry,
+                                                   .offset = 126,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem7{.name = "DriverEventSummaryItem7",
+                                                   .entry = Entry,
+                                                   .offset = 128,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem8{.name = "DriverEventSummaryItem8",
+                                                   .entry = Entry,
+                                                   .offset = 130,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem9{.name = "DriverEventSummaryItem9",
+                                                   .entry = Entry,
+                                                   .offset = 132,
+                                                   .kind = Kind::Word,
+                                                   .firstStep = 16};
+inline constexpr Parameter DriverEventSummaryItem10{.name = "DriverEventSummaryItem10",
+                                                    .entry = Entry,
+                                                    .offset = 134,
+                                                    .kind = Kind::Word,
+                                                    .firstStep = 16};
 // Enabled when 0.
 inline constexpr Parameter SweetSpotIndicator{.name = "SweetSpotIndicator",
                                               .entry = Entry,
@@ -379,6 +458,8 @@ inline constexpr const Parameter* Parameters[] = {
     &VehicleOverspeedWithFuel,
     &VehicleOverspeedAllConditions,
     &IdleLoggingDelay,
+    &CustomerParameter1,
+    &CustomerParameter2,
     &HardBrakingThreshold,
     &TractionLossThreshold,
     &VehicleDisplayType,
@@ -389,6 +470,9 @@ inline constexpr const Parameter* Parameters[] = {
     &DriverNameLength,
     &IdleDataType,
     &EngineOverspeedWithFuel,
+    &DriverEventReportTriggers,
+    &DriverEventSummaryHour,
+    &DriverEventExceptionTriggers,
     &RequestDriverNameAtStartup,
     &DriverNameSource,
     &TripCodeLength,
@@ -411,6 +495,16 @@ inline constexpr const Parameter* Parameters[] = {
     &IncidentLogDecelerationTrigger,
     &IncidentLogRecordingRate,
     &IncidentLogTriggerSampleTime,
+    &DriverEventSummaryItem1,
+    &DriverEventSummaryItem2,
+    &DriverEventSummaryItem3,
+    &DriverEventSummaryItem4,
+    &DriverEventSummaryItem5,
+    &DriverEventSummaryItem6,
+    &DriverEventSummaryItem7,
+    &DriverEventSummaryItem8,
+    &DriverEventSummaryItem9,
+    &DriverEventSummaryItem10,
     &SweetSpotIndicator,
     &PocResetViaSwitch,
     &SentrixEnabled,

@@ -8,11 +8,15 @@ namespace tables::UnprotectedData {
 
 inline constexpr int Entry = 234;
 
+// The fleet's Predictive Oil Change option (1 on); read only.
+inline constexpr Parameter FleetPredictiveOilChange{
+    .name = "FleetPredictiveOilChange", .entry = Entry, .offset = 25, .firstStep = 36};
 // Written 0 to restart the fuel economy sample (the general features screen does so when the
 // fuel economy type changed).
 inline constexpr Parameter FuelEconomySampleReset{
     .name = "FuelEconomySampleReset", .entry = Entry, .offset = 26, .firstStep = 69};
 
-inline constexpr const Parameter* Parameters[] = {&FuelEconomySampleReset};
+inline constexpr const Parameter* Parameters[] = {&FleetPredictiveOilChange,
+                                                  &FuelEconomySampleReset};
 
 } // namespace tables::UnprotectedData

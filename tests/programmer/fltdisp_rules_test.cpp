@@ -236,4 +236,71 @@ TEST(FltDispRules, EnablesByDisplayType) {
     }
 }
 
+TEST(FltDispRules, KeysByBox) {
+    struct Case {
+        const char* what;
+        BoxKeys rule;
+        std::string text;
+        int selStart;
+        int selLength;
+        char key;
+        bool taken;
+    };
+    const BoxKeys digits4{Keys::Digits, 4};
+    const BoxKeys signed3{Keys::SignedDigits, 3};
+    const BoxKeys decimal5{Keys::Decimal, 5};
+    const Case cases[] = {
+        {"a digit", digits4, "12", 2, 0, '7', true},
+        {"a letter", digits4, "12", 2, 0, 'a', false},
+        {"a minus in a digit box", digits4, "", 0, 0, '-', false},
+        {"a point in a digit box", digits4, "1", 1, 0, '.', false},
+        {"a full box", digits4, "1234", 4, 0, '5', false},
+        {"a full box with a selection", digits4, "1234", 1, 2, '5', true},
+        {"backspace in a full box", digits4, "1234", 4, 0, '\b', true},
+        {"a first minus", signed3, "", 0, 0, '-', true},
+        {"a second minus", signed3, "-1", 2, 0, '-', false},
+        {"a minus over a selected minus", signed3, "-12", 0, 3, '-', true},
+        {"a minus with the minus before the selection", signed3, "-12", 1, 2, '-', false},
+        {"a letter in the signed box", signed3, "-1", 2, 0, 'x', false},
+        {"a full signed box", signed3, "-12", 3, 0, '3', false},
+        {"a minus into a full signed box", signed3, "123", 0, 0, '-', false},
+        {"a first point", decimal5, "12", 2, 0, '.', true},
+        {"a second point", decimal5, "1.2", 3, 0, '.', false},
+        {"a point over a selected point", decimal5, "1.25", 1, 3, '.', true},
+        {"a point with the point before the selection", decimal5, "1.25", 2, 2, '.', false},
+        {"a letter passes a decimal box", decimal5, "1", 1, 0, 'x', true},
+        {"a full decimal box", decimal5, "12.34", 5, 0, '5', false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keyTaken(c.rule, c.text, c.selStart, c.selLength, c.key), c.taken) << c.what;
+}
+
+TEST(FltDispRules, DataTypeHintsPerUnitSystem) {
+    struct Case {
+        int type;
+        const tables::Units* units;
+        const char* hint;
+    };
+    const std::string range = "The valid range for this field is 0 to ";
+    const Case cases[] = {
+        {0, &English, " "},
+        {1, &English, "159 miles."},
+        {1, &Metric, "256 kilometers."},
+        {2, &Metric, "18 hours."},
+        {3, &English, "1092 minutes."},
+        {4, &English, "65535 seconds."},
+        {5, &English, "173 gallons."},
+        {5, &Metric, "655 liters."},
+        {6, &English, "159 mph."},
+        {6, &Metric, "256 kph."},
+        {7, &English, "3000 RPM."},
+        {8, &Metric, "6,553,500 revs."},
+        {9, &English, "65535."},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = c.type == 0 ? c.hint : range + c.hint;
+        EXPECT_EQ(dataTypeHint(c.type, *c.units), expected) << c.type;
+    }
+}
+
 } // namespace

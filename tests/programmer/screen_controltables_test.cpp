@@ -6,6 +6,7 @@
 #include "drivectl/throttle.h"
 #include "engine/cdeecu.h"
 #include "fanover.h"
+#include "fleet/fltdisp.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -79,6 +80,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"MMonitor", MMonitor::frameLayout(), MMonitor::controlTable()},
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
         {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
+        {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -112,6 +114,7 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"MMonitor", [](QWidget* w) { return std::make_unique<MMonitor>(w, nullptr); }},
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
         {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
+        {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

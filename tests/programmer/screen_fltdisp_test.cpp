@@ -1,7 +1,8 @@
 // The fleet display and trip parameters screen against the simulated truck, opened as the
 // fleet menu opens it (connect, histories, fleet data access): an unchanged save leaves the
 // fleet data and the dash display options byte-identical at every step band, edits write the
-// expected bytes with the other bits kept, and No writes nothing.
+// expected bytes with the other bits kept, No writes nothing, a refused read offers only Cancel
+// and a refused write stops the save without a history.
 #include "screen_fixture.h"
 
 #include "fleet/fltdisp.h"
@@ -11,9 +12,17 @@
 #include "session/proghistory.h"
 #include "session/sessionstate.h"
 
+#include "forms/keyfilters.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -73,7 +82,7 @@ protected:
         ScreenTruck::SetUp();
         side(142)->setPassword(3, "SIMFLEET");
         setFleet(oddFleet());
-        side(142)->addTable(OxdTable, wordImage(4, {{2, 0x0800}}), 441);
+        setMask(0x0800);
         side(142)->setEntry(440, {4, 0});
         side(142)->addTable(OptionTable, wordImage(100, {}, {{72, 1}, {75, 1}}), 224);
         side(142)->addTable(UnprotTable, wordImage(64, {}, {{25, 1}, {26, 9}}), 234);
@@ -82,6 +91,9 @@ protected:
     }
 
     void setFleet(const Bytes& image) { side(142)->addTable(FleetTable, image, 244); }
+    void setMask(std::uint16_t mask) {
+        side(142)->addTable(OxdTable, wordImage(4, {{2, mask}}), 441);
+    }
     void atStep(int step) { setVecuId("7QZ3" + std::to_string(step) + "A01"); }
 
     // As the fleet menu opens a fleet screen.
@@ -153,6 +165,281 @@ TEST_F(FltDispScreen, NoWritesNothing) {
     EXPECT_EQ(screen->state(), State::Editing);
     EXPECT_EQ(eeprom(FleetTable), oddFleet());
     EXPECT_EQ(eeprom(UnprotTable).at(26), 9);
+    screen->cmdCancel_Click();
+}
+
+// A fleet image with these bytes changed.
+Bytes withBytes(Bytes image, const std::vector<std::pair<std::size_t, std::uint8_t>>& bytes) {
+    for (const auto& [offset, value] : bytes)
+        image.at(offset) = value;
+    return image;
+}
+
+TEST_F(FltDispScreen, EditsAtEachStepWriteExactlyTheirBytes) {
+    using Edit = std::function<void(qwl3::FltDisp*)>;
+    struct Case {
+        int step;
+        Edit edit;
+        std::vector<std::pair<std::size_t, std::uint8_t>> fleetBytes; // the bytes that change
+        std::uint16_t mask;                                           // 441 offset 2 after
+    };
+    const Case cases[] = {
+        // Below 16: bit 1 of 63 follows Check1, bits 0 and 2 go back as read; the target at 2.
+        {12,
+         [](qwl3::FltDisp* s) {
+             s->combo("Combo1")->setCurrentIndex(1);
+             s->check("Check1")->setChecked(false);
+             s->box("Text1")->setText("8.5");
+         },
+         {{62, 1}, {63, 0xF8}, {2, 850 & 0xFF}, {3, 850 >> 8}},
+         0x0800},
+        // From 16: bits 0 and 2 of 63, the maintenance reset, the fuelled engine speed, and a
+        // name source other than a code (the trip code length is then left alone).
+        {16,
+         [](qwl3::FltDisp* s) {
+             s->check("Check2")->setChecked(true);
+             s->check("Check4")->setChecked(true);
+             s->check("Check3")->setChecked(false);
+             s->box("Text4")->setText("2000");
+             s->combo("Combo7")->setCurrentIndex(1);
+         },
+         {{63, 0xFF}, {78, 0}, {68, 16000 & 0xFF}, {69, 16000 >> 8}, {76, 1}},
+         0x0800},
+        // From 28: the sweet spot indicator off and the owner/operator group.
+        {28,
+         [](qwl3::FltDisp* s) {
+             s->check("chkEnableSwSpotOXD")->setChecked(false);
+             s->combo("cboOXDOptions")->setCurrentIndex(2);
+             s->box("Text5")->setText("55");
+         },
+         {{150, 1}, {46, 22660 & 0xFF}, {47, 22660 >> 8}},
+         0x0FFF},
+        // From 36: the oil change reset, Sentrix and its threshold; a signed braking word.
+        {36,
+         [](qwl3::FltDisp* s) {
+             s->check("chkResetviaSwitch")->setChecked(false);
+             s->check("chkSentrix")->setChecked(false);
+             s->box("txtSentrixThld")->setText("20");
+             s->box("Text8")->setText("-3");
+         },
+         {{151, 0}, {152, 0}, {154, 20}, {58, 64300 & 0xFF}, {59, 64300 >> 8}},
+         0x0800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        atStep(c.step);
+        setFleet(oddFleet());
+        setMask(0x0800);
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->state(), State::Editing);
+        c.edit(screen);
+        save(screen);
+        EXPECT_EQ(eeprom(FleetTable), withBytes(oddFleet(), c.fleetBytes));
+        EXPECT_EQ(wordAt(eeprom(OxdTable), 2), c.mask);
+    }
+}
+
+TEST_F(FltDispScreen, PickingNoDisplayClearsWhatItDisables) {
+    atStep(28);
+    const Bytes stored = withBytes(oddFleet(), {{62, 2}, {150, 1}});
+    setFleet(stored);
+    setMask(0x0A1C);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QComboBox* type = screen->combo("Combo1");
+    ASSERT_EQ(type->currentIndex(), 2);
+    ASSERT_EQ(screen->combo("cboOXDOptions")->currentIndex(), 1);
+    type->setCurrentIndex(0);
+    emit type->activated(0);
+    for (const char* name : {"Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
+                             "Check8", "Check9", "Check10", "Check11", "Check12", "Check13"}) {
+        EXPECT_FALSE(screen->check(name)->isChecked()) << name;
+        EXPECT_FALSE(screen->check(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(screen->check("chkEnableSwSpotOXD")->isChecked());
+    EXPECT_FALSE(screen->combo("cboOXDOptions")->isEnabled());
+    EXPECT_FALSE(screen->combo("Combo10")->isEnabled());
+    save(screen);
+    // 63 loses bits 0-2 and 34 bits 0-5; the lists go to their first entries; the trip code
+    // length stays as read since a code is no longer the name source.
+    EXPECT_EQ(eeprom(FleetTable), withBytes(stored, {{62, 0},
+                                                     {63, 0xF8},
+                                                     {34, 0xC0},
+                                                     {38, 0},
+                                                     {40, 0},
+                                                     {75, 0},
+                                                     {78, 0},
+                                                     {150, 0},
+                                                     {64, 1},
+                                                     {76, 0}}));
+    EXPECT_EQ(wordAt(eeprom(OxdTable), 2), 0);
+}
+
+TEST_F(FltDispScreen, TheOwnerOperatorGroupLocksTheMaintenanceReset) {
+    atStep(28);
+    setFleet(withBytes(oddFleet(), {{62, 2}, {78, 0}}));
+    setMask(0x0A1C);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QCheckBox* reset = screen->check("Check3");
+    QComboBox* options = screen->combo("cboOXDOptions");
+    ASSERT_FALSE(reset->isChecked());
+    options->setCurrentIndex(2);
+    emit options->activated(2);
+    EXPECT_TRUE(reset->isChecked()) << "the group includes the reset";
+    EXPECT_TRUE(msgBoxes->shown().empty());
+    answer(MsgBoxResult::Ok);
+    reset->setChecked(false);
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text, "Maintenance Reset via O.X.D. is included with the O.X.D. "
+                                         "Owner/Operator Programming Group.");
+    EXPECT_EQ(msgBoxes->shown()[0].title, "Maintenance Reset via O.X.D.");
+    EXPECT_EQ(msgBoxes->shown()[0].buttons, platform::MsgBoxButtons::OK);
+    EXPECT_TRUE(reset->isChecked());
+    // Under the fleet group the reset is free again.
+    options->setCurrentIndex(1);
+    emit options->activated(1);
+    reset->setChecked(false);
+    EXPECT_EQ(msgBoxes->shown().size(), 1u);
+    options->setCurrentIndex(2);
+    emit options->activated(2);
+    save(screen);
+    EXPECT_EQ(eeprom(FleetTable).at(78), 1);
+    EXPECT_EQ(wordAt(eeprom(OxdTable), 2), 0x0FFF);
+}
+
+TEST_F(FltDispScreen, ARefusedReadOffersOnlyCancel) {
+    atStep(69);
+    // The incentive mode and the display type answer; the save mode's read is refused.
+    side(142)->setFault(sim::Request::tableRead, {sim::ReplyFault::Kind::refusal, 1, 0, {}, 2, -1});
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state(), State::ReadFailed);
+    EXPECT_FALSE(screen->cmdSaveExit()->isEnabled());
+    EXPECT_TRUE(screen->cmdCancel()->isEnabled());
+    ASSERT_FALSE(msgBoxes->shown().empty());
+    EXPECT_EQ(msgBoxes->shown().back().title, "Read Error");
+    const std::size_t boxes = msgBoxes->shown().size();
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_F9);
+    EXPECT_EQ(msgBoxes->shown().size(), boxes) << "nothing to save";
+    side(142)->clearFaults();
+    const std::size_t savesBefore = side(142)->saves().size();
+    QPointer<QWidget> watch(screen);
+    screen->cmdCancel_Click();
+    ASSERT_TRUE(waitGone(watch));
+    EXPECT_EQ(side(142)->saves().size(), savesBefore);
+    EXPECT_EQ(ram(FleetTable), oddFleet());
+    EXPECT_EQ(eeprom(FleetTable), oddFleet());
+    EXPECT_EQ(ram(OxdTable), wordImage(4, {{2, 0x0800}}));
+    EXPECT_EQ(ram(UnprotTable).at(26), 9);
+}
+
+TEST_F(FltDispScreen, ARefusedWriteStopsWithoutHistory) {
+    atStep(69);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->check("chkEnableSwSpotOXD")->setChecked(false);
+    screen->combo("cboOXDOptions")->setCurrentIndex(1);
+    screen->box("Text2")->setText("2000");
+    // The display type, the sweet spot byte and the dash display mask are written; the oil
+    // change reset is refused.
+    side(142)->setFault(sim::Request::tableWrite,
+                        {sim::ReplyFault::Kind::refusal, 1, 0, {}, 3, -1});
+    session::sessionState().ProgDataType = 0;
+    save(screen);
+    ASSERT_FALSE(msgBoxes->shown().empty());
+    EXPECT_EQ(msgBoxes->shown().back().title, "Programming Error");
+    const Bytes expected = withBytes(oddFleet(), {{150, 1}});
+    EXPECT_EQ(ram(FleetTable), expected) << "the engine speed after the refusal is not written";
+    EXPECT_EQ(eeprom(FleetTable), expected);
+    EXPECT_EQ(wordAt(ram(OxdTable), 2), 0x0A1C);
+    EXPECT_EQ(eeprom(OxdTable), wordImage(4, {{2, 0x0800}})) << "441 not committed";
+    const std::vector<std::uint8_t> saves = side(142)->saves();
+    EXPECT_EQ(std::count(saves.begin(), saves.end(), OxdTable), 0);
+    EXPECT_EQ(session::sessionState().ProgDataType, 0) << "no history";
+    side(142)->clearFaults();
+}
+
+TEST_F(FltDispScreen, BoxesFilterKeysAndTheBrakingBoxKeepsItsMinus) {
+    atStep(69);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->pos(), QPoint(0, 0)) << "at the main window's top left";
+    QLineEdit* braking = screen->box("Text8");
+    braking->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(braking->text(), "-5");
+    EXPECT_EQ(braking->selectedText(), "5");
+    platform::BeepCounter beeps;
+    QTest::keyClicks(braking, "7");
+    EXPECT_EQ(braking->text(), "-7");
+    QTest::keyClicks(braking, "-x12");
+    EXPECT_EQ(braking->text(), "-71") << "a second minus, a letter and a fourth character";
+    EXPECT_EQ(beeps.count(), 3);
+    QLineEdit* traction = screen->box("Text9");
+    traction->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(traction->selectedText(), traction->text());
+    QTest::keyClicks(traction, "1-23");
+    EXPECT_EQ(traction->text(), "12");
+    EXPECT_EQ(beeps.count(), 5);
+    QLineEdit* target = screen->box("Text1");
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(target, "8.5.01");
+    EXPECT_EQ(target->text(), "8.501");
+    EXPECT_EQ(beeps.count(), 6);
+    screen->cmdCancel_Click();
+}
+
+TEST_F(FltDispScreen, HintsOfTheBoxesAndCaptions) {
+    atStep(69);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const auto focus = QEvent::FocusIn;
+    const auto mouse = QEvent::Enter;
+    expectHelp(
+        screen,
+        {
+            {screen->box("Text1"), focus, "The valid range for this field is 0 to 25 mpg.", 59},
+            {screen->box("Text5"), focus,
+             "The Vehicle Overspeed Logging with Fuel Limit has a valid range of 40 to 100 mph.",
+             153},
+            {screen->box("Text8"), mouse,
+             "The Hard Braking Threshold has a valid range of -12 to -1 mph/sec.", 79},
+            {screen->box("Text9"), focus,
+             "The Traction Loss Threshold has a valid range of 1 to 12 mph/sec.", 147},
+            {screen->box("txtSample"), focus,
+             "The valid range for this parameter is 20 to 250 miles.", 249},
+            {screen->box("txtSample"), mouse, "The valid range for this field is 20 to 250 miles.",
+             249},
+            {screen->label("Label37"), mouse,
+             "If the vehicle deceleration exceeds this value than the event will be recorded.", 79},
+            {screen->label("Label12"), mouse,
+             "If the driver code is to be entered for a trip you must enter the maximum number "
+             "of characters in any possible code.",
+             1},
+        });
+    // The sweet spot box writes its hint as its value changes; the programming options only
+    // set the topic.
+    QCheckBox* sweet = screen->check("chkEnableSwSpotOXD");
+    screen->SSPanel1()->setText("before");
+    sweet->setChecked(!sweet->isChecked());
+    EXPECT_EQ(screen->SSPanel1()->text(),
+              "When selected, the Sweet Spot information will be displayed on the O.X.D.");
+    EXPECT_EQ(platform::helpContextId(screen), 223);
+    expectHelp(screen,
+               {{screen->combo("cboOXDOptions"), focus, "before", 226},
+                {screen->label("lblOXDOptions"), mouse, "before", 226}},
+               "before");
+    // The value boxes take the hint of their row's data type once one is chosen.
+    QComboBox* type = screen->combo("cboParam1");
+    type->setCurrentIndex(3);
+    emit type->activated(3);
+    expectHelp(screen, {{screen->box("Text10"), focus,
+                         "The valid range for this field is 0 to 1092 minutes.", 1}});
     screen->cmdCancel_Click();
 }
 
