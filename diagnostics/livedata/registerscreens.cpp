@@ -3,7 +3,7 @@
 #include "diagnostics/livedata/commands.h"
 #include "diagnostics/livedata/parammenu.h"
 #include "diagnostics/livedata/parammonitor.h"
-#include "diagnostics/livedata/specialdiags.h"
+#include "diagnostics/livedata/selftestscreen.h"
 
 namespace tvx3::livedata {
 

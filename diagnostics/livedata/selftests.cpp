@@ -1,11 +1,11 @@
-#include "diagnostics/livedata/specialtests.h"
+#include "diagnostics/livedata/selftests.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 
-namespace livedata::special {
+namespace livedata::selftest {
 
 namespace {
 
@@ -260,4 +260,4 @@ int clampToGauge(double value, int minimum, int maximum) {
     return static_cast<int>(std::nearbyint(value));
 }
 
-} // namespace livedata::special
+} // namespace livedata::selftest

@@ -1,4 +1,4 @@
-// The special diagnostics screen end to end against the simulated truck's scripted tests.
+// The self-test screen end to end against the simulated truck's scripted tests.
 #include "tvx3_fixture.h"
 
 #include "profile.h"
@@ -598,7 +598,7 @@ TEST_F(EngineBrake, ConditionLostMidTestStopsTheTest) {
 // The step-12 truck of the profiles: the gate passes, the cut cylinder's engine speed shows.
 TEST_F(SpecialDiagsTest, StepTwelveProfileRunsTheCutoutBehindItsGate) {
     sim::loadProfileFile(truck(),
-                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "special_step12.json");
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "selftests_step12.json");
     openScreen();
     ASSERT_EQ(session::sessionState().KDOR_Step_Number, 12);
     const auto boxesBefore = boxes.shown().size();
@@ -615,10 +615,9 @@ TEST_F(SpecialDiagsTest, StepTwelveProfileRunsTheCutoutBehindItsGate) {
     EXPECT_EQ(side(142)->eepromImage(FleetTable).value()[40], 1);
 }
 
-// The special tests' truck of the profiles: every test offered, chassis dyno mode on table 65.
-TEST_F(SpecialDiagsTest, SpecialTestsProfileOffersEveryTest) {
-    sim::loadProfileFile(truck(),
-                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "special_tests.json");
+// The self-test truck of the profiles: every test offered, chassis dyno mode on table 65.
+TEST_F(SpecialDiagsTest, SelfTestProfileOffersEveryTest) {
+    sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "selftests.json");
     openScreen();
     for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbWireTest", "cbEngRunUpTest",
                           "cbEngineCompression", "cbEngBrakeRelayClickTest"})

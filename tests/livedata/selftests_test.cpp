@@ -1,4 +1,4 @@
-#include "diagnostics/livedata/specialtests.h"
+#include "diagnostics/livedata/selftests.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <sstream>
 #include <vector>
 
-using namespace livedata::special;
+using namespace livedata::selftest;
 
-TEST(SpecialTests, ReasonTexts) {
+TEST(SelfTests, ReasonTexts) {
     struct Case {
         int code;
         const char* text;
@@ -40,7 +40,7 @@ TEST(SpecialTests, ReasonTexts) {
         EXPECT_FALSE(GetReasonText(code).empty()) << code;
 }
 
-TEST(SpecialTests, StatusLogLines) {
+TEST(SelfTests, StatusLogLines) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> reply;
@@ -77,7 +77,7 @@ TEST(SpecialTests, StatusLogLines) {
     EXPECT_FALSE(testGoesOn(34));
 }
 
-TEST(SpecialTests, EngineSoftwareLevelAndVersionCheck) {
+TEST(SelfTests, EngineSoftwareLevelAndVersionCheck) {
     struct Case {
         const char* id;
         const char* part;
@@ -104,7 +104,7 @@ TEST(SpecialTests, EngineSoftwareLevelAndVersionCheck) {
     }
 }
 
-TEST(SpecialTests, WireTestChecks) {
+TEST(SelfTests, WireTestChecks) {
     struct Case {
         const char* vecu;
         bool ok;
@@ -116,7 +116,7 @@ TEST(SpecialTests, WireTestChecks) {
     EXPECT_TRUE(wireTestOnEngine(327));
 }
 
-TEST(SpecialTests, EnablingAtRest) {
+TEST(SelfTests, EnablingAtRest) {
     struct Case {
         const char* field3;
         int step;
@@ -163,7 +163,7 @@ struct ScriptedRamMonitor {
 
 } // namespace
 
-TEST(SpecialTests, GoodValueNeedsTwoAgreeingReads) {
+TEST(SelfTests, GoodValueNeedsTwoAgreeingReads) {
     struct Case {
         const char* what;
         std::vector<std::optional<std::uint32_t>> script;
@@ -184,7 +184,7 @@ TEST(SpecialTests, GoodValueNeedsTwoAgreeingReads) {
     }
 }
 
-TEST(SpecialTests, PreconditionsFromTheRamMonitor) {
+TEST(SelfTests, PreconditionsFromTheRamMonitor) {
     struct Case {
         Precondition what;
         int entry;
@@ -217,7 +217,7 @@ TEST(SpecialTests, PreconditionsFromTheRamMonitor) {
     EXPECT_FALSE(checkPrecondition(ram.reader(), Precondition::ParkingBrake));
 }
 
-TEST(SpecialTests, ResultsFileNames) {
+TEST(SelfTests, ResultsFileNames) {
     struct Case {
         const char* chosen;
         const char* written;
@@ -237,10 +237,10 @@ TEST(SpecialTests, ResultsFileNames) {
     EXPECT_EQ(safeFileName("AB-1 _x"), "AB-1 _x");
 }
 
-TEST(SpecialTests, ResultsFileIsReplacedAndEndsWithCrLf) {
+TEST(SelfTests, ResultsFileIsReplacedAndEndsWithCrLf) {
     const auto dir =
         std::filesystem::temp_directory_path() /
-        ("specialtests-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        ("selftests-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "r.txt";
     ASSERT_TRUE(writeResultsFile(file, "first line\r\nsecond"));
@@ -253,7 +253,7 @@ TEST(SpecialTests, ResultsFileIsReplacedAndEndsWithCrLf) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(SpecialTests, CylinderSelectionAndGauges) {
+TEST(SelfTests, CylinderSelectionAndGauges) {
     struct Case {
         std::vector<bool> checked;
         int parameter;

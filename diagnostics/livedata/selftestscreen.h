@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/livedata/specialtests.h"
+#include "diagnostics/livedata/selftests.h"
 #include "diagnostics/shell/screen.h"
 
 #include <array>
@@ -23,7 +23,7 @@ namespace tvx3::livedata {
 
 inline constexpr const char* SpecialDiagsCommand = "SpecialDiags";
 
-// The special diagnostics screen: the engine and vehicle controllers' self-tests, one at a
+// The self-test screen: the engine and vehicle controllers' self-tests, one at a
 // time, each on its button cycling through set up, start and stop, logged in the message
 // area once a second while it runs.
 class SpecialDiags : public Screen {
@@ -76,8 +76,8 @@ private:
     bool ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test);
 
     // Preconditions from the vehicle controller's RAM monitor.
-    bool precondition(::livedata::special::Precondition what);
-    bool failsPrecondition(::livedata::special::Precondition what);
+    bool precondition(::livedata::selftest::Precondition what);
+    bool failsPrecondition(::livedata::selftest::Precondition what);
 
     // Chassis dyno mode.
     void EnableDynoModeCtls();
@@ -126,7 +126,7 @@ private:
 
     // Form state.
     int CylinderCount_ = 0;
-    ::livedata::special::EngineSoftware engine_;
+    ::livedata::selftest::EngineSoftware engine_;
     std::string TestName_;
     std::uint8_t CurrentTest_ = 0;
     std::uint8_t TestParameter_ = 0;

@@ -1,4 +1,4 @@
-#include "diagnostics/livedata/specialdiags.h"
+#include "diagnostics/livedata/selftestscreen.h"
 
 #include "diagnostics/livedata/pidscale.h"
 #include "diagnostics/shell/mdimain.h"
@@ -30,7 +30,7 @@
 
 namespace tvx3::livedata {
 
-namespace sp = ::livedata::special;
+namespace sp = ::livedata::selftest;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The special diagnostic tests without widgets: the test table, the status and reason texts,
+// the controllers' self-tests without widgets: the test table, the status and reason texts,
 // the status log lines, the engine software level, the enabling at rest, the stable RAM
 // monitor read and the preconditions built on it, and the results file.
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace livedata::special {
+namespace livedata::selftest {
 
 inline constexpr std::uint8_t EngineMid = 128;
 inline constexpr std::uint8_t VehicleMid = 142;
@@ -124,4 +124,4 @@ std::optional<int> gaugeOf(int parameter);
 // A gauge value within its range.
 int clampToGauge(double value, int minimum, int maximum);
 
-} // namespace livedata::special
+} // namespace livedata::selftest
