@@ -492,7 +492,7 @@ TEST_F(EndToEnd, AThousandOpensAndClosesLeakNothing) {
         dalcore.initMID(tool);
         ASSERT_EQ(dalcore.closePort(0), 0);
     }
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_LE(openDescriptors(), descriptors);
     EXPECT_TRUE(threadsBackTo(threads));
     // Under the sanitizers the heap is theirs (and their leak check runs at exit).
     const auto grown = mallinfo2().uordblks - std::min(heap, mallinfo2().uordblks);

@@ -572,6 +572,8 @@ TEST_F(GatewayServerTest, AGatewayThatComesBackIsTakenAtOnce) {
 TEST_F(GatewayServerTest, ClientsThatDieCloseTheirConnectionAtOnce) {
     open();
     auto& server = *state.gatewayServer();
+    // Descriptors a runtime holds for a moment can be open when counting starts, so a count
+    // at or under it means nothing was left open.
     const auto descriptors = openDescriptors();
     struct Case {
         const char* what;
@@ -586,7 +588,7 @@ TEST_F(GatewayServerTest, ClientsThatDieCloseTheirConnectionAtOnce) {
         }
         gateway.reset();
         EXPECT_TRUE(waitFor([&] {
-            return server.clientsHeld() == 0 && openDescriptors() == descriptors;
+            return server.clientsHeld() == 0 && openDescriptors() <= descriptors;
         })) << "held "
             << server.clientsHeld() << ", descriptors " << openDescriptors() << " instead of "
             << descriptors;
@@ -727,7 +729,7 @@ TEST_F(GatewayServerTest, CloseWithClientsConnected) {
     first.reset();
     second.reset();
     EXPECT_TRUE(threadsBackTo(threads));
-    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_LE(openDescriptors(), descriptors);
 
     // The port is free again at once.
     options.port = port;

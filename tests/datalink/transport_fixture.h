@@ -48,6 +48,8 @@ inline std::size_t entriesIn(const char* folder) {
     return n;
 }
 
+// Open descriptors of this process. A count can only be compared as "no more than before":
+// a runtime may hold one for a moment when the first count is taken.
 inline std::size_t openDescriptors() {
     return entriesIn("/proc/self/fd");
 }
