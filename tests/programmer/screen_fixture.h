@@ -10,6 +10,7 @@
 #include "drivectl/registerscreens.h"
 #include "engine/registerscreens.h"
 #include "features/registerscreens.h"
+#include "fleetid/registerscreens.h"
 #include "mainmenu.h"
 #include "maintenance/registerscreens.h"
 #include "mdiform1.h"
@@ -136,6 +137,7 @@ protected:
         qwl3::ptocustom::registerScreens(menu.screenRegistry());
         qwl3::maintenance::registerScreens(menu.screenRegistry());
         qwl3::engine::registerScreens(menu.screenRegistry());
+        qwl3::fleetid::registerScreens(menu.screenRegistry());
     }
 
     void SetUp() override {
