@@ -10,7 +10,7 @@
 namespace livedata {
 namespace {
 
-struct PidRowSpec {
+struct PidRowDef {
     int pid;
     double englishFactor;
     const char* englishUnit;
@@ -27,7 +27,7 @@ struct PidRowSpec {
     "\u00BA"                                                                                       \
     "C"
 
-constexpr PidRowSpec PidRows[] = {
+constexpr PidRowDef PidRows[] = {
     {74, 0.5, "mph", 0.805, 0, "km/h", 0},
     {77, 1.2, DEG_F, 0.6666, -32.0, DEG_C, 0},
     {78, 1.2, DEG_F, 0.6666, -32.0, DEG_C, 0},
@@ -75,7 +75,7 @@ constexpr PidRowSpec PidRows[] = {
     {439, 0.018, "psi", 0.125, 0, "kPa", 0},
 };
 
-struct ErmonRowSpec {
+struct ErmonRowDef {
     int row;
     double englishFactor;
     double englishOffset;
@@ -87,7 +87,7 @@ struct ErmonRowSpec {
 };
 
 // Quotients are computed here in double arithmetic, as the rows are defined.
-const ErmonRowSpec ErmonRows[] = {
+const ErmonRowDef ErmonRows[] = {
     {4, 1 / 40.95, 0, "%", 1 / 40.95, 0, "%", 0},
     {5, 1 / 40.95, 0, "%", 1 / 40.95, 0, "%", 0},
     {6, 1 / 40.95, 0, "%", 1 / 40.95, 0, "%", 0},
@@ -103,14 +103,14 @@ const ErmonRowSpec ErmonRows[] = {
     {16, 0.25, 0, DEG_F, 0.139, -128.0, DEG_C, 0},
     {17, 1.0, 0, "rpm", 1.0, 0, "rpm", 0},
 };
-const ErmonRowSpec DerpRow = {18, 1 / 2047.0, 0, " ", 1 / 2047.0, 0, " ", 1};
+const ErmonRowDef DerpRow = {18, 1 / 2047.0, 0, " ", 1 / 2047.0, 0, " ", 1};
 
 constexpr std::string_view DerpParts[] = {"7QZ383", "7QZ378", "7QZ378A", "7QZ386", "7QZ387"};
 
 #undef DEG_F
 #undef DEG_C
 
-PidScaleRow fromSpec(const ErmonRowSpec& s) {
+PidScaleRow fromDef(const ErmonRowDef& s) {
     PidScaleRow r;
     r.EnglishFactor = s.englishFactor;
     r.EnglishOffset = s.englishOffset;
@@ -140,7 +140,7 @@ std::size_t characters(std::string_view text) {
 
 PidScaleTable buildPidScaleTable() {
     PidScaleTable table{};
-    for (const PidRowSpec& s : PidRows) {
+    for (const PidRowDef& s : PidRows) {
         PidScaleRow& r = table[static_cast<std::size_t>(s.pid)];
         r.EnglishFactor = s.englishFactor;
         r.EnglishUnit = s.englishUnit;
@@ -156,12 +156,12 @@ PidScaleTable buildPidScaleTable() {
 
 ErmonScaleTable buildErmonScaleTable(std::string_view eecuSoftwarePart) {
     ErmonScaleTable table{};
-    for (const ErmonRowSpec& s : ErmonRows)
-        table[static_cast<std::size_t>(s.row)] = fromSpec(s);
+    for (const ErmonRowDef& s : ErmonRows)
+        table[static_cast<std::size_t>(s.row)] = fromDef(s);
     const std::string part = upper(eecuSoftwarePart);
     for (std::string_view p : DerpParts)
         if (part.find(p) != std::string::npos) {
-            table[18] = fromSpec(DerpRow);
+            table[18] = fromDef(DerpRow);
             break;
         }
     return table;

@@ -5,8 +5,8 @@
 
 namespace tvx3::livedata {
 
-// Registers the live data screens: the parameter menu, the parameter monitor and the special
-// tests.
+// Registers the live data screens: the parameter menu, the parameter monitor and the
+// controller self-tests.
 void registerScreens(ScreenRegistry& registry);
 
 } // namespace tvx3::livedata

@@ -107,7 +107,7 @@ TEST_F(StoreTest, VariableLengthParameters) {
     });
 }
 
-TEST_F(StoreTest, CountMismatchesAndEscapedSpecialsAreSkipped) {
+TEST_F(StoreTest, CountMismatchesAndEscapedPidsAreSkipped) {
     receive({142, 251, 3, 40, 30, 12, 247, 4, 1, 0, 0, 0, 233, 1, 5});
     const Bytes ignored[] = {
         {142, 251, 2, 40, 30, 84, 11},              // clock of two bytes

@@ -41,7 +41,7 @@ constexpr const char* Functions[] = {"MonitorParams",     "FaultCodes", "Diagnos
 
 class MainWindowFidelity : public Tvx3Truck {
 protected:
-    // Registers stand-ins for the parameter chooser and the special diagnostics screen.
+    // Registers stand-ins for the parameter chooser and the self-test screen.
     void registerLaterScreens() {
         for (const char* name : {"ParamMenu", "SpecialDiags"})
             window->screenRegistry().add(
@@ -73,7 +73,7 @@ protected:
 TEST_F(MainWindowFidelity, MenuButtonStatesHoldOnEveryShowing) {
     struct Case {
         const char* name;
-        bool laterScreens; // stand-ins for the parameter chooser and the special tests
+        bool laterScreens; // stand-ins for the parameter chooser and the self-tests
         int state;         // SetMenuButtons on the shown menu; 0: as the activation left it
         std::vector<bool> enabled;
     };
