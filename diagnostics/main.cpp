@@ -1,5 +1,6 @@
 // TVX3, the diagnostics program.
 #include "diagnostics/livedata/registerscreens.h"
+#include "diagnostics/records/registerscreens.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     // Every subsystem folder's screens.
     tvx3::shell::registerScreens(window.screenRegistry());
     tvx3::livedata::registerScreens(window.screenRegistry());
+    tvx3::records::registerScreens(window.screenRegistry());
     if (!window.Form_Load())
         return 0;
     if (window.quitRequested())

@@ -4,6 +4,7 @@
 // shared folder of the test's own, the simulated adapter in the test's RP1210 folder, the
 // settings in the test's store, message boxes and file dialogs answered from scripts.
 #include "diagnostics/livedata/registerscreens.h"
+#include "diagnostics/records/registerscreens.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -132,6 +133,7 @@ public:
         window = std::make_unique<tvx3::MDIMain>(dialogs);
         tvx3::shell::registerScreens(window->screenRegistry());
         tvx3::livedata::registerScreens(window->screenRegistry());
+        tvx3::records::registerScreens(window->screenRegistry());
         return window->Form_Load();
     }
 
