@@ -9,12 +9,14 @@
 #include "session/proghistory.h"
 #include "session/sessionstate.h"
 
+#include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -320,6 +322,7 @@ CDEECU::CDEECU(QWidget* mainWindow, QWidget* menu)
 
     setUnitTexts();
     clearsHelp(heading());
+    setFocusOrder();
 
     // Dependencies between controls, by click or by code.
     connect(smartFanBox_, &QCheckBox::toggled, this, [this](bool on) {
@@ -683,7 +686,63 @@ bool CDEECU::checkBeforeSave() {
     return true;
 }
 
+void CDEECU::setFocusOrder() {
+    // Tab goes down the fields, then the buttons; the coolant disengagement box comes last.
+    std::vector<QWidget*> order;
+    for (const char* name : {"Text1",
+                             "Text2",
+                             "Text3",
+                             "Text4",
+                             "Check11",
+                             "Text5",
+                             "Check12",
+                             "Check1",
+                             "optSmartFan0",
+                             "optSmartFan1",
+                             "optSmartFan2",
+                             "Check10",
+                             "Check2",
+                             "Text6",
+                             "Check3",
+                             "Check4",
+                             "Check5",
+                             "Check6",
+                             "chkGibBrakeInstalled",
+                             "Check7",
+                             "Check8",
+                             "chkAirCondInstalled"})
+        order.push_back(control<QWidget>(name));
+    order.insert(order.end(),
+                 {fuelCalibration_, cmdSaveExit(), cmdCancel(), boxes_.at(Box::CoolantOff)});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+// A typed character in one of the seven boxes: digits and backspace pass, anything else beeps.
+// A box whose text is exactly its limit long, with nothing selected, refuses all but backspace
+// with a beep, so a refused non-digit beeps twice there; a longer loaded text still takes
+// digits. True when the character is swallowed.
+bool CDEECU::boxKey(const QLineEdit* box, int maxLength, QChar typed) {
+    int code = typed.unicode();
+    const bool passed = platform::DigitKeyFilter(code);
+    if (box->text().size() == maxLength && !box->hasSelectedText() && typed != QChar('\b')) {
+        platform::beep();
+        return true;
+    }
+    return !passed;
+}
+
 bool CDEECU::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && state() == State::Editing) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        const auto* box = qobject_cast<QLineEdit*>(watched);
+        const auto rule = std::find_if(BoxRules.begin(), BoxRules.end(), [box](const BoxRule& r) {
+            return box && box->objectName() == QLatin1String(r.name);
+        });
+        if (rule != BoxRules.end() && !typed.isEmpty() &&
+            (typed[0].isPrint() || typed[0] == QChar('\b')))
+            return boxKey(box, rule->maxLength, typed[0]);
+    }
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut && state() == State::Editing) {
         if (auto* box = qobject_cast<QLineEdit*>(watched))

@@ -67,6 +67,9 @@ protected:
 private:
     using Family = tables::EngineCustomerData::Family;
 
+    void setFocusOrder();
+    static bool boxKey(const QLineEdit* box, int maxLength, QChar typed);
+
     bool earlier() const { return family_ == Family::Earlier; }
     bool loadEarlier();
     bool loadEdc7();

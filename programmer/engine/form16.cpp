@@ -6,6 +6,7 @@
 
 #include "tables/enginecustomerdata.h"
 
+#include "forms/help.h"
 #include "forms/hourglass.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace qwl3::engine {
 
@@ -41,8 +43,13 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
     setWindowTitle(Title);
     setModal(true);
     platform::setGeometryTwips(this, 0, 0, 4935, 2040);
-    auto* frame = new QGroupBox("Please enter Actual Trip Fuel consumption:", this);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    frame_ = new QGroupBox("Please enter Actual Trip Fuel consumption:", this);
+    QGroupBox* frame = frame_;
     frame->setObjectName("Frame1");
+    frame->setMouseTracking(true);
+    frame->installEventFilter(this);
     platform::setGeometryTwips(frame, 120, 120, 4695, 1815);
     label(frame, "Calculated Trip Fuel:", "Label1", 120, 360, 1815);
     calculated_ = label(frame, QString::number(calculated), "Label2", 2040, 360, 1215);
@@ -70,6 +77,8 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
 }
 
 bool Form16::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frame_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
+        platform::setHelpContextId(this, FrameHelpTopic);
     if (watched == actual_ && event->type() == QEvent::FocusOut && actual_->text().isEmpty())
         actual_->setText("0");
     if (event->type() == QEvent::KeyPress) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +25,10 @@ public:
     QLabel* Label2() const { return calculated_; }
     QPushButton* Command1() const { return cancel_; }
     QPushButton* Command2() const { return perform_; }
+    QGroupBox* Frame1() const { return frame_; }
+
+    // The help topic the pointer over the frame selects.
+    static constexpr int FrameHelpTopic = 222;
 
     // Perform Calibration: true when the new word was written.
     bool CalibrateFuel();
@@ -37,6 +42,7 @@ protected:
 private:
     double calculatedFuel_;
     int type_;
+    QGroupBox* frame_;
     QLineEdit* actual_;
     QLabel* calculated_;
     QPushButton* perform_;

@@ -11,15 +11,21 @@
 #include "engine/registerscreens.h"
 #include "engineidentification.h"
 
+#include "forms/help.h"
+#include "forms/keyfilters.h"
 #include "history_tables.h"
 #include "profile.h"
 #include "tables/enginecustomerdata.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTest>
 
 #include <filesystem>
 
@@ -462,6 +468,129 @@ TEST_F(EngineScreen, RefusedImageWriteStopsTheSave) {
     EXPECT_EQ(side(128)->accesses().size(), accesses); // no unprotected-data access
     EXPECT_TRUE(boxTexts().back().startsWith("The module did not accept the data."));
     EXPECT_EQ(engineRam(CalibrationTable)[368], 1);
+}
+
+TEST_F(EngineScreen, BoxesTakeDigitsUpToTheirExactLength) {
+    truckOf(5);
+    ASSERT_NE(open(), nullptr);
+    struct Case {
+        const char* box;
+        QString text;
+        Qt::Key key;
+        QString after;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"Text1", "2100", Qt::Key_5, "2100", 1},      // at the limit
+        {"Text1", "2100", Qt::Key_Period, "2100", 2}, // not a digit, and at the limit
+        {"Text1", "210", Qt::Key_5, "2105", 0},
+        {"Text1", "2100", Qt::Key_Backspace, "210", 0},
+        {"Text2", "203", Qt::Key_Minus, "203", 2},
+        {"Text2", "20", Qt::Key_Period, "20", 1},
+        {"Text6", " 1000", Qt::Key_5, " 10005", 0}, // a loaded text longer than the limit
+        {"Text4", "12.35", Qt::Key_1, "12.351", 0},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* b = box(c.box);
+        b->setText(c.text);
+        b->end(false);
+        const platform::BeepCounter beeps;
+        QTest::keyClick(b, c.key);
+        EXPECT_EQ(b->text(), c.after) << c.box << " " << c.text.toStdString();
+        EXPECT_EQ(beeps.count(), c.beeps) << c.box << " " << c.text.toStdString();
+    }
+    // With the whole text selected, as after the focus came, a digit replaces it.
+    box("Text1")->selectAll();
+    QTest::keyClick(box("Text1"), Qt::Key_7);
+    EXPECT_EQ(box("Text1")->text(), "7");
+}
+
+TEST_F(EngineScreen, TabVisitsTheFieldsThenTheButtonsThenTheDisengagementBox) {
+    truckOf(103);
+    ASSERT_NE(open(), nullptr);
+    const std::vector<QString> expected = {"Text1",
+                                           "Text2",
+                                           "Text3",
+                                           "Text4",
+                                           "Check11",
+                                           "Text5",
+                                           "Check12",
+                                           "Check1",
+                                           "optSmartFan0",
+                                           "optSmartFan1",
+                                           "optSmartFan2",
+                                           "Check10",
+                                           "Check2",
+                                           "Text6",
+                                           "Check3",
+                                           "Check4",
+                                           "Check5",
+                                           "Check6",
+                                           "chkGibBrakeInstalled",
+                                           "Check7",
+                                           "Check8",
+                                           "chkAirCondInstalled",
+                                           "cmdFuelCalibration",
+                                           "cmdSaveExit",
+                                           "cmdCancel",
+                                           "Text7"};
+    std::vector<QString> visited;
+    QWidget* first = box("Text1");
+    for (QWidget* w = first; visited.size() < expected.size() + 1; w = w->nextInFocusChain()) {
+        if (std::find(expected.begin(), expected.end(), w->objectName()) != expected.end())
+            visited.push_back(w->objectName());
+        if (w->nextInFocusChain() == first)
+            break;
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(EngineScreen, CoolantDifferenceNoticeAndTheThresholdSaved) {
+    truckOf(5);
+    ASSERT_NE(open(), nullptr);
+    struct Case {
+        QString on, off, offAfter;
+        bool notice;
+    };
+    for (const Case& c : {Case{"207", "195", "195", false}, Case{"205", "200", "195", true}}) {
+        box("Text2")->setText(c.on);
+        box("Text7")->setText(c.off);
+        const std::size_t shown = boxTexts().size();
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box("Text2"), &out);
+        EXPECT_EQ(box("Text7")->text(), c.offAfter) << c.on.toStdString();
+        ASSERT_EQ(boxTexts().size(), shown + (c.notice ? 1 : 0)) << c.on.toStdString();
+    }
+    EXPECT_EQ(boxTexts().back().toStdString(),
+              "The difference between the Coolant Temperature Engagement Threshold\r\nand the "
+              "Coolant Temperature Disengagement Threshold must be at least 10 \u00baF.\r\n\r\n"
+              "Ths Coolant Temperature Disengagement Threshold has been set to 195 \u00baF.");
+    EXPECT_EQ(msgBoxes->shown().back().title, "Notice");
+    save();
+    const auto& layout = EC::layoutOf(EC::Family::Earlier);
+    const std::string word = EC::wordBytes(EC::Family::Earlier, EC::temperatureCode(195, false));
+    const Bytes ram = engineRam();
+    const auto at = ram.begin() + layout.coolantFanOff;
+    EXPECT_EQ(Bytes(at, at + 2), Bytes(word.begin(), word.end()));
+    EXPECT_EQ(engineEeprom(), engineRam());
+}
+
+TEST_F(EngineScreen, FuelCalibrationDialogIsCentredAndItsFrameSelectsItsTopic) {
+    truckOf(103);
+    ASSERT_NE(open(), nullptr);
+    bool ran = false;
+    onNextModal<Form16>([&ran](Form16* dialog) {
+        ran = true;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE((dialog->geometry().center() - screen.center()).manhattanLength(), 5);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(dialog->Frame1(), &enter);
+        EXPECT_EQ(platform::helpContextId(dialog), 222);
+        dialog->Command1()->click();
+    });
+    screen_->cmdFuelCalibration()->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(engineRam(), image0_);
 }
 
 } // namespace
