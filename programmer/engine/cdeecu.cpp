@@ -280,6 +280,7 @@ FrameLayout CDEECU::frameLayout() {
     panel.height = 3135;
     panel.contentHeight = 6495;
     panel.helper = true;
+    panel.pageDownStop = 3200;
     layout.panel = panel;
     return layout;
 }

@@ -705,9 +705,11 @@ void ParameterScreenFrame::scrollPage(int direction) {
         return;
     const int page = platform::twipsToPixels(PageTwips);
     const int value = vscroll_->value();
+    const int stop = layout_.panel && layout_.panel->pageDownStop > 0
+                         ? platform::twipsToPixels(layout_.panel->pageDownStop)
+                         : vscroll_->maximum();
     if (direction > 0)
-        vscroll_->setValue(value >= vscroll_->maximum() - page ? vscroll_->maximum()
-                                                               : value + page);
+        vscroll_->setValue(value >= stop - page ? stop : value + page);
     else
         vscroll_->setValue(value <= page ? vscroll_->minimum() : value - page);
 }

@@ -135,6 +135,8 @@ struct FramePanel {
     int contentHeight = 5280;
     bool helper = true;
     int barLeft = 0; // VScroll1's left edge (240 wide); 0: at the viewport's right edge
+    // Where PgDn stops (twips), short of the bar's maximum; 0: at the maximum.
+    int pageDownStop = 0;
 };
 
 // A notice's place in twips (its size is the frame's: 3855 x 855).

@@ -13,6 +13,7 @@
 
 #include "forms/help.h"
 #include "forms/keyfilters.h"
+#include "forms/twips.h"
 #include "history_tables.h"
 #include "profile.h"
 #include "tables/enginecustomerdata.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -573,6 +575,61 @@ TEST_F(EngineScreen, CoolantDifferenceNoticeAndTheThresholdSaved) {
     const auto at = ram.begin() + layout.coolantFanOff;
     EXPECT_EQ(Bytes(at, at + 2), Bytes(word.begin(), word.end()));
     EXPECT_EQ(engineEeprom(), engineRam());
+}
+
+TEST_F(EngineScreen, PagingStopsShortOfTheBarsMaximum) {
+    truckOf(5);
+    CDEECU* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QScrollBar* bar = screen->VScroll1();
+    const auto px = [](int twips) { return platform::twipsToPixels(twips); };
+    EXPECT_EQ(bar->maximum(), px(3360));
+    bar->setValue(0);
+    // Pages of 1000 twips are whole pixels each, so a sum of them may differ by one.
+    for (const int to : {1000, 2000, 3000, 3200, 3200}) {
+        QTest::keyClick(screen->cmdSaveExit(), Qt::Key_PageDown);
+        EXPECT_NEAR(bar->value(), px(to), 1) << to;
+    }
+    for (const int to : {2200, 1200, 200, 0}) {
+        QTest::keyClick(screen->cmdSaveExit(), Qt::Key_PageUp);
+        EXPECT_NEAR(bar->value(), px(to), 1) << to;
+    }
+    // From where the bar alone reaches, PgDn comes back to the stop.
+    bar->setValue(bar->maximum());
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), px(3200));
+}
+
+TEST_F(EngineScreen, HelpLineFromThePointerAndFromTheNumberBoxesFocus) {
+    truckOf(103);
+    CDEECU* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const auto* frame2 = find<QWidget>("Frame2");
+    expectHelp(
+        screen,
+        {
+            {check("Check6"), QEvent::Enter, "Engine brake installed if checked.", 48},
+            {check("chkGibBrakeInstalled"), QEvent::Enter,
+             "Veltrig engine brake installed if checked.", 235},
+            {find<QRadioButton>("optSmartFan2"), QEvent::Enter, "Select smart fan type.", 139},
+            {find<QLabel>("Label2"), QEvent::Enter, "High idle engine speed.", 1},
+            {find<QLabel>("Label20"), QEvent::Enter,
+             "Coolant temperature fan disengagement threshold.", 257},
+            {box("Text4"), QEvent::FocusIn,
+             "The valid range for the A/C override time is 0 to 300 secs.", 2},
+            {box("Text2"), QEvent::FocusIn,
+             "The valid range for the Coolant Temperature Fan Engagement Threshold is 203 "
+             "to 210 \u00baF",
+             16},
+            {find<QWidget>("Frame1"), QEvent::Enter, "", 1},
+            {const_cast<QWidget*>(frame2), QEvent::Enter, "", 1},
+        },
+        "kept");
+    // Check boxes and option buttons leave the help line and topic alone on focus.
+    expectHelp(screen,
+               {{check("Check6"), QEvent::FocusIn, "kept", 1},
+                {find<QRadioButton>("optSmartFan1"), QEvent::FocusIn, "kept", 1}},
+               "kept");
 }
 
 TEST_F(EngineScreen, FuelCalibrationDialogIsCentredAndItsFrameSelectsItsTopic) {
