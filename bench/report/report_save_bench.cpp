@@ -21,9 +21,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -142,7 +144,6 @@ void selectAllSavedToFile(benchmark::State& state) {
     state.counters["pauses_ms"] = last.pausesMs;
     state.counters["ratio"] = needed > 0 ? last.elapsedMs / needed : 0;
 }
-BENCHMARK(selectAllSavedToFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -152,6 +153,14 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {name, nullptr};
     QApplication app(qtArgc, qtArgv);
     platform::installFormFonts();
+    // The test run's brief pass (a minimum time given) saves once; by hand it saves three times.
+    const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_min_time");
+    });
+    benchmark::RegisterBenchmark("selectAllSavedToFile", selectAllSavedToFile)
+        ->UseManualTime()
+        ->Iterations(brief ? 1 : 3)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
