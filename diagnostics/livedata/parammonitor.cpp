@@ -211,7 +211,7 @@ void ParamMonitor::buildAdvancedDisplay(QWidget* left) {
         int unit;
     };
     constexpr Column Columns[] = {
-        {120, 1560, 660, 2280}, {3000, 4680, 1020, 5760}, {6480, 8280, 580, 8880}};
+        {120, 1680, 540, 2280}, {3000, 5160, 540, 5760}, {6480, 8400, 480, 8880}};
     picAdvDisplay_ = placed<QWidget>(left, "picAdvDisplay", {0, 120, 9495, 2295});
     for (int i = 0; i < ::livedata::AdvancedRowCount; ++i) {
         const Column& c = Columns[i / 8];
