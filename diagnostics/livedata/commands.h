@@ -9,4 +9,7 @@ inline constexpr const char* ParamMenuCommand = "ParamMenu";
 
 inline constexpr const char* ParamMonitorCommand = "ParamMonitor";
 
+// The switch status display, which the diagnostic tools menu opens.
+inline constexpr const char* SwitchStatusCommand = "SwitchStatusForm";
+
 } // namespace tvx3::livedata

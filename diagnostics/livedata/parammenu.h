@@ -19,7 +19,7 @@ class ParamMenu : public Screen {
     Q_OBJECT
 public:
     // Whether the display options are offered on an engine of the advanced family; the
-    // program offers only the standard display until the advanced display is built.
+    // program registers the menu with both.
     enum class Displays { StandardOnly, StandardAndAdvanced };
 
     explicit ParamMenu(MDIMain& main, Displays displays = Displays::StandardOnly);

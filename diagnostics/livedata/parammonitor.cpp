@@ -1,6 +1,7 @@
 #include "diagnostics/livedata/parammonitor.h"
 
 #include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/idlespeed.h"
 #include "diagnostics/livedata/snapshot.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
@@ -22,6 +23,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -145,6 +147,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
 
     auto* left = placed<QWidget>(this, "LeftFrame", {0, 0, 9615, 5895});
     auto* panel = placed<QWidget>(left, "SSPanel1", {120, 120, 9375, 4095});
+    SSPanel1_ = panel;
     for (const int x : {80, 4800})
         label(panel, "lblDescription", {x, 120, 1200, 240}, 9, "Description")
             ->setStyleSheet("text-decoration: underline");
@@ -170,6 +173,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
     }
     label(left, "Label1", {4920, 4680, 2040, 240}, 9, "Fault Status :");
     FaultStatus_ = label(left, "FaultStatus", {6960, 4680, 2535, 240}, 9);
+    buildAdvancedDisplay(left);
 
     auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 5880, 9615, 735});
     hub_ = new screens::Hub(this, Rows, [](std::string_view) { return false; });
@@ -199,8 +203,55 @@ bool ParamMonitor::polling() const {
     return Timer1_->isActive() || inPoll_;
 }
 
+void ParamMonitor::buildAdvancedDisplay(QWidget* left) {
+    struct Column {
+        int description;
+        int value;
+        int valueWidth;
+        int unit;
+    };
+    constexpr Column Columns[] = {
+        {120, 1680, 540, 2280}, {3000, 5160, 540, 5760}, {6480, 8400, 480, 8880}};
+    picAdvDisplay_ = placed<QWidget>(left, "picAdvDisplay", {0, 120, 9495, 2295});
+    for (int i = 0; i < ::livedata::AdvancedRowCount; ++i) {
+        const Column& c = Columns[i / 8];
+        const int y = 120 + 240 * (i % 8);
+        const QString n = QString("(%1)").arg(i);
+        const char* caption =
+            i < 8 ? ::livedata::AdvancedPids[static_cast<std::size_t>(i)].caption
+                  : ::livedata::AdvancedErmonRows[static_cast<std::size_t>(i - 8)].caption;
+        lblAdvDescr_[i] = label(picAdvDisplay_, "lblAdvDescr" + n,
+                                {c.description, y, c.value - c.description, 240}, 8.25, caption);
+        lblAdvVal_[i] = label(picAdvDisplay_, "lblAdvVal" + n, {c.value, y, c.valueWidth, 240}, 9);
+        lblAdvVal_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        lblAdvUnit_[i] = label(picAdvDisplay_, "lblAdvUnit" + n, {c.unit, y, 600, 240}, 8.25);
+    }
+    for (QLabel* l : {lblAdvDescr_[::livedata::DerpRow], lblAdvVal_[::livedata::DerpRow],
+                      lblAdvUnit_[::livedata::DerpRow]})
+        l->hide();
+    const auto box = [&](const char* name, int top) {
+        auto* t = new QPlainTextEdit(left);
+        t->setObjectName(name);
+        t->setReadOnly(true);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        t->setBackgroundRole(QPalette::Button);
+        QPalette colours = t->palette();
+        colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+        t->setPalette(colours);
+        screens::place(t, {120, top, 4575, 975});
+        t->hide();
+        return t;
+    };
+    txtTorqueLimit_ = box("txtTorqueLimit", 2520);
+    txtEgrStatus_ = box("txtEgrStatus", 3600);
+    picAdvDisplay_->hide();
+}
+
 void ParamMonitor::Form_Activate() {
-    selectStandardDisplay();
+    if (programData().AdvancedDisplay)
+        selectAdvancedDisplay();
+    else
+        selectStandardDisplay();
     paused_ = false;
     pending_ = Request::None;
     activeFaults_ = false;
@@ -230,7 +281,63 @@ void ParamMonitor::Form_Unload() {
 }
 
 void ParamMonitor::selectStandardDisplay() {
+    screens::place(SSPanel1_, {120, 120, 9375, 4095});
+    picAdvDisplay_->hide();
+    txtTorqueLimit_->hide();
+    txtEgrStatus_->hide();
+    advanced_ = false;
+    programData().AdvancedDisplay = false;
+    interval_ = PollInterval;
     Timer1_->setInterval(platform::realMs(PollInterval));
+}
+
+void ParamMonitor::selectAdvancedDisplay() {
+    DisableMonitorButtons();
+    screens::place(SSPanel1_, {4920, 2520, 4575, 2175});
+    picAdvDisplay_->show();
+    txtTorqueLimit_->show();
+    txtEgrStatus_->show();
+    advanced_ = true;
+    interval_ = AdvancedPollInterval;
+    Timer1_->setInterval(platform::realMs(AdvancedPollInterval));
+}
+
+void ParamMonitor::updateAdvancedDisplay() {
+    const bool derp = ::livedata::reportsDerp(kernel().EecuSoftwarePart);
+    for (QLabel* l : {lblAdvDescr_[::livedata::DerpRow], lblAdvVal_[::livedata::DerpRow],
+                      lblAdvUnit_[::livedata::DerpRow]})
+        l->setVisible(derp);
+    const bool metric = kernel().settings.MetricUnits;
+    const ProgramData& d = programData();
+    for (int k = 0; k < 8; ++k) {
+        const ::livedata::AdvancedPid& p = ::livedata::AdvancedPids[static_cast<std::size_t>(k)];
+        const ::livedata::PidScaleRow& row = d.PidScales[static_cast<std::size_t>(p.pid)];
+        setText(lblAdvUnit_[k], metric ? row.MetricUnit : row.EnglishUnit);
+        std::string text =
+            ::livedata::advancedPidText(d.PidScales, p.pid, source_.readPID(p.mid, p.pid), metric);
+        if (std::find(faults_.pids.begin(), faults_.pids.end(), p.pid) != faults_.pids.end())
+            text = ::livedata::faultText();
+        setText(lblAdvVal_[k], text);
+    }
+    // One read that gets no answer ends this poll's reads: a silent engine controller
+    // holds the poll up for one read's wait only.
+    const ::livedata::ErmonValues values = ::livedata::readErmonValues(
+        derp, [](const ::livedata::ErmonRead& r, std::span<std::uint8_t> out) {
+            return session::ReadEecuRamMonitorRange(r.entry, r.variables, r.count, out,
+                                                    ErmonWaitMs) == 0;
+        });
+    const int rows = derp ? 16 : 15;
+    for (int i = 0; i < rows; ++i) {
+        const int slot = ::livedata::AdvancedErmonRows[static_cast<std::size_t>(i)].slot;
+        setText(lblAdvVal_[8 + i], ::livedata::ermonRowText(d.ErmonScales, slot, values, metric));
+        setText(lblAdvUnit_[8 + i], ::livedata::ermonUnitText(d.ErmonScales, slot, metric));
+    }
+    const QString torque = QString::fromStdString(::livedata::torqueLimitBox(values)).remove('\r');
+    if (txtTorqueLimit_->toPlainText() != torque)
+        txtTorqueLimit_->setPlainText(torque);
+    const QString egr = QString::fromStdString(::livedata::egrStatusBox(values)).remove('\r');
+    if (txtEgrStatus_->toPlainText() != egr)
+        txtEgrStatus_->setPlainText(egr);
 }
 
 void ParamMonitor::RequestSelectedParameters() {
@@ -280,8 +387,6 @@ void ParamMonitor::DisableMonitorButtons() {
 
 void ParamMonitor::EnableMonitorButtons() {
     hub_->setAllEnabled(true);
-    // Changing the idle speed comes with its own dialog, not part of this screen yet.
-    hub_->setEnabled("ChangeIdle", false);
     unsetCursor();
 }
 
@@ -323,6 +428,8 @@ void ParamMonitor::Timer1_Timer() {
     dateTime_ = ::livedata::dateTimeTexts(date, clock);
     for (int k = 0; k < static_cast<int>(selectedRows_.size()); ++k)
         refreshRow(k);
+    if (advanced_)
+        updateAdvancedDisplay();
     showFaultStatus();
     ++polls_;
     inPoll_ = false;
@@ -475,7 +582,15 @@ void ParamMonitor::click(Request request) {
         case Request::MainMenu:
             runRequest(request);
             return;
-        default: // Snapshot does nothing while paused; Change Idle Speed is not offered
+        case Request::ChangeIdle: {
+            const bool shown = MonitorIdleAction();
+            paused_ = false;
+            setPauseCaption(false);
+            if (!shown)
+                startTimer();
+            return;
+        }
+        default: // Snapshot does nothing while paused
             return;
         }
     }
@@ -492,6 +607,9 @@ void ParamMonitor::runRequest(Request request) {
         break;
     case Request::ViewFaults:
         MonitorViewFaultsAction();
+        break;
+    case Request::ChangeIdle:
+        MonitorIdleAction();
         break;
     case Request::Snapshot:
         WriteParameterSnapshot();
@@ -536,6 +654,19 @@ void ParamMonitor::MonitorPauseAction() {
     setPauseCaption(true);
 }
 
+bool ParamMonitor::MonitorIdleAction() {
+    if (!livedata::IdleSpeed::TestConditions()) {
+        platform::MsgBox(livedata::IdleSpeed::ConditionsMessage);
+        return false;
+    }
+    stopTimer();
+    session::dal::requestData(::livedata::EngineMid, session::ToolMid, 188);
+    // OK, Cancel and the close box all start the poll again.
+    livedata::IdleSpeed dialog(this, [this] { startTimer(); });
+    dialog.exec();
+    return true;
+}
+
 void ParamMonitor::MonitorViewFaultsAction() {
     stopTimer();
     programData().FltMenuCaller = 1;
@@ -545,6 +676,15 @@ void ParamMonitor::MonitorViewFaultsAction() {
 void ParamMonitor::WriteParameterSnapshot() {
     ::livedata::SnapshotPage page;
     page.vin = programData().VehicleVIN;
+    if (advanced_) {
+        for (int i = 0; i < ::livedata::AdvancedRowCount; ++i)
+            page.advancedRows.push_back({lblAdvDescr_[i]->text().toStdString(),
+                                         lblAdvVal_[i]->text().toStdString(),
+                                         lblAdvUnit_[i]->text().toStdString()});
+        // The boxes hold their lines with LF; the file takes CR LF.
+        for (const QPlainTextEdit* box : {txtTorqueLimit_, txtEgrStatus_})
+            page.advancedTexts.push_back(box->toPlainText().replace('\n', "\r\n").toStdString());
+    }
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &page.now);
     for (std::size_t k = 0; k < selectedRows_.size(); ++k)

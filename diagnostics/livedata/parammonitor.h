@@ -6,6 +6,7 @@
 // never acts in the middle of a poll: it leaves a request that the end of the poll carries
 // out.
 
+#include "diagnostics/livedata/advancedengine.h"
 #include "diagnostics/livedata/dalcoresource.h"
 #include "diagnostics/livedata/monitorvalues.h"
 #include "diagnostics/shell/screen.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
@@ -25,6 +27,9 @@ class ParamMonitor : public Screen {
 public:
     static constexpr int RowCount = 30;
     static constexpr int PollInterval = 220;
+    static constexpr int AdvancedPollInterval = 1000;
+    // The longest wait for one engine RAM-monitor read of the advanced view.
+    static constexpr int ErmonWaitMs = 1800;
     static constexpr int ScheduleSlots = 19;
 
     // The button requests, in their numbering.
@@ -45,6 +50,9 @@ public:
     int PollSlot() const { return pollSlot_; }
     Request PendingRequest() const { return pending_; }
     int polls() const { return polls_; }
+    bool advancedView() const { return advanced_; }
+    // The poll's timer interval as set now, in the program's milliseconds.
+    int pollInterval() const { return interval_; }
 
 signals:
     // Emitted at the end of every poll.
@@ -63,6 +71,11 @@ public slots:
 
 private:
     void selectStandardDisplay();
+    void selectAdvancedDisplay();
+    void updateAdvancedDisplay();
+    void buildAdvancedDisplay(QWidget* left);
+    // True when the conditions held and the dialog was shown.
+    bool MonitorIdleAction();
     void RequestSelectedParameters();
     void readPtoRoadSpeedLimit(int k, const std::string& caption);
     void DisableMonitorButtons();
@@ -95,6 +108,15 @@ private:
     std::array<QLabel*, RowCount> Valuel_{};
     std::array<QLabel*, 8> ControllV_{};
     QLabel* FaultStatus_ = nullptr;
+    QWidget* SSPanel1_ = nullptr;
+    QWidget* picAdvDisplay_ = nullptr;
+    std::array<QLabel*, ::livedata::AdvancedRowCount> lblAdvDescr_{};
+    std::array<QLabel*, ::livedata::AdvancedRowCount> lblAdvVal_{};
+    std::array<QLabel*, ::livedata::AdvancedRowCount> lblAdvUnit_{};
+    QPlainTextEdit* txtTorqueLimit_ = nullptr;
+    QPlainTextEdit* txtEgrStatus_ = nullptr;
+    bool advanced_ = false;
+    int interval_ = PollInterval;
 
     ::livedata::DalcoreLiveSource source_;
     int pollSlot_ = 1;

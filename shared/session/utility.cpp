@@ -131,11 +131,11 @@ int writeTable(std::uint8_t mid, int pieceWaitS, int tailWaitS, int table, int o
 // RAM-monitor read of the diagnostics program's range form: up to three requests, a short
 // pause, a 6 s status wait.
 int ramMonitorRange(std::uint8_t mid, int index, int entries, int count,
-                    std::span<std::uint8_t> buffer) {
+                    std::span<std::uint8_t> buffer, int requests = 3, double waitSeconds = 6) {
     if (!ExchangeAllowed() || count <= 0 || entries <= 0 ||
         static_cast<std::size_t>(count) > buffer.size() || count > 0xFFFF || entries > 0xFFFF)
         return -1;
-    for (int request = 1; request <= 3; ++request) {
+    for (int request = 1; request <= requests; ++request) {
         if (request > 1)
             PumpEvents();
         dal::clear66status(ToolMid);
@@ -147,7 +147,7 @@ int ramMonitorRange(std::uint8_t mid, int index, int entries, int count,
         DelayWithEvents(10);
         if (dal::get86(mid) != NoReply)
             return -1;
-        if (WaitForStatus66(ToolMid, 6) == 1)
+        if (WaitForStatus66(ToolMid, waitSeconds) == 1)
             return dal::read66Buffer(ToolMid, static_cast<std::uint16_t>(count), buffer.data()) == 0
                        ? 0
                        : -1;
@@ -345,6 +345,11 @@ int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer) {
 
 int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer) {
     return ramMonitorRange(EecuMid, index, entries, count, buffer);
+}
+
+int ReadEecuRamMonitorRange(int index, int entries, int count, std::span<std::uint8_t> buffer,
+                            int waitMs) {
+    return ramMonitorRange(EecuMid, index, entries, count, buffer, 1, waitMs / 1000.0);
 }
 
 void SendLinkOn(std::uint8_t mid) {

@@ -74,6 +74,10 @@ constexpr bool Saved(std::int16_t saveReply) {
 [[nodiscard]] int ReadEecuRamMonitor(int index, int count, std::span<std::uint8_t> buffer);
 [[nodiscard]] int ReadEecuRamMonitorRange(int index, int entries, int count,
                                           std::span<std::uint8_t> buffer);
+// The same with one request and a wait of at most waitMs for the data, for a caller that must
+// not stand still for long on a silent engine controller.
+[[nodiscard]] int ReadEecuRamMonitorRange(int index, int entries, int count,
+                                          std::span<std::uint8_t> buffer, int waitMs);
 
 // Session messages: queued, no reply awaited.
 void SendLinkOn(std::uint8_t mid);

@@ -154,18 +154,24 @@ TEST_F(ParamMenuScreen, ShowsTheCatalogueWithTheRunsSelection) {
     EXPECT_TRUE(control("DefaultSelections")->isDefault());
 }
 
-TEST_F(ParamMenuScreen, TheProgramOffersOnlyTheStandardDisplay) {
+// The menu the program registers offers both displays on an advanced engine and keeps the
+// advanced display chosen earlier in the run.
+TEST_F(ParamMenuScreen, TheProgramOffersTheAdvancedDisplay) {
     started();
     useAdvancedEngine(true);
     tvx3::programData().AdvancedDisplay = true;
     reopen();
     ASSERT_TRUE(tvx3::programData().AdvancedEngine);
     EXPECT_EQ(paramBox(36)->text(), "Boost Pressure (439)");
-    EXPECT_FALSE(control<QRadioButton>("optDisplayType(0)")->isVisible());
-    EXPECT_FALSE(control<QRadioButton>("optDisplayType(1)")->isVisible());
-    EXPECT_FALSE(tvx3::programData().AdvancedDisplay);
+    EXPECT_TRUE(control<QRadioButton>("optDisplayType(0)")->isVisible());
+    EXPECT_TRUE(control<QRadioButton>("optDisplayType(1)")->isVisible());
+    EXPECT_TRUE(control<QRadioButton>("optDisplayType(1)")->isChecked());
+    EXPECT_TRUE(tvx3::programData().AdvancedDisplay);
     clickBoxes(0, 8);
-    EXPECT_TRUE(boxes.shown().empty()) << "the standard display's limit";
+    ASSERT_EQ(boxes.shown().size(), 1u) << "the advanced display's limit";
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Only  7 parameters can be selected for the advanced display.");
+    EXPECT_EQ(checkedRows().size(), 7u);
 }
 
 TEST_F(ParamMenuScreen, AThirtyFirstBoxIsRefused) {

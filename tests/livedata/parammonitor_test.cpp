@@ -487,7 +487,7 @@ TEST_F(Monitor, DeferredButtonsAndThePausedRules) {
         fs::remove(snapshotFile());
         ParamMonitor* m = openMonitor({"Road Speed"});
         ASSERT_NE(m, nullptr);
-        EXPECT_FALSE(control("ChangeIdle")->isEnabled());
+        EXPECT_TRUE(control("ChangeIdle")->isEnabled());
         ASSERT_TRUE(polls(1));
         if (c.paused) {
             click("Pause");

@@ -13,6 +13,9 @@ constexpr std::uint8_t requestToAll = 0;
 constexpr std::uint8_t requestToOne = 128;
 constexpr std::uint8_t faultTablePid = 194;
 constexpr std::uint8_t clearPid = 195;
+constexpr std::uint8_t idleSpeedPid = 188;
+constexpr std::uint8_t engineMid = 128;
+constexpr std::uint8_t toolMid = 172;
 constexpr std::uint8_t clockPid = 251;
 constexpr std::uint8_t datePid = 252;
 
@@ -221,6 +224,12 @@ void Controller::receive(std::span<const std::uint8_t> m, Replies& replies) {
         // [sender, 251 or 252, 3, three bytes]: a clock or date message to all.
         if (m.size() >= 6 && m[2] == 3)
             takeClockMessage(first, m.subspan(3, 3));
+    } else if (first == idleSpeedPid) {
+        // [172, 188, low, high]: the tool sets the engine's idle speed.
+        if (mid_ == engineMid && m[0] == toolMid && m.size() >= 4) {
+            std::lock_guard lock(mutex_);
+            parameters_[idleSpeedPid] = static_cast<std::uint32_t>(m[2] | m[3] << 8);
+        }
     } else if (first == clearPid) {
         // [sender, 195, 3, MID, code, character]
         if (m.size() >= 6 && m[2] == 3 && m[3] == mid_)

@@ -1,0 +1,405 @@
+// The parameter monitor's advanced engine view, the idle speed change and the switch status
+// display end to end: the TVX3 main window against the simulated truck through the real
+// datalink library, on the real clock.
+#include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/idlespeed.h"
+#include "diagnostics/livedata/parammonitor.h"
+#include "diagnostics/livedata/switchstatusform.h"
+#include "diagnostics/shell/mainmenu.h"
+
+#include "profile.h"
+#include "tvx3_fixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using tvx3::ParamMonitor;
+using tvx3::livedata::IdleSpeed;
+using tvx3::livedata::SwitchStatusForm;
+
+class LiveTruck : public tvx3test::Tvx3Truck {
+protected:
+    void load(const char* profile) {
+        sim::loadProfileFile(truck(), fs::path(KDOR_SIM_PROFILES_DIR) / profile);
+        for (const std::uint8_t mid : {142, 128})
+            controller(mid)->setFaults({});
+    }
+    void SetUp() override {
+        Tvx3Truck::SetUp();
+        load("advanced_engine.json");
+    }
+    void TearDown() override {
+        Tvx3Truck::TearDown();
+        realClock_.reset();
+    }
+    // Started on the main menu with the engine part as the start-up would read it, then
+    // the clock at its real rate.
+    void startReal(const char* enginePart = "7QZ334A") {
+        started();
+        session::sessionState().EecuSoftwarePart = enginePart;
+        tvx3::ProgramData& d = tvx3::programData();
+        d.AdvancedEngine = tvx3::IsAdvancedEnginePart(enginePart);
+        d.ErmonScales = ::livedata::buildErmonScaleTable(enginePart);
+        realClock_.emplace(platform::ClockRate{1, 0, 0});
+    }
+    ParamMonitor* openMonitor(bool advanced) {
+        tvx3::ProgramData& d = tvx3::programData();
+        for (auto& row : d.ParamCatalogue)
+            row.Selected = 0;
+        d.AdvancedDisplay = advanced;
+        EXPECT_TRUE(window->open(tvx3::livedata::ParamMonitorCommand));
+        return qobject_cast<ParamMonitor*>(window->currentScreen());
+    }
+    bool polls(ParamMonitor* m, int n) {
+        const int until = m->polls() + n;
+        return waitFor([&] { return m->polls() >= until; }, 60s);
+    }
+    QString advValue(int i) const { return text(qPrintable(QString("lblAdvVal(%1)").arg(i))); }
+    QString advUnit(int i) const { return text(qPrintable(QString("lblAdvUnit(%1)").arg(i))); }
+    QLabel* advLabel(const char* kind, int i) const {
+        return control<QLabel>(qPrintable(QString("%1(%2)").arg(kind).arg(i)));
+    }
+
+    // The engine RAM-monitor entries the tool asked for, in order.
+    std::vector<int> engineRamMonitorReads() {
+        std::vector<int> out;
+        for (const sim::Bytes& m : truck().received())
+            if (m.size() >= 9 && m[0] == 172 && m[1] == 254 && m[2] == 128 && m[3] == 95 &&
+                m[5] == 'R' && m[6] == 255)
+                out.push_back(m[7] | m[8] << 8);
+        return out;
+    }
+    // The idle speed messages the tool sent.
+    std::vector<sim::Bytes> idleMessages() {
+        std::vector<sim::Bytes> out;
+        for (const sim::Bytes& m : truck().received())
+            if (m.size() == 4 && m[0] == 172 && m[1] == 188)
+                out.push_back(m);
+        return out;
+    }
+
+    // Runs act on the idle speed dialog once it is shown.
+    void onIdleDialog(std::function<void(IdleSpeed*)> act) {
+        pendingDialog_ = std::move(act);
+        dialogSeen_ = false;
+        std::shared_ptr<std::function<void()>> look = std::make_shared<std::function<void()>>();
+        *look = [this, look] {
+            auto* d = qobject_cast<IdleSpeed*>(QApplication::activeModalWidget());
+            if (!d) {
+                QTimer::singleShot(20, *look);
+                return;
+            }
+            dialogSeen_ = true;
+            pendingDialog_(d);
+        };
+        QTimer::singleShot(0, *look);
+    }
+
+    std::optional<testsupport::TestClock> realClock_;
+    std::function<void(IdleSpeed*)> pendingDialog_;
+    bool dialogSeen_ = false;
+};
+
+// The menu on the advanced engine offers the advanced display with its limit of seven.
+TEST_F(LiveTruck, MenuAdvancedLimit) {
+    startReal();
+    ASSERT_TRUE(tvx3::programData().AdvancedEngine);
+    ASSERT_TRUE(window->open(tvx3::livedata::ParamMenuCommand));
+    auto* advanced = control<QAbstractButton>("optDisplayType(1)");
+    ASSERT_NE(advanced, nullptr);
+    ASSERT_TRUE(advanced->isVisible());
+    advanced->click();
+    auto& defaults = session::sessionState().settings.DefaultSelections;
+    std::fill(defaults.begin(), defaults.end(), 0);
+    for (int k = 0; k < 10; ++k)
+        defaults[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k + 1);
+    click("DefaultSelections");
+    int checked = 0;
+    for (int row = 0; row < 10; ++row)
+        checked += control<QAbstractButton>(qPrintable(QString("ParamList(%1)").arg(100 + row)))
+                       ->isChecked();
+    EXPECT_EQ(checked, 7);
+    const QString limit = "Only  7 parameters can be selected for the advanced display.";
+    EXPECT_EQ(std::count_if(boxes.shown().begin(), boxes.shown().end(),
+                            [&](const auto& b) { return b.text == limit; }),
+              3);
+    // Twelve checked in the standard display, then Advanced and Next: refused, the menu stays.
+    control<QAbstractButton>("optDisplayType(0)")->click();
+    for (int row = 7; row < 12; ++row)
+        control<QAbstractButton>(qPrintable(QString("ParamList(%1)").arg(100 + row)))->click();
+    advanced->click();
+    const auto before = boxes.shown().size();
+    click("NextB");
+    ASSERT_EQ(boxes.shown().size(), before + 1);
+    EXPECT_EQ(boxes.shown().back().text, limit);
+    EXPECT_NE(screen("ParamMenu"), nullptr);
+}
+
+// The advanced rows in English units, the reason boxes, the seven engine reads of a poll and
+// the 1000 ms poll; an engine RAM monitor that falls silent shows "N/A" and costs one read's
+// wait; when it answers again the values return.
+TEST_F(LiveTruck, AdvancedRowsAndASilentEngineRamMonitor) {
+    startReal();
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->advancedView());
+    EXPECT_EQ(m->pollInterval(), 1000);
+    ASSERT_TRUE(waitFor([&] { return advValue(0) == " 1500" && advValue(7) == " 70"; }, 15s))
+        << advValue(0).toStdString() << "|" << advValue(7).toStdString();
+    EXPECT_EQ(advValue(1), " 20");
+    EXPECT_EQ(advValue(3), " 18");
+    EXPECT_EQ(advValue(4), " 55");
+    EXPECT_EQ(advValue(5), " 185");
+    EXPECT_EQ(advUnit(0), "rpm");
+    EXPECT_EQ(advValue(8), " 14.7") << "ambient pressure 810 / 55.145";
+    EXPECT_EQ(advUnit(8).trimmed(), "psi");
+    EXPECT_EQ(advValue(11), " 1758") << "turbo speed 30 x 58.61";
+    EXPECT_EQ(advValue(17), "NO");
+    EXPECT_EQ(advValue(21), " 600");
+    EXPECT_FALSE(advLabel("lblAdvDescr", 23)->isVisible()) << "DERP only for its parts";
+    EXPECT_EQ(text("txtTorqueLimit"),
+              "Torque limited by :\n\tHigh Coolant Temperature\n\tTorque Limit Switch\n");
+    EXPECT_EQ(text("txtEgrStatus"), "EGR is OFF because :\n\tEngine Brake Active\n");
+    truck().clearReceived();
+    ASSERT_TRUE(polls(m, 2));
+    std::vector<int> reads = engineRamMonitorReads();
+    ASSERT_GE(reads.size(), 6u);
+    EXPECT_EQ(std::vector<int>(reads.begin(), reads.begin() + 6),
+              (std::vector<int>{49, 72, 79, 84, 89, 97}));
+
+    side(128)->setFault(sim::Request::ramMonitorRead, {.kind = sim::ReplyFault::Kind::silence});
+    ASSERT_TRUE(waitFor([&] { return advValue(8) == "N/A"; }, 20s));
+    ASSERT_TRUE(polls(m, 1));
+    truck().clearReceived();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(polls(m, 2));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 7s) << "two polls with a silent engine: each about 1 s wait and one read";
+    reads = engineRamMonitorReads();
+    EXPECT_LE(reads.size(), 3u);
+    for (int i = 8; i < 23; ++i)
+        EXPECT_EQ(advValue(i), "N/A") << i;
+    EXPECT_EQ(advValue(0), " 1500") << "the PID rows go on";
+    EXPECT_EQ(text("txtTorqueLimit"), "Torque limited by :\n\tN/A\n");
+
+    side(128)->clearFaults();
+    EXPECT_TRUE(waitFor([&] { return advValue(8) == " 14.7"; }, 20s));
+}
+
+// Metric units: the three temperatures of the conversion groups without a leading blank, the
+// others with one.
+TEST_F(LiveTruck, AdvancedRowsMetric) {
+    platform::Registry store;
+    store.setString(tvx3test::CommonStoreKey, "Units", "Metric");
+    startReal();
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitFor([&] { return advValue(7) == "21.09"; }, 15s)) << advValue(7).toStdString();
+    EXPECT_EQ(advValue(5), "84.915");
+    EXPECT_EQ(advValue(6), "48.84");
+    EXPECT_EQ(advValue(4), " 88.55");
+    EXPECT_EQ(advValue(3), " 125");
+}
+
+// A DERP part shows row 23 and reads entry 98.
+TEST_F(LiveTruck, DerpRowForItsParts) {
+    load("advanced_engine_derp.json");
+    startReal("7QZ386");
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitFor([&] { return advValue(23) == "2.0"; }, 15s)) << advValue(23).toStdString();
+    EXPECT_TRUE(advLabel("lblAdvDescr", 23)->isVisible());
+    EXPECT_EQ(advLabel("lblAdvDescr", 23)->text(), "DERP");
+}
+
+// Change Idle Speed: 600 rpm goes out twice, 200 ms apart, and the engine reports it; the
+// dialog shows what the store held.
+TEST_F(LiveTruck, IdleSpeedSet) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(m, 2));
+    controller(128)->setParameter(188, 2480);
+    ASSERT_TRUE(polls(m, 5)); // slot 4 asks for 188
+    truck().clearReceived();
+    QString shown;
+    std::chrono::steady_clock::duration okTook{};
+    onIdleDialog([&](IdleSpeed* d) {
+        auto* value = d->findChild<QLineEdit*>("IdleValue");
+        shown = value->text();
+        value->setText("600");
+        const auto start = std::chrono::steady_clock::now();
+        d->findChild<QPushButton*>("OK")->click();
+        okTook = std::chrono::steady_clock::now() - start;
+    });
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    EXPECT_EQ(shown, " 620");
+    EXPECT_GE(okTook, 200ms);
+    ASSERT_TRUE(waitFor([&] { return idleMessages().size() >= 2; }, 5s));
+    EXPECT_EQ(idleMessages(), (std::vector<sim::Bytes>(2, sim::Bytes{172, 188, 0x60, 0x09})));
+    EXPECT_TRUE(waitFor([&] { return controller(128)->parameter(188) == 2400u; }, 5s));
+    EXPECT_TRUE(polls(m, 2)) << "the poll runs again";
+}
+
+// Each failed or unmet condition refuses with the monitor's message and sends nothing.
+TEST_F(LiveTruck, IdleSpeedRefused) {
+    struct Case {
+        int entry;
+        std::optional<sim::Bytes> value; // nothing: the read fails
+        const char* failure;
+    };
+    const Case cases[] = {
+        {111, sim::Bytes{0, 0}, nullptr},
+        {203, sim::Bytes{0}, nullptr},
+        {104, sim::Bytes{5, 0}, nullptr},
+    };
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    for (const Case& c : cases) {
+        const auto kept = side(142)->entry(static_cast<std::uint16_t>(c.entry));
+        side(142)->setEntry(static_cast<std::uint16_t>(c.entry), *c.value);
+        truck().clearReceived();
+        const auto before = boxes.shown().size();
+        click("ChangeIdle");
+        ASSERT_TRUE(waitFor([&] { return boxes.shown().size() > before; }, 20s)) << c.entry;
+        EXPECT_EQ(boxes.shown().back().text, IdleSpeed::ConditionsMessage);
+        ASSERT_TRUE(polls(m, 2)) << c.entry;
+        EXPECT_TRUE(idleMessages().empty());
+        side(142)->setEntry(static_cast<std::uint16_t>(c.entry), *kept);
+    }
+    // A failed pedal read counts as pressed: its message, then the refusal.
+    side(142)->setFault(sim::Request::ramMonitorRead,
+                        {.kind = sim::ReplyFault::Kind::refusal, .after = 2, .times = 1});
+    const auto before = boxes.shown().size();
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return boxes.shown().size() >= before + 2; }, 20s));
+    EXPECT_EQ(boxes.shown()[before].text, "Failed to read accel pedal position");
+    EXPECT_EQ(boxes.shown()[before + 1].text, IdleSpeed::ConditionsMessage);
+    side(142)->clearFaults();
+}
+
+// Enter with 800 sends nothing and the dialog stays; the close box acts as Cancel and the
+// poll runs again.
+TEST_F(LiveTruck, IdleSpeedEnterAndCloseBox) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    bool stayed = false;
+    onIdleDialog([&](IdleSpeed* d) {
+        auto* value = d->findChild<QLineEdit*>("IdleValue");
+        value->setText("800");
+        value->setFocus();
+        QTest::keyClick(value, Qt::Key_Return);
+        stayed = d->isVisible() && value->text() == "800";
+        d->close();
+    });
+    truck().clearReceived();
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(idleMessages().empty());
+    EXPECT_TRUE(polls(m, 2)) << "the close box restarted the poll";
+}
+
+// The switch rows follow the truck's switches; Back returns to the diagnostic tools menu.
+TEST_F(LiveTruck, SwitchStatusRows) {
+    startReal();
+    ASSERT_TRUE(window->open(tvx3::livedata::SwitchStatusCommand));
+    auto* form = qobject_cast<SwitchStatusForm*>(window->currentScreen());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitFor([&] { return text("TorqueLimitState") == "On"; }, 15s));
+    EXPECT_EQ(text("ParkingBrakeState"), "Off");
+    EXPECT_EQ(text("Pto1State"), "Off");
+    EXPECT_EQ(text("SpeedControlState"), "On");
+    EXPECT_EQ(text("LogicalPto1State"), "Engaged");
+    EXPECT_EQ(text("LogicalPto3State"), "Disengaged");
+    EXPECT_TRUE(waitFor([&] { return text("ShutdownLampState") == "On"; }, 10s));
+    EXPECT_TRUE(waitFor([&] { return text("FanClutchState") == "On"; }, 10s));
+    EXPECT_TRUE(control<QLabel>("FanClutchLabel")->isVisible());
+    EXPECT_TRUE(control<QLabel>("AirFilterLabel")->isVisible()) << "step 41";
+    EXPECT_EQ(form->pollInterval(), 250);
+
+    side(142)->setSwitchData({0, 0x33, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00});
+    EXPECT_TRUE(waitFor([&] { return text("ParkingBrakeState") == "On"; }, 10s));
+    EXPECT_EQ(text("TorqueLimitState"), "Off");
+    EXPECT_EQ(text("LogicalFanOverrideState"), "Engaged");
+    EXPECT_EQ(text("LogicalPto1State"), "Disengaged");
+    controller(142)->setParameter(155, 0x40FF);
+    controller(142)->setParameter(44, 0x0F);
+    EXPECT_TRUE(waitFor([&] { return text("RelaySpare3State") == "On"; }, 10s));
+    EXPECT_TRUE(waitFor([&] { return text("MalfLampState") == "Not available"; }, 10s));
+    EXPECT_EQ(text("RelaySpare1State"), "Off");
+
+    // The requests cycle 155, 66, 154.
+    truck().clearReceived();
+    ASSERT_TRUE(waitFor([&] { return form->ticks() >= 0 && truck().received().size() > 20; }));
+    std::vector<std::pair<int, int>> asked;
+    for (const sim::Bytes& b : truck().received())
+        if (b.size() == 4 && b[0] == 172 && b[1] == 128)
+            asked.emplace_back(b[3], b[2]);
+    ASSERT_GE(asked.size(), 3u);
+    const auto first = std::find(asked.begin(), asked.end(), std::pair{142, 155});
+    ASSERT_TRUE(first != asked.end() && asked.end() - first >= 3);
+    EXPECT_EQ(*(first + 1), (std::pair{142, 66}));
+    EXPECT_EQ(*(first + 2), (std::pair{128, 154}));
+
+    click("Back");
+    EXPECT_TRUE(waitFor([&] { return screen("DiagnosticToolsMenu") || screen("MainMenu"); }, 5s));
+}
+
+// Fan Clutch hidden at step 12 and shown at step 16; an engine of another make: the first two
+// requests go to the engine controller and the rows of newer steps stay hidden.
+TEST_F(LiveTruck, SwitchStatusStepsAndOtherMake) {
+    struct Case {
+        const char* softwareId;
+        bool otherMake;
+        bool fanClutch;
+        std::uint8_t vehicleRequests;
+    };
+    const Case cases[] = {
+        {"7QZ312B03", false, false, 142},
+        {"7QZ316B03", false, true, 142},
+        {"7QZ341B03", true, true, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.softwareId);
+        controller(142)->setData(234, tvx3test::bytesOf(c.softwareId));
+        side(142)->setEntry(540, sim::Bytes{static_cast<std::uint8_t>(c.otherMake ? 1 : 0)});
+        startReal();
+        ASSERT_TRUE(window->hasScreen(tvx3::livedata::SwitchStatusCommand));
+        ASSERT_TRUE(window->open(tvx3::livedata::SwitchStatusCommand));
+        truck().clearReceived();
+        ASSERT_TRUE(waitFor([&] { return text("ShutdownLampState") == "On"; }, 15s));
+        EXPECT_EQ(control<QLabel>("FanClutchLabel")->isVisible(), c.fanClutch);
+        EXPECT_FALSE(control<QLabel>("AirFilterLabel")->isVisible());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                for (const sim::Bytes& b : truck().received())
+                    if (b.size() == 4 && b[0] == 172 && b[1] == 128 && b[2] == 66)
+                        return true;
+                return false;
+            },
+            10s));
+        for (const sim::Bytes& b : truck().received()) {
+            if (b.size() == 4 && b[0] == 172 && b[1] == 128 && (b[2] == 66 || b[2] == 155)) {
+                EXPECT_EQ(b[3], c.vehicleRequests);
+            }
+        }
+        window.reset();
+        realClock_.reset();
+        session::Close_Port();
+    }
+}
+
+} // namespace
