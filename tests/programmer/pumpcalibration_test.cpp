@@ -304,4 +304,15 @@ TEST(PumpCodeTableFile, AMissingFileAcceptsNoCode) {
     EXPECT_TRUE(ValidPumpCode(read, "1234", 5));
 }
 
+// The sample beside the program and the tests' copy read without a skipped line.
+TEST(PumpCodeTableFile, TheShippedSampleAndTheTestsCopyAreSound) {
+    for (const char* file : {KDOR_SAMPLE_PUMP_CODES, KDOR_SIM_PUMP_CODES}) {
+        SCOPED_TRACE(file);
+        const PumpCodeTable table = loadPumpCodeTable(file);
+        EXPECT_TRUE(table.readable);
+        EXPECT_TRUE(table.problems.empty());
+        EXPECT_EQ(table.codes.size(), 5u);
+    }
+}
+
 } // namespace
