@@ -4,8 +4,8 @@
 
 namespace qwl3::engine {
 
-// Registers the engine controller screens (the engine customer data screen) for the commands
-// of their main menu buttons.
+// Registers the engine controller screens (the engine customer data screen, the unit pump
+// calibration screen) for the commands of their main menu buttons.
 void registerScreens(ScreenRegistry& registry);
 
 } // namespace qwl3::engine

@@ -260,11 +260,11 @@ void ParameterScreenFrame::buildHeader() {
     QFont courier("Courier New");
     courier.setPointSizeF(8.25);
     // The engine header's captions of the serial rows.
-    const std::map<std::string_view, const char*> engineCaptions{
-        {"lblVehID", "Veh ID#:"},
-        {"lblVehSN", "Veh SN#:"},
-        {"lblEngSN", "Eng SN#:"},
+    std::map<std::string_view, const char*> engineCaptions{
         {"lblSVersion", "EECU Software Version:"}};
+    if (!layout_.engineHeaderVehicleRows)
+        engineCaptions.insert(
+            {{"lblVehID", "Veh ID#:"}, {"lblVehSN", "Veh SN#:"}, {"lblEngSN", "Eng SN#:"}});
     for (const Row& r : rows) {
         const auto engine = engineCaptions.find(r.name);
         const char* text =
@@ -392,11 +392,12 @@ void ParameterScreenFrame::Form_Activate() {
             }
             const auto& histories = session::sessionState().ProgHistorySummary;
             const auto& engineHistories = session::sessionState().EecuHistorySummary;
+            const bool engineRows = layout_.engineHeader && !layout_.engineHeaderVehicleRows;
             header_.at("lblOemInfo")
-                ->setText(latin1(layout_.engineHeader ? engineHistories[0] : histories[0]));
+                ->setText(latin1(engineRows ? engineHistories[0] : histories[0]));
             header_.at("lblVehicle")->setText(latin1(histories[1]));
             header_.at("lblCustInfo")
-                ->setText(latin1(layout_.engineHeader ? engineHistories[1] : histories[2]));
+                ->setText(latin1(engineRows ? engineHistories[1] : histories[2]));
             header_.at("lblFleetInfo")->setText(latin1(histories[3]));
             namespace ID = tables::IdentificationData;
             const session::TableText identity =
@@ -609,7 +610,7 @@ void ParameterScreenFrame::cmdSaveExit_Click() {
     clampAll();
     if (!checkBeforeSave())
         return;
-    if (!session::ConfirmSaveSettings(layout_.saveTitle)) {
+    if (!confirmSave()) {
         cancel_->setFocus();
         return;
     }
@@ -633,6 +634,10 @@ void ParameterScreenFrame::cmdSaveExit_Click() {
                          platform::MsgBoxIcon::Critical);
     }
     leave();
+}
+
+bool ParameterScreenFrame::confirmSave() {
+    return session::ConfirmSaveSettings(layout_.saveTitle);
 }
 
 void ParameterScreenFrame::cmdCancel_Click() {

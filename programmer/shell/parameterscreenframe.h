@@ -46,7 +46,8 @@
 //     every numeric box clamped (in the order they were added)
 //     checkBeforeSave() the screen's own checks with its messages, before the confirmation;
 //                       false stays in editing
-//     ConfirmSaveSettings(save title): No keeps the entries, focus on Cancel, nothing written
+//     confirmSave()     the confirmation, by default ConfirmSaveSettings(save title); false
+//                       keeps the entries, focus on Cancel, nothing written
 //     writeFields()     writes the TableFields (write order); stops at the first failure
 //     TriggerSave_Programming_History(142, data type), only when every write succeeded
 //   Leaving (Cancel, Esc, the end of Save/Exit, closing the window), once:
@@ -172,6 +173,10 @@ struct FrameLayout {
     // "EECU Software Version:") EecuSoftwarePart; the serial rows are captioned "Veh ID#:",
     // "Veh SN#:" and "Eng SN#:".
     bool engineHeader = false;
+    // With engineHeader: the history rows and the serial captions stay the vehicle header's
+    // (ProgHistorySummary of data types 0-3, "Vehicle ID#:", ...); only the datafile and
+    // software rows are the engine's.
+    bool engineHeaderVehicleRows = false;
 };
 
 // One table field: read once at opening and written at Save/Exit.
@@ -405,6 +410,7 @@ protected:
     virtual void applyRules() {}
     virtual bool saveAllowed() const { return true; }
     virtual bool checkBeforeSave() { return true; }
+    [[nodiscard]] virtual bool confirmSave();
     [[nodiscard]] virtual bool writeFields();
     virtual void onLeave() {}
 

@@ -178,7 +178,27 @@ inline constexpr int FuelCounterLength = 4;
 namespace tables::EngineCalibrationData {
 
 inline constexpr int TableNumber = 2;
+
+// The unit pump calibration of each cylinder. Maps and words lie in slot order (see the unit
+// pump screen's CylinderSlot), pump records in cylinder order.
+// EDC7 family: six pump records from byte 1 (code 4, "*", serial number 9, "*").
+inline constexpr int PumpRecordsOffset = 1;
+inline constexpr int PumpRecordLength = 15;
+inline constexpr int PumpRecordCount = 6;
+// Earlier family: a 46-byte slot each, its first 30 bytes the map (15 words, low byte first).
+inline constexpr int EarlierMapOffset = 0;
+inline constexpr int EarlierMapSlot = 46;
+inline constexpr int EarlierMapLength = 30;
+// EDC7 family: a 48-byte slot each from byte 106, its first 34 bytes the map (17 words, high
+// byte first).
+inline constexpr int Edc7MapOffset = 106;
+inline constexpr int Edc7MapSlot = 48;
+inline constexpr int Edc7MapLength = 34;
 // Boost pressure output on the J1587 datalink, 1 = yes (earlier engine family).
 inline constexpr int BoostOutputOffset = 368;
+// Earlier family, types 8-10: one calibration word per slot from byte 370, low byte first.
+inline constexpr int EarlierWordOffset = 370;
+// EDC7 family: one calibration word per slot from byte 500, high byte first.
+inline constexpr int Edc7WordOffset = 500;
 
 } // namespace tables::EngineCalibrationData

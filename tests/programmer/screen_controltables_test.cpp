@@ -5,6 +5,7 @@
 #include "drivectl/cruise.h"
 #include "drivectl/throttle.h"
 #include "engine/cdeecu.h"
+#include "engine/upcal.h"
 #include "fanover.h"
 #include "fleet/fltdisp.h"
 #include "maintenance/cdlabels.h"
@@ -80,6 +81,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"MMonitor", MMonitor::frameLayout(), MMonitor::controlTable()},
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
         {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
+        {"UPCal", engine::UPCal::frameLayout(), engine::UPCal::controlTable()},
         {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
     };
     for (const Screen& s : screens) {
@@ -114,6 +116,7 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"MMonitor", [](QWidget* w) { return std::make_unique<MMonitor>(w, nullptr); }},
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
         {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
+        {"UPCal", [](QWidget* w) { return std::make_unique<engine::UPCal>(w, nullptr); }},
         {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
