@@ -350,10 +350,9 @@ int compressionGauge(double ratio) {
 std::optional<RunUpRecord> runUpRecord(std::span<const std::uint8_t> reply, int cylinderAsked) {
     if (reply.size() != RunUpRecordLength || reply[0] != cylinderAsked)
         return std::nullopt;
-    const std::uint32_t raw = static_cast<std::uint32_t>(reply[1]) |
-                              static_cast<std::uint32_t>(reply[2]) << 8 |
-                              static_cast<std::uint32_t>(reply[3]) << 16 |
-                              static_cast<std::uint32_t>(reply[4]) << 24;
+    const std::uint32_t raw =
+        static_cast<std::uint32_t>(reply[1]) | static_cast<std::uint32_t>(reply[2]) << 8 |
+        static_cast<std::uint32_t>(reply[3]) << 16 | static_cast<std::uint32_t>(reply[4]) << 24;
     return RunUpRecord{static_cast<std::int32_t>(raw & 0x7FFFFFFFu), wordLE(reply, 5),
                        wordLE(reply, 7)};
 }

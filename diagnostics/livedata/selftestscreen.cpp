@@ -5,10 +5,10 @@
 #include "diagnostics/shell/programdata.h"
 
 #include "session/dalcoreextras.h"
+#include "session/dalcorelibrary.h"
 #include "session/datetime.h"
 #include "session/historyrecords.h"
 #include "session/passwordaccess.h"
-#include "session/dalcorelibrary.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
@@ -1391,23 +1391,21 @@ bool SpecialDiags::EngineCompressionExec() {
 }
 
 void SpecialDiags::requestCompressionRecord(int cylinder) {
-    RequestDiagTestData(sp::EngineMid, sp::CompressionTest, 0,
-                        [this, cylinder](const DataReply& reply) {
-                            auto& row = CylinderTestData_[static_cast<std::size_t>(cylinder - 1)];
-                            const auto record =
-                                reply ? sp::compressionRecord(*reply, cylinder) : std::nullopt;
-                            if (record) {
-                                row = {record->first, record->second, 0};
-                            } else {
-                                row = {0, 0, 0};
-                                missing_ += "Results missing for cylinder " +
-                                            std::to_string(cylinder) + CrLf;
-                            }
-                            if (cylinder < CylinderCount_)
-                                requestCompressionRecord(cylinder + 1);
-                            else
-                                finishCompression();
-                        });
+    RequestDiagTestData(
+        sp::EngineMid, sp::CompressionTest, 0, [this, cylinder](const DataReply& reply) {
+            auto& row = CylinderTestData_[static_cast<std::size_t>(cylinder - 1)];
+            const auto record = reply ? sp::compressionRecord(*reply, cylinder) : std::nullopt;
+            if (record) {
+                row = {record->first, record->second, 0};
+            } else {
+                row = {0, 0, 0};
+                missing_ += "Results missing for cylinder " + std::to_string(cylinder) + CrLf;
+            }
+            if (cylinder < CylinderCount_)
+                requestCompressionRecord(cylinder + 1);
+            else
+                finishCompression();
+        });
 }
 
 void SpecialDiags::finishCompression() {
@@ -1442,8 +1440,8 @@ void SpecialDiags::finishCompression() {
 void SpecialDiags::FormatEngCompressPicMsg(int step) {
     if (step == 2) {
         const std::string text = dateLine() + CrLf + CrLf + std::string(12, ' ') + "Cylinder" +
-                                 std::string(4, ' ') + "Actual Compression" +
-                                 std::string(4, ' ') + CrLf;
+                                 std::string(4, ' ') + "Actual Compression" + std::string(4, ' ') +
+                                 CrLf;
         PicMsg_ += text;
         TestResults_ += text;
     } else if (step == 3) {
@@ -1749,9 +1747,9 @@ void SpecialDiags::cbVGTTest_Click() {
         DisplayPicMsg();
         if (!sp::vgtLevelSupported(engine_.level)) {
             appendText(CrLf + "This test is valid only for EDC7 ECU's." + CrLf);
-            for (const char* name : {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest",
-                                     "cbEngineCompression", "cbEngBrakeRelayClickTest",
-                                     "cbWireTest"})
+            for (const char* name :
+                 {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest", "cbEngineCompression",
+                  "cbEngBrakeRelayClickTest", "cbWireTest"})
                 button(name)->setEnabled(true);
             b->setEnabled(false);
             cbBack_->setEnabled(true);
@@ -1927,8 +1925,8 @@ void SpecialDiags::programVaneLimits(const sp::VaneLimits& fresh) {
             DisplayPicMsg();
             platform::MsgBox("Failed to write VGT position voltages", "VGT Test");
         } else {
-            PicMsg_ = "Minimum position value written" + CrLf + "Maximum position value written" +
-                      CrLf;
+            PicMsg_ =
+                "Minimum position value written" + CrLf + "Maximum position value written" + CrLf;
             DisplayPicMsg();
             bool saved = false;
             {

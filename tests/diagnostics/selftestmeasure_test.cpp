@@ -125,19 +125,16 @@ TEST_F(MeasuringTests, CompressionMeasuresEveryCylinderAndReports) {
 TEST_F(MeasuringTests, CompressionTakesOnlyTheRecordOfTheCylinderAsked) {
     // Cylinder 3 answers with cylinder 2's record, cylinder 5 not at all, cylinder 6 with a
     // short record.
-    side(128)->setTestRecords(Compression, {Bytes{1, 0x2C, 0x01, 0x64, 0},
-                                            Bytes{2, 0x40, 0x01, 0x64, 0},
-                                            Bytes{2, 0x90, 0x01, 0x64, 0},
-                                            Bytes{4, 0x36, 0x01, 0x64, 0},
-                                            std::nullopt,
-                                            Bytes{6, 0x36, 0x01, 0x64}});
+    side(128)->setTestRecords(Compression,
+                              {Bytes{1, 0x2C, 0x01, 0x64, 0}, Bytes{2, 0x40, 0x01, 0x64, 0},
+                               Bytes{2, 0x90, 0x01, 0x64, 0}, Bytes{4, 0x36, 0x01, 0x64, 0},
+                               std::nullopt, Bytes{6, 0x36, 0x01, 0x64}});
     openScreen();
     click("cbEngineCompression");
     click("cbEngineCompression");
     ASSERT_TRUE(waitFor([&] { return messages().contains(": 1"); }, 60s));
     for (int n : {3, 5, 6})
-        EXPECT_TRUE(messages().contains("Results missing for cylinder " + QString::number(n)))
-            << n;
+        EXPECT_TRUE(messages().contains("Results missing for cylinder " + QString::number(n))) << n;
     for (int n : {1, 2, 4})
         EXPECT_FALSE(messages().contains("Results missing for cylinder " + QString::number(n)))
             << n;
@@ -199,8 +196,8 @@ TEST_F(MeasuringTests, RunUpRunsEveryCylinderThreeTimesAndEvaluates) {
     truck().clearReceived();
     click("cbEngRunUpTest");
     EXPECT_EQ(caption("cbEngRunUpTest"), "Stop Test");
-    ASSERT_TRUE(waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); },
-                        90s));
+    ASSERT_TRUE(
+        waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); }, 90s));
     const std::vector<std::uint8_t> pass{1, 2, 3, 4, 5, 6};
     std::vector<std::uint8_t> three;
     for (int p = 0; p < 3; ++p)
@@ -229,7 +226,8 @@ TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
     setConditions(0, 600, 0, 1);
     // Cylinder 2 answers with cylinder 1's record, cylinder 3 not at all.
     Bytes one{1, 0x20, 0xA1, 0x07, 0x00, 0x58, 0x02, 0x4C, 0x04};
-    side(128)->setTestRecords(RunUp, {one, one, std::nullopt, Bytes{4, 0x20, 0xA1, 0x07, 0x00, 0x58, 0x02, 0x4C, 0x04}});
+    side(128)->setTestRecords(
+        RunUp, {one, one, std::nullopt, Bytes{4, 0x20, 0xA1, 0x07, 0x00, 0x58, 0x02, 0x4C, 0x04}});
     openScreen();
     click("cbEngRunUpTest");
     click("cbEngRunUpTest");
@@ -239,7 +237,8 @@ TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
     ASSERT_TRUE(waitFor([&] { return messages().contains("its conditions are no longer met"); }));
     QTest::qWait(500);
     EXPECT_EQ(starts(RunUp), (std::vector<std::uint8_t>{1, 2, 3, 4}));
-    EXPECT_TRUE(messages().contains("The parking brake must be set to perform the Engine RunUp Test."));
+    EXPECT_TRUE(
+        messages().contains("The parking brake must be set to perform the Engine RunUp Test."));
     EXPECT_TRUE(messages().contains("Results missing for cylinder 2"));
     EXPECT_TRUE(messages().contains("Results missing for cylinder 3"));
     EXPECT_FALSE(messages().contains("Results missing for cylinder 1"));
@@ -279,7 +278,7 @@ struct VgtCase {
     const char* password;    // of data type 4 on the engine controller
     bool writeRefused;
     VgtEnd end;
-    const char* box; // a message box that must have been shown, or ""
+    const char* box; // the message box the run ends with
 };
 
 class VgtCalibration : public MeasuringTests, public ::testing::WithParamInterface<VgtCase> {};
@@ -302,8 +301,7 @@ TEST_P(VgtCalibration, ChecksTheNewLimitsAndWritesThemOnlyWhenAllowed) {
         side(128)->setFault(sim::Request::tableWrite,
                             {sim::ReplyFault::Kind::refusal, sim::addressInvalid});
     if (c.answer[0] != '\0')
-        boxes.answer(c.answer[0] == 'Y' ? platform::MsgBoxResult::Yes
-                                        : platform::MsgBoxResult::No);
+        boxes.answer(c.answer[0] == 'Y' ? platform::MsgBoxResult::Yes : platform::MsgBoxResult::No);
     openScreen();
     ASSERT_TRUE(control("cbVGTTest")->isEnabled());
     click("cbVGTTest");
@@ -312,17 +310,16 @@ TEST_P(VgtCalibration, ChecksTheNewLimitsAndWritesThemOnlyWhenAllowed) {
     EXPECT_TRUE(messages().contains("Ensure air pressure available and engine warmed up"));
     truck().clearReceived();
     click("cbVGTTest");
-    EXPECT_EQ(starts(Vgt), (std::vector<std::uint8_t>{2}));
+    EXPECT_TRUE(waitFor([&] { return starts(Vgt) == std::vector<std::uint8_t>{2}; }));
     if (c.engineStartsInWait) {
         ASSERT_TRUE(waitFor([&] { return side(128)->resets() > 0; }, 60s));
         setConditions(0, 600, 0, 1);
     }
-    ASSERT_TRUE(waitFor([&] { return caption("cbVGTTest") == "Start Test" || boxShown(c.box); },
-                        60s));
+    ASSERT_TRUE(waitFor([&] { return boxShown(c.box); }, 60s)) << c.box;
     QTest::qWait(300);
-    if (c.box[0] != '\0') {
-        EXPECT_TRUE(boxShown(c.box)) << c.box;
-    }
+    // Asked whether to program values that hardly differ.
+    EXPECT_EQ(boxShown("Calibration not required, program anyway?"), c.answer[0] != '\0');
+    EXPECT_EQ(messages().contains("Calibration not required"), c.answer[0] != '\0');
     EXPECT_TRUE(messages().contains("Values read:  Max "));
     if (c.record == Bytes{0, 0x0B, 0xB8, 0x03, 0x84}) {
         EXPECT_TRUE(messages().contains("Results received:  Max 1099.706 mv   Min 3665.688 mv"))
@@ -342,6 +339,29 @@ TEST_P(VgtCalibration, ChecksTheNewLimitsAndWritesThemOnlyWhenAllowed) {
         EXPECT_EQ(accesses.back().type, 4);
         EXPECT_TRUE(accesses.back().approved);
         EXPECT_TRUE(messages().contains("Minimum position value written"));
+        {
+            // Resets, link-on, access, the write of offset 488, the save, the resets again.
+            std::vector<std::pair<std::uint8_t, std::uint8_t>> order;
+            for (const Bytes& m : truck().received()) {
+                if (m.size() < 5 || m[0] != 172 || m[1] != 254)
+                    continue;
+                const std::uint8_t id = m[3];
+                const bool write = id == 95 && m.size() > 5 && m[5] == 'w';
+                if (id == 92 || id == 73 || id == 87 || id == 94 || write)
+                    if (order.empty() || order.back() != std::pair{m[2], id})
+                        order.emplace_back(m[2], id);
+            }
+            const std::vector<std::pair<std::uint8_t, std::uint8_t>> expected{
+                {128, 92}, {142, 92}, {128, 73}, {142, 73}, {128, 87},
+                {128, 95}, {128, 94}, {128, 92}, {142, 92}};
+            // The access exchange sends its own link-on messages before its request.
+            std::vector<std::pair<std::uint8_t, std::uint8_t>> seen;
+            for (const auto& o : order)
+                if (seen.empty() || std::find(seen.begin(), seen.end(), o) == seen.end() ||
+                    o.second == 92)
+                    seen.push_back(o);
+            EXPECT_EQ(seen, expected);
+        }
         break;
     case VgtEnd::NotWritten:
     case VgtEnd::NoAccess:
@@ -359,27 +379,81 @@ TEST_P(VgtCalibration, ChecksTheNewLimitsAndWritesThemOnlyWhenAllowed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VgtCalibration,
     ::testing::Values(
-        VgtCase{"calibrated", {0x03, 0x20, 0x0B, 0x54}, {0, 0x0B, 0xB8, 0x03, 0x84}, "", false,
-                "", false, VgtEnd::Written, "Cycle power with the key switch before continuing"},
-        VgtCase{"not required no", {0x03, 0x84, 0x0B, 0xB8}, {0, 0x0B, 0xB8, 0x03, 0x84}, "No",
-                false, "", false, VgtEnd::NoAccess, "Calibration not required, program anyway?"},
-        VgtCase{"not required yes", {0x03, 0x85, 0x0B, 0xB9}, {0, 0x0B, 0xB8, 0x03, 0x84}, "Yes",
-                false, "", false, VgtEnd::Written, "Calibration not required, program anyway?"},
-        VgtCase{"out of range", {0x03, 0x20, 0x0B, 0x54}, {0, 0x0B, 0xB8, 0x06, 0x84}, "", false,
-                "", false, VgtEnd::NoAccess,
+        VgtCase{"calibrated",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "",
+                false,
+                VgtEnd::Written,
+                "Cycle power with the key switch before continuing"},
+        VgtCase{"not required no",
+                {0x03, 0x84, 0x0B, 0xB8},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "No",
+                false,
+                "",
+                false,
+                VgtEnd::NoAccess,
+                "Cycle power with the key switch before continuing"},
+        VgtCase{"not required yes",
+                {0x03, 0x85, 0x0B, 0xB9},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "Yes",
+                false,
+                "",
+                false,
+                VgtEnd::Written,
+                "Cycle power with the key switch before continuing"},
+        VgtCase{"out of range",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x06, 0x84},
+                "",
+                false,
+                "",
+                false,
+                VgtEnd::NoAccess,
                 "Values out of range:\nCheck the VGT mechanism and position sensor.\nRefer to "
                 "the service manual for more information."},
-        VgtCase{"access refused", {0x03, 0x20, 0x0B, 0x54}, {0, 0x0B, 0xB8, 0x03, 0x84}, "", false,
-                "SECRET", false, VgtEnd::NoAccess, "Unable to get access to program VGT limits"},
-        VgtCase{"write refused", {0x03, 0x20, 0x0B, 0x54}, {0, 0x0B, 0xB8, 0x03, 0x84}, "", false,
-                "", true, VgtEnd::NotWritten, "Failed to write VGT position voltages"},
-        VgtCase{"engine running at the write", {0x03, 0x20, 0x0B, 0x54},
-                {0, 0x0B, 0xB8, 0x03, 0x84}, "", true, "", false, VgtEnd::NotWritten,
+        VgtCase{"access refused",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "SECRET",
+                false,
+                VgtEnd::NoAccess,
+                "Unable to get access to program VGT limits"},
+        VgtCase{"write refused",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "",
+                true,
+                VgtEnd::NotWritten,
+                "Failed to write VGT position voltages"},
+        VgtCase{"engine running at the write",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                true,
+                "",
+                false,
+                VgtEnd::NotWritten,
                 "Cycle power with the key switch before continuing"},
         // Both limits 0: the minimum's change (3665 mV) exceeds every span, yet the values lie
         // in their ranges.
-        VgtCase{"uncalibrated table", {0, 0, 0, 0}, {0, 0x0B, 0xB8, 0x03, 0x84}, "", false, "",
-                false, VgtEnd::Written, "Cycle power with the key switch before continuing"}),
+        VgtCase{"uncalibrated table",
+                {0, 0, 0, 0},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "",
+                false,
+                VgtEnd::Written,
+                "Cycle power with the key switch before continuing"}),
     caseName<VgtCase>);
 
 TEST_F(MeasuringTests, VgtEngineRunningBeforeTheResetsWritesNothing) {

@@ -13,7 +13,6 @@
 
 using namespace tvx3test;
 
-
 // The rest state by the engine controller's software id (step 41, so the wire test is offered).
 struct RestCase {
     const char* engineId;

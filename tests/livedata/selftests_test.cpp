@@ -285,9 +285,9 @@ TEST(SelfTests, NumberTexts) {
         int decimals;
         const char* text;
     };
-    for (const Case& c : {Case{3, 2, "3.00"}, Case{0, 2, "0.00"}, Case{2.345, 2, "2.35"},
-                          Case{-0.001, 2, "0.00"}, Case{498.75, 1, "498.8"},
-                          Case{1000, 1, "1000.0"}})
+    for (const Case& c :
+         {Case{3, 2, "3.00"}, Case{0, 2, "0.00"}, Case{2.345, 2, "2.35"}, Case{-0.001, 2, "0.00"},
+          Case{498.75, 1, "498.8"}, Case{1000, 1, "1000.0"}})
         EXPECT_EQ(fixedText(c.value, c.decimals), c.text) << c.value;
     struct Mv {
         double value;
@@ -317,26 +317,27 @@ TEST(SelfTests, CompressionRecordsAndRatios) {
         std::vector<std::uint8_t> reply;
         int asked;
     };
-    for (const Case& c : {Case{"other cylinder", record, 3}, Case{"status reply", {3, 0}, 3},
-                          Case{"short", {2, 0x2C, 0x01, 0x64}, 2},
-                          Case{"long", {2, 0x2C, 0x01, 0x64, 0, 0}, 2},
-                          Case{"cylinder 0", {0, 1, 0, 1, 0}, 1},
-                          Case{"cylinder 200", {200, 1, 0, 1, 0}, 1}})
+    for (const Case& c :
+         {Case{"other cylinder", record, 3}, Case{"status reply", {3, 0}, 3},
+          Case{"short", {2, 0x2C, 0x01, 0x64}, 2}, Case{"long", {2, 0x2C, 0x01, 0x64, 0, 0}, 2},
+          Case{"cylinder 0", {0, 1, 0, 1, 0}, 1}, Case{"cylinder 200", {200, 1, 0, 1, 0}, 1}})
         EXPECT_FALSE(compressionRecord(c.reply, c.asked)) << c.what;
     struct Ratio {
         int first, second;
         double ratio;
         int gauge;
     };
-    for (const Ratio& c : {Ratio{300, 0, 0, 0}, Ratio{300, -5, 0, 0}, Ratio{25, 10, 2.5, 25},
-                           Ratio{-300, 100, -3, 0}, Ratio{900, 100, 9, 50},
-                           Ratio{5, 20, 0.25, 2}}) { // 2.5 to even
-        EXPECT_DOUBLE_EQ(compressionRatio(c.first, c.second), c.ratio) << c.first << "/" << c.second;
+    for (const Ratio& c :
+         {Ratio{300, 0, 0, 0}, Ratio{300, -5, 0, 0}, Ratio{25, 10, 2.5, 25},
+          Ratio{-300, 100, -3, 0}, Ratio{900, 100, 9, 50}, Ratio{5, 20, 0.25, 2}}) { // 2.5 to even
+        EXPECT_DOUBLE_EQ(compressionRatio(c.first, c.second), c.ratio)
+            << c.first << "/" << c.second;
         EXPECT_EQ(compressionGauge(compressionRatio(c.first, c.second)), c.gauge)
             << c.first << "/" << c.second;
     }
     // Negative values as signed words.
-    EXPECT_EQ(compressionRecord(std::vector<std::uint8_t>{1, 0xFF, 0xFF, 0x02, 0x00}, 1)->first, -1);
+    EXPECT_EQ(compressionRecord(std::vector<std::uint8_t>{1, 0xFF, 0xFF, 0x02, 0x00}, 1)->first,
+              -1);
 }
 
 TEST(SelfTests, RunUpRecordsAndRates) {
@@ -356,10 +357,9 @@ TEST(SelfTests, RunUpRecordsAndRates) {
         int first, second;
         int rate;
     };
-    for (const Case& c : {Case{0, 600, 1100, 0}, Case{-5, 600, 1100, 0},
-                          Case{1000000, 700, 700, 0}, Case{2000000, 600, 1100, 250},
-                          Case{4000000, 600, 602, 0},   // 0.5 to even
-                          Case{4000000, 600, 606, 2},   // 1.5 to even
+    for (const Case& c : {Case{0, 600, 1100, 0}, Case{-5, 600, 1100, 0}, Case{1000000, 700, 700, 0},
+                          Case{2000000, 600, 1100, 250}, Case{4000000, 600, 602, 0}, // 0.5 to even
+                          Case{4000000, 600, 606, 2},                                // 1.5 to even
                           Case{1000000, 1100, 600, -500}})
         EXPECT_EQ(runUpRate({c.duration, c.first, c.second}), c.rate) << c.duration;
     // A duration with its top bit set loses it.
@@ -392,7 +392,10 @@ TEST(SelfTests, RunUpEvaluation) {
                   {700, 700, 300, 300, 500, 500},
                   500,
                   {true, true, true, true, false, false}},
-             Case{"halves to even", {0, 1, 2, 3, 4, 10}, 2, {false, false, false, false, false, false}},
+             Case{"halves to even",
+                  {0, 1, 2, 3, 4, 10},
+                  2,
+                  {false, false, false, false, false, false}},
          }) {
         const RunUpEvaluation e = evaluateRunUp(c.averages);
         EXPECT_EQ(e.average, c.average) << c.what;
@@ -400,7 +403,7 @@ TEST(SelfTests, RunUpEvaluation) {
     }
     // A cylinder's average is the mean of its three rates.
     EXPECT_EQ(cylinderAverage(std::vector<int>{1000, 1100, 900}), 1000);
-    EXPECT_EQ(cylinderAverage(std::vector<int>{1, 2, 2}), 2);   // 1.67
+    EXPECT_EQ(cylinderAverage(std::vector<int>{1, 2, 2}), 2); // 1.67
     EXPECT_EQ(cylinderAverage(std::vector<int>{0, 0, 1500}), 500);
 }
 
@@ -422,9 +425,9 @@ TEST(SelfTests, VaneLimits) {
         double dMax, dMin;
         bool required;
     };
-    for (const Required& c : {Required{99.9, 99.9, false}, Required{100, 0, true},
-                              Required{0, 100, true}, Required{-99, -99, false},
-                              Required{-100, 0, true}}) {
+    for (const Required& c :
+         {Required{99.9, 99.9, false}, Required{100, 0, true}, Required{0, 100, true},
+          Required{-99, -99, false}, Required{-100, 0, true}}) {
         const VaneMillivolts base{1000, 3500};
         EXPECT_EQ(calibrationRequired(base, {base.max + c.dMax, base.min + c.dMin}), c.required)
             << c.dMax << " " << c.dMin;
@@ -457,4 +460,36 @@ TEST(SelfTests, VaneLimits) {
     for (const Level& c : {Level{333, false}, Level{334, true}, Level{362, true}, Level{363, false},
                            Level{364, true}, Level{0, false}})
         EXPECT_EQ(vgtLevelSupported(c.level), c.supported) << c.level;
+}
+
+TEST(SelfTests, RunUpConditions) {
+    using V = std::optional<std::uint32_t>;
+    struct Case {
+        const char* what;
+        V speed, brake, engine, pedal;
+        const char* first; // the start of the failure text, "" when all are met
+    };
+    for (const Case& c : {
+             Case{"all met", 0, 1, 600, 1, ""},
+             Case{"moving", 3, 1, 600, 0, "\r\nThe vehicle speed must be 0"},
+             Case{"speed unread", V{}, 1, 600, 0, "\r\nThe vehicle speed must be 0"},
+             Case{"brake released", 0, 0, 600, 0, "\r\nThe parking brake must be set"},
+             Case{"engine stopped", 0, 1, 0, 0, "\r\nThe engine must be running"},
+             Case{"engine unread", 0, 1, V{}, 0, "\r\nThe engine must be running"},
+             Case{"pedal at 2", 0, 1, 600, 2, "\r\nThe throttle pedal must be less than 2%"},
+             Case{"pedal unread", 0, 1, 600, V{}, "\r\nThe throttle pedal must be less than 2%"},
+             Case{"first failure wins", 5, 0, 0, 9, "\r\nThe vehicle speed must be 0"},
+         }) {
+        ScriptedRamMonitor ram;
+        ram.readings[103] = {c.speed};
+        ram.readings[203] = {c.brake};
+        ram.readings[111] = {c.engine};
+        ram.readings[104] = {c.pedal};
+        const std::string text = runUpConditionFailure(ram.reader());
+        if (c.first[0] == '\0') {
+            EXPECT_EQ(text, "") << c.what;
+        } else {
+            EXPECT_EQ(text.rfind(c.first, 0), 0u) << c.what << ": " << text;
+        }
+    }
 }

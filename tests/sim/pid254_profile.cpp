@@ -235,8 +235,7 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
                 if (records[i].is_null())
                     list.emplace_back();
                 else
-                    list.emplace_back(
-                        bytesOf(records[i], at + ".records." + std::to_string(i)));
+                    list.emplace_back(bytesOf(records[i], at + ".records." + std::to_string(i)));
             }
             side->setTestRecords(n, std::move(list));
         }

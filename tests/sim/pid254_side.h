@@ -131,8 +131,8 @@ public:
         int starts = 0;
         int polls = 0;
         int stops = 0;
-        int answered = 0;     // status replies since the last start
-        int dataRequests = 0; // data requests since the last start
+        int answered = 0;                // status replies since the last start
+        int dataRequests = 0;            // data requests since the last start
         std::vector<std::uint8_t> items; // the item of every data request, in order
         std::uint8_t parameter = 0;
     };
