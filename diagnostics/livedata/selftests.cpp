@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace livedata::selftest {
@@ -258,6 +259,180 @@ int clampToGauge(double value, int minimum, int maximum) {
     if (value > maximum)
         return maximum;
     return static_cast<int>(std::nearbyint(value));
+}
+
+// ---- The measuring tests ----
+
+namespace {
+
+int wordLE(std::span<const std::uint8_t> b, std::size_t i) {
+    return static_cast<std::int16_t>(b[i] | b[i + 1] << 8);
+}
+
+int wordBE(std::span<const std::uint8_t> b, std::size_t i) {
+    return static_cast<std::int16_t>(b[i] << 8 | b[i + 1]);
+}
+
+double roundAway(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+} // namespace
+
+std::string runUpConditionFailure(const RamMonitorReader& read) {
+    auto value = [&](Precondition what) -> std::optional<std::uint32_t> {
+        for (const PreconditionEntry& e : PreconditionEntries)
+            if (e.what == what)
+                return goodValue(read, e.entry, e.bytes);
+        return std::nullopt;
+    };
+    const std::string test = " to perform the Engine RunUp Test.";
+    const auto speed = value(Precondition::VehicleSpeed);
+    if (!speed || !meets(Precondition::VehicleSpeed, *speed))
+        return CrLf + "The vehicle speed must be 0 and must be a valid signal" + test + CrLf +
+               "Adjust vehicle speed to continue the test." + CrLf;
+    const auto brake = value(Precondition::ParkingBrake);
+    if (!brake || !meets(Precondition::ParkingBrake, *brake))
+        return CrLf + "The parking brake must be set" + test + CrLf + CrLf;
+    const auto engine = value(Precondition::EngineSpeed);
+    if (!engine || *engine == 0)
+        return CrLf + "The engine must be running" + test + CrLf + CrLf;
+    const auto pedal = value(Precondition::ThrottlePedal);
+    if (!pedal || *pedal >= 2)
+        return CrLf + "The throttle pedal must be less than 2%" + test + CrLf +
+               "Adjust throttle pedal to continue the test." + CrLf;
+    return {};
+}
+
+std::string fixedText(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, roundAway(value, decimals));
+    std::string text = buffer;
+    if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-')
+        text.erase(0, 1); // no "-0.00"
+    return text;
+}
+
+std::string millivoltText(double value) {
+    std::string text = fixedText(value, 3);
+    while (text.back() == '0')
+        text.pop_back();
+    const bool negative = text.front() == '-';
+    const std::size_t digits = negative ? 1 : 0;
+    if (text.compare(digits, 2, "0.") == 0)
+        text.erase(digits, 1);
+    return text;
+}
+
+std::string rightAligned(int value, int width) {
+    std::string text = std::to_string(value);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+std::optional<CompressionRecord> compressionRecord(std::span<const std::uint8_t> reply,
+                                                   int cylinderAsked) {
+    if (reply.size() != CompressionRecordLength || reply[0] != cylinderAsked)
+        return std::nullopt;
+    return CompressionRecord{wordLE(reply, 1), wordLE(reply, 3)};
+}
+
+double compressionRatio(int first, int second) {
+    return second > 0 ? static_cast<double>(first) / second : 0.0;
+}
+
+int compressionGauge(double ratio) {
+    return clampToGauge(ratio * 10, 0, CompressionGaugeMaximum);
+}
+
+std::optional<RunUpRecord> runUpRecord(std::span<const std::uint8_t> reply, int cylinderAsked) {
+    if (reply.size() != RunUpRecordLength || reply[0] != cylinderAsked)
+        return std::nullopt;
+    const std::uint32_t raw =
+        static_cast<std::uint32_t>(reply[1]) | static_cast<std::uint32_t>(reply[2]) << 8 |
+        static_cast<std::uint32_t>(reply[3]) << 16 | static_cast<std::uint32_t>(reply[4]) << 24;
+    return RunUpRecord{static_cast<std::int32_t>(raw & 0x7FFFFFFFu), wordLE(reply, 5),
+                       wordLE(reply, 7)};
+}
+
+int runUpRate(const RunUpRecord& record) {
+    if (record.duration <= 0)
+        return 0;
+    const double seconds = record.duration / 1'000'000.0;
+    return static_cast<int>(std::nearbyint((record.second - record.first) / seconds));
+}
+
+int cylinderAverage(std::span<const int> rates) {
+    if (rates.empty())
+        return 0;
+    double sum = 0;
+    for (const int r : rates)
+        sum += r;
+    return static_cast<int>(std::nearbyint(sum / static_cast<double>(rates.size())));
+}
+
+RunUpEvaluation evaluateRunUp(std::span<const int> averages) {
+    RunUpEvaluation out;
+    out.marked.assign(averages.size(), false);
+    if (averages.empty())
+        return out;
+    const auto n = averages.size();
+    std::size_t highest = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (averages[i] > averages[highest])
+            highest = i;
+    // The lowest among the others, so that two different cylinders are left out.
+    std::optional<std::size_t> lowest;
+    for (std::size_t i = 0; i < n; ++i)
+        if (i != highest && (!lowest || averages[i] < averages[*lowest]))
+            lowest = i;
+    double sum = 0;
+    int summed = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (n <= 2 || (i != highest && i != lowest)) {
+            sum += averages[i];
+            ++summed;
+        }
+    out.average = static_cast<int>(std::nearbyint(sum / summed));
+    for (std::size_t i = 0; i < n; ++i)
+        out.marked[i] = std::abs(averages[i] - out.average) > RunUpMarkDifference;
+    return out;
+}
+
+VaneMillivolts millivolts(const VaneLimits& counts) {
+    return {counts.max * MillivoltsPerCount, counts.min * MillivoltsPerCount};
+}
+
+VaneLimits storedVaneLimits(std::span<const std::uint8_t, 4> bytes) {
+    return {wordBE(bytes, 0), wordBE(bytes, 2)};
+}
+
+std::optional<VaneLimits> vgtRecord(std::span<const std::uint8_t> reply) {
+    if (reply.size() != VgtRecordLength)
+        return std::nullopt;
+    return VaneLimits{wordBE(reply, 3), wordBE(reply, 1)};
+}
+
+std::array<std::uint8_t, 4> vaneLimitBytes(const VaneLimits& limits) {
+    auto hi = [](int v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); };
+    auto lo = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    return {hi(limits.max), lo(limits.max), hi(limits.min), lo(limits.min)};
+}
+
+bool calibrationRequired(const VaneMillivolts& stored, const VaneMillivolts& fresh) {
+    const double dMax = std::abs(fresh.max - stored.max);
+    const double dMin = std::abs(fresh.min - stored.min);
+    return !(dMax < 100 && dMin < 100);
+}
+
+bool vaneLimitsAccepted(const VaneMillivolts& stored, const VaneMillivolts& fresh) {
+    if (!(fresh.min >= 3000 && fresh.min <= 4500 && fresh.max >= 450 && fresh.max <= 2000))
+        return false;
+    if (stored.min == 0)
+        return true;
+    return fresh.min - fresh.max >= std::abs(fresh.min - stored.min);
 }
 
 } // namespace livedata::selftest

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace livedata::selftest {
 
@@ -123,5 +124,100 @@ int cylinderParameter(std::span<const bool> checked);
 std::optional<int> gaugeOf(int parameter);
 // A gauge value within its range.
 int clampToGauge(double value, int minimum, int maximum);
+
+// ---- The measuring tests: compression, run-up, VGT calibration ----
+
+// The run-up's conditions in order: the vehicle standing, the parking brake set, the engine
+// turning, the pedal below 2; the text of the first one not met, empty when all are. A value
+// that cannot be read meets none of them.
+std::string runUpConditionFailure(const RamMonitorReader& read);
+
+// A number with at least one digit before the point and `decimals` after ("##0.00",
+// "###0.0"), rounded half away from zero.
+std::string fixedText(double value, int decimals);
+// "####.###": the digits before the point only as far as needed, at most three after it,
+// rounded, the point always written (3000 -> "3000.", 0.5 -> ".5").
+std::string millivoltText(double value);
+// A number right-aligned in a field of `width` characters.
+std::string rightAligned(int value, int width);
+
+// The data bytes of a data reply make a result record only at the record's length; a status
+// reply (two bytes) held at the time never does.
+inline constexpr std::size_t CompressionRecordLength = 5;
+inline constexpr std::size_t RunUpRecordLength = 9;
+inline constexpr std::size_t VgtRecordLength = 5;
+
+// Compression: cylinder, then two signed words, least significant byte first. Only a record
+// naming the cylinder asked for counts.
+struct CompressionRecord {
+    int first = 0;
+    int second = 0;
+};
+std::optional<CompressionRecord> compressionRecord(std::span<const std::uint8_t> reply,
+                                                   int cylinderAsked);
+// first / second; 0 when second is not above 0.
+double compressionRatio(int first, int second);
+inline constexpr int CompressionGaugeMaximum = 50;
+// The gauge shows ten times the ratio, halves to even, within 0..50.
+int compressionGauge(double ratio);
+
+// Run-up: cylinder, the duration in microseconds (32 bits, least significant first, top bit
+// dropped), then the first and second engine speed as signed words.
+struct RunUpRecord {
+    std::int32_t duration = 0;
+    int first = 0;
+    int second = 0;
+};
+std::optional<RunUpRecord> runUpRecord(std::span<const std::uint8_t> reply, int cylinderAsked);
+// rpm/sec, halves to even; 0 when the duration is not above 0.
+int runUpRate(const RunUpRecord& record);
+inline constexpr int RunUpPasses = 3;
+inline constexpr int RunUpGaugeMaximum = 2000;
+inline constexpr int RunUpMarkDifference = 100;
+// A cylinder's average: the mean of its rates, halves to even.
+int cylinderAverage(std::span<const int> rates);
+// The engine's average leaves out one highest and one lowest cylinder (two different ones;
+// with all equal any two) and divides by the number summed; a cylinder more than 100 rpm/sec
+// away from it is marked.
+struct RunUpEvaluation {
+    int average = 0;
+    std::vector<bool> marked;
+};
+RunUpEvaluation evaluateRunUp(std::span<const int> averages);
+
+// VGT vane limits in counts of the position sensor (1.221896 mV a count).
+inline constexpr double MillivoltsPerCount = 1.221896;
+inline constexpr int VgtTable = 2;
+inline constexpr int VgtOffset = 488;
+struct VaneLimits {
+    int max = 0;
+    int min = 0;
+    bool operator==(const VaneLimits&) const = default;
+};
+// The same limits in millivolts, as every comparison and text takes them.
+struct VaneMillivolts {
+    double max = 0;
+    double min = 0;
+};
+VaneMillivolts millivolts(const VaneLimits& counts);
+// The stored limits from the table's four bytes: maximum, then minimum, signed words, most
+// significant byte first.
+VaneLimits storedVaneLimits(std::span<const std::uint8_t, 4> bytes);
+// A result record: byte 0 unused, then the new minimum and maximum, signed words, most
+// significant byte first.
+std::optional<VaneLimits> vgtRecord(std::span<const std::uint8_t> reply);
+// The four bytes written at offset 488.
+std::array<std::uint8_t, 4> vaneLimitBytes(const VaneLimits& limits);
+// The new limits differ from the stored ones by 100 mV or more in either limit.
+bool calibrationRequired(const VaneMillivolts& stored, const VaneMillivolts& fresh);
+// The new minimum within 3000-4500 mV and the maximum within 450-2000 mV; and, against a
+// calibrated table, a span (minimum - maximum) no smaller than the minimum's change. A stored
+// minimum of 0 is an uncalibrated table, whose change would reject every calibration, so
+// only the ranges apply there.
+bool vaneLimitsAccepted(const VaneMillivolts& stored, const VaneMillivolts& fresh);
+// The engine controllers the calibration is for: level 334 on, except 363.
+constexpr bool vgtLevelSupported(int engineSoftwareLevel) {
+    return engineSoftwareLevel >= 334 && engineSoftwareLevel != 363;
+}
 
 } // namespace livedata::selftest

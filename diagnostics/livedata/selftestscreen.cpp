@@ -6,6 +6,9 @@
 
 #include "session/dalcoreextras.h"
 #include "session/dalcorelibrary.h"
+#include "session/datetime.h"
+#include "session/historyrecords.h"
+#include "session/passwordaccess.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
@@ -128,7 +131,8 @@ private:
 };
 
 SpecialDiags::SpecialDiags(MDIMain& main)
-    : Screen(main), Timer1_(new QTimer(this)), loadPause_(new QTimer(this)) {
+    : Screen(main), Timer1_(new QTimer(this)), loadPause_(new QTimer(this)),
+      waitTimer_(new QTimer(this)) {
     setObjectName("SpecialDiags");
     setWindowTitle("Special Diagnostics");
     setMinimumSize(platform::twipsToPixels(10470), platform::twipsToPixels(7215));
@@ -206,6 +210,20 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     frVGT_ = placed<QGroupBox>(Frame1_, "frVGT", {120, 240, 4092, 2415});
     frVGT_->setTitle("VGT Vane Position Calibration");
     frVGT_->hide();
+    const char* modes[] = {"Move Turbocharger Vane Position to Min",
+                           "Move Turbocharger Vane Position to Max",
+                           "VGT Vane Position Calibration"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "obVGTMode(" + std::to_string(i) + ")";
+        auto* o = placed<QRadioButton>(frVGT_, name.c_str(), {240, 480 + 360 * i, 3600, 255});
+        o->setText(modes[i]);
+        o->hide(); // the calibration mode is chosen in code
+        connect(o, &QRadioButton::clicked, this, [this, i] { obVGTMode_Click(i); });
+        obVGTMode_[static_cast<std::size_t>(i)] = o;
+    }
+    Label4_ = placed<QLabel>(frVGT_, "Label4", {240, 600, 3600, 735});
+    Label4_->setWordWrap(true);
+    Label4_->setText("Press \"Start Test\" to begin the calibration procedure.");
     Gauge1_[0]->raise();
 
     Frame2_ = placed<QGroupBox>(this, "Frame2", {4560, 3120, 2055, 3375});
@@ -230,6 +248,14 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     Timer1_->setObjectName("Timer1");
     Timer1_->setSingleShot(true);
     loadPause_->setSingleShot(true);
+    waitTimer_->setSingleShot(true);
+    connect(waitTimer_, &QTimer::timeout, this, [this] {
+        holdInput(false);
+        auto next = std::move(afterWait_);
+        afterWait_ = nullptr;
+        if (next && !unloaded_)
+            next();
+    });
     connect(Timer1_, &QTimer::timeout, this, &SpecialDiags::Timer1_Timer);
     connect(loadPause_, &QTimer::timeout, this, &SpecialDiags::finishLoad);
     connect(button("cbChassisDyno"), &QPushButton::clicked, this,
@@ -239,6 +265,11 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     connect(button("cbWireTest"), &QPushButton::clicked, this, &SpecialDiags::cbWireTest_Click);
     connect(button("cbEngBrakeRelayClickTest"), &QPushButton::clicked, this,
             &SpecialDiags::cbEngBrakeRelayClickTest_Click);
+    connect(button("cbEngineCompression"), &QPushButton::clicked, this,
+            &SpecialDiags::cbEngineCompression_Click);
+    connect(button("cbEngRunUpTest"), &QPushButton::clicked, this,
+            &SpecialDiags::cbEngRunUpTest_Click);
+    connect(button("cbVGTTest"), &QPushButton::clicked, this, &SpecialDiags::cbVGTTest_Click);
     connect(cbCancelTest_, &QPushButton::clicked, this, &SpecialDiags::cbCancelTest_Click);
     connect(cbBack_, &QPushButton::clicked, this, &SpecialDiags::cbBack_Click);
 
@@ -249,6 +280,9 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     setHint(button("cbWireTest"), "Wire Test Mode", 206, OnFocus::HintAndHelp);
     setHint(button("cbEngBrakeRelayClickTest"), "Engine Brake Solenoid Click Test", 241,
             OnFocus::HintAndHelp);
+    setHint(button("cbEngineCompression"), "Engine Compression Test", 204, OnFocus::HintAndHelp);
+    setHint(button("cbEngRunUpTest"), "Engine Run Up Test", 205, OnFocus::HintAndHelp);
+    setHint(button("cbVGTTest"), "VGT Vane Position Calibration", 234, OnFocus::HintAndHelp);
     for (const TestRow& row : TestRows)
         setIndicator(row.indicator, Grey);
 }
@@ -324,6 +358,7 @@ void SpecialDiags::Form_Unload() {
         return;
     unloaded_ = true;
     loadPause_->stop();
+    dropWait();
     StopTimer();
     TestCommand_ = 0;
     stopStartedTests();
@@ -533,13 +568,32 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
 
 void SpecialDiags::Timer1_Timer() {
     StopTimer();
-    if (unloaded_)
+    if (unloaded_ || afterWait_)
         return;
     auto enabled = [this](const char* name) { return button(name)->isEnabledTo(this); };
+    const bool runUp = enabled("cbEngRunUpTest");
+    const bool compression = enabled("cbEngineCompression");
     const bool engineBrake = enabled("cbEngBrakeRelayClickTest");
     const bool wire = enabled("cbWireTest");
     const bool cylinder = enabled("cbCylinderTest");
+    const bool vgt = enabled("cbVGTTest");
     const Busy busy(*this);
+    bool goesOn = false;
+    if (runUp) {
+        if (!readStatusOfTick(sp::EngineMid, goesOn))
+            return;
+        EngRunUpTestExec();
+        if (RunUpPolling_ && !afterWait_)
+            StartTimer();
+        return;
+    }
+    if (compression) {
+        if (!readStatusOfTick(sp::EngineMid, goesOn))
+            return;
+        if (EngineCompressionExec())
+            StartTimer();
+        return;
+    }
     if (engineBrake && EngBrakeRelayClickTestExec()) {
         if (!unloaded_ && ReadDiagTestStatus(sp::EngineMid, CurrentTest_))
             StartTimer();
@@ -548,7 +602,7 @@ void SpecialDiags::Timer1_Timer() {
     if (unloaded_)
         return;
     if (wire) {
-        bool goesOn = ReadDiagTestStatus(sp::VehicleMid, CurrentTest_);
+        goesOn = ReadDiagTestStatus(sp::VehicleMid, CurrentTest_);
         if (WireTestEecu_)
             goesOn = ReadDiagTestStatus(sp::EngineMid, CurrentTest_) || goesOn;
         if (goesOn)
@@ -560,7 +614,21 @@ void SpecialDiags::Timer1_Timer() {
             return;
         if (ReadDiagTestStatus(sp::EngineMid, CurrentTest_))
             StartTimer();
+        return;
     }
+    if (vgt) {
+        if (!readStatusOfTick(sp::EngineMid, goesOn))
+            return;
+        if (goesOn)
+            StartTimer();
+        VGTTestExec();
+    }
+}
+
+bool SpecialDiags::readStatusOfTick(std::uint8_t mid, bool& goesOn) {
+    goesOn = ReadDiagTestStatus(mid, CurrentTest_);
+    // A status that goes on read as an end: the controller fell silent and was stopped.
+    return !unloaded_ && (goesOn || !sp::testGoesOn(DiagTestStatus_[0]));
 }
 
 // ---- Preconditions ----
@@ -588,6 +656,7 @@ bool SpecialDiags::CheckEngineThresholds(bool engineMustBeStopped) {
 // ---- Cancel Test ----
 
 void SpecialDiags::cbCancelTest_Click() {
+    dropWait();
     StopTimer();
     TestCommand_ = 0;
     stopStartedTests();
@@ -604,6 +673,8 @@ void SpecialDiags::cbCancelTest_Click() {
         platform::MsgBox("Cycle power with the key switch before continuing with other tests",
                          qs(TestName_ + " Completion"));
     CurrentTest_ = sp::NoTest;
+    RunningShown_ = false;
+    RunUpPolling_ = false;
     main().setmessage("");
 }
 
@@ -1112,6 +1183,779 @@ void SpecialDiags::cbEngBrakeRelayClickTest_Click() {
         setBankOptionsEnabled(true);
         StopTimer();
     }
+}
+
+// ---- Waits and data requests of the measuring tests ----
+
+void SpecialDiags::holdInput(bool on) {
+    if (on) {
+        if (!held_.empty())
+            return;
+        std::vector<QWidget*> widgets(testButtons_.begin(), testButtons_.end());
+        for (QWidget* w : {static_cast<QWidget*>(cbBack_), static_cast<QWidget*>(Frame1_),
+                           static_cast<QWidget*>(Frame2_), static_cast<QWidget*>(Frame4_),
+                           static_cast<QWidget*>(chkSaveToFile_)})
+            widgets.push_back(w);
+        for (QWidget* w : widgets) {
+            held_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
+            w->setEnabled(false);
+        }
+        return;
+    }
+    for (auto& [w, was] : held_)
+        w->setEnabled(was);
+    held_.clear();
+}
+
+void SpecialDiags::waitThen(int ms, std::function<void()> next) {
+    afterWait_ = std::move(next);
+    holdInput(true);
+    waitTimer_->start(platform::realMs(ms));
+}
+
+void SpecialDiags::dropWait() {
+    waitTimer_->stop();
+    afterWait_ = nullptr;
+    holdInput(false);
+}
+
+void SpecialDiags::RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std::uint8_t subCode,
+                                       std::function<void(const DataReply&)> then) {
+    // A status reply still held must never be taken for the record.
+    if (auto* clear = dalExport<decltype(::clear68status)>("clear68status"))
+        clear(mid, test);
+    KMessage request{};
+    request.length = 8;
+    request.priority = 8;
+    const std::uint8_t bytes[] = {sp::ToolMid, 254, mid, sp::TestMessageId, 3, test, 3, subCode};
+    std::copy(std::begin(bytes), std::end(bytes), request.bytes);
+    session::dal::sendKMessage(request);
+    waitThen(1500, [this, mid, test, then = std::move(then)] {
+        auto* length = dalExport<decltype(::get68length)>("get68length");
+        auto* response = dalExport<decltype(::get68response)>("get68response");
+        const int n = length ? length(mid, test) : 255;
+        std::array<std::uint8_t, 256> buffer{};
+        if (n == 255 || !response ||
+            response(mid, test, static_cast<std::int16_t>(n), buffer.data()) == -1) {
+            platform::MsgBox("Failed to get test data for test " + QString::number(test));
+            then(std::nullopt);
+            return;
+        }
+        then(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n));
+    });
+}
+
+void SpecialDiags::setGaugeColour(std::size_t gauge, int palette) {
+    // Palette 1 blue, 9 light blue.
+    Gauge1_[gauge]->setProperty("foreColour", palette);
+    Gauge1_[gauge]->setStyleSheet(palette == 9 ? "QProgressBar::chunk { background: #0080FF; }"
+                                               : "QProgressBar::chunk { background: #0000FF; }");
+}
+
+std::string SpecialDiags::dateLine() const {
+    return session::GeneralDateText(
+        session::SecondsToDate(static_cast<double>(platform::utcNowSeconds())));
+}
+
+bool SpecialDiags::engineStopped() {
+    return precondition(sp::Precondition::EngineSpeed);
+}
+
+// ---- Engine compression ----
+
+void SpecialDiags::EnableCompressionCtls() {
+    Text1_->setEnabled(true);
+    Text1_->show();
+    Text1_->setFixedHeight(platform::twipsToPixels(2892));
+    Text1_->setFixedWidth(platform::twipsToPixels(7092));
+    Frame1_->show();
+    Frame1_->setEnabled(true);
+    for (QGroupBox* f : {Frame2_, Frame4_, frVGT_}) {
+        f->hide();
+        f->setEnabled(false);
+    }
+    Frame3_->show();
+    Frame3_->setEnabled(true);
+    for (QPushButton* b : testButtons_)
+        if (b != button("cbEngineCompression"))
+            b->setEnabled(false);
+    cbBack_->setEnabled(false);
+    SSOption1_[0]->setEnabled(true);
+    SSOption1_[1]->setEnabled(false);
+    SSOption1_[2]->setEnabled(false);
+    chkSaveToFile_->setEnabled(true);
+    chkSaveToFile_->show();
+    for (int i = 0; i < CylinderCount_; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Gauge1_[k]->setRange(0, 20);
+        Gauge1_[k]->show();
+        Gauge1_[k]->setEnabled(true);
+        Label1_[k]->show();
+    }
+}
+
+void SpecialDiags::cbEngineCompression_Click() {
+    QPushButton* b = button("cbEngineCompression");
+    const QString caption = b->text();
+    if (contains(caption, "Engine Compression")) {
+        PicMsg_.clear();
+        main().setmessage("Engine Compression Test");
+        Frame1_->setTitle("Engine Compression Test");
+        TestName_ = "Engine Compression Test";
+        CylinderCount_ = sp::CylinderCount;
+        DisableCylindersCtls();
+        EnableCompressionCtls();
+        SetSelectedGauges(sp::AllCylinders);
+        for (QProgressBar* g : Gauge1_)
+            g->setRange(0, 300);
+        RunningShown_ = false;
+        if (!sp::CheckSWVersion(engine_, session::sessionState().EecuPartField3)) {
+            platform::MsgBox("Software version of the EECU must be 7QZ319 or later to perform "
+                             "the test.",
+                             "Software Version Error");
+            return;
+        }
+        if (!CheckEngineThresholds(true)) {
+            if (unloaded_)
+                return;
+            appendText("Engine must NOT be running to start the compression test." + CrLf);
+            appendText("Vehicle Speed must be zero to start the compression test." + CrLf);
+            appendText("Set the parking brake and disengage the drive line." + CrLf);
+            return;
+        }
+        b->setText("Start Test");
+        setIndicator("pbECT", Green);
+    } else if (contains(caption, "Start")) {
+        Text1_->clear();
+        b->setText("Stop Test");
+        TestCounter_ = 1;
+        CurrentTest_ = sp::CompressionTest;
+        TestCommand_ = 1;
+        ClearGaugeDisplay();
+        ClearTestData();
+        CylinderTestData_ = {};
+        CompressionRatios_ = {};
+        setIndicator("pbECT", Red);
+        startTest(sp::EngineMid, sp::CompressionTest, std::nullopt);
+        StartTimer();
+    } else if (contains(caption, "Stop")) {
+        CurrentTest_ = sp::CompressionTest;
+        TestCommand_ = 0;
+        StopDiagTest(sp::EngineMid, sp::CompressionTest);
+        b->setText("Start Test");
+        setIndicator("pbECT", Green);
+    }
+}
+
+void SpecialDiags::endCompression() {
+    button("cbEngineCompression")->setText("Start Test");
+    setIndicator("pbECT", Green);
+}
+
+bool SpecialDiags::EngineCompressionExec() {
+    switch (DiagTestStatus_[0]) {
+    case 0:
+    case 1:
+        if (!RunningShown_) {
+            PicMsg_ += CrLf + "Please Engage and Hold the Starter";
+            DisplayPicMsg();
+            RunningShown_ = true;
+        }
+        // Running: the button stops it (and Cancel Test sends the stop).
+        if (TestCommand_ == 1) {
+            button("cbEngineCompression")->setText("Stop Test");
+            setIndicator("pbECT", Red);
+        }
+        return true;
+    case 2:
+        PicMsg_ += CrLf + TestName_ + " refused" + CrLf;
+        DisplayPicMsg();
+        endCompression();
+        return false;
+    case 3:
+        TestCommand_ = 0;
+        PicMsg_ += CrLf + "Test Complete.  Disengage the Starter." + CrLf;
+        DisplayPicMsg();
+        missing_.clear();
+        requestCompressionRecord(1);
+        return false;
+    case 4:
+        PicMsg_ += CrLf + TestName_ + " stopped" + CrLf;
+        DisplayPicMsg();
+        endCompression();
+        return false;
+    default:
+        endCompression();
+        return false;
+    }
+}
+
+void SpecialDiags::requestCompressionRecord(int cylinder) {
+    RequestDiagTestData(
+        sp::EngineMid, sp::CompressionTest, 0, [this, cylinder](const DataReply& reply) {
+            auto& row = CylinderTestData_[static_cast<std::size_t>(cylinder - 1)];
+            const auto record = reply ? sp::compressionRecord(*reply, cylinder) : std::nullopt;
+            if (record) {
+                row = {record->first, record->second, 0};
+            } else {
+                row = {0, 0, 0};
+                missing_ += "Results missing for cylinder " + std::to_string(cylinder) + CrLf;
+            }
+            if (cylinder < CylinderCount_)
+                requestCompressionRecord(cylinder + 1);
+            else
+                finishCompression();
+        });
+}
+
+void SpecialDiags::finishCompression() {
+    PicMsg_ += missing_;
+    DisplayPicMsg();
+    for (int i = 0; i < CylinderCount_; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        CompressionRatios_[k] =
+            Gauge1_[k]->isEnabledTo(this)
+                ? sp::compressionRatio(CylinderTestData_[k][0], CylinderTestData_[k][1])
+                : 0.0;
+    }
+    FormatEngCompressPicMsg(2);
+    for (int i = 0; i < CylinderCount_; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!Gauge1_[k]->isEnabledTo(this))
+            continue;
+        Gauge1_[k]->setRange(0, sp::CompressionGaugeMaximum);
+        setGaugeColour(k, 1);
+        Gauge1_[k]->show();
+        CurrentCylinder_ = i + 1;
+        Gauge1_[k]->setValue(sp::compressionGauge(CompressionRatios_[k]));
+        Label2_[k]->setText(qs(sp::fixedText(CompressionRatios_[k], 2)));
+        Frame1_->setTitle("Engine Compression Test " + QString::number(TestCounter_ + 1));
+        FormatEngCompressPicMsg(3);
+    }
+    DisplayPicMsg();
+    endCompression();
+    DiagTestStatus_[0] = 0;
+}
+
+void SpecialDiags::FormatEngCompressPicMsg(int step) {
+    if (step == 2) {
+        const std::string text = dateLine() + CrLf + CrLf + std::string(12, ' ') + "Cylinder" +
+                                 std::string(4, ' ') + "Actual Compression" + std::string(4, ' ') +
+                                 CrLf;
+        PicMsg_ += text;
+        TestResults_ += text;
+    } else if (step == 3) {
+        const double ratio = CompressionRatios_[static_cast<std::size_t>(CurrentCylinder_ - 1)];
+        const std::string value = sp::fixedText(ratio, 2) + " : 1" + CrLf;
+        PicMsg_ += sp::rightAligned(CurrentCylinder_, 23) + std::string(23, ' ') + value;
+        TestResults_ += sp::rightAligned(CurrentCylinder_, 15) + std::string(15, ' ') + value;
+    }
+}
+
+// ---- Engine run-up ----
+
+void SpecialDiags::EnableRunUpCtls() {
+    Text1_->setEnabled(true);
+    Text1_->show();
+    Text1_->setFixedHeight(platform::twipsToPixels(2892));
+    Text1_->setFixedWidth(platform::twipsToPixels(7092));
+    Frame1_->show();
+    Frame1_->setEnabled(true);
+    for (QGroupBox* f : {Frame2_, Frame4_, frVGT_}) {
+        f->hide();
+        f->setEnabled(false);
+    }
+    Frame3_->show();
+    Frame3_->setEnabled(true);
+    for (QPushButton* b : testButtons_)
+        if (b != button("cbEngRunUpTest"))
+            b->setEnabled(false);
+    cbBack_->setEnabled(false);
+    setIndicator("pbERUT", Green);
+    button("cbEngRunUpTest")->setText("Start Test");
+    for (QRadioButton* o : SSOption1_)
+        o->setEnabled(true);
+    chkSaveToFile_->setEnabled(true);
+    chkSaveToFile_->show();
+}
+
+bool SpecialDiags::CheckEngRunUpTestThresholds() {
+    std::string failure;
+    {
+        const Busy busy(*this);
+        failure = sp::runUpConditionFailure(vehicleRamMonitor());
+    }
+    if (failure.empty())
+        return true;
+    PicMsg_ += failure;
+    DisplayPicMsg();
+    return false;
+}
+
+void SpecialDiags::cbEngRunUpTest_Click() {
+    QPushButton* b = button("cbEngRunUpTest");
+    const QString caption = b->text();
+    if (contains(caption, "Engine Run Up Test")) {
+        main().setmessage("Engine Run Up Test");
+        Frame1_->setTitle("Engine Run Up Test");
+        TestName_ = "Engine Run Up Test";
+        for (QProgressBar* g : Gauge1_)
+            g->setRange(0, sp::RunUpGaugeMaximum);
+        for (std::size_t k : {7u, 6u}) {
+            Gauge1_[k]->hide();
+            Label1_[k]->hide();
+        }
+        CylinderCount_ = sp::CylinderCount;
+        DisableCylindersCtls();
+        EnableRunUpCtls();
+        SetSelectedGauges(sp::AllCylinders);
+        PicMsg_.clear();
+        if (sp::CheckSWVersion(engine_, session::sessionState().EecuPartField3)) {
+            Text1_->clear();
+            appendText(CrLf + "Engine must be running at idle to start the Run-Up test." + CrLf +
+                       "Set the parking brake and disengage the drive line." + CrLf +
+                       "Press F1 for additional help." + CrLf);
+            b->setText("Start Test");
+            setIndicator("pbERUT", Green);
+        } else {
+            platform::MsgBox("Software version of the EECU must be 7QZ319 or later to perform "
+                             "the test.",
+                             "Software Version Error");
+        }
+    } else if (contains(caption, "Start")) {
+        setIndicator("pbERUT", Red);
+        Text1_->clear();
+        TestCounter_ = 0;
+        CurrentTest_ = sp::RunUpTest;
+        CurrentCylinder_ = 1;
+        TestCommand_ = 1;
+        CylinderTestData_ = {};
+        RunUpRates_ = {};
+        FormatEngRunUpPicMsg(1);
+        FormatEngRunUpPicMsg(2);
+        DisplayPicMsg();
+        DiagTestStatus_[0] = 0;
+        Frame2_->setEnabled(false);
+        b->setText("Stop Test");
+        if (CheckEngRunUpTestThresholds()) {
+            startTest(sp::EngineMid, sp::RunUpTest, static_cast<std::uint8_t>(CurrentCylinder_));
+            RunUpPolling_ = true;
+            StartTimer();
+            return;
+        }
+        if (unloaded_)
+            return;
+        TestCommand_ = 0;
+        platform::MsgBox("Could NOT perform the Engine RunUp Test");
+        for (const char* name : {"cbChassisDyno", "cbCylinderTest", "cbEngineCompression",
+                                 "cbEngBrakeRelayClickTest", "cbWireTest"})
+            button(name)->setEnabled(true);
+        cbBack_->setEnabled(true);
+        b->setText("Engine Run Up Test");
+    } else if (contains(caption, "Stop")) {
+        setIndicator("pbERUT", Grey);
+        b->setText("Engine Run Up Test");
+        CurrentTest_ = sp::RunUpTest;
+        TestCommand_ = 0;
+        TestParameter_ = static_cast<std::uint8_t>(GetCylindersChecked());
+        StopDiagTest(sp::EngineMid, sp::RunUpTest);
+        cbCancelTest_Click();
+    }
+}
+
+void SpecialDiags::EngRunUpTestExec() {
+    switch (DiagTestStatus_[0]) {
+    case 0:
+    case 1:
+        RunUpPolling_ = true;
+        return;
+    case 2:
+        RunUpPolling_ = false;
+        PicMsg_ += CrLf + TestName_ + " refused" + CrLf;
+        DisplayPicMsg();
+        return;
+    case 3:
+        RunUpPolling_ = false; // the timer waits for the record
+        runUpCylinderStep();
+        return;
+    case 4:
+    case 5:
+        RunUpPolling_ = false;
+        PicMsg_ += CrLf + TestName_ + " stopped" + CrLf;
+        DisplayPicMsg();
+        return;
+    default:
+        return;
+    }
+}
+
+void SpecialDiags::runUpCylinderStep() {
+    const int cylinder = CurrentCylinder_;
+    RequestDiagTestData(
+        sp::EngineMid, sp::RunUpTest, static_cast<std::uint8_t>(cylinder),
+        [this, cylinder](const DataReply& reply) {
+            const auto k = static_cast<std::size_t>(cylinder - 1);
+            const auto record = reply ? sp::runUpRecord(*reply, cylinder) : std::nullopt;
+            if (record) {
+                CylinderTestData_[k] = {record->duration, record->first, record->second};
+            } else {
+                CylinderTestData_[k] = {0, 0, 0};
+                appendText("Results missing for cylinder " + std::to_string(cylinder) + CrLf);
+            }
+            const auto pass = static_cast<std::size_t>(TestCounter_);
+            RunUpRates_[pass][k] =
+                record && Gauge1_[k]->isEnabledTo(this) ? sp::runUpRate(*record) : 0;
+            if (CurrentCylinder_ < sp::CylinderCount) {
+                ++CurrentCylinder_;
+                startRunUpCylinder();
+            } else if (TestCounter_ < sp::RunUpPasses - 1) {
+                ++TestCounter_;
+                CurrentCylinder_ = 1;
+                startRunUpCylinder();
+            } else {
+                evaluateRunUp();
+            }
+        });
+}
+
+void SpecialDiags::startRunUpCylinder() {
+    // Each of the runs starts only under the run-up's conditions.
+    if (!CheckEngRunUpTestThresholds()) {
+        if (unloaded_)
+            return;
+        TestCommand_ = 0;
+        RunUpPolling_ = false;
+        appendText("The test was stopped: its conditions are no longer met." + CrLf);
+        button("cbEngRunUpTest")->setText("Start Test");
+        setIndicator("pbERUT", Green);
+        return;
+    }
+    startTest(sp::EngineMid, sp::RunUpTest, static_cast<std::uint8_t>(CurrentCylinder_));
+    DiagTestStatus_[0] = 0;
+    RunUpPolling_ = true;
+    StartTimer();
+}
+
+void SpecialDiags::evaluateRunUp() {
+    std::vector<int> averages;
+    for (int i = 0; i < CylinderCount_; ++i) {
+        std::array<int, sp::RunUpPasses> rates{};
+        for (std::size_t p = 0; p < rates.size(); ++p)
+            rates[p] = RunUpRates_[p][static_cast<std::size_t>(i)];
+        averages.push_back(sp::cylinderAverage(rates));
+    }
+    const sp::RunUpEvaluation evaluation = sp::evaluateRunUp(averages);
+    ClearGaugeDisplay();
+    RunUpPolling_ = false;
+    TestCommand_ = 0;
+    for (int i = 0; i < CylinderCount_; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!Gauge1_[k]->isEnabledTo(this))
+            continue;
+        CurrentCylinder_ = i + 1;
+        Gauge1_[k]->setValue(
+            sp::clampToGauge(averages[k], Gauge1_[k]->minimum(), Gauge1_[k]->maximum()));
+        setGaugeColour(k, evaluation.marked[k] ? 9 : 1);
+        Label2_[k]->setText(qs(sp::fixedText(averages[k], 2)));
+        Frame1_->setTitle("Engine Run Up Test ");
+        const std::string rate = " rpm/sec" + CrLf;
+        PicMsg_ += sp::rightAligned(CurrentCylinder_, 23) + std::string(23, ' ') +
+                   sp::fixedText(averages[k], 2) + rate;
+        TestResults_ += sp::rightAligned(CurrentCylinder_, 15) + std::string(15, ' ') +
+                        sp::fixedText(averages[k], 1) + rate;
+    }
+    const std::string average = CrLf + "The average cylinder acceleration rate is " +
+                                sp::fixedText(evaluation.average, 1) + CrLf;
+    PicMsg_ += average;
+    TestResults_ += average;
+    FormatEngRunUpPicMsg(5);
+    DisplayPicMsg();
+    button("cbEngRunUpTest")->setText("Start Engine Run Up");
+    setIndicator("pbERUT", Green);
+}
+
+void SpecialDiags::FormatEngRunUpPicMsg(int step) {
+    std::string text;
+    switch (step) {
+    case 1:
+        text = "VIN " + programData().VehicleVIN + CrLf;
+        break;
+    case 2:
+        text = dateLine() + CrLf + std::string(4, ' ') + "Cylinder" + std::string(4, ' ') +
+               "Average Acceleration" + CrLf;
+        break;
+    case 5:
+        text = CrLf + "The Engine Run Up Test has completed" + CrLf;
+        break;
+    default:
+        return;
+    }
+    PicMsg_ += text;
+    TestResults_ += text;
+}
+
+// ---- VGT calibration ----
+
+void SpecialDiags::EnableVGTCtls() {
+    for (QPushButton* b : testButtons_)
+        b->setEnabled(b == button("cbVGTTest"));
+    cbBack_->setEnabled(false);
+    Frame1_->setEnabled(true);
+    Frame1_->show();
+    for (QGroupBox* f : {Frame2_, Frame4_}) {
+        f->setEnabled(false);
+        f->hide();
+    }
+    frVGT_->setEnabled(true);
+    frVGT_->show();
+    Frame3_->setEnabled(true);
+    Frame3_->show();
+    cbCancelTest_->setEnabled(true);
+    cbCancelTest_->show();
+    cbCancelTest_->raise();
+    chkSaveToFile_->setEnabled(true);
+    chkSaveToFile_->show();
+    Text1_->show();
+    Text1_->setEnabled(true);
+    Text1_->setFixedHeight(platform::twipsToPixels(2892));
+    Text1_->setFixedWidth(platform::twipsToPixels(7092));
+    Text1_->clear();
+    QFont font("MS Sans Serif", 10);
+    font.setBold(true);
+    Text1_->setFont(font);
+    PicMsg_ = "Ensure air pressure available and engine warmed up" + CrLf;
+    DisplayPicMsg();
+}
+
+void SpecialDiags::obVGTMode_Click(int index) {
+    obVGTMode_[static_cast<std::size_t>(index)]->setChecked(true);
+    TestParameter_ = static_cast<std::uint8_t>(index);
+}
+
+void SpecialDiags::cbVGTTest_Click() {
+    QPushButton* b = button("cbVGTTest");
+    const QString caption = b->text();
+    if (contains(caption, "VGT Calibration")) {
+        TestName_ = "VGT Vane Position Calibration";
+        DisableAllCtls();
+        for (int i = 0; i < CylinderCount_; ++i)
+            Gauge1_[static_cast<std::size_t>(i)]->hide();
+        PicMsg_ = "VIN " + programData().VehicleVIN + CrLf;
+        // The refusal below must be seen.
+        Text1_->show();
+        Text1_->setEnabled(true);
+        DisplayPicMsg();
+        if (!sp::vgtLevelSupported(engine_.level)) {
+            appendText(CrLf + "This test is valid only for EDC7 ECU's." + CrLf);
+            for (const char* name :
+                 {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest", "cbEngineCompression",
+                  "cbEngBrakeRelayClickTest", "cbWireTest"})
+                button(name)->setEnabled(true);
+            b->setEnabled(false);
+            cbBack_->setEnabled(true);
+            return;
+        }
+        setIndicator("pbVGT", Green);
+        b->setText("Start Test");
+        obVGTMode_Click(2);
+        EnableVGTCtls();
+        RunningShown_ = false;
+    } else if (contains(caption, "Start")) {
+        setIndicator("pbVGT", Red);
+        b->setText("Stop Test");
+        CurrentTest_ = sp::VgtTest;
+        TestCommand_ = 1;
+        if (TestParameter_ == 2) {
+            std::array<std::uint8_t, 4> bytes{};
+            int read = 0;
+            {
+                const Busy busy(*this);
+                read = session::ReadEecuTable(sp::VgtTable, sp::VgtOffset, 4, bytes);
+            }
+            if (unloaded_)
+                return;
+            if (read != 0) {
+                TestCommand_ = 0;
+                platform::MsgBox("Unable to read vane position data",
+                                 "VGT Vane Position Calibration");
+                b->setText("Start Test");
+                setIndicator("pbVGT", Green);
+                return;
+            }
+            storedVanes_ = sp::storedVaneLimits(bytes);
+            const sp::VaneMillivolts mv = sp::millivolts(storedVanes_);
+            PicMsg_ = "Values read:  Max " + sp::millivoltText(mv.max) + " mv   Min " +
+                      sp::millivoltText(mv.min) + " mv" + CrLf;
+            DisplayPicMsg();
+        }
+        startTest(sp::EngineMid, sp::VgtTest, TestParameter_);
+        StartTimer();
+    } else if (contains(caption, "Stop")) {
+        TestCommand_ = 0;
+        StopDiagTest(sp::EngineMid, CurrentTest_);
+        StopTimer();
+        RunningShown_ = false;
+        b->setText("Start Test");
+        setIndicator("pbVGT", Green);
+    }
+}
+
+void SpecialDiags::VGTTestExec() {
+    QPushButton* b = button("cbVGTTest");
+    switch (DiagTestStatus_[0]) {
+    case 0:
+    case 1:
+        if (DiagTestStatus_[0] == 0 || !RunningShown_) {
+            RunningShown_ = true;
+            b->setText("Stop Test");
+            setIndicator("pbVGT", Red);
+        }
+        return;
+    case 2:
+        PicMsg_ = CrLf + TestName_ + " refused" + CrLf;
+        DisplayPicMsg();
+        return;
+    case 3:
+        TestCommand_ = 0;
+        if (TestParameter_ != 2) {
+            finishVgt();
+            return;
+        }
+        RequestDiagTestData(sp::EngineMid, sp::VgtTest, 0, [this](const DataReply& reply) {
+            if (const auto fresh = reply ? sp::vgtRecord(*reply) : std::nullopt)
+                calibrateVanes(*fresh);
+            else if (reply) // a reply that is no record: as none
+                platform::MsgBox("Failed to get test data for test " +
+                                 QString::number(sp::VgtTest));
+        });
+        return;
+    case 4:
+        PicMsg_ = CrLf + TestName_ + " stopped" + CrLf;
+        DisplayPicMsg();
+        StopTimer();
+        RunningShown_ = false;
+        return;
+    default:
+        return;
+    }
+}
+
+void SpecialDiags::calibrateVanes(const sp::VaneLimits& fresh) {
+    const sp::VaneMillivolts mv = sp::millivolts(fresh);
+    const sp::VaneMillivolts stored = sp::millivolts(storedVanes_);
+    PicMsg_ = "Results received:  Max " + sp::millivoltText(mv.max) + " mv   Min " +
+              sp::millivoltText(mv.min) + " mv" + CrLf;
+    DisplayPicMsg();
+    if (!sp::calibrationRequired(stored, mv)) {
+        PicMsg_ = "Calibration not required" + CrLf;
+        DisplayPicMsg();
+        if (platform::MsgBox("Calibration not required, program anyway?",
+                             "VGT Vane Position Calibration",
+                             platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes) {
+            PicMsg_ = "VGT Calibration Complete" + CrLf;
+            DisplayPicMsg();
+            platform::MsgBox("Cycle power with the key switch before continuing",
+                             qs(TestName_ + " Completion"));
+            button("cbVGTTest")->setText("Start Test");
+            setIndicator("pbVGT", Green);
+            return;
+        }
+    }
+    if (unloaded_)
+        return;
+    if (!sp::vaneLimitsAccepted(stored, mv)) {
+        platform::MsgBox("Values out of range:\nCheck the VGT mechanism and position sensor.\n"
+                         "Refer to the service manual for more information.",
+                         "VGT Vane Position Calibration");
+        return;
+    }
+    platform::MsgBox("Ensure engine stopped before proceeding", "VGT Calibration");
+    if (unloaded_)
+        return;
+    if (!engineStopped()) {
+        PicMsg_ = sp::preconditionText(sp::Precondition::EngineSpeed) +
+                  "The VGT limits were not written." + CrLf;
+        DisplayPicMsg();
+        finishVgt();
+        return;
+    }
+    DiagTestStatus_[0] = 0;
+    session::SendResetMessage(sp::EngineMid);
+    session::SendResetMessage(sp::VehicleMid);
+    waitThen(4000, [this, fresh] {
+        session::SendLinkOn(sp::EngineMid);
+        session::SendLinkOn(sp::VehicleMid);
+        programVaneLimits(fresh);
+    });
+}
+
+void SpecialDiags::programVaneLimits(const sp::VaneLimits& fresh) {
+    PicMsg_ = "Requesting Access" + CrLf;
+    DisplayPicMsg();
+    bool granted = false;
+    {
+        const Busy busy(*this);
+        granted = session::KDOR_Password_Access(sp::EngineMid, 4);
+    }
+    if (unloaded_)
+        return;
+    if (!granted) {
+        platform::MsgBox("Unable to get access to program VGT limits", "VGT Test");
+        finishVgt();
+        return;
+    }
+    const auto bytes = sp::vaneLimitBytes(fresh);
+    PicMsg_ = "Writing Data" + CrLf;
+    DisplayPicMsg();
+    if (!engineStopped()) {
+        PicMsg_ = sp::preconditionText(sp::Precondition::EngineSpeed) +
+                  "The VGT limits were not written." + CrLf;
+        DisplayPicMsg();
+    } else {
+        int written = -1;
+        {
+            const Busy busy(*this);
+            written = session::WriteEecuTable(sp::VgtTable, sp::VgtOffset, 4, bytes);
+        }
+        if (unloaded_)
+            return;
+        if (written != 0) {
+            // Nothing is committed to EEPROM after a failed write.
+            PicMsg_ = "Write Failed" + CrLf;
+            DisplayPicMsg();
+            platform::MsgBox("Failed to write VGT position voltages", "VGT Test");
+        } else {
+            PicMsg_ =
+                "Minimum position value written" + CrLf + "Maximum position value written" + CrLf;
+            DisplayPicMsg();
+            bool saved = false;
+            {
+                const Busy busy(*this);
+                saved = session::Saved(session::SaveTable(sp::EngineMid, sp::VgtTable));
+            }
+            if (unloaded_)
+                return;
+            if (!saved) {
+                PicMsg_ = "Table Save Failed" + CrLf;
+                DisplayPicMsg();
+                platform::MsgBox("Failed to save unprotected data");
+            }
+        }
+    }
+    session::SendResetMessage(sp::EngineMid);
+    session::SendResetMessage(sp::VehicleMid);
+    finishVgt();
+}
+
+void SpecialDiags::finishVgt() {
+    RunningShown_ = false;
+    StopTimer();
+    button("cbVGTTest")->setText("Start Test");
+    setIndicator("pbVGT", Green);
+    PicMsg_ = "VGT Calibration Complete" + CrLf;
+    DisplayPicMsg();
+    platform::MsgBox("Cycle power with the key switch before continuing",
+                     qs(TestName_ + " Completion"));
 }
 
 } // namespace tvx3::livedata

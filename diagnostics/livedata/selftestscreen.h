@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ public slots:
     void cbCylinderTest_Click();
     void cbWireTest_Click();
     void cbEngBrakeRelayClickTest_Click();
+    void cbEngineCompression_Click();
+    void cbEngRunUpTest_Click();
+    void cbVGTTest_Click();
+    void obVGTMode_Click(int index);
     void cbCancelTest_Click();
     void cbBack_Click();
     void SSOption1_Click(int index);
@@ -104,6 +109,47 @@ private:
 
     void saveResults();
 
+    // Waits of the measuring tests run on a timer with the screen's input held, Cancel Test
+    // excepted, which drops what was to follow.
+    void waitThen(int ms, std::function<void()> next);
+    void dropWait();
+    void holdInput(bool on);
+    // A data request with the reply held before it cleared; after 1500 ms `then` gets the
+    // reply held then (nothing, after the framework's message box, when none is).
+    using DataReply = std::optional<std::vector<std::uint8_t>>;
+    void RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std::uint8_t subCode,
+                             std::function<void(const DataReply&)> then);
+    // The status read of a tick; false, with the tick to end, when the controller went silent
+    // and the test was stopped from here.
+    bool readStatusOfTick(std::uint8_t mid, bool& goesOn);
+    void setGaugeColour(std::size_t gauge, int palette);
+    std::string dateLine() const;
+    bool engineStopped();
+
+    // Engine compression.
+    void EnableCompressionCtls();
+    bool EngineCompressionExec();
+    void requestCompressionRecord(int cylinder);
+    void finishCompression();
+    void endCompression();
+    void FormatEngCompressPicMsg(int step);
+
+    // Engine run-up.
+    void EnableRunUpCtls();
+    bool CheckEngRunUpTestThresholds();
+    void EngRunUpTestExec();
+    void runUpCylinderStep();
+    void startRunUpCylinder();
+    void evaluateRunUp();
+    void FormatEngRunUpPicMsg(int step);
+
+    // VGT calibration.
+    void EnableVGTCtls();
+    void VGTTestExec();
+    void calibrateVanes(const ::livedata::selftest::VaneLimits& fresh);
+    void programVaneLimits(const ::livedata::selftest::VaneLimits& fresh);
+    void finishVgt();
+
     std::vector<QPushButton*> testButtons_;
     QPushButton* cbBack_;
     QPushButton* cbCancelTest_;
@@ -121,8 +167,13 @@ private:
     std::array<QRadioButton*, 3> SSOption1_{};
     std::array<QCheckBox*, 8> SSCheck1_{};
     std::array<QRadioButton*, 3> SSOption2_{};
+    QLabel* Label4_;
+    std::array<QRadioButton*, 3> obVGTMode_{};
     QTimer* Timer1_;
     QTimer* loadPause_;
+    QTimer* waitTimer_;
+    std::function<void()> afterWait_;
+    std::vector<std::pair<QWidget*, bool>> held_;
 
     // Form state.
     int CylinderCount_ = 0;
@@ -138,6 +189,17 @@ private:
     // Ticks in a row without a status reply, by (controller, test).
     std::map<std::pair<std::uint8_t, std::uint8_t>, int> silentTicks_;
     std::array<std::uint8_t, 5> DiagTestStatus_{};
+    // Measuring tests.
+    bool RunningShown_ = false;
+    int TestCounter_ = 0;
+    int CurrentCylinder_ = 0;
+    std::string missing_;
+    // Per cylinder: the record's values (compression: two; run-up: duration and two speeds).
+    std::array<std::array<std::int32_t, 3>, 8> CylinderTestData_{};
+    std::array<double, 8> CompressionRatios_{};
+    std::array<std::array<int, 8>, ::livedata::selftest::RunUpPasses> RunUpRates_{};
+    bool RunUpPolling_ = false;
+    ::livedata::selftest::VaneLimits storedVanes_;
 
     // Tests started here and not yet stopped: (controller, test).
     std::vector<std::pair<std::uint8_t, std::uint8_t>> started_;

@@ -278,3 +278,218 @@ TEST(SelfTests, CylinderSelectionAndGauges) {
     EXPECT_EQ(clampToGauge(-5, 0, 2500), 0);
     EXPECT_EQ(clampToGauge(std::nan(""), 0, 2500), 0);
 }
+
+TEST(SelfTests, NumberTexts) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{3, 2, "3.00"}, Case{0, 2, "0.00"}, Case{2.345, 2, "2.35"}, Case{-0.001, 2, "0.00"},
+          Case{498.75, 1, "498.8"}, Case{1000, 1, "1000.0"}})
+        EXPECT_EQ(fixedText(c.value, c.decimals), c.text) << c.value;
+    struct Mv {
+        double value;
+        const char* text;
+    };
+    for (const Mv& c : {Mv{3000, "3000."}, Mv{0.5, ".5"}, Mv{0, "."}, Mv{1099.7064, "1099.706"},
+                        Mv{3665.688, "3665.688"}, Mv{12.2, "12.2"}})
+        EXPECT_EQ(millivoltText(c.value), c.text) << c.value;
+    EXPECT_EQ(rightAligned(3, 5), "    3");
+    EXPECT_EQ(rightAligned(123456, 3), "123456");
+}
+
+TEST(SelfTests, CompressionRecordsAndRatios) {
+    // 300 / 100 as little-endian words of cylinder 2.
+    const std::vector<std::uint8_t> record{2, 0x2C, 0x01, 0x64, 0x00};
+    const auto r = compressionRecord(record, 2);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->first, 300);
+    EXPECT_EQ(r->second, 100);
+    EXPECT_DOUBLE_EQ(compressionRatio(r->first, r->second), 3.0);
+    EXPECT_EQ(compressionGauge(3.0), 30);
+    EXPECT_EQ(fixedText(compressionRatio(300, 100), 2), "3.00");
+    // A record of another cylinder, a status reply, a short or long reply, cylinder bytes
+    // that name no cylinder: none of them is the record asked for.
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> reply;
+        int asked;
+    };
+    for (const Case& c :
+         {Case{"other cylinder", record, 3}, Case{"status reply", {3, 0}, 3},
+          Case{"short", {2, 0x2C, 0x01, 0x64}, 2}, Case{"long", {2, 0x2C, 0x01, 0x64, 0, 0}, 2},
+          Case{"cylinder 0", {0, 1, 0, 1, 0}, 1}, Case{"cylinder 200", {200, 1, 0, 1, 0}, 1}})
+        EXPECT_FALSE(compressionRecord(c.reply, c.asked)) << c.what;
+    struct Ratio {
+        int first, second;
+        double ratio;
+        int gauge;
+    };
+    for (const Ratio& c :
+         {Ratio{300, 0, 0, 0}, Ratio{300, -5, 0, 0}, Ratio{25, 10, 2.5, 25},
+          Ratio{-300, 100, -3, 0}, Ratio{900, 100, 9, 50}, Ratio{5, 20, 0.25, 2}}) { // 2.5 to even
+        EXPECT_DOUBLE_EQ(compressionRatio(c.first, c.second), c.ratio)
+            << c.first << "/" << c.second;
+        EXPECT_EQ(compressionGauge(compressionRatio(c.first, c.second)), c.gauge)
+            << c.first << "/" << c.second;
+    }
+    // Negative values as signed words.
+    EXPECT_EQ(compressionRecord(std::vector<std::uint8_t>{1, 0xFF, 0xFF, 0x02, 0x00}, 1)->first,
+              -1);
+}
+
+TEST(SelfTests, RunUpRecordsAndRates) {
+    // 500000 us from 600 to 1100 rpm, cylinder 4.
+    const std::vector<std::uint8_t> record{4, 0x20, 0xA1, 0x07, 0x00, 0x58, 0x02, 0x4C, 0x04};
+    const auto r = runUpRecord(record, 4);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->duration, 500000);
+    EXPECT_EQ(r->first, 600);
+    EXPECT_EQ(r->second, 1100);
+    EXPECT_EQ(runUpRate(*r), 1000);
+    EXPECT_FALSE(runUpRecord(record, 3));
+    EXPECT_FALSE(runUpRecord(std::vector<std::uint8_t>{4, 0}, 4)) << "a status reply";
+    EXPECT_FALSE(runUpRecord(std::span(record).first(8), 4)) << "short";
+    struct Case {
+        std::int32_t duration;
+        int first, second;
+        int rate;
+    };
+    for (const Case& c : {Case{0, 600, 1100, 0}, Case{-5, 600, 1100, 0}, Case{1000000, 700, 700, 0},
+                          Case{2000000, 600, 1100, 250}, Case{4000000, 600, 602, 0}, // 0.5 to even
+                          Case{4000000, 600, 606, 2},                                // 1.5 to even
+                          Case{1000000, 1100, 600, -500}})
+        EXPECT_EQ(runUpRate({c.duration, c.first, c.second}), c.rate) << c.duration;
+    // A duration with its top bit set loses it.
+    const std::vector<std::uint8_t> topBit{1, 0x20, 0xA1, 0x07, 0x80, 0x58, 0x02, 0x4C, 0x04};
+    EXPECT_EQ(runUpRecord(topBit, 1)->duration, 500000);
+}
+
+TEST(SelfTests, RunUpEvaluation) {
+    struct Case {
+        const char* what;
+        std::vector<int> averages;
+        int average;
+        std::vector<bool> marked;
+    };
+    for (const Case& c : {
+             Case{"one low cylinder",
+                  {500, 520, 480, 510, 300, 505},
+                  499,
+                  {false, false, false, false, true, false}},
+             Case{"all equal", {500, 500, 500, 500, 500, 500}, 500, std::vector<bool>(6, false)},
+             Case{"exactly 100 away is not marked",
+                  {500, 600, 400, 500, 500, 500},
+                  500,
+                  std::vector<bool>(6, false)},
+             Case{"101 away is",
+                  {500, 601, 399, 500, 500, 500},
+                  500,
+                  {false, true, true, false, false, false}},
+             Case{"ties leave out one of each",
+                  {700, 700, 300, 300, 500, 500},
+                  500,
+                  {true, true, true, true, false, false}},
+             Case{"halves to even",
+                  {0, 1, 2, 3, 4, 10},
+                  2,
+                  {false, false, false, false, false, false}},
+         }) {
+        const RunUpEvaluation e = evaluateRunUp(c.averages);
+        EXPECT_EQ(e.average, c.average) << c.what;
+        EXPECT_EQ(e.marked, c.marked) << c.what;
+    }
+    // A cylinder's average is the mean of its three rates.
+    EXPECT_EQ(cylinderAverage(std::vector<int>{1000, 1100, 900}), 1000);
+    EXPECT_EQ(cylinderAverage(std::vector<int>{1, 2, 2}), 2); // 1.67
+    EXPECT_EQ(cylinderAverage(std::vector<int>{0, 0, 1500}), 500);
+}
+
+TEST(SelfTests, VaneLimits) {
+    // Stored: maximum 0x0384 (900), minimum 0x0BB8 (3000), most significant byte first.
+    const std::array<std::uint8_t, 4> table{0x03, 0x84, 0x0B, 0xB8};
+    const VaneLimits stored = storedVaneLimits(table);
+    EXPECT_EQ(stored, (VaneLimits{900, 3000}));
+    EXPECT_EQ(vaneLimitBytes({900, 3000}), table);
+    // The record: unused byte, new minimum, new maximum.
+    EXPECT_EQ(vgtRecord(std::vector<std::uint8_t>{0, 0x0B, 0xB8, 0x03, 0x84}),
+              (VaneLimits{900, 3000}));
+    EXPECT_FALSE(vgtRecord(std::vector<std::uint8_t>{3, 0})) << "a status reply";
+    EXPECT_FALSE(vgtRecord(std::vector<std::uint8_t>{0, 0x0B, 0xB8, 0x03}));
+    EXPECT_NEAR(millivolts({900, 3000}).max, 1099.7064, 1e-9);
+    EXPECT_NEAR(millivolts({900, 3000}).min, 3665.688, 1e-9);
+
+    struct Required {
+        double dMax, dMin;
+        bool required;
+    };
+    for (const Required& c :
+         {Required{99.9, 99.9, false}, Required{100, 0, true}, Required{0, 100, true},
+          Required{-99, -99, false}, Required{-100, 0, true}}) {
+        const VaneMillivolts base{1000, 3500};
+        EXPECT_EQ(calibrationRequired(base, {base.max + c.dMax, base.min + c.dMin}), c.required)
+            << c.dMax << " " << c.dMin;
+    }
+    struct Range {
+        const char* what;
+        VaneMillivolts stored;
+        VaneMillivolts fresh;
+        bool accepted;
+    };
+    for (const Range& c : {
+             Range{"minimum 2999", {1000, 3500}, {1000, 2999}, false},
+             Range{"minimum 3000", {1000, 3500}, {1000, 3000}, true},
+             Range{"minimum 4500", {1000, 3500}, {1000, 4500}, true},
+             Range{"minimum 4501", {1000, 3500}, {1000, 4501}, false},
+             Range{"maximum 449", {1000, 3500}, {449, 3500}, false},
+             Range{"maximum 450", {1000, 3500}, {450, 3500}, true},
+             Range{"maximum 2000", {1000, 3500}, {2000, 3500}, true},
+             Range{"maximum 2001", {1000, 3500}, {2001, 3500}, false},
+             Range{"span smaller than the minimum's change", {1000, 1000}, {2000, 4000}, false},
+             Range{"span equal to the minimum's change", {1000, 2000}, {2000, 4000}, true},
+             Range{"uncalibrated table: ranges only", {0, 0}, {1000, 4000}, true},
+             Range{"uncalibrated table: out of range still", {0, 0}, {1000, 2999}, false},
+         })
+        EXPECT_EQ(vaneLimitsAccepted(c.stored, c.fresh), c.accepted) << c.what;
+    struct Level {
+        int level;
+        bool supported;
+    };
+    for (const Level& c : {Level{333, false}, Level{334, true}, Level{362, true}, Level{363, false},
+                           Level{364, true}, Level{0, false}})
+        EXPECT_EQ(vgtLevelSupported(c.level), c.supported) << c.level;
+}
+
+TEST(SelfTests, RunUpConditions) {
+    using V = std::optional<std::uint32_t>;
+    struct Case {
+        const char* what;
+        V speed, brake, engine, pedal;
+        const char* first; // the start of the failure text, "" when all are met
+    };
+    for (const Case& c : {
+             Case{"all met", 0, 1, 600, 1, ""},
+             Case{"moving", 3, 1, 600, 0, "\r\nThe vehicle speed must be 0"},
+             Case{"speed unread", V{}, 1, 600, 0, "\r\nThe vehicle speed must be 0"},
+             Case{"brake released", 0, 0, 600, 0, "\r\nThe parking brake must be set"},
+             Case{"engine stopped", 0, 1, 0, 0, "\r\nThe engine must be running"},
+             Case{"engine unread", 0, 1, V{}, 0, "\r\nThe engine must be running"},
+             Case{"pedal at 2", 0, 1, 600, 2, "\r\nThe throttle pedal must be less than 2%"},
+             Case{"pedal unread", 0, 1, 600, V{}, "\r\nThe throttle pedal must be less than 2%"},
+             Case{"first failure wins", 5, 0, 0, 9, "\r\nThe vehicle speed must be 0"},
+         }) {
+        ScriptedRamMonitor ram;
+        ram.readings[103] = {c.speed};
+        ram.readings[203] = {c.brake};
+        ram.readings[111] = {c.engine};
+        ram.readings[104] = {c.pedal};
+        const std::string text = runUpConditionFailure(ram.reader());
+        if (c.first[0] == '\0') {
+            EXPECT_EQ(text, "") << c.what;
+        } else {
+            EXPECT_EQ(text.rfind(c.first, 0), 0u) << c.what << ": " << text;
+        }
+    }
+}

@@ -226,6 +226,19 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
         }
         if (value.contains("data"))
             side->setTestData(n, bytesOf(value["data"], at + ".data"));
+        if (value.contains("records")) {
+            const json& records = value["records"];
+            if (!records.is_array())
+                fail(at + ".records", "expected a list of records (byte lists or null)");
+            std::vector<std::optional<Bytes>> list;
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                if (records[i].is_null())
+                    list.emplace_back();
+                else
+                    list.emplace_back(bytesOf(records[i], at + ".records." + std::to_string(i)));
+            }
+            side->setTestRecords(n, std::move(list));
+        }
     }
     if (c.contains("switchData"))
         side->setSwitchData(bytesOf(c["switchData"], where + ".switchData"));

@@ -125,6 +125,11 @@ void ProprietarySide::setTestLength(std::uint8_t test, int polls) {
     testSetUps_[test].polls = polls;
 }
 
+void ProprietarySide::setTestRecords(std::uint8_t test, std::vector<std::optional<Bytes>> records) {
+    const std::lock_guard lock(mutex_);
+    testSetUps_[test].records = std::move(records);
+}
+
 void ProprietarySide::setTestScript(std::uint8_t test, TestScript script) {
     std::lock_guard lock(mutex_);
     TestSetUp& t = testSetUps_[test];
@@ -534,6 +539,7 @@ void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessa
     case testStart:
         ++t.starts;
         t.answered = 0;
+        t.dataRequests = 0;
         t.parameter = m.data.size() > 2 ? m.data[2] : 0;
         if (isRefusal(fault)) {
             t.running = false;
@@ -563,8 +569,19 @@ void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessa
         t.running = false;
         return;
     case testDataRequest: {
+        const std::uint8_t item = m.data.size() > 2 ? m.data[2] : 0;
+        t.items.push_back(item);
+        const int request = t.dataRequests++;
         Bytes data{number, testData};
-        data.insert(data.end(), setUp.data.begin(), setUp.data.end());
+        if (!setUp.records.empty()) {
+            const std::size_t last = setUp.records.size() - 1;
+            const std::size_t index = item > 0 ? item - 1u : std::min<std::size_t>(request, last);
+            if (index > last || !setUp.records[index])
+                return; // no reply
+            data.insert(data.end(), setUp.records[index]->begin(), setUp.records[index]->end());
+        } else {
+            data.insert(data.end(), setUp.data.begin(), setUp.data.end());
+        }
         deliver({c.proprietaryReply(m.from, idDiagnosticTest, data)}, fault, out);
         return;
     }

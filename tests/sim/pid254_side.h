@@ -24,7 +24,10 @@
 //                                   (3 unless set) when its polls ran out, 2 when not running;
 //                                   nothing once the script's answers are used up
 //   68 test, 0                      stop: status 4 (2 when not running)
-//   68 test, 3 [, item]             68 data [test, 5, the test's data]
+//   68 test, 3 [, item]             68 data [test, 5, the test's data]; with records set,
+//                                   item 1-n answers record n, item 0 the records in turn
+//                                   from the start (the last once they are used up); a
+//                                   missing record answers nothing
 
 #include "controller.h"
 
@@ -82,6 +85,8 @@ public:
     // runs until stopped).
     void setTestData(std::uint8_t test, Bytes data);
     void setTestLength(std::uint8_t test, int polls);
+    // Result records a test's data requests answer in place of its data (nullopt: no reply).
+    void setTestRecords(std::uint8_t test, std::vector<std::optional<Bytes>> records);
     // How a test goes: the start answers status 0, each poll 1 until `polls` polls (0: until
     // stopped), the last of them `end` (3 finished, 2 or 16-50 a refusal). With answers of 0
     // or more, only that many status replies come after a start (the start's included), then
@@ -126,7 +131,9 @@ public:
         int starts = 0;
         int polls = 0;
         int stops = 0;
-        int answered = 0; // status replies since the last start
+        int answered = 0;                // status replies since the last start
+        int dataRequests = 0;            // data requests since the last start
+        std::vector<std::uint8_t> items; // the item of every data request, in order
         std::uint8_t parameter = 0;
     };
     std::vector<Access> accesses() const;
@@ -164,6 +171,7 @@ private:
     };
     struct TestSetUp {
         Bytes data;
+        std::vector<std::optional<Bytes>> records;
         int polls = 0;
         std::uint8_t end = 3;
         int answers = -1;

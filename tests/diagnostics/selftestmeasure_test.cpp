@@ -1,0 +1,506 @@
+// The compression, run-up and VGT calibration tests of the self-test screen end to end
+// against the simulated truck's result records.
+#include "selftest_fixture.h"
+
+#include "profile.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QProgressBar>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+using namespace tvx3test;
+
+namespace {
+
+constexpr std::uint8_t Compression = 4;
+constexpr std::uint8_t RunUp = 5;
+constexpr std::uint8_t Vgt = 8;
+constexpr std::uint8_t CalibrationTable = 2;
+
+// A case name from its description.
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(ch)))
+            name += ch;
+    return name;
+}
+
+// The truck of the measuring tests (tests/sim/profiles/selftests_measuring.json).
+class MeasuringTests : public SpecialDiagsTest {
+protected:
+    void SetUp() override {
+        SpecialDiagsTest::SetUp();
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) /
+                                          "selftests_measuring.json");
+    }
+
+    // The data requests of a test the tool sent, each as its item byte.
+    std::vector<std::uint8_t> dataRequests(std::uint8_t test) {
+        std::vector<std::uint8_t> out;
+        for (const Bytes& m : commands())
+            if (m.size() == 8 && m[2] == 128 && m[5] == test && m[6] == 3)
+                out.push_back(m[7]);
+        return out;
+    }
+    // The starts of a test the tool sent, each as its parameter byte (0 without one).
+    std::vector<std::uint8_t> starts(std::uint8_t test) {
+        std::vector<std::uint8_t> out;
+        for (const Bytes& m : commands())
+            if (m[2] == 128 && m[5] == test && m[6] == 1)
+                out.push_back(m.size() > 7 ? m[7] : 0);
+        return out;
+    }
+    int gaugeValue(int i) {
+        return control<QProgressBar>(("Gauge1(" + std::to_string(i) + ")").c_str())->value();
+    }
+    int gaugeColour(int i) {
+        return control<QProgressBar>(("Gauge1(" + std::to_string(i) + ")").c_str())
+            ->property("foreColour")
+            .toInt();
+    }
+    QString valueLabel(int i) { return text(("Label2(" + std::to_string(i) + ")").c_str()); }
+    bool boxShown(const QString& textShown) {
+        const auto& shown = boxes.shown();
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const auto& b) { return b.text == textShown; });
+    }
+    // The results file written by Cancel Test.
+    std::string cancelWithResultsFile() {
+        const auto file = home.root() / "results.txt";
+        control<QCheckBox>("chkSaveToFile")->setChecked(true);
+        fileDialogs.answerPath(QString::fromStdString(file.string()));
+        click("cbCancelTest");
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+
+} // namespace
+
+// ---- Engine compression ----
+
+TEST_F(MeasuringTests, CompressionMeasuresEveryCylinderAndReports) {
+    openScreen();
+    click("cbEngineCompression");
+    ASSERT_EQ(caption("cbEngineCompression"), "Start Test");
+    EXPECT_EQ(indicator("pbECT"), 10);
+    EXPECT_FALSE(control("cbBack")->isEnabled());
+    EXPECT_FALSE(control("cbEngRunUpTest")->isEnabled());
+    truck().clearReceived();
+    click("cbEngineCompression");
+    EXPECT_EQ(caption("cbEngineCompression"), "Stop Test");
+    EXPECT_EQ(indicator("pbECT"), 12);
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Please Engage and Hold the Starter"); }));
+    EXPECT_EQ(caption("cbEngineCompression"), "Stop Test") << "running: the button stops it";
+    ASSERT_TRUE(waitFor([&] { return messages().contains(": 1"); }, 60s));
+    EXPECT_EQ(caption("cbEngineCompression"), "Start Test");
+    EXPECT_EQ(indicator("pbECT"), 10);
+    EXPECT_EQ(starts(Compression), (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(dataRequests(Compression), std::vector<std::uint8_t>(6, 0));
+    EXPECT_TRUE(messages().contains("Test Complete.  Disengage the Starter."));
+    EXPECT_FALSE(messages().contains("Results missing"));
+    const char* labels[] = {"3.00", "3.20", "2.80", "3.10", "2.90", "3.05"};
+    const int gauges[] = {30, 32, 28, 31, 29, 30}; // 30.5 to even
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(valueLabel(i), labels[i]) << i;
+        EXPECT_EQ(gaugeValue(i), gauges[i]) << i;
+    }
+    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), "Engine Compression Test 2");
+    EXPECT_TRUE(messages().contains(QString(22, ' ') + "1" + QString(23, ' ') + "3.00 : 1"));
+
+    const std::string file = cancelWithResultsFile();
+    EXPECT_NE(file.find(std::string(12, ' ') + "Cylinder    Actual Compression    \r\n"),
+              std::string::npos);
+    EXPECT_NE(file.find(std::string(14, ' ') + "2" + std::string(15, ' ') + "3.20 : 1\r\n"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(boxes.shown().back().title, "Engine Compression Test Completion");
+}
+
+TEST_F(MeasuringTests, CompressionTakesOnlyTheRecordOfTheCylinderAsked) {
+    // Cylinder 3 answers with cylinder 2's record, cylinder 5 not at all, cylinder 6 with a
+    // short record.
+    side(128)->setTestRecords(Compression,
+                              {Bytes{1, 0x2C, 0x01, 0x64, 0}, Bytes{2, 0x40, 0x01, 0x64, 0},
+                               Bytes{2, 0x90, 0x01, 0x64, 0}, Bytes{4, 0x36, 0x01, 0x64, 0},
+                               std::nullopt, Bytes{6, 0x36, 0x01, 0x64}});
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    ASSERT_TRUE(waitFor([&] { return messages().contains(": 1"); }, 60s));
+    for (int n : {3, 5, 6})
+        EXPECT_TRUE(messages().contains("Results missing for cylinder " + QString::number(n))) << n;
+    for (int n : {1, 2, 4})
+        EXPECT_FALSE(messages().contains("Results missing for cylinder " + QString::number(n)))
+            << n;
+    EXPECT_EQ(valueLabel(1), "3.20") << "cylinder 2 keeps its own record";
+    EXPECT_EQ(valueLabel(2), "0.00");
+    EXPECT_EQ(valueLabel(4), "0.00");
+    EXPECT_EQ(valueLabel(5), "0.00");
+    EXPECT_EQ(gaugeValue(2), 0);
+    EXPECT_TRUE(boxShown("Failed to get test data for test 4")) << "no reply for cylinder 5";
+}
+
+TEST_F(MeasuringTests, CancelTestDuringACompressionRunSendsTheStop) {
+    side(128)->setTestScript(Compression, {}); // runs until stopped
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(Compression).polls > 0; }));
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Please Engage and Hold the Starter"); }));
+    EXPECT_EQ(caption("cbEngineCompression"), "Stop Test");
+    click("cbCancelTest");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, Compression); }));
+    EXPECT_TRUE(waitFor([&] { return !side(128)->test(Compression).running; }));
+    EXPECT_EQ(starts(Compression).size(), 1u);
+    EXPECT_EQ(caption("cbEngineCompression"), "Engine Compression");
+}
+
+TEST_F(MeasuringTests, CancelTestDuringTheDataWaitsDropsTheRest) {
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    ASSERT_TRUE(waitFor([&] { return dataRequests(Compression).size() == 2; }, 60s));
+    EXPECT_FALSE(control("cbEngineCompression")->isEnabled()) << "held during the wait";
+    EXPECT_TRUE(control("cbCancelTest")->isEnabled());
+    click("cbCancelTest");
+    QTest::qWait(800); // longer than a data wait
+    EXPECT_EQ(dataRequests(Compression).size(), 2u);
+    EXPECT_EQ(caption("cbEngineCompression"), "Engine Compression");
+    EXPECT_TRUE(control("cbEngineCompression")->isEnabled());
+    EXPECT_TRUE(control("cbBack")->isEnabled());
+}
+
+TEST_F(MeasuringTests, CompressionSetUpWithTheEngineRunning) {
+    openScreen();
+    setConditions(0, 600, 0, 1);
+    click("cbEngineCompression");
+    EXPECT_TRUE(messages().contains("The engine must not be running to perform the current Test."));
+    EXPECT_TRUE(messages().contains("Engine must NOT be running to start the compression test."));
+    EXPECT_EQ(caption("cbEngineCompression"), "Engine Compression");
+}
+
+// ---- Engine run-up ----
+
+TEST_F(MeasuringTests, RunUpRunsEveryCylinderThreeTimesAndEvaluates) {
+    setConditions(0, 600, 0, 1);
+    openScreen();
+    click("cbEngRunUpTest");
+    ASSERT_EQ(caption("cbEngRunUpTest"), "Start Test");
+    EXPECT_TRUE(messages().contains("Engine must be running at idle to start the Run-Up test."));
+    truck().clearReceived();
+    click("cbEngRunUpTest");
+    EXPECT_EQ(caption("cbEngRunUpTest"), "Stop Test");
+    ASSERT_TRUE(
+        waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); }, 90s));
+    const std::vector<std::uint8_t> pass{1, 2, 3, 4, 5, 6};
+    std::vector<std::uint8_t> three;
+    for (int p = 0; p < 3; ++p)
+        three.insert(three.end(), pass.begin(), pass.end());
+    EXPECT_EQ(starts(RunUp), three);
+    EXPECT_EQ(dataRequests(RunUp), three);
+    // Five cylinders at 1000 rpm/sec and cylinder 5 at 600: the engine average leaves out one
+    // of the highest and the lowest.
+    EXPECT_TRUE(messages().contains("The average cylinder acceleration rate is 1000.0"));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(valueLabel(i), i == 4 ? "600.00" : "1000.00") << i;
+        EXPECT_EQ(gaugeValue(i), i == 4 ? 600 : 1000) << i;
+        EXPECT_EQ(gaugeColour(i), i == 4 ? 9 : 1) << i;
+    }
+    EXPECT_EQ(caption("cbEngRunUpTest"), "Start Engine Run Up");
+    EXPECT_EQ(indicator("pbERUT"), 10);
+    const std::string file = cancelWithResultsFile();
+    EXPECT_NE(file.find("    Cylinder    Average Acceleration\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find(std::string(14, ' ') + "5" + std::string(15, ' ') + "600.0 rpm/sec\r\n"),
+              std::string::npos)
+        << file;
+    EXPECT_NE(file.find("The average cylinder acceleration rate is 1000.0\r\n"), std::string::npos);
+}
+
+TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
+    setConditions(0, 600, 0, 1);
+    // Cylinder 2 answers with cylinder 1's record, cylinder 3 not at all.
+    Bytes one{1, 0x20, 0xA1, 0x07, 0x00, 0x58, 0x02, 0x4C, 0x04};
+    side(128)->setTestRecords(
+        RunUp, {one, one, std::nullopt, Bytes{4, 0x20, 0xA1, 0x07, 0x00, 0x58, 0x02, 0x4C, 0x04}});
+    openScreen();
+    click("cbEngRunUpTest");
+    click("cbEngRunUpTest");
+    ASSERT_TRUE(waitFor([&] { return dataRequests(RunUp).size() == 4; }, 60s));
+    // The parking brake released while cylinder 4's record is awaited.
+    setConditions(0, 600, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return messages().contains("its conditions are no longer met"); }));
+    QTest::qWait(500);
+    EXPECT_EQ(starts(RunUp), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(
+        messages().contains("The parking brake must be set to perform the Engine RunUp Test."));
+    EXPECT_TRUE(messages().contains("Results missing for cylinder 2"));
+    EXPECT_TRUE(messages().contains("Results missing for cylinder 3"));
+    EXPECT_FALSE(messages().contains("Results missing for cylinder 1"));
+    EXPECT_FALSE(messages().contains("Results missing for cylinder 4"));
+    EXPECT_TRUE(boxShown("Failed to get test data for test 5"));
+    EXPECT_EQ(caption("cbEngRunUpTest"), "Start Test");
+    EXPECT_FALSE(messages().contains("The Engine Run Up Test has completed"));
+}
+
+TEST_F(MeasuringTests, RunUpStartRefusedWithThePedalPressed) {
+    setConditions(0, 600, 2, 1);
+    openScreen();
+    click("cbEngRunUpTest");
+    truck().clearReceived();
+    click("cbEngRunUpTest");
+    EXPECT_TRUE(messages().contains(
+        "The throttle pedal must be less than 2% to perform the Engine RunUp Test."));
+    EXPECT_EQ(boxes.shown().back().text, "Could NOT perform the Engine RunUp Test");
+    EXPECT_EQ(caption("cbEngRunUpTest"), "Engine Run Up Test");
+    EXPECT_EQ(indicator("pbERUT"), 12);
+    QTest::qWait(200);
+    EXPECT_TRUE(starts(RunUp).empty());
+}
+
+// ---- VGT calibration ----
+
+namespace {
+
+enum class VgtEnd { Written, NotWritten, NoAccess };
+
+struct VgtCase {
+    const char* what;
+    Bytes stored;            // offsets 488-491 before the run
+    Bytes record;            // the controller's result record
+    const char* answer;      // to "program anyway?": "Yes", "No" or "" (not asked)
+    bool engineStartsInWait; // the engine turns during the 4 s wait
+    const char* password;    // of data type 4 on the engine controller
+    bool writeRefused;
+    VgtEnd end;
+    const char* box; // the message box the run ends with
+};
+
+class VgtCalibration : public MeasuringTests, public ::testing::WithParamInterface<VgtCase> {};
+
+Bytes withLimits(Bytes image, const Bytes& limits) {
+    std::copy(limits.begin(), limits.end(), image.begin() + 488);
+    return image;
+}
+
+} // namespace
+
+TEST_P(VgtCalibration, ChecksTheNewLimitsAndWritesThemOnlyWhenAllowed) {
+    const VgtCase& c = GetParam();
+    const Bytes image = withLimits(side(128)->ramImage(CalibrationTable).value(), c.stored);
+    side(128)->addTable(CalibrationTable, image);
+    side(128)->setTestRecords(Vgt, {c.record});
+    if (c.password[0] != '\0')
+        side(128)->setPassword(4, c.password);
+    if (c.writeRefused)
+        side(128)->setFault(sim::Request::tableWrite,
+                            {sim::ReplyFault::Kind::refusal, sim::addressInvalid});
+    if (c.answer[0] != '\0')
+        boxes.answer(c.answer[0] == 'Y' ? platform::MsgBoxResult::Yes : platform::MsgBoxResult::No);
+    openScreen();
+    ASSERT_TRUE(control("cbVGTTest")->isEnabled());
+    click("cbVGTTest");
+    ASSERT_EQ(caption("cbVGTTest"), "Start Test");
+    EXPECT_EQ(indicator("pbVGT"), 10);
+    EXPECT_TRUE(messages().contains("Ensure air pressure available and engine warmed up"));
+    truck().clearReceived();
+    click("cbVGTTest");
+    EXPECT_TRUE(waitFor([&] { return starts(Vgt) == std::vector<std::uint8_t>{2}; }));
+    if (c.engineStartsInWait) {
+        ASSERT_TRUE(waitFor([&] { return side(128)->resets() > 0; }, 60s));
+        setConditions(0, 600, 0, 1);
+    }
+    ASSERT_TRUE(waitFor([&] { return boxShown(c.box); }, 60s)) << c.box;
+    QTest::qWait(300);
+    // Asked whether to program values that hardly differ.
+    EXPECT_EQ(boxShown("Calibration not required, program anyway?"), c.answer[0] != '\0');
+    EXPECT_EQ(messages().contains("Calibration not required"), c.answer[0] != '\0');
+    EXPECT_TRUE(messages().contains("Values read:  Max "));
+    if (c.record == Bytes{0, 0x0B, 0xB8, 0x03, 0x84}) {
+        EXPECT_TRUE(messages().contains("Results received:  Max 1099.706 mv   Min 3665.688 mv"))
+            << messages().toStdString();
+    }
+    const auto ram = side(128)->ramImage(CalibrationTable).value();
+    const auto eeprom = side(128)->eepromImage(CalibrationTable).value();
+    const Bytes written{0x03, 0x84, 0x0B, 0xB8};
+    const auto saves = side(128)->saves();
+    const auto accesses = side(128)->accesses();
+    switch (c.end) {
+    case VgtEnd::Written:
+        EXPECT_EQ(Bytes(ram.begin() + 488, ram.begin() + 492), written);
+        EXPECT_EQ(Bytes(eeprom.begin() + 488, eeprom.begin() + 492), written);
+        EXPECT_EQ(saves, (std::vector<std::uint8_t>{CalibrationTable}));
+        ASSERT_FALSE(accesses.empty());
+        EXPECT_EQ(accesses.back().type, 4);
+        EXPECT_TRUE(accesses.back().approved);
+        EXPECT_TRUE(messages().contains("Minimum position value written"));
+        {
+            // Resets, link-on, access, the write of offset 488, the save, the resets again.
+            std::vector<std::pair<std::uint8_t, std::uint8_t>> order;
+            for (const Bytes& m : truck().received()) {
+                if (m.size() < 5 || m[0] != 172 || m[1] != 254)
+                    continue;
+                const std::uint8_t id = m[3];
+                const bool write = id == 95 && m.size() > 5 && m[5] == 'w';
+                if (id == 92 || id == 73 || id == 87 || id == 94 || write)
+                    if (order.empty() || order.back() != std::pair{m[2], id})
+                        order.emplace_back(m[2], id);
+            }
+            const std::vector<std::pair<std::uint8_t, std::uint8_t>> expected{
+                {128, 92}, {142, 92}, {128, 73}, {142, 73}, {128, 87},
+                {128, 95}, {128, 94}, {128, 92}, {142, 92}};
+            // The access exchange sends its own link-on messages before its request.
+            std::vector<std::pair<std::uint8_t, std::uint8_t>> seen;
+            for (const auto& o : order)
+                if (seen.empty() || std::find(seen.begin(), seen.end(), o) == seen.end() ||
+                    o.second == 92)
+                    seen.push_back(o);
+            EXPECT_EQ(seen, expected);
+        }
+        break;
+    case VgtEnd::NotWritten:
+    case VgtEnd::NoAccess:
+        EXPECT_EQ(ram, image);
+        EXPECT_EQ(eeprom, image);
+        EXPECT_TRUE(saves.empty()) << "no EEPROM save";
+        break;
+    }
+    if (c.end == VgtEnd::NoAccess) {
+        EXPECT_TRUE(std::none_of(accesses.begin(), accesses.end(),
+                                 [](const auto& a) { return a.approved; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VgtCalibration,
+    ::testing::Values(
+        VgtCase{"calibrated",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "",
+                false,
+                VgtEnd::Written,
+                "Cycle power with the key switch before continuing"},
+        VgtCase{"not required no",
+                {0x03, 0x84, 0x0B, 0xB8},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "No",
+                false,
+                "",
+                false,
+                VgtEnd::NoAccess,
+                "Cycle power with the key switch before continuing"},
+        VgtCase{"not required yes",
+                {0x03, 0x85, 0x0B, 0xB9},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "Yes",
+                false,
+                "",
+                false,
+                VgtEnd::Written,
+                "Cycle power with the key switch before continuing"},
+        VgtCase{"out of range",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x06, 0x84},
+                "",
+                false,
+                "",
+                false,
+                VgtEnd::NoAccess,
+                "Values out of range:\nCheck the VGT mechanism and position sensor.\nRefer to "
+                "the service manual for more information."},
+        VgtCase{"access refused",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "SECRET",
+                false,
+                VgtEnd::NoAccess,
+                "Unable to get access to program VGT limits"},
+        VgtCase{"write refused",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "",
+                true,
+                VgtEnd::NotWritten,
+                "Failed to write VGT position voltages"},
+        VgtCase{"engine running at the write",
+                {0x03, 0x20, 0x0B, 0x54},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                true,
+                "",
+                false,
+                VgtEnd::NotWritten,
+                "Cycle power with the key switch before continuing"},
+        // Both limits 0: the minimum's change (3665 mV) exceeds every span, yet the values lie
+        // in their ranges.
+        VgtCase{"uncalibrated table",
+                {0, 0, 0, 0},
+                {0, 0x0B, 0xB8, 0x03, 0x84},
+                "",
+                false,
+                "",
+                false,
+                VgtEnd::Written,
+                "Cycle power with the key switch before continuing"}),
+    caseName<VgtCase>);
+
+TEST_F(MeasuringTests, VgtEngineRunningBeforeTheResetsWritesNothing) {
+    openScreen();
+    click("cbVGTTest");
+    click("cbVGTTest");
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(Vgt).dataRequests > 0; }, 60s));
+    setConditions(0, 600, 0, 1);
+    ASSERT_TRUE(waitFor([&] { return boxShown("Ensure engine stopped before proceeding"); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return caption("cbVGTTest") == "Start Test"; }, 60s));
+    EXPECT_EQ(side(128)->resets(), 0);
+    EXPECT_TRUE(side(128)->accesses().empty());
+    EXPECT_TRUE(messages().contains("The VGT limits were not written."));
+}
+
+TEST_F(MeasuringTests, VgtStoredLimitsUnreadableSendsNoStart) {
+    side(128)->setReadFault(CalibrationTable, 488,
+                            {sim::ReplyFault::Kind::refusal, sim::addressInvalid});
+    openScreen();
+    click("cbVGTTest");
+    truck().clearReceived();
+    click("cbVGTTest");
+    EXPECT_EQ(boxes.shown().back().text, "Unable to read vane position data");
+    EXPECT_EQ(caption("cbVGTTest"), "Start Test");
+    QTest::qWait(200);
+    EXPECT_TRUE(starts(Vgt).empty());
+}
+
+class VgtLevels : public MeasuringTests, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VgtLevels, SetUpRefusesTheEngineVisibly) {
+    openScreen(); // the session took the advanced engine of level 334 at connect
+    controller(128)->setData(234, bytesOf(GetParam()));
+    click("cbBack");
+    click("SpecialDiagnostic");
+    ASSERT_TRUE(waitFor([&] { return control("cbBack") && control("cbBack")->isEnabled(); }));
+    ASSERT_TRUE(control("cbVGTTest")->isEnabled());
+    truck().clearReceived();
+    click("cbVGTTest");
+    EXPECT_TRUE(control<QWidget>("Text1")->isVisibleTo(screen("SpecialDiags")));
+    EXPECT_TRUE(messages().contains("This test is valid only for EDC7 ECU's."));
+    EXPECT_FALSE(control("cbVGTTest")->isEnabled());
+    EXPECT_TRUE(control("cbBack")->isEnabled());
+    EXPECT_TRUE(control("cbEngineCompression")->isEnabled());
+    QTest::qWait(200);
+    EXPECT_TRUE(starts(Vgt).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VgtLevels, ::testing::Values("333*A*7QZ5200", "363*A*7QZ5200"),
+                         [](const auto& info) { return "Level" + std::to_string(info.index); });
