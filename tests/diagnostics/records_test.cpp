@@ -1,0 +1,610 @@
+// The diagnostic tools menu, its tools and the vehicle information screen against the
+// simulated truck.
+#include "tvx3_fixture.h"
+
+#include "diagnostics/records/frmdrvincentive.h"
+#include "diagnostics/records/registerscreens.h"
+
+#include "session/utility.h"
+
+#include <QApplication>
+
+using namespace tvx3test;
+using platform::MsgBoxButtons;
+using platform::MsgBoxResult;
+
+namespace {
+
+constexpr std::uint8_t UnprotectedTable = 80;
+constexpr std::uint8_t OptionTable = 81;
+constexpr std::uint8_t FleetTable = 82;
+constexpr std::uint8_t PedalTable = 8;
+constexpr std::uint8_t TorqueLimitTable = 3;
+
+Bytes word(unsigned w) {
+    return Bytes{static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
+}
+
+} // namespace
+
+class Records : public Tvx3Truck {
+protected:
+    void SetUp() override {
+        Tvx3Truck::SetUp();
+        auto v = side(142);
+        v->addTable(UnprotectedTable, Bytes(32, 0), 234);
+        Bytes option(100, 0);
+        option[10] = 6; // external oil and the transmission's sensor
+        option[12] = 2;
+        option[13] = 0;
+        option[14] = 2;
+        option[11] = 2;
+        option[9] = 1;
+        v->addTable(OptionTable, option, 224);
+        Bytes fleet(264, 0);
+        fleet[40] = 1; // trip codes on
+        v->addTable(FleetTable, fleet, 244);
+        v->addTable(PedalTable, Bytes(32, 0));
+        v->addTable(TorqueLimitTable, Bytes(32, 0));
+        v->setEntry(111, word(0));
+        v->setEntry(146, Bytes{0});
+        for (int e : {582, 585, 588, 731, 733, 737, 738, 799})
+            v->setEntry(static_cast<std::uint16_t>(e), Bytes{0});
+        for (int i = 0; i < 6; ++i)
+            v->setEntry(static_cast<std::uint16_t>(351 + i),
+                        Bytes{static_cast<std::uint8_t>("E12345"[i])});
+        for (int i = 0; i < 10; ++i)
+            v->setEntry(static_cast<std::uint16_t>(357 + i),
+                        Bytes{static_cast<std::uint8_t>(i < 8 ? "DF7QZ341"[i] : 0)});
+        for (int g = 0; g < 23; ++g)
+            v->setEntry(static_cast<std::uint16_t>(592 + g), word(0));
+        auto e = side(128);
+        e->addTable(3, Bytes(72, 0));
+        e->addTable(5, Bytes(20400, 0));
+        e->addTable(6, Bytes(7200, 0));
+    }
+
+    void setStep(const char* vecuId) { controller(142)->setData(234, bytesOf(vecuId)); }
+
+    void openMenu() {
+        started();
+        click("Diagnostics");
+        ASSERT_NE(screen("DiagnosticToolsMenu"), nullptr);
+        truck().clearReceived();
+    }
+    void openVehicleInfo() {
+        openMenu();
+        click("VehicleInformationDisplay");
+        ASSERT_NE(screen("VehicleInfo"), nullptr);
+        ASSERT_TRUE(waitFor([this] { return control("Back") && control("Back")->isEnabled(); }));
+    }
+    std::uint8_t ram(std::uint8_t table, std::size_t offset) {
+        return side(142)->ramImage(table).value().at(offset);
+    }
+    std::uint8_t eeprom(std::uint8_t table, std::size_t offset) {
+        return side(142)->eepromImage(table).value().at(offset);
+    }
+    // Writes the truck got to a table, as (offset, first byte).
+    std::vector<std::pair<int, int>> writes(std::uint8_t table) {
+        std::vector<std::pair<int, int>> out;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 11 && m[0] == 172 && m[1] == 254 && m[2] == 142 && m[3] == 95 &&
+                m[5] == 'w' && m[6] == table)
+                out.emplace_back(m[7] | m[8] << 8, m[11]);
+        return out;
+    }
+    QString status() const { return window->PromptBox()->text(); }
+    std::vector<QString> boxTexts() const {
+        std::vector<QString> out;
+        for (const auto& b : boxes.shown())
+            out.push_back(b.text);
+        return out;
+    }
+};
+
+TEST_F(Records, MenuButtonsOnTheTruck) {
+    openMenu();
+    for (const char* name : {"VehicleInformationDisplay", "Command1", "SwitchStatusDisplay",
+                             "VehicleDataLogDisplay", "maintenance"}) {
+        const auto* b = control(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_TRUE(b->isVisible()) << name;
+    }
+    // Commands not (yet) registered leave their buttons disabled.
+    struct Opens {
+        const char* button;
+        const char* command;
+    };
+    for (const Opens& o : {Opens{"VehicleInformationDisplay", tvx3::records::VehicleInformation},
+                           Opens{"Command1", tvx3::records::ProgrammingHistory},
+                           Opens{"SwitchStatusDisplay", tvx3::records::SwitchStatus},
+                           Opens{"VehicleDataLogDisplay", tvx3::records::VehicleDataLog},
+                           Opens{"maintenance", tvx3::records::MaintenanceLog}})
+        EXPECT_EQ(control(o.button)->isEnabled(), window->hasScreen(o.command)) << o.button;
+    // Step 41, the maker's engine, no pedal calibration offered.
+    EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());
+    EXPECT_TRUE(control("cmdConfigFltRpt")->isVisible());
+    EXPECT_FALSE(control("cmdCalPedal")->isVisible());
+    EXPECT_EQ(control("SwitchStatusDisplay")->property("statusHint").toString(),
+              "Initiates Throttle Pedal Calibration Sequence");
+    click("Back");
+    EXPECT_NE(screen("MainMenu"), nullptr);
+}
+
+TEST_F(Records, MenuOfAnOtherMakeEngine) {
+    side(142)->setEntry(540, Bytes{1});
+    openMenu();
+    for (const char* shown : {"VehicleInformationDisplay", "Command1", "cmdCalPedal", "Back"})
+        EXPECT_TRUE(control(shown)->isVisible()) << shown;
+    for (const char* hidden : {"SwitchStatusDisplay", "VehicleDataLogDisplay", "maintenance",
+                               "cmdAdaptCruiseCtlSts", "cmdConfigFltRpt"})
+        EXPECT_FALSE(control(hidden)->isVisible()) << hidden;
+}
+
+TEST_F(Records, AdaptiveCruiseTool) {
+    struct Case {
+        const char* name;
+        int status;
+        int flag;
+        int speed;
+        std::vector<MsgBoxResult> answers;
+        bool refuseSave;
+        bool noTableNumber;
+        std::vector<QString> boxes; // prefixes
+        bool written;
+        QString statusLine;
+    };
+    const QString ask = "Adaptive Cruise had been detected";
+    const Case cases[] = {
+        {"no fault", 1, 1, 0, {}, false, false, {"No fault detected"}, false, ""},
+        {"not detected", 2, 0, 0, {}, false, false, {"Normal Cruise enabled until"}, false, ""},
+        {"odd flag", 2, 5, 0, {}, false, false, {}, false, ""},
+        {"answered No", 2, 1, 0, {MsgBoxResult::No}, false, false, {ask}, false, ""},
+        {"engine running",
+         2,
+         1,
+         11,
+         {MsgBoxResult::Yes},
+         false,
+         false,
+         {"The engine must be turned off"},
+         false,
+         ""},
+        {"speed 10",
+         2,
+         1,
+         10,
+         {MsgBoxResult::Yes},
+         false,
+         false,
+         {ask, "Normal Cruise now enabled"},
+         true,
+         ""},
+        {"save refused",
+         2,
+         1,
+         0,
+         {MsgBoxResult::Yes},
+         true,
+         false,
+         {ask},
+         true,
+         "Failed to save enabled NOrmal Cruise"},
+        {"no table number",
+         2,
+         1,
+         0,
+         {MsgBoxResult::Yes},
+         false,
+         true,
+         {},
+         false,
+         "Failed to read table number - unprotected data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        setStep("7QZ341B03");
+        side(142)->setEntry(588, Bytes{static_cast<std::uint8_t>(c.status)});
+        side(142)->setEntry(111, word(static_cast<unsigned>(c.speed)));
+        Bytes unprotected(32, 0);
+        unprotected[3] = static_cast<std::uint8_t>(c.flag);
+        side(142)->addTable(UnprotectedTable, unprotected, 234);
+        if (c.noTableNumber)
+            side(142)->setFault(sim::Request::ramMonitorRead,
+                                {.kind = sim::ReplyFault::Kind::refusal, .after = 2});
+        if (c.refuseSave)
+            side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::silence});
+        openMenu();
+        for (MsgBoxResult a : c.answers)
+            boxes.answer(a);
+        const std::size_t before = boxes.shown().size();
+        click("cmdAdaptCruiseCtlSts");
+        std::vector<QString> shown;
+        for (std::size_t i = before; i < boxes.shown().size(); ++i)
+            shown.push_back(boxes.shown()[i].text);
+        ASSERT_EQ(shown.size(), c.boxes.size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i].startsWith(c.boxes[i])) << shown[i].toStdString();
+        EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
+        if (c.written && !c.refuseSave) {
+            EXPECT_EQ(writes(UnprotectedTable).front(), std::make_pair(3, 0));
+            EXPECT_EQ(eeprom(UnprotectedTable, 3), 0);
+            EXPECT_EQ(side(142)->resets(), 1);
+            // The engine speed is read again after the answer, just before the write.
+            const std::vector<int> reads = ramMonitorReads();
+            ASSERT_FALSE(reads.empty());
+            EXPECT_EQ(reads.back(), 111);
+        }
+        if (!c.written && !c.noTableNumber) {
+            EXPECT_EQ(ram(UnprotectedTable, 3), c.flag);
+        }
+        EXPECT_EQ(status(), c.statusLine);
+        EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());
+    }
+}
+
+TEST_F(Records, AdaptiveCruiseStepMessageForANaturalGasEngine) {
+    controller(128)->setData(234, bytesOf("334*X*5134*100*2300"));
+    setStep("7QZ341B03");
+    openMenu();
+    click("cmdAdaptCruiseCtlSts");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "KDOR_Step_Number ( 41) < KDORIII_Step7 (28)");
+    EXPECT_TRUE(writes(UnprotectedTable).empty());
+}
+
+TEST_F(Records, PedalCalibration) {
+    struct Case {
+        const char* name;
+        bool dualOption;
+        bool optionUnread;
+        Bytes switchData;
+        int readyAfter;
+        int clearedAfter;
+        MsgBoxResult answer;
+        int offset;
+        int writes;
+        QString result; // the last box
+    };
+    const Case cases[] = {
+        {"single",
+         false,
+         false,
+         {},
+         2,
+         3,
+         MsgBoxResult::Yes,
+         27,
+         2,
+         "Throttle Pedal Calibration Successful.  Please remember to recycle the power."},
+        {"never ready",
+         false,
+         false,
+         {},
+         -1,
+         1,
+         MsgBoxResult::Yes,
+         27,
+         10,
+         "Unable to start calibration sequence.  Cycle key and try again."},
+        {"never cleared, right",
+         true,
+         false,
+         {},
+         1,
+         -1,
+         MsgBoxResult::Yes,
+         28,
+         1,
+         "Right Throttle Pedal Calibration was not successful."},
+        {"left",
+         true,
+         false,
+         {0, 0x10, 0x20},
+         1,
+         1,
+         MsgBoxResult::Yes,
+         27,
+         1,
+         "Left Throttle Pedal Calibration Successful.  Move the right/left master switch to the "
+         "other position to calibrate the other pedal, if needed.  When finished, please "
+         "remember to recycle the power."},
+        {"answered No", false, false, {}, 1, 1, MsgBoxResult::No, 27, 0, ""},
+        {"option unread",
+         false,
+         true,
+         {},
+         1,
+         1,
+         MsgBoxResult::Yes,
+         27,
+         0,
+         "Failed to read Dual Throttle option from Option Data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        setStep("7QZ379A01");
+        side(142)->setEntry(797, Bytes{1});
+        Bytes option = side(142)->ramImage(OptionTable).value();
+        option[96] = c.dualOption ? 1 : 0;
+        side(142)->addTable(OptionTable, option, 224);
+        if (c.optionUnread)
+            side(142)->setReadFault(OptionTable, 96, {.kind = sim::ReplyFault::Kind::refusal});
+        side(142)->setSwitchData(c.switchData);
+        side(142)->setRequestByte(
+            {PedalTable, static_cast<std::uint16_t>(c.offset), c.readyAfter, c.clearedAfter});
+        openMenu();
+        ASSERT_TRUE(control("cmdCalPedal")->isVisible());
+        if (!c.switchData.empty()) {
+            truck().setBroadcastInterval(100ms); // the broadcasts carry the switch data
+            QTest::qWait(600);
+        }
+        boxes.answer(c.answer);
+        click("cmdCalPedal");
+        EXPECT_EQ(static_cast<int>(writes(PedalTable).size()), c.writes);
+        for (const auto& w : writes(PedalTable))
+            EXPECT_EQ(w, std::make_pair(c.offset, 1));
+        if (!c.result.isEmpty()) {
+            ASSERT_FALSE(boxes.shown().empty());
+            EXPECT_EQ(boxes.shown().back().text, c.result);
+        }
+        EXPECT_TRUE(control("Back")->isEnabled());
+    }
+}
+
+TEST_F(Records, VehicleInformationOfAnEarlierFamilyTruck) {
+    controller(128)->setData(234, bytesOf("326A*M11*4242*2100*1800"));
+    controller(128)->setData(243, bytesOf("KLV*E*ES1234567890ABCDEF"));
+    setStep("7QZ349A01");
+    Bytes customer(72, 0);
+    customer[0] = 1;  // fuel temperature sensor
+    customer[2] = 1;  // oil temperature sensor
+    customer[48] = 2; // variable viscous fan
+    customer[19] = 1; // engine brake
+    side(128)->addTable(3, customer);
+    Bytes engineOption(20400, 0);
+    engineOption[197] = 1; // boost pressure of part 326
+    side(128)->addTable(5, engineOption);
+    side(142)->setEntry(146, Bytes{16});
+    side(142)->setEntry(585, Bytes{4});
+    side(142)->setEntry(588, Bytes{2});
+    side(142)->addTable(TorqueLimitTable, [] {
+        Bytes t(32, 0);
+        t[20] = 1250 & 0xFF;
+        t[21] = 1250 >> 8;
+        return t;
+    }());
+    side(142)->setEntry(600, word(1250));
+    openVehicleInfo();
+    struct Expect {
+        const char* field;
+        QString text;
+    };
+    const Expect expected[] = {
+        {"Label16(2)", "7QZ326A"},
+        {"Label16(6)", "M11"},
+        {"Label16(1)", "7QZ4242"},
+        {"Label16(0)", "ES1234567890AB"},
+        {"Label16(3)", "E12345"},
+        {"Label16(8)", "DF7QZ341  "},
+        {"Label16(10)", "1KDOR3SIM00000042"},
+        {"Label16(13)", "Ext Oil+Allison Snsrs"},
+        {"Label16(14)", "Installed"},
+        {"Label16(15)", "Installed"},
+        {"Label16(16)", "Installed"},
+        {"Label16(17)", "Not Installed"},
+        {"Label16(20)", "Installed"},
+        {"Label16(19)", "Not Installed"},
+        {"Label16(21)", "1800"},
+        {"Label16(22)", "2100"},
+        {"Label16(25)", "Min-Max"},
+        {"Label16(23)", "Yes"},
+        {"Label16(24)", "Variable Viscous"},
+        {"lblBPSValue", "Installed"},
+        {"lblHSValue", "N/A"},
+        {"capV7", "Engine:" + QString(33, ' ') + "Kelvor Engine"},
+        {"capO8", "Ambient Air Temp Sensor:    Not Installed"},
+        {"capO14", "ABS Type:" + QString(27, ' ') + "Midland"},
+        {"capO15", "Engine Brake:                       Installed"},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(text(e.field), e.text) << e.field;
+    EXPECT_TRUE(control<QLabel>("capO27")->isVisible()); // (NOT 0) AND 2
+    EXPECT_FALSE(control<QLabel>("capO16")->isVisible());
+    auto* message = control<QPlainTextEdit>("txtTLGMsg");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->toPlainText().contains("gear ratio of 12.5 where 12.5"));
+    EXPECT_TRUE(control("GovernorType")->isVisible());
+}
+
+TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
+    controller(128)->setData(234, bytesOf("334A*MX13*5100*2000*2200"));
+    setStep("7QZ379A01");
+    Bytes customer(72, 0);
+    customer[24] = 1; // oil temperature
+    customer[42] = 1; // smart fan on/off
+    customer[41] = 1; // no air conditioning
+    customer[19] = 1;
+    customer[71] = 1; // Veltrig
+    side(128)->addTable(3, customer);
+    Bytes fan(7200, 0);
+    fan[7111] = 1;
+    side(128)->addTable(6, fan);
+    side(142)->setEntry(799, Bytes{1});
+    openVehicleInfo();
+    const std::pair<const char*, QString> expected[] = {
+        {"Label16(2)", "7QZ334A"},
+        {"Label16(14)", "Installed"},
+        {"Label16(15)", "Installed"},
+        {"Label16(24)", "ON/OFF"},
+        {"lblBPSValue", "Installed"},
+        {"lblHSValue", "Installed"},
+        {"capO8", "Ambient Air Temp Sensor:    Installed"},
+        {"capO11", "Air Conditioning:                   Not Installed"},
+        {"capO15", "Engine Brake Type:                  Veltrig Installed"},
+        {"capO16", "Variable Viscous Fan Size: Other - ZRV with EK      "},
+        {"capO30", "VECU: Installed"},
+        {"capO31", "EECU: Not installed"},
+        {"capO32", "Trans Gear Position on J1939: Not installed"},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(text(field), value) << field;
+    EXPECT_TRUE(control<QLabel>("capO16")->isVisible());
+    EXPECT_TRUE(control<QLabel>("capO28")->isVisible());
+}
+
+TEST_F(Records, TripCodesAreOffWhileVehicleInformationIsOpen) {
+    for (const bool closeWindow : {false, true}) {
+        SCOPED_TRACE(closeWindow ? "main window closed" : "Back");
+        TearDown();
+        SetUp();
+        openVehicleInfo();
+        EXPECT_EQ(ram(FleetTable, 40), 0);
+        EXPECT_EQ(eeprom(FleetTable, 40), 0);
+        if (closeWindow) {
+            window->close();
+        } else {
+            click("Back");
+            EXPECT_NE(screen("DiagnosticToolsMenu"), nullptr);
+            EXPECT_EQ(status(), "");
+        }
+        EXPECT_EQ(ram(FleetTable, 40), 1);
+        EXPECT_EQ(eeprom(FleetTable, 40), 1);
+    }
+}
+
+TEST_F(Records, AFailedTripCodeRestoreStaysOnTheStatusLine) {
+    openVehicleInfo();
+    side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::refusal});
+    side(142)->setFault(sim::Request::tableWrite, {.kind = sim::ReplyFault::Kind::refusal});
+    click("Back");
+    EXPECT_EQ(status(), "Failed to enable trip codes");
+}
+
+TEST_F(Records, GovernorToggle) {
+    struct Case {
+        const char* name;
+        std::optional<unsigned> speed; // nothing: the entry cannot be read
+        std::uint8_t before;
+        bool written;
+        std::uint8_t after;
+    };
+    const Case cases[] = {
+        {"all-speed to min-max", 0u, 0, true, 16},   {"min-max to all-speed", 0u, 16, true, 0},
+        {"other to all-speed", 0u, 1, true, 0},      {"running", 5u, 0, false, 0},
+        {"speed unread", std::nullopt, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Bytes unprotected(32, 0);
+        unprotected[2] = c.before;
+        side(142)->addTable(UnprotectedTable, unprotected, 234);
+        openVehicleInfo();
+        truck().clearReceived();
+        if (c.speed)
+            side(142)->setEntry(111, word(*c.speed));
+        else
+            side(142)->setFault(sim::Request::ramMonitorRead,
+                                {.kind = sim::ReplyFault::Kind::refusal});
+        const std::size_t shownBefore = boxes.shown().size();
+        click("GovernorType");
+        EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
+        EXPECT_EQ(ram(UnprotectedTable, 2), c.after);
+        EXPECT_EQ(eeprom(UnprotectedTable, 2), c.after);
+        if (c.written) {
+            EXPECT_EQ(status(), "Cycle the vehicle power for the governor change to take effect.");
+            EXPECT_EQ(side(142)->resets(), 1);
+        } else if (c.speed) {
+            ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+            EXPECT_EQ(boxes.shown().back().text, "Engine Running!  Turn off Engine and try again.");
+        } else {
+            EXPECT_EQ(status(), "Failed to read engine speed");
+        }
+        side(142)->clearFaults();
+    }
+}
+
+TEST_F(Records, DriverIncentiveInformation) {
+    struct Case {
+        const char* units;
+        QString rsl;
+        QString target;
+    };
+    const Case cases[] = {
+        {"English", "Road Speed Limit:               40 mph",
+         "Incentive Fuel Economy Target:       12.5 mpg"},
+        {"Metric", "Road Speed Limit:               64 kph",
+         "Incentive Fuel Economy Target:       5.31 kpl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        TearDown();
+        SetUp();
+        platform::Registry().setString(CommonStoreKey, "Units", c.units);
+        setStep("7QZ379A01");
+        Bytes option = side(142)->ramImage(OptionTable).value();
+        option[84] = 1;
+        side(142)->addTable(OptionTable, option, 224);
+        Bytes fleet = side(142)->ramImage(FleetTable).value();
+        fleet[206] = 3;
+        fleet[160] = 1250 & 0xFF;
+        fleet[161] = 1250 >> 8;
+        side(142)->addTable(FleetTable, fleet, 244);
+        Bytes vehicle = side(142)->ramImage(11).value();
+        vehicle[24] = 16480 & 0xFF;
+        vehicle[25] = 16480 >> 8;
+        side(142)->addTable(11, vehicle, 236);
+        openVehicleInfo();
+        ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
+        click("cmdDrvIncInfo");
+        tvx3::records::frmDrvIncentive* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w))
+                dialog = d;
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>("lblRSL")->text(), c.rsl);
+        EXPECT_EQ(dialog->findChild<QLabel*>("lblIncMpgTarget")->text(), c.target);
+        click("Back");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(Records, DriverIncentiveButtonFollowsBothBytes) {
+    for (const auto& [mode, shown] : {std::pair{2, false}, std::pair{3, true}}) {
+        SCOPED_TRACE(mode);
+        TearDown();
+        SetUp();
+        setStep("7QZ369A01");
+        Bytes option = side(142)->ramImage(OptionTable).value();
+        option[84] = 1;
+        side(142)->addTable(OptionTable, option, 224);
+        Bytes fleet = side(142)->ramImage(FleetTable).value();
+        fleet[206] = static_cast<std::uint8_t>(mode);
+        side(142)->addTable(FleetTable, fleet, 244);
+        openVehicleInfo();
+        EXPECT_EQ(control("cmdDrvIncInfo")->isVisible(), shown);
+        EXPECT_EQ(control("cmdDrvIncInfo")->isEnabled(), shown);
+    }
+}
+
+TEST_F(Records, ASilentVehicleControllerCostsOneTimeOut) {
+    openMenu();
+    controller(142)->setMisbehaviour({.silent = true});
+    click("VehicleInformationDisplay");
+    ASSERT_NE(screen("VehicleInfo"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }, 120s));
+    // Only the first table number was asked for (with the kernel's own retries).
+    const std::vector<int> reads = ramMonitorReads();
+    for (int entry : reads)
+        EXPECT_EQ(entry, 220);
+    EXPECT_LE(boxes.shown().size(), 1u);
+    EXPECT_EQ(status().left(38), "Failed to read from RAM monitor - ID  ");
+    EXPECT_FALSE(control("cmdDrvIncInfo")->isVisible());
+}
