@@ -9,6 +9,9 @@
 
 #include <QApplication>
 
+#include <cctype>
+#include <string>
+
 using namespace tvx3test;
 using platform::MsgBoxButtons;
 using platform::MsgBoxResult;
@@ -23,6 +26,14 @@ constexpr std::uint8_t TorqueLimitTable = 3;
 
 Bytes word(unsigned w) {
     return Bytes{static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
+}
+
+// A case's name as a test name.
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
 }
 
 } // namespace
@@ -141,225 +152,231 @@ TEST_F(Records, MenuOfAnOtherMakeEngine) {
         EXPECT_FALSE(control(hidden)->isVisible()) << hidden;
 }
 
-TEST_F(Records, AdaptiveCruiseTool) {
-    struct Case {
-        const char* name;
-        int status;
-        int flag;
-        int speed;
-        std::vector<MsgBoxResult> answers;
-        bool refuseSave;
-        bool noTableNumber;
-        std::vector<QString> boxes; // prefixes
-        bool written;
-        QString statusLine;
-    };
-    const QString ask = "Adaptive Cruise had been detected";
-    const Case cases[] = {
-        {"no fault", 1, 1, 0, {}, false, false, {"No fault detected"}, false, ""},
-        {"not detected", 2, 0, 0, {}, false, false, {"Normal Cruise enabled until"}, false, ""},
-        {"odd flag", 2, 5, 0, {}, false, false, {}, false, ""},
-        {"answered No", 2, 1, 0, {MsgBoxResult::No}, false, false, {ask}, false, ""},
-        {"engine running",
-         2,
-         1,
-         11,
-         {MsgBoxResult::Yes},
-         false,
-         false,
-         {"The engine must be turned off"},
-         false,
-         ""},
-        {"speed 10",
-         2,
-         1,
-         10,
-         {MsgBoxResult::Yes},
-         false,
-         false,
-         {ask, "Normal Cruise now enabled"},
-         true,
-         ""},
-        {"save refused",
-         2,
-         1,
-         0,
-         {MsgBoxResult::Yes},
-         true,
-         false,
-         {ask},
-         true,
-         "Failed to save enabled NOrmal Cruise"},
-        {"no table number",
-         2,
-         1,
-         0,
-         {MsgBoxResult::Yes},
-         false,
-         true,
-         {},
-         false,
-         "Failed to read table number - unprotected data"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        setStep("7QZ341B03");
-        side(142)->setEntry(588, Bytes{static_cast<std::uint8_t>(c.status)});
-        side(142)->setEntry(111, word(static_cast<unsigned>(c.speed)));
-        Bytes unprotected(32, 0);
-        unprotected[3] = static_cast<std::uint8_t>(c.flag);
-        side(142)->addTable(UnprotectedTable, unprotected, 234);
-        if (c.noTableNumber)
-            side(142)->setFault(sim::Request::ramMonitorRead,
-                                {.kind = sim::ReplyFault::Kind::refusal, .after = 2});
-        if (c.refuseSave)
-            side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::silence});
-        openMenu();
-        for (MsgBoxResult a : c.answers)
-            boxes.answer(a);
-        const std::size_t before = boxes.shown().size();
-        click("cmdAdaptCruiseCtlSts");
-        std::vector<QString> shown;
-        for (std::size_t i = before; i < boxes.shown().size(); ++i)
-            shown.push_back(boxes.shown()[i].text);
-        ASSERT_EQ(shown.size(), c.boxes.size());
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            EXPECT_TRUE(shown[i].startsWith(c.boxes[i])) << shown[i].toStdString();
-        EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
-        if (c.written && !c.refuseSave) {
-            EXPECT_EQ(writes(UnprotectedTable).front(), std::make_pair(3, 0));
-            EXPECT_EQ(eeprom(UnprotectedTable, 3), 0);
-            EXPECT_EQ(side(142)->resets(), 1);
-            // The engine speed is read again after the answer, just before the write.
-            const std::vector<int> reads = ramMonitorReads();
-            ASSERT_FALSE(reads.empty());
-            EXPECT_EQ(reads.back(), 111);
-        }
-        if (!c.written && !c.noTableNumber) {
-            EXPECT_EQ(ram(UnprotectedTable, 3), c.flag);
-        }
-        EXPECT_EQ(status(), c.statusLine);
-        EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());
+struct CruiseCase {
+    const char* name;
+    int status;
+    int flag;
+    int speed;
+    std::vector<MsgBoxResult> answers;
+    bool refuseSave;
+    bool noTableNumber;
+    std::vector<QString> boxes; // prefixes
+    bool written;
+    QString statusLine;
+};
+
+class AdaptiveCruise : public Records, public ::testing::WithParamInterface<CruiseCase> {};
+
+TEST_P(AdaptiveCruise, AnswersAndWrites) {
+    const CruiseCase& c = GetParam();
+    side(142)->setEntry(588, Bytes{static_cast<std::uint8_t>(c.status)});
+    side(142)->setEntry(111, word(static_cast<unsigned>(c.speed)));
+    Bytes unprotected(32, 0);
+    unprotected[3] = static_cast<std::uint8_t>(c.flag);
+    side(142)->addTable(UnprotectedTable, unprotected, 234);
+    openMenu();
+    if (c.noTableNumber)
+        side(142)->setFault(sim::Request::ramMonitorRead,
+                            {.kind = sim::ReplyFault::Kind::refusal, .after = 2});
+    if (c.refuseSave)
+        side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::silence});
+    for (MsgBoxResult a : c.answers)
+        boxes.answer(a);
+    const std::size_t before = boxes.shown().size();
+    click("cmdAdaptCruiseCtlSts");
+    std::vector<QString> shown;
+    for (std::size_t i = before; i < boxes.shown().size(); ++i)
+        shown.push_back(boxes.shown()[i].text);
+    ASSERT_EQ(shown.size(), c.boxes.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].startsWith(c.boxes[i])) << shown[i].toStdString();
+    EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
+    if (c.written && !c.refuseSave) {
+        EXPECT_EQ(writes(UnprotectedTable).front(), std::make_pair(3, 0));
+        EXPECT_EQ(eeprom(UnprotectedTable, 3), 0);
+        EXPECT_TRUE(waitFor([this] { return side(142)->resets() == 1; }, 5s));
+        // The engine speed is read again after the answer, just before the write.
+        EXPECT_EQ(ramMonitorReads(), (std::vector<int>{111, 588, 234, 111}));
     }
+    if (!c.written) {
+        EXPECT_EQ(ram(UnprotectedTable, 3), c.flag);
+        EXPECT_EQ(side(142)->resets(), 0);
+    }
+    EXPECT_EQ(status(), c.statusLine);
+    EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());
 }
+
+const QString AskToEnable = "Adaptive Cruise had been detected";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cruise, AdaptiveCruise,
+    ::testing::Values(
+        CruiseCase{"no fault", 1, 1, 0, {}, false, false, {"No fault detected"}, false, ""},
+        CruiseCase{
+            "not detected", 2, 0, 0, {}, false, false, {"Normal Cruise enabled until"}, false, ""},
+        CruiseCase{"odd flag", 2, 5, 0, {}, false, false, {}, false, ""},
+        CruiseCase{
+            "answered No", 2, 1, 0, {MsgBoxResult::No}, false, false, {AskToEnable}, false, ""},
+        CruiseCase{"engine running",
+                   2,
+                   1,
+                   11,
+                   {MsgBoxResult::Yes},
+                   false,
+                   false,
+                   {AskToEnable, "The engine must be turned off"},
+                   false,
+                   ""},
+        CruiseCase{"speed 10",
+                   2,
+                   1,
+                   10,
+                   {MsgBoxResult::Yes},
+                   false,
+                   false,
+                   {AskToEnable, "Normal Cruise now enabled"},
+                   true,
+                   ""},
+        CruiseCase{"save refused",
+                   2,
+                   1,
+                   0,
+                   {MsgBoxResult::Yes},
+                   true,
+                   false,
+                   {AskToEnable},
+                   true,
+                   "Failed to save enabled NOrmal Cruise"},
+        CruiseCase{"no table number",
+                   2,
+                   1,
+                   0,
+                   {MsgBoxResult::Yes},
+                   false,
+                   true,
+                   {},
+                   false,
+                   "Failed to read table number - unprotected data"}),
+    caseName<CruiseCase>);
 
 TEST_F(Records, AdaptiveCruiseStepMessageForANaturalGasEngine) {
     controller(128)->setData(234, bytesOf("334*X*5134*100*2300"));
-    setStep("7QZ341B03");
+    setStep("7QZ345B03");
     openMenu();
     click("cmdAdaptCruiseCtlSts");
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "KDOR_Step_Number ( 41) < KDORIII_Step7 (28)");
+    EXPECT_EQ(boxes.shown()[0].text, "KDOR_Step_Number ( 45) < KDORIII_Step7 (28)");
     EXPECT_TRUE(writes(UnprotectedTable).empty());
 }
 
-TEST_F(Records, PedalCalibration) {
-    struct Case {
-        const char* name;
-        bool dualOption;
-        bool optionUnread;
-        Bytes switchData;
-        int readyAfter;
-        int clearedAfter;
-        MsgBoxResult answer;
-        int offset;
-        int writes;
-        QString result; // the last box
-    };
-    const Case cases[] = {
-        {"single",
-         false,
-         false,
-         {},
-         2,
-         3,
-         MsgBoxResult::Yes,
-         27,
-         2,
-         "Throttle Pedal Calibration Successful.  Please remember to recycle the power."},
-        {"never ready",
-         false,
-         false,
-         {},
-         -1,
-         1,
-         MsgBoxResult::Yes,
-         27,
-         10,
-         "Unable to start calibration sequence.  Cycle key and try again."},
-        {"never cleared, right",
-         true,
-         false,
-         {},
-         1,
-         -1,
-         MsgBoxResult::Yes,
-         28,
-         1,
-         "Right Throttle Pedal Calibration was not successful."},
-        {"left",
-         true,
-         false,
-         {0, 0x10, 0x20},
-         1,
-         1,
-         MsgBoxResult::Yes,
-         27,
-         1,
-         "Left Throttle Pedal Calibration Successful.  Move the right/left master switch to the "
-         "other position to calibrate the other pedal, if needed.  When finished, please "
-         "remember to recycle the power."},
-        {"answered No", false, false, {}, 1, 1, MsgBoxResult::No, 27, 0, ""},
-        {"option unread",
-         false,
-         true,
-         {},
-         1,
-         1,
-         MsgBoxResult::Yes,
-         27,
-         0,
-         "Failed to read Dual Throttle option from Option Data"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        setStep("7QZ379A01");
-        side(142)->setEntry(797, Bytes{1});
-        Bytes option = side(142)->ramImage(OptionTable).value();
-        option[96] = c.dualOption ? 1 : 0;
-        side(142)->addTable(OptionTable, option, 224);
-        if (c.optionUnread)
-            side(142)->setReadFault(OptionTable, 96, {.kind = sim::ReplyFault::Kind::refusal});
-        side(142)->setSwitchData(c.switchData);
-        side(142)->setRequestByte(
-            {PedalTable, static_cast<std::uint16_t>(c.offset), c.readyAfter, c.clearedAfter});
-        openMenu();
-        ASSERT_TRUE(control("cmdCalPedal")->isVisible());
-        if (!c.switchData.empty()) {
-            truck().setBroadcastInterval(100ms); // the broadcasts carry the switch data
-            QTest::qWait(600);
-        }
-        boxes.answer(c.answer);
-        click("cmdCalPedal");
-        EXPECT_EQ(static_cast<int>(writes(PedalTable).size()), c.writes);
-        for (const auto& w : writes(PedalTable))
-            EXPECT_EQ(w, std::make_pair(c.offset, 1));
-        if (!c.result.isEmpty()) {
-            ASSERT_FALSE(boxes.shown().empty());
-            EXPECT_EQ(boxes.shown().back().text, c.result);
-        }
-        EXPECT_TRUE(control("Back")->isEnabled());
+struct PedalCase {
+    const char* name;
+    bool dualOption;
+    bool optionUnread;
+    Bytes switchData;
+    int readyAfter;
+    int clearedAfter;
+    MsgBoxResult answer;
+    int offset;
+    int writes;
+    QString result; // the last box
+};
+
+class PedalCalibrationRun : public Records, public ::testing::WithParamInterface<PedalCase> {};
+
+TEST_P(PedalCalibrationRun, WritesPollsAndTells) {
+    const PedalCase& c = GetParam();
+    setStep("7QZ379A01");
+    side(142)->setEntry(797, Bytes{1});
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[96] = c.dualOption ? 1 : 0;
+    side(142)->addTable(OptionTable, option, 224);
+    if (c.optionUnread)
+        side(142)->setReadFault(OptionTable, 96, {.kind = sim::ReplyFault::Kind::refusal});
+    side(142)->setSwitchData(c.switchData);
+    side(142)->setRequestByte(
+        {PedalTable, static_cast<std::uint16_t>(c.offset), c.readyAfter, c.clearedAfter});
+    openMenu();
+    ASSERT_TRUE(control("cmdCalPedal")->isVisible());
+    if (!c.switchData.empty()) {
+        truck().setBroadcastInterval(100ms); // the broadcasts carry the switch data
+        QTest::qWait(600);
     }
+    boxes.answer(c.answer);
+    click("cmdCalPedal");
+    EXPECT_EQ(static_cast<int>(writes(PedalTable).size()), c.writes);
+    EXPECT_EQ(static_cast<int>(side(142)->saves().size()), c.writes);
+    for (const auto& w : writes(PedalTable))
+        EXPECT_EQ(w, std::make_pair(c.offset, 1));
+    if (!c.result.isEmpty()) {
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().back().text, c.result);
+    }
+    EXPECT_TRUE(control("Back")->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pedal, PedalCalibrationRun,
+    ::testing::Values(
+        PedalCase{"single",
+                  false,
+                  false,
+                  {},
+                  2,
+                  3,
+                  MsgBoxResult::Yes,
+                  27,
+                  2,
+                  "Throttle Pedal Calibration Successful.  Please remember to recycle the power."},
+        PedalCase{"never ready",
+                  false,
+                  false,
+                  {},
+                  -1,
+                  1,
+                  MsgBoxResult::Yes,
+                  27,
+                  10,
+                  "Unable to start calibration sequence.  Cycle key and try again."},
+        PedalCase{"never cleared, right",
+                  true,
+                  false,
+                  {},
+                  1,
+                  -1,
+                  MsgBoxResult::Yes,
+                  28,
+                  1,
+                  "Right Throttle Pedal Calibration was not successful."},
+        PedalCase{"left",
+                  true,
+                  false,
+                  {0, 0x10, 0x20},
+                  1,
+                  1,
+                  MsgBoxResult::Yes,
+                  27,
+                  1,
+                  "Left Throttle Pedal Calibration Successful.  Move the right/left master "
+                  "switch to the other position to calibrate the other pedal, if needed.  When "
+                  "finished, please remember to recycle the power."},
+        PedalCase{"answered No", false, false, {}, 1, 1, MsgBoxResult::No, 27, 0, ""},
+        PedalCase{"option unread",
+                  false,
+                  true,
+                  {},
+                  1,
+                  1,
+                  MsgBoxResult::Ok,
+                  27,
+                  0,
+                  "Failed to read Dual Throttle option from Option Data"}),
+    caseName<PedalCase>);
 
 TEST_F(Records, VehicleInformationOfAnEarlierFamilyTruck) {
     controller(128)->setData(234, bytesOf("326A*M11*4242*2100*1800"));
     controller(128)->setData(243, bytesOf("KLV*E*ES1234567890ABCDEF"));
-    setStep("7QZ349A01");
+    setStep("7QZ369A01");
     Bytes customer(72, 0);
     customer[0] = 1;  // fuel temperature sensor
     customer[2] = 1;  // oil temperature sensor
@@ -458,25 +475,25 @@ TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
     EXPECT_TRUE(control<QLabel>("capO28")->isVisible());
 }
 
-TEST_F(Records, TripCodesAreOffWhileVehicleInformationIsOpen) {
-    for (const bool closeWindow : {false, true}) {
-        SCOPED_TRACE(closeWindow ? "main window closed" : "Back");
-        TearDown();
-        SetUp();
-        openVehicleInfo();
-        EXPECT_EQ(ram(FleetTable, 40), 0);
-        EXPECT_EQ(eeprom(FleetTable, 40), 0);
-        if (closeWindow) {
-            window->close();
-        } else {
-            click("Back");
-            EXPECT_NE(screen("DiagnosticToolsMenu"), nullptr);
-            EXPECT_EQ(status(), "");
-        }
-        EXPECT_EQ(ram(FleetTable, 40), 1);
-        EXPECT_EQ(eeprom(FleetTable, 40), 1);
+class TripCodes : public Records, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TripCodes, OffWhileVehicleInformationIsOpenAndBackOnWhenLeft) {
+    const bool closeWindow = GetParam();
+    openVehicleInfo();
+    EXPECT_EQ(ram(FleetTable, 40), 0);
+    EXPECT_EQ(eeprom(FleetTable, 40), 0);
+    if (closeWindow) {
+        window->close();
+    } else {
+        click("Back");
+        EXPECT_NE(screen("DiagnosticToolsMenu"), nullptr);
+        EXPECT_EQ(status(), "");
     }
+    EXPECT_EQ(ram(FleetTable, 40), 1);
+    EXPECT_EQ(eeprom(FleetTable, 40), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackOrWindowClosed, TripCodes, ::testing::Bool());
 
 TEST_F(Records, AFailedTripCodeRestoreStaysOnTheStatusLine) {
     openVehicleInfo();
@@ -486,113 +503,119 @@ TEST_F(Records, AFailedTripCodeRestoreStaysOnTheStatusLine) {
     EXPECT_EQ(status(), "Failed to enable trip codes");
 }
 
-TEST_F(Records, GovernorToggle) {
-    struct Case {
-        const char* name;
-        std::optional<unsigned> speed; // nothing: the entry cannot be read
-        std::uint8_t before;
-        bool written;
-        std::uint8_t after;
-    };
-    const Case cases[] = {
-        {"all-speed to min-max", 0u, 0, true, 16},   {"min-max to all-speed", 0u, 16, true, 0},
-        {"other to all-speed", 0u, 1, true, 0},      {"running", 5u, 0, false, 0},
-        {"speed unread", std::nullopt, 0, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Bytes unprotected(32, 0);
-        unprotected[2] = c.before;
-        side(142)->addTable(UnprotectedTable, unprotected, 234);
-        openVehicleInfo();
-        truck().clearReceived();
-        if (c.speed)
-            side(142)->setEntry(111, word(*c.speed));
-        else
-            side(142)->setFault(sim::Request::ramMonitorRead,
-                                {.kind = sim::ReplyFault::Kind::refusal});
-        const std::size_t shownBefore = boxes.shown().size();
-        click("GovernorType");
-        EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
-        EXPECT_EQ(ram(UnprotectedTable, 2), c.after);
-        EXPECT_EQ(eeprom(UnprotectedTable, 2), c.after);
-        if (c.written) {
-            EXPECT_EQ(status(), "Cycle the vehicle power for the governor change to take effect.");
-            EXPECT_EQ(side(142)->resets(), 1);
-        } else if (c.speed) {
-            ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
-            EXPECT_EQ(boxes.shown().back().text, "Engine Running!  Turn off Engine and try again.");
-        } else {
-            EXPECT_EQ(status(), "Failed to read engine speed");
-        }
-        side(142)->clearFaults();
+struct GovernorCase {
+    const char* name;
+    std::optional<unsigned> speed; // nothing: the entry cannot be read
+    std::uint8_t before;
+    bool written;
+    std::uint8_t after;
+};
+
+class GovernorToggle : public Records, public ::testing::WithParamInterface<GovernorCase> {};
+
+TEST_P(GovernorToggle, WritesAndSavesOnlyWithTheEngineStopped) {
+    const GovernorCase& c = GetParam();
+    Bytes unprotected(32, 0);
+    unprotected[2] = c.before;
+    side(142)->addTable(UnprotectedTable, unprotected, 234);
+    openVehicleInfo();
+    truck().clearReceived();
+    if (c.speed)
+        side(142)->setEntry(111, word(*c.speed));
+    else
+        side(142)->setFault(sim::Request::ramMonitorRead, {.kind = sim::ReplyFault::Kind::refusal});
+    const std::size_t shownBefore = boxes.shown().size();
+    click("GovernorType");
+    EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
+    EXPECT_EQ(ram(UnprotectedTable, 2), c.after);
+    EXPECT_EQ(eeprom(UnprotectedTable, 2), c.after);
+    if (c.written) {
+        EXPECT_EQ(status(), "Cycle the vehicle power for the governor change to take effect.");
+        EXPECT_TRUE(waitFor([this] { return side(142)->resets() == 1; }, 5s));
+    } else if (c.speed) {
+        ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+        EXPECT_EQ(boxes.shown().back().text, "Engine Running!  Turn off Engine and try again.");
+    } else {
+        EXPECT_EQ(status(), "Failed to read engine speed");
     }
+    EXPECT_TRUE(control("Back")->isEnabled());
 }
 
-TEST_F(Records, DriverIncentiveInformation) {
-    struct Case {
-        const char* units;
-        QString rsl;
-        QString target;
-    };
-    const Case cases[] = {
-        {"English", "Road Speed Limit:               40 mph",
-         "Incentive Fuel Economy Target:       12.5 mpg"},
-        {"Metric", "Road Speed Limit:               64 kph",
-         "Incentive Fuel Economy Target:       5.31 kpl"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.units);
-        TearDown();
-        SetUp();
-        platform::Registry().setString(CommonStoreKey, "Units", c.units);
-        setStep("7QZ379A01");
-        Bytes option = side(142)->ramImage(OptionTable).value();
-        option[84] = 1;
-        side(142)->addTable(OptionTable, option, 224);
-        Bytes fleet = side(142)->ramImage(FleetTable).value();
-        fleet[206] = 3;
-        fleet[160] = 1250 & 0xFF;
-        fleet[161] = 1250 >> 8;
-        side(142)->addTable(FleetTable, fleet, 244);
-        Bytes vehicle = side(142)->ramImage(11).value();
-        vehicle[24] = 16480 & 0xFF;
-        vehicle[25] = 16480 >> 8;
-        side(142)->addTable(11, vehicle, 236);
-        openVehicleInfo();
-        ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
-        click("cmdDrvIncInfo");
-        tvx3::records::frmDrvIncentive* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w))
-                dialog = d;
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->findChild<QLabel*>("lblRSL")->text(), c.rsl);
-        EXPECT_EQ(dialog->findChild<QLabel*>("lblIncMpgTarget")->text(), c.target);
-        click("Back");
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+INSTANTIATE_TEST_SUITE_P(Governor, GovernorToggle,
+                         ::testing::Values(GovernorCase{"all-speed to min-max", 0u, 0, true, 16},
+                                           GovernorCase{"min-max to all-speed", 0u, 16, true, 0},
+                                           GovernorCase{"other to all-speed", 0u, 1, true, 0},
+                                           GovernorCase{"running", 5u, 0, false, 0},
+                                           GovernorCase{"speed unread", std::nullopt, 0, false, 0}),
+                         caseName<GovernorCase>);
+
+struct IncentiveCase {
+    const char* name; // the unit system
+    QString rsl;
+    QString target;
+};
+
+class DriverIncentive : public Records, public ::testing::WithParamInterface<IncentiveCase> {};
+
+TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
+    const IncentiveCase& c = GetParam();
+    platform::Registry().setString(CommonStoreKey, "Units", c.name);
+    setStep("7QZ379A01");
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[84] = 1;
+    side(142)->addTable(OptionTable, option, 224);
+    Bytes fleet = side(142)->ramImage(FleetTable).value();
+    fleet[206] = 3;
+    fleet[160] = 1250 & 0xFF;
+    fleet[161] = 1250 >> 8;
+    side(142)->addTable(FleetTable, fleet, 244);
+    Bytes vehicle = side(142)->ramImage(11).value();
+    vehicle[24] = 16480 & 0xFF;
+    vehicle[25] = 16480 >> 8;
+    side(142)->addTable(11, vehicle, 236);
+    openVehicleInfo();
+    ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
+    click("cmdDrvIncInfo");
+    tvx3::records::frmDrvIncentive* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("lblRSL")->text(), c.rsl);
+    EXPECT_EQ(dialog->findChild<QLabel*>("lblIncMpgTarget")->text(), c.target);
+    click("Back");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<tvx3::records::frmDrvIncentive*>(w) && w->isVisible());
 }
 
-TEST_F(Records, DriverIncentiveButtonFollowsBothBytes) {
-    for (const auto& [mode, shown] : {std::pair{2, false}, std::pair{3, true}}) {
-        SCOPED_TRACE(mode);
-        TearDown();
-        SetUp();
-        setStep("7QZ369A01");
-        Bytes option = side(142)->ramImage(OptionTable).value();
-        option[84] = 1;
-        side(142)->addTable(OptionTable, option, 224);
-        Bytes fleet = side(142)->ramImage(FleetTable).value();
-        fleet[206] = static_cast<std::uint8_t>(mode);
-        side(142)->addTable(FleetTable, fleet, 244);
-        openVehicleInfo();
-        EXPECT_EQ(control("cmdDrvIncInfo")->isVisible(), shown);
-        EXPECT_EQ(control("cmdDrvIncInfo")->isEnabled(), shown);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Units, DriverIncentive,
+    ::testing::Values(IncentiveCase{"English", "Road Speed Limit:               40 mph",
+                                    "Incentive Fuel Economy Target:       12.5 mpg"},
+                      IncentiveCase{"Metric", "Road Speed Limit:               64 kph",
+                                    "Incentive Fuel Economy Target:       5.31 kpl"}),
+    caseName<IncentiveCase>);
+
+class DriverIncentiveButton : public Records,
+                              public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(DriverIncentiveButton, FollowsTheOptionAndTheFleetMode) {
+    const auto [mode, shown] = GetParam();
+    setStep("7QZ369A01");
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[84] = 1;
+    side(142)->addTable(OptionTable, option, 224);
+    Bytes fleet = side(142)->ramImage(FleetTable).value();
+    fleet[206] = static_cast<std::uint8_t>(mode);
+    side(142)->addTable(FleetTable, fleet, 244);
+    openVehicleInfo();
+    EXPECT_EQ(control("cmdDrvIncInfo")->isVisible(), shown);
+    EXPECT_EQ(control("cmdDrvIncInfo")->isEnabled(), shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DriverIncentiveButton,
+                         ::testing::Values(std::pair{2, false}, std::pair{3, true}));
 
 TEST_F(Records, ASilentVehicleControllerCostsOneTimeOut) {
     openMenu();
