@@ -12,6 +12,7 @@
 #include "session/utility.h"
 
 #include "tables/optiondata.h"
+#include "tables/pedalcalibrationdata.h"
 #include "tables/unprotecteddata.h"
 
 #include "forms/msgbox.h"
@@ -110,7 +111,7 @@ constexpr int DualThrottleByte = tables::OptionData::DualThrottle.offset;
 constexpr int ActiveCruiseDetectedByte = tables::UnprotectedData::ActiveCruiseDetected.offset;
 constexpr int EngineSpeedEntry = 111;
 constexpr int ActiveCruiseStatusEntry = 588;
-constexpr int PedalTable = 8;
+constexpr int PedalTable = tables::PedalCalibrationData::TableNumber;
 constexpr const char* NaturalGasPart = "7QZ5134";
 constexpr const char* PedalTitle = "Calibrate Throttle Pedal";
 

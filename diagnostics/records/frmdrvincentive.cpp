@@ -54,7 +54,9 @@ frmDrvIncentive::frmDrvIncentive() {
     for (const LabelPlace& p : Places) {
         auto* label = new QLabel(frame);
         label->setObjectName(p.name);
-        screens::place(label, {p.left, p.top, 3240, 255});
+        // A left-hand label ends where the right-hand one of its row begins.
+        const int width = p.left == 120 ? 2880 : 6240 - p.left;
+        screens::place(label, {p.left, p.top, width, 255});
     }
 }
 

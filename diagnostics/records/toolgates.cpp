@@ -2,6 +2,8 @@
 
 #include "diagnostics/livedata/switchdata.h"
 
+#include "tables/pedalcalibrationdata.h"
+
 namespace tvx3::records {
 
 ButtonGate toolsMenuGate(std::string_view button, const MenuFacts& f) {
@@ -38,7 +40,8 @@ PedalChoice pedalChoice(const MenuFacts& f, std::optional<int> dualOption) {
 }
 
 int singlePedalOffset(bool otherMakeEngine) {
-    return otherMakeEngine ? 4 : 27;
+    namespace Pedal = tables::PedalCalibrationData;
+    return otherMakeEngine ? Pedal::OtherMakePedal : Pedal::LeftPedal;
 }
 
 PedalSide dualPedalSide(std::span<const std::uint8_t> switchData) {
@@ -46,8 +49,8 @@ PedalSide dualPedalSide(std::span<const std::uint8_t> switchData) {
     constexpr std::uint64_t LeftMaster = 0x20;
     const auto words = livedata::decodeSwitchData(switchData);
     if (words && (words->physical & LeftMaster) != 0)
-        return {"Left", 27};
-    return {"Right", 28};
+        return {"Left", tables::PedalCalibrationData::LeftPedal};
+    return {"Right", tables::PedalCalibrationData::RightPedal};
 }
 
 } // namespace tvx3::records

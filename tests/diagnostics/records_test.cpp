@@ -7,6 +7,8 @@
 
 #include "session/utility.h"
 
+#include "profile.h"
+
 #include <QApplication>
 
 #include <cctype>
@@ -630,4 +632,47 @@ TEST_F(Records, ASilentVehicleControllerCostsOneTimeOut) {
     EXPECT_LE(boxes.shown().size(), 1u);
     EXPECT_EQ(status().left(38), "Failed to read from RAM monitor - ID  ");
     EXPECT_FALSE(control("cmdDrvIncInfo")->isVisible());
+}
+
+// Vehicle information on the trucks of the profiles that differ in the engine.
+class VehicleInfoProfile : public Tvx3Truck {
+protected:
+    void open(const char* profile) {
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / profile);
+        truck().setBroadcastInterval(0ms);
+        started();
+        click("Diagnostics");
+        click("VehicleInformationDisplay");
+        ASSERT_NE(screen("VehicleInfo"), nullptr);
+        ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    }
+};
+
+TEST_F(VehicleInfoProfile, AnEngineOfAnotherMake) {
+    open("vehicle_info_other_make.json");
+    EXPECT_FALSE(control("GovernorType")->isVisible());
+    const std::pair<const char*, QString> expected[] = {
+        {"Label16(2)", "N/A"},
+        {"Label16(0)", "N/A"},
+        {"Label16(4)", "N/A"},
+        {"Label16(24)", "N/A"},
+        {"lblBPSValue", "N/A"},
+        {"Label16(3)", "E12345"},
+        {"capV7", "Engine:" + QString(32, ' ') + "Cummins Engine"},
+        {"capO8", "Ambient Air Temp Sensor:    N/A"},
+        {"capO9", "Super 10 Top 2:" + QString(19, ' ') + " N/A"},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(text(field), value) << field;
+    for (const char* hidden : {"capO10", "capO11", "capO12", "capO13", "capO14", "capO25"})
+        EXPECT_FALSE(control<QLabel>(hidden)->isVisible()) << hidden;
+}
+
+TEST_F(VehicleInfoProfile, TheNaturalGasEngine) {
+    open("vehicle_info_natural_gas.json");
+    EXPECT_FALSE(control("GovernorType")->isVisible());
+    EXPECT_EQ(text("capV7"), "Engine:" + QString(33, ' ') + "Kelvor Engine");
+    EXPECT_EQ(text("Label16(1)"), "7QZ5134");
+    EXPECT_EQ(text("Label16(4)"), " 435");
+    EXPECT_EQ(text("Label16(5)"), " 1800");
 }
