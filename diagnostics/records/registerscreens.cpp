@@ -1,7 +1,23 @@
 #include "diagnostics/records/registerscreens.h"
 
+#include "diagnostics/records/diagnostictoolsmenu.h"
+#include "diagnostics/records/vehicleinfo.h"
+
+#include "diagnostics/shell/registerscreens.h"
+
 namespace tvx3::records {
 
-void registerScreens([[maybe_unused]] ScreenRegistry& registry) {}
+namespace {
+
+template <class T> ScreenFactory factory() {
+    return [](MDIMain& main) -> Screen* { return new T(main); };
+}
+
+} // namespace
+
+void registerScreens(ScreenRegistry& registry) {
+    registry.add(shell::DiagnosticTools, factory<DiagnosticToolsMenu>());
+    registry.add(VehicleInformation, factory<VehicleInfo>());
+}
 
 } // namespace tvx3::records

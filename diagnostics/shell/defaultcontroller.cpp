@@ -104,12 +104,7 @@ DefaultController::DefaultController(MDIMain& main)
 
     // Buttons stay disabled until the table has been read.
     setButtonsEnabled(false);
-    auto& s = session::sessionState();
-    const bool wasDisabled = s.TripCodesDisabled;
-    s.TripCodesDisabled = false;
-    static_cast<void>(session::DisableTripCodes()); // a failure is on the status line
-    switchedTripCodesOff_ = s.TripCodesDisabled;
-    s.TripCodesDisabled = wasDisabled || switchedTripCodesOff_;
+    tripCodes_.switchOff();
 
     cmdFltRpt_->setVisible(hasFaultReporter());
     session::SendLinkOn(session::EecuMid);
@@ -166,10 +161,7 @@ void DefaultController::Form_Unload() {
         session::SendLinkOff(session::EecuMid);
         session::SendLinkOff(session::VecuMid);
     }
-    // Trip codes back on, in RAM and EEPROM, when this screen switched them off.
-    if (!fromStep(16) || !switchedTripCodesOff_)
-        return;
-    static_cast<void>(session::RestoreTripCodes()); // a failure is on the status line
+    static_cast<void>(tripCodes_.restore()); // a failure is on the status line
 }
 
 void DefaultController::Back_Click() {

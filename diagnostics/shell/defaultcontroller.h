@@ -2,6 +2,7 @@
 
 #include "diagnostics/shell/faultentry.h"
 #include "diagnostics/shell/screen.h"
+#include "diagnostics/shell/tripcodes.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -48,7 +49,7 @@ private:
     ReporterFaults reporterFaults_{};
     bool loaded_ = false;
     bool unloaded_ = false;
-    bool switchedTripCodesOff_ = false;
+    TripCodesOff tripCodes_;
 };
 
 } // namespace tvx3

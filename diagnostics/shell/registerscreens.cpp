@@ -2,7 +2,6 @@
 
 #include "diagnostics/shell/actfaults.h"
 #include "diagnostics/shell/defaultcontroller.h"
-#include "diagnostics/shell/diagnostictoolsmenu.h"
 #include "diagnostics/shell/fltmenu.h"
 #include "diagnostics/shell/utilitiesmenu.h"
 
@@ -20,7 +19,6 @@ void registerScreens(ScreenRegistry& registry) {
     registry.add(FaultCodesMenu, factory<FltMenu>());
     registry.add(ActiveFaults, factory<ActFaults>());
     registry.add(FaultTable, factory<DefaultController>());
-    registry.add(DiagnosticTools, factory<DiagnosticToolsMenu>());
     registry.add(Utilities, factory<UtilitiesMenu>());
 }
 

@@ -98,6 +98,9 @@ inline constexpr Layout Edc7Layout{.bigEndian = true,
 
 const Layout& layoutOf(Family family);
 
+// Engine brake installed (not 0), at the same byte in both families.
+inline constexpr int EngineBrakeInstalled = 19;
+
 // An engine temperature code in degrees Fahrenheit, not rounded:
 // (code + 284.4444) x 460.6875 / 4096.
 double engineTemperatureF(unsigned code);

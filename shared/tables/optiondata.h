@@ -13,6 +13,12 @@ inline constexpr int Entry = 224;
 inline constexpr Parameter Allison{.name = "Allison", .entry = Entry, .offset = 9};
 // The transmission temperature source; 1, 2 and 6 decide the shutdown screen's sensors.
 inline constexpr Parameter TransTempSource{.name = "TransTempSource", .entry = Entry, .offset = 10};
+// 0 not installed, 2 installed.
+inline constexpr Parameter FuelLevelSensor{.name = "FuelLevelSensor", .entry = Entry, .offset = 11};
+inline constexpr Parameter FrAxleTempSensor{
+    .name = "FrAxleTempSensor", .entry = Entry, .offset = 12};
+inline constexpr Parameter RrAxleTempSensor{
+    .name = "RrAxleTempSensor", .entry = Entry, .offset = 13};
 // 2: the exhaust temperature sensor is installed.
 inline constexpr Parameter ExhaustTempSensor{
     .name = "ExhaustTempSensor", .entry = Entry, .offset = 14};
@@ -41,12 +47,27 @@ inline constexpr Parameter Liberant{
     .name = "Liberant", .entry = Entry, .offset = 86, .firstStep = 76};
 inline constexpr Parameter UltraShift{
     .name = "UltraShift", .entry = Entry, .offset = 87, .firstStep = 76};
+// Not 0: dual throttle pedals, each calibrated on its own.
+inline constexpr Parameter DualThrottle{.name = "DualThrottle", .entry = Entry, .offset = 96};
 
 inline constexpr const Parameter* Parameters[] = {
-    &Allison,         &TransTempSource,     &ExhaustTempSensor, &Top2,
-    &OtherMakeEngine, &PredictiveOilChange, &MaintenanceOption, &Sentrix,
-    &RestrictedInput, &AirSuspensionInput,  &DriverIncentive,   &Liberant,
+    &Allison,
+    &TransTempSource,
+    &FuelLevelSensor,
+    &FrAxleTempSensor,
+    &RrAxleTempSensor,
+    &ExhaustTempSensor,
+    &Top2,
+    &OtherMakeEngine,
+    &PredictiveOilChange,
+    &MaintenanceOption,
+    &Sentrix,
+    &RestrictedInput,
+    &AirSuspensionInput,
+    &DriverIncentive,
+    &Liberant,
     &UltraShift,
+    &DualThrottle,
 };
 
 } // namespace tables::OptionData

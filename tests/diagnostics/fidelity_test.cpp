@@ -315,7 +315,7 @@ TEST_F(FaultReporterConfigWidth, TheWindowKeepsItsWidthAndShowsEveryControl) {
     side(142)->addTable(UnprotectedTable, unprotectedImage(defaultBlock()), 234);
     started();
     click("Diagnostics");
-    click("ConfigureFaultReporter");
+    click("cmdConfigFltRpt");
     auto* config = window->findChild<tvx3::frmFltRptConfig*>();
     ASSERT_NE(config, nullptr);
     const int width = platform::twipsToPixels(4785);

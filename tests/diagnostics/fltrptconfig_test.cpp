@@ -29,7 +29,7 @@ protected:
         click("Diagnostics");
         if (!screen("DiagnosticToolsMenu"))
             return nullptr;
-        click("ConfigureFaultReporter");
+        click("cmdConfigFltRpt");
         config = window->findChild<tvx3::frmFltRptConfig*>();
         return config;
     }
@@ -252,7 +252,7 @@ TEST_F(FaultReporterConfig, AbortAndFailedReadsWriteNothing) {
 
     // A block that cannot be read offers nothing to write back.
     side(142)->setFault(sim::Request::tableRead, {});
-    click("ConfigureFaultReporter");
+    click("cmdConfigFltRpt");
     config = window->findChild<tvx3::frmFltRptConfig*>();
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(window->PromptBox()->text(), "Failed to read fault reporter configuration data");

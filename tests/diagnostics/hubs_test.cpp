@@ -4,7 +4,7 @@
 
 #include "hub_check.h"
 
-#include "diagnostics/shell/diagnostictoolsmenu.h"
+#include "diagnostics/records/diagnostictoolsmenu.h"
 #include "diagnostics/shell/fltmenu.h"
 #include "diagnostics/shell/mainmenu.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -47,7 +47,7 @@ TEST_F(Hubs, RowTablesHoldOnEveryMenu) {
         {nullptr, "MainMenu", tvx3::MainMenu::rows()},
         {"FaultCodes", "FltMenu", tvx3::FltMenu::rows()},
         {"Utilities", "UtilitiesMenu", tvx3::UtilitiesMenu::rows()},
-        {"Diagnostics", "DiagnosticToolsMenu", tvx3::DiagnosticToolsMenu::rows()},
+        {"Diagnostics", "DiagnosticToolsMenu", tvx3::records::DiagnosticToolsMenu::rows()},
     };
     for (const Menu& m : menus) {
         SCOPED_TRACE(m.name);
@@ -89,8 +89,9 @@ TEST_F(Hubs, EveryScreenTheShellRegistersIsOpenedByAMenuButton) {
     tvx3::ScreenRegistry registry;
     tvx3::shell::registerScreens(registry);
     std::set<std::string> opened;
-    for (const auto rows : {tvx3::MainMenu::rows(), tvx3::FltMenu::rows(),
-                            tvx3::UtilitiesMenu::rows(), tvx3::DiagnosticToolsMenu::rows()})
+    for (const auto rows :
+         {tvx3::MainMenu::rows(), tvx3::FltMenu::rows(), tvx3::UtilitiesMenu::rows(),
+          tvx3::records::DiagnosticToolsMenu::rows()})
         for (const screens::HubRow& row : rows)
             if (row.command)
                 opened.insert(row.command);

@@ -159,6 +159,44 @@ void ProprietarySide::setSwitchData(Bytes data) {
     switchData_ = std::move(data);
 }
 
+void ProprietarySide::setRequestByte(RequestByte script) {
+    std::lock_guard lock(mutex_);
+    requestByte_ = RequestByteState{script};
+}
+
+int ProprietarySide::requestByteWrites() const {
+    std::lock_guard lock(mutex_);
+    return requestByte_ ? requestByte_->writes : 0;
+}
+
+void ProprietarySide::requestByteWritten(Table& table, std::uint8_t number, std::uint16_t offset,
+                                         std::size_t length) {
+    if (!requestByte_ || requestByte_->script.table != number)
+        return;
+    RequestByteState& r = *requestByte_;
+    const std::size_t at = r.script.offset;
+    if (at < offset || at >= offset + length || at >= table.ram.size() || table.ram[at] != 1)
+        return;
+    ++r.writes;
+    const bool ready = r.script.readyAfterWrites >= 0 && r.writes >= r.script.readyAfterWrites;
+    table.ram[at] = ready ? 1 : 0;
+    r.readsSinceReady = ready ? 0 : -1;
+}
+
+void ProprietarySide::requestByteRead(Table& table, std::uint8_t number, std::uint16_t offset,
+                                      std::size_t length) {
+    if (!requestByte_ || requestByte_->script.table != number || requestByte_->readsSinceReady < 0)
+        return;
+    RequestByteState& r = *requestByte_;
+    const std::size_t at = r.script.offset;
+    if (at < offset || at >= offset + length || at >= table.ram.size())
+        return;
+    // The first read after the write is the read-back; the polls follow it.
+    if (r.script.clearedAfterPolls >= 0 && r.readsSinceReady >= r.script.clearedAfterPolls)
+        table.ram[at] = 0;
+    ++r.readsSinceReady;
+}
+
 void ProprietarySide::setFault(Request request, ReplyFault fault) {
     std::lock_guard lock(mutex_);
     faults_[request] = fault;
@@ -375,6 +413,7 @@ void ProprietarySide::readTable(const Controller& c, const ProprietaryMessage& m
         deliver({c.proprietaryReply(m.from, idAnswer, Bytes{answer})}, fault, out);
         return;
     }
+    requestByteRead(it->second, m.data[1], static_cast<std::uint16_t>(offset), length);
     const Bytes& ram = it->second.ram;
     const Bytes data(ram.begin() + static_cast<std::ptrdiff_t>(offset),
                      ram.begin() + static_cast<std::ptrdiff_t>(offset + length));
@@ -452,6 +491,7 @@ void ProprietarySide::writeTable(const Controller& c, const ProprietaryMessage& 
         return;
     }
     std::copy(full.begin() + 6, full.end(), it->second.ram.begin() + offset);
+    requestByteWritten(it->second, table, offset, n);
     if (n < length)
         pendingWrite_ = PendingWrite{table, offset, length, static_cast<std::uint16_t>(n)};
     answer(accepted);

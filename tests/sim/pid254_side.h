@@ -104,6 +104,19 @@ public:
     std::vector<std::pair<std::uint16_t, std::uint32_t>> liveValues() const;
     // Switch data sent to MID 171 (message 100) with every broadcast; empty for none.
     void setSwitchData(Bytes data);
+    // A calibration request byte the controller answers by itself: a write of 1 there reads
+    // back 1 (ready) from the readyAfterWrites-th such write on and 0 before it; once ready,
+    // the byte reads 0 (done) from the clearedAfterPolls-th read after the first read-back
+    // on. -1 for never.
+    struct RequestByte {
+        std::uint8_t table = 0;
+        std::uint16_t offset = 0;
+        int readyAfterWrites = 1;
+        int clearedAfterPolls = 1;
+    };
+    void setRequestByte(RequestByte script);
+    // Writes of 1 the request byte got, and its reads since it became ready.
+    int requestByteWrites() const;
     void setFault(Request request, ReplyFault fault);
     // A fault for the reads of one table from one offset only; its `after` and `times` count
     // those reads. It goes before a fault set for all table reads.
@@ -215,6 +228,17 @@ private:
     std::map<std::uint8_t, TestState> tests_;
     std::vector<LiveValue> live_;
     Bytes switchData_;
+    struct RequestByteState {
+        RequestByte script;
+        int writes = 0;
+        int readsSinceReady = -1; // -1 while not ready
+    };
+    std::optional<RequestByteState> requestByte_;
+    // The request byte's own answer to a write of it and to a read covering it.
+    void requestByteWritten(Table& table, std::uint8_t number, std::uint16_t offset,
+                            std::size_t length);
+    void requestByteRead(Table& table, std::uint8_t number, std::uint16_t offset,
+                         std::size_t length);
     std::map<Request, ReplyFault> faults_;
     std::map<Request, int> requestCounts_;
     struct ReadFault {

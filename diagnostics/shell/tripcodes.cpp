@@ -1,0 +1,24 @@
+#include "diagnostics/shell/tripcodes.h"
+
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+namespace tvx3 {
+
+void TripCodesOff::switchOff() {
+    auto& s = session::sessionState();
+    const bool wasDisabled = s.TripCodesDisabled;
+    s.TripCodesDisabled = false;
+    static_cast<void>(session::DisableTripCodes()); // a failure is on the status line
+    switchedOff_ = s.TripCodesDisabled;
+    s.TripCodesDisabled = wasDisabled || switchedOff_;
+}
+
+bool TripCodesOff::restore() {
+    if (!switchedOff_ || session::sessionState().KDOR_Step_Number < 16)
+        return true;
+    switchedOff_ = false;
+    return session::RestoreTripCodes();
+}
+
+} // namespace tvx3

@@ -1,0 +1,678 @@
+// The diagnostic tools menu, its tools and the vehicle information screen against the
+// simulated truck.
+#include "tvx3_fixture.h"
+
+#include "diagnostics/records/frmdrvincentive.h"
+#include "diagnostics/records/registerscreens.h"
+
+#include "session/utility.h"
+
+#include "profile.h"
+
+#include <QApplication>
+
+#include <cctype>
+#include <string>
+
+using namespace tvx3test;
+using platform::MsgBoxButtons;
+using platform::MsgBoxResult;
+
+namespace {
+
+constexpr std::uint8_t UnprotectedTable = 80;
+constexpr std::uint8_t OptionTable = 81;
+constexpr std::uint8_t FleetTable = 82;
+constexpr std::uint8_t PedalTable = 8;
+constexpr std::uint8_t TorqueLimitTable = 3;
+
+Bytes word(unsigned w) {
+    return Bytes{static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
+}
+
+// A case's name as a test name.
+template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    for (const char ch : std::string(info.param.name))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+}
+
+} // namespace
+
+class Records : public Tvx3Truck {
+protected:
+    void SetUp() override {
+        Tvx3Truck::SetUp();
+        auto v = side(142);
+        v->addTable(UnprotectedTable, Bytes(32, 0), 234);
+        Bytes option(100, 0);
+        option[10] = 6; // external oil and the transmission's sensor
+        option[12] = 2;
+        option[13] = 0;
+        option[14] = 2;
+        option[11] = 2;
+        option[9] = 1;
+        v->addTable(OptionTable, option, 224);
+        Bytes fleet(264, 0);
+        fleet[40] = 1; // trip codes on
+        v->addTable(FleetTable, fleet, 244);
+        v->addTable(PedalTable, Bytes(32, 0));
+        v->addTable(TorqueLimitTable, Bytes(32, 0));
+        v->setEntry(111, word(0));
+        v->setEntry(146, Bytes{0});
+        for (int e : {582, 585, 588, 731, 733, 737, 738, 799})
+            v->setEntry(static_cast<std::uint16_t>(e), Bytes{0});
+        for (int i = 0; i < 6; ++i)
+            v->setEntry(static_cast<std::uint16_t>(351 + i),
+                        Bytes{static_cast<std::uint8_t>("E12345"[i])});
+        for (int i = 0; i < 10; ++i)
+            v->setEntry(static_cast<std::uint16_t>(357 + i),
+                        Bytes{static_cast<std::uint8_t>(i < 8 ? "DF7QZ341"[i] : 0)});
+        for (int g = 0; g < 23; ++g)
+            v->setEntry(static_cast<std::uint16_t>(592 + g), word(0));
+        auto e = side(128);
+        e->addTable(3, Bytes(72, 0));
+        e->addTable(5, Bytes(20400, 0));
+        e->addTable(6, Bytes(7200, 0));
+    }
+
+    void setStep(const char* vecuId) { controller(142)->setData(234, bytesOf(vecuId)); }
+
+    void openMenu() {
+        started();
+        click("Diagnostics");
+        ASSERT_NE(screen("DiagnosticToolsMenu"), nullptr);
+        truck().clearReceived();
+    }
+    void openVehicleInfo() {
+        openMenu();
+        click("VehicleInformationDisplay");
+        ASSERT_NE(screen("VehicleInfo"), nullptr);
+        ASSERT_TRUE(waitFor([this] { return control("Back") && control("Back")->isEnabled(); }));
+    }
+    std::uint8_t ram(std::uint8_t table, std::size_t offset) {
+        return side(142)->ramImage(table).value().at(offset);
+    }
+    std::uint8_t eeprom(std::uint8_t table, std::size_t offset) {
+        return side(142)->eepromImage(table).value().at(offset);
+    }
+    // Writes the truck got to a table, as (offset, first byte).
+    std::vector<std::pair<int, int>> writes(std::uint8_t table) {
+        std::vector<std::pair<int, int>> out;
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 11 && m[0] == 172 && m[1] == 254 && m[2] == 142 && m[3] == 95 &&
+                m[5] == 'w' && m[6] == table)
+                out.emplace_back(m[7] | m[8] << 8, m[11]);
+        return out;
+    }
+    QString status() const { return window->PromptBox()->text(); }
+    std::vector<QString> boxTexts() const {
+        std::vector<QString> out;
+        for (const auto& b : boxes.shown())
+            out.push_back(b.text);
+        return out;
+    }
+};
+
+TEST_F(Records, MenuButtonsOnTheTruck) {
+    openMenu();
+    for (const char* name : {"VehicleInformationDisplay", "Command1", "SwitchStatusDisplay",
+                             "VehicleDataLogDisplay", "maintenance"}) {
+        const auto* b = control(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_TRUE(b->isVisible()) << name;
+    }
+    // Commands not (yet) registered leave their buttons disabled.
+    struct Opens {
+        const char* button;
+        const char* command;
+    };
+    for (const Opens& o : {Opens{"VehicleInformationDisplay", tvx3::records::VehicleInformation},
+                           Opens{"Command1", tvx3::records::ProgrammingHistory},
+                           Opens{"SwitchStatusDisplay", tvx3::records::SwitchStatus},
+                           Opens{"VehicleDataLogDisplay", tvx3::records::VehicleDataLog},
+                           Opens{"maintenance", tvx3::records::MaintenanceLog}})
+        EXPECT_EQ(control(o.button)->isEnabled(), window->hasScreen(o.command)) << o.button;
+    // Step 41, the maker's engine, no pedal calibration offered.
+    EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());
+    EXPECT_TRUE(control("cmdConfigFltRpt")->isVisible());
+    EXPECT_FALSE(control("cmdCalPedal")->isVisible());
+    EXPECT_EQ(control("SwitchStatusDisplay")->property("statusHint").toString(),
+              "Initiates Throttle Pedal Calibration Sequence");
+    click("Back");
+    EXPECT_NE(screen("MainMenu"), nullptr);
+}
+
+TEST_F(Records, MenuOfAnOtherMakeEngine) {
+    side(142)->setEntry(540, Bytes{1});
+    openMenu();
+    for (const char* shown : {"VehicleInformationDisplay", "Command1", "cmdCalPedal", "Back"})
+        EXPECT_TRUE(control(shown)->isVisible()) << shown;
+    for (const char* hidden : {"SwitchStatusDisplay", "VehicleDataLogDisplay", "maintenance",
+                               "cmdAdaptCruiseCtlSts", "cmdConfigFltRpt"})
+        EXPECT_FALSE(control(hidden)->isVisible()) << hidden;
+}
+
+struct CruiseCase {
+    const char* name;
+    int status;
+    int flag;
+    int speed;
+    std::vector<MsgBoxResult> answers;
+    bool refuseSave;
+    bool noTableNumber;
+    std::vector<QString> boxes; // prefixes
+    bool written;
+    QString statusLine;
+};
+
+class AdaptiveCruise : public Records, public ::testing::WithParamInterface<CruiseCase> {};
+
+TEST_P(AdaptiveCruise, AnswersAndWrites) {
+    const CruiseCase& c = GetParam();
+    side(142)->setEntry(588, Bytes{static_cast<std::uint8_t>(c.status)});
+    side(142)->setEntry(111, word(static_cast<unsigned>(c.speed)));
+    Bytes unprotected(32, 0);
+    unprotected[3] = static_cast<std::uint8_t>(c.flag);
+    side(142)->addTable(UnprotectedTable, unprotected, 234);
+    openMenu();
+    if (c.noTableNumber)
+        side(142)->setFault(sim::Request::ramMonitorRead,
+                            {.kind = sim::ReplyFault::Kind::refusal, .after = 2});
+    if (c.refuseSave)
+        side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::silence});
+    for (MsgBoxResult a : c.answers)
+        boxes.answer(a);
+    const std::size_t before = boxes.shown().size();
+    click("cmdAdaptCruiseCtlSts");
+    std::vector<QString> shown;
+    for (std::size_t i = before; i < boxes.shown().size(); ++i)
+        shown.push_back(boxes.shown()[i].text);
+    ASSERT_EQ(shown.size(), c.boxes.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].startsWith(c.boxes[i])) << shown[i].toStdString();
+    EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
+    if (c.written && !c.refuseSave) {
+        EXPECT_EQ(writes(UnprotectedTable).front(), std::make_pair(3, 0));
+        EXPECT_EQ(eeprom(UnprotectedTable, 3), 0);
+        EXPECT_TRUE(waitFor([this] { return side(142)->resets() == 1; }, 5s));
+        // The engine speed is read again after the answer, just before the write.
+        EXPECT_EQ(ramMonitorReads(), (std::vector<int>{111, 588, 234, 111}));
+    }
+    if (!c.written) {
+        EXPECT_EQ(ram(UnprotectedTable, 3), c.flag);
+        EXPECT_EQ(side(142)->resets(), 0);
+    }
+    EXPECT_EQ(status(), c.statusLine);
+    EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());
+}
+
+const QString AskToEnable = "Adaptive Cruise had been detected";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cruise, AdaptiveCruise,
+    ::testing::Values(
+        CruiseCase{"no fault", 1, 1, 0, {}, false, false, {"No fault detected"}, false, ""},
+        CruiseCase{
+            "not detected", 2, 0, 0, {}, false, false, {"Normal Cruise enabled until"}, false, ""},
+        CruiseCase{"odd flag", 2, 5, 0, {}, false, false, {}, false, ""},
+        CruiseCase{
+            "answered No", 2, 1, 0, {MsgBoxResult::No}, false, false, {AskToEnable}, false, ""},
+        CruiseCase{"engine running",
+                   2,
+                   1,
+                   11,
+                   {MsgBoxResult::Yes},
+                   false,
+                   false,
+                   {AskToEnable, "The engine must be turned off"},
+                   false,
+                   ""},
+        CruiseCase{"speed 10",
+                   2,
+                   1,
+                   10,
+                   {MsgBoxResult::Yes},
+                   false,
+                   false,
+                   {AskToEnable, "Normal Cruise now enabled"},
+                   true,
+                   ""},
+        CruiseCase{"save refused",
+                   2,
+                   1,
+                   0,
+                   {MsgBoxResult::Yes},
+                   true,
+                   false,
+                   {AskToEnable},
+                   true,
+                   "Failed to save enabled NOrmal Cruise"},
+        CruiseCase{"no table number",
+                   2,
+                   1,
+                   0,
+                   {MsgBoxResult::Yes},
+                   false,
+                   true,
+                   {},
+                   false,
+                   "Failed to read table number - unprotected data"}),
+    caseName<CruiseCase>);
+
+TEST_F(Records, AdaptiveCruiseStepMessageForANaturalGasEngine) {
+    controller(128)->setData(234, bytesOf("334*X*5134*100*2300"));
+    setStep("7QZ345B03");
+    openMenu();
+    click("cmdAdaptCruiseCtlSts");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "KDOR_Step_Number ( 45) < KDORIII_Step7 (28)");
+    EXPECT_TRUE(writes(UnprotectedTable).empty());
+}
+
+struct PedalCase {
+    const char* name;
+    bool dualOption;
+    bool optionUnread;
+    Bytes switchData;
+    int readyAfter;
+    int clearedAfter;
+    MsgBoxResult answer;
+    int offset;
+    int writes;
+    QString result; // the last box
+};
+
+class PedalCalibrationRun : public Records, public ::testing::WithParamInterface<PedalCase> {};
+
+TEST_P(PedalCalibrationRun, WritesPollsAndTells) {
+    const PedalCase& c = GetParam();
+    setStep("7QZ379A01");
+    side(142)->setEntry(797, Bytes{1});
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[96] = c.dualOption ? 1 : 0;
+    side(142)->addTable(OptionTable, option, 224);
+    if (c.optionUnread)
+        side(142)->setReadFault(OptionTable, 96, {.kind = sim::ReplyFault::Kind::refusal});
+    side(142)->setSwitchData(c.switchData);
+    side(142)->setRequestByte(
+        {PedalTable, static_cast<std::uint16_t>(c.offset), c.readyAfter, c.clearedAfter});
+    openMenu();
+    ASSERT_TRUE(control("cmdCalPedal")->isVisible());
+    if (!c.switchData.empty()) {
+        truck().setBroadcastInterval(100ms); // the broadcasts carry the switch data
+        QTest::qWait(600);
+    }
+    boxes.answer(c.answer);
+    click("cmdCalPedal");
+    EXPECT_EQ(static_cast<int>(writes(PedalTable).size()), c.writes);
+    EXPECT_EQ(static_cast<int>(side(142)->saves().size()), c.writes);
+    for (const auto& w : writes(PedalTable))
+        EXPECT_EQ(w, std::make_pair(c.offset, 1));
+    if (!c.result.isEmpty()) {
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().back().text, c.result);
+    }
+    EXPECT_TRUE(control("Back")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pedal, PedalCalibrationRun,
+    ::testing::Values(
+        PedalCase{"single",
+                  false,
+                  false,
+                  {},
+                  2,
+                  3,
+                  MsgBoxResult::Yes,
+                  27,
+                  2,
+                  "Throttle Pedal Calibration Successful.  Please remember to recycle the power."},
+        PedalCase{"never ready",
+                  false,
+                  false,
+                  {},
+                  -1,
+                  1,
+                  MsgBoxResult::Yes,
+                  27,
+                  10,
+                  "Unable to start calibration sequence.  Cycle key and try again."},
+        PedalCase{"never cleared, right",
+                  true,
+                  false,
+                  {},
+                  1,
+                  -1,
+                  MsgBoxResult::Yes,
+                  28,
+                  1,
+                  "Right Throttle Pedal Calibration was not successful."},
+        PedalCase{"left",
+                  true,
+                  false,
+                  {0, 0x10, 0x20},
+                  1,
+                  1,
+                  MsgBoxResult::Yes,
+                  27,
+                  1,
+                  "Left Throttle Pedal Calibration Successful.  Move the right/left master "
+                  "switch to the other position to calibrate the other pedal, if needed.  When "
+                  "finished, please remember to recycle the power."},
+        PedalCase{"answered No", false, false, {}, 1, 1, MsgBoxResult::No, 27, 0, ""},
+        PedalCase{"option unread",
+                  false,
+                  true,
+                  {},
+                  1,
+                  1,
+                  MsgBoxResult::Ok,
+                  27,
+                  0,
+                  "Failed to read Dual Throttle option from Option Data"}),
+    caseName<PedalCase>);
+
+TEST_F(Records, VehicleInformationOfAnEarlierFamilyTruck) {
+    controller(128)->setData(234, bytesOf("326A*M11*4242*2100*1800"));
+    controller(128)->setData(243, bytesOf("KLV*E*ES1234567890ABCDEF"));
+    setStep("7QZ369A01");
+    Bytes customer(72, 0);
+    customer[0] = 1;  // fuel temperature sensor
+    customer[2] = 1;  // oil temperature sensor
+    customer[48] = 2; // variable viscous fan
+    customer[19] = 1; // engine brake
+    side(128)->addTable(3, customer);
+    Bytes engineOption(20400, 0);
+    engineOption[197] = 1; // boost pressure of part 326
+    side(128)->addTable(5, engineOption);
+    side(142)->setEntry(146, Bytes{16});
+    side(142)->setEntry(585, Bytes{4});
+    side(142)->setEntry(588, Bytes{2});
+    side(142)->addTable(TorqueLimitTable, [] {
+        Bytes t(32, 0);
+        t[20] = 1250 & 0xFF;
+        t[21] = 1250 >> 8;
+        return t;
+    }());
+    side(142)->setEntry(600, word(1250));
+    openVehicleInfo();
+    struct Expect {
+        const char* field;
+        QString text;
+    };
+    const Expect expected[] = {
+        {"Label16(2)", "7QZ326A"},
+        {"Label16(6)", "M11"},
+        {"Label16(1)", "7QZ4242"},
+        {"Label16(0)", "ES1234567890AB"},
+        {"Label16(3)", "E12345"},
+        {"Label16(8)", "DF7QZ341  "},
+        {"Label16(10)", "1KDOR3SIM00000042"},
+        {"Label16(13)", "Ext Oil+Allison Snsrs"},
+        {"Label16(14)", "Installed"},
+        {"Label16(15)", "Installed"},
+        {"Label16(16)", "Installed"},
+        {"Label16(17)", "Not Installed"},
+        {"Label16(20)", "Installed"},
+        {"Label16(19)", "Not Installed"},
+        {"Label16(21)", "1800"},
+        {"Label16(22)", "2100"},
+        {"Label16(25)", "Min-Max"},
+        {"Label16(23)", "Yes"},
+        {"Label16(24)", "Variable Viscous"},
+        {"lblBPSValue", "Installed"},
+        {"lblHSValue", "N/A"},
+        {"capV7", "Engine:" + QString(33, ' ') + "Kelvor Engine"},
+        {"capO8", "Ambient Air Temp Sensor:    Not Installed"},
+        {"capO14", "ABS Type:" + QString(27, ' ') + "Midland"},
+        {"capO15", "Engine Brake:                       Installed"},
+    };
+    for (const Expect& e : expected)
+        EXPECT_EQ(text(e.field), e.text) << e.field;
+    EXPECT_TRUE(control<QLabel>("capO27")->isVisible()); // (NOT 0) AND 2
+    EXPECT_FALSE(control<QLabel>("capO16")->isVisible());
+    auto* message = control<QPlainTextEdit>("txtTLGMsg");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->toPlainText().contains("gear ratio of 12.5 where 12.5"));
+    EXPECT_TRUE(control("GovernorType")->isVisible());
+}
+
+TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
+    controller(128)->setData(234, bytesOf("334A*MX13*5100*2000*2200"));
+    setStep("7QZ379A01");
+    Bytes customer(72, 0);
+    customer[24] = 1; // oil temperature
+    customer[42] = 1; // smart fan on/off
+    customer[41] = 1; // no air conditioning
+    customer[19] = 1;
+    customer[71] = 1; // Veltrig
+    side(128)->addTable(3, customer);
+    Bytes fan(7200, 0);
+    fan[7111] = 1;
+    side(128)->addTable(6, fan);
+    side(142)->setEntry(799, Bytes{1});
+    openVehicleInfo();
+    const std::pair<const char*, QString> expected[] = {
+        {"Label16(2)", "7QZ334A"},
+        {"Label16(14)", "Installed"},
+        {"Label16(15)", "Installed"},
+        {"Label16(24)", "ON/OFF"},
+        {"lblBPSValue", "Installed"},
+        {"lblHSValue", "Installed"},
+        {"capO8", "Ambient Air Temp Sensor:    Installed"},
+        {"capO11", "Air Conditioning:                   Not Installed"},
+        {"capO15", "Engine Brake Type:                  Veltrig Installed"},
+        {"capO16", "Variable Viscous Fan Size: Other - ZRV with EK      "},
+        {"capO30", "VECU: Installed"},
+        {"capO31", "EECU: Not installed"},
+        {"capO32", "Trans Gear Position on J1939: Not installed"},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(text(field), value) << field;
+    EXPECT_TRUE(control<QLabel>("capO16")->isVisible());
+    EXPECT_TRUE(control<QLabel>("capO28")->isVisible());
+}
+
+class TripCodes : public Records, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TripCodes, OffWhileVehicleInformationIsOpenAndBackOnWhenLeft) {
+    const bool closeWindow = GetParam();
+    openVehicleInfo();
+    EXPECT_EQ(ram(FleetTable, 40), 0);
+    EXPECT_EQ(eeprom(FleetTable, 40), 0);
+    if (closeWindow) {
+        window->close();
+    } else {
+        click("Back");
+        EXPECT_NE(screen("DiagnosticToolsMenu"), nullptr);
+        EXPECT_EQ(status(), "");
+    }
+    EXPECT_EQ(ram(FleetTable, 40), 1);
+    EXPECT_EQ(eeprom(FleetTable, 40), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BackOrWindowClosed, TripCodes, ::testing::Bool());
+
+TEST_F(Records, AFailedTripCodeRestoreStaysOnTheStatusLine) {
+    openVehicleInfo();
+    side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::refusal});
+    side(142)->setFault(sim::Request::tableWrite, {.kind = sim::ReplyFault::Kind::refusal});
+    click("Back");
+    EXPECT_EQ(status(), "Failed to enable trip codes");
+}
+
+struct GovernorCase {
+    const char* name;
+    std::optional<unsigned> speed; // nothing: the entry cannot be read
+    std::uint8_t before;
+    bool written;
+    std::uint8_t after;
+};
+
+class GovernorToggle : public Records, public ::testing::WithParamInterface<GovernorCase> {};
+
+TEST_P(GovernorToggle, WritesAndSavesOnlyWithTheEngineStopped) {
+    const GovernorCase& c = GetParam();
+    Bytes unprotected(32, 0);
+    unprotected[2] = c.before;
+    side(142)->addTable(UnprotectedTable, unprotected, 234);
+    openVehicleInfo();
+    truck().clearReceived();
+    if (c.speed)
+        side(142)->setEntry(111, word(*c.speed));
+    else
+        side(142)->setFault(sim::Request::ramMonitorRead, {.kind = sim::ReplyFault::Kind::refusal});
+    const std::size_t shownBefore = boxes.shown().size();
+    click("GovernorType");
+    EXPECT_EQ(writes(UnprotectedTable).size(), c.written ? 1u : 0u);
+    EXPECT_EQ(ram(UnprotectedTable, 2), c.after);
+    EXPECT_EQ(eeprom(UnprotectedTable, 2), c.after);
+    if (c.written) {
+        EXPECT_EQ(status(), "Cycle the vehicle power for the governor change to take effect.");
+        EXPECT_TRUE(waitFor([this] { return side(142)->resets() == 1; }, 5s));
+    } else if (c.speed) {
+        ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+        EXPECT_EQ(boxes.shown().back().text, "Engine Running!  Turn off Engine and try again.");
+    } else {
+        EXPECT_EQ(status(), "Failed to read engine speed");
+    }
+    EXPECT_TRUE(control("Back")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Governor, GovernorToggle,
+                         ::testing::Values(GovernorCase{"all-speed to min-max", 0u, 0, true, 16},
+                                           GovernorCase{"min-max to all-speed", 0u, 16, true, 0},
+                                           GovernorCase{"other to all-speed", 0u, 1, true, 0},
+                                           GovernorCase{"running", 5u, 0, false, 0},
+                                           GovernorCase{"speed unread", std::nullopt, 0, false, 0}),
+                         caseName<GovernorCase>);
+
+struct IncentiveCase {
+    const char* name; // the unit system
+    QString rsl;
+    QString target;
+};
+
+class DriverIncentive : public Records, public ::testing::WithParamInterface<IncentiveCase> {};
+
+TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
+    const IncentiveCase& c = GetParam();
+    platform::Registry().setString(CommonStoreKey, "Units", c.name);
+    setStep("7QZ379A01");
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[84] = 1;
+    side(142)->addTable(OptionTable, option, 224);
+    Bytes fleet = side(142)->ramImage(FleetTable).value();
+    fleet[206] = 3;
+    fleet[160] = 1250 & 0xFF;
+    fleet[161] = 1250 >> 8;
+    side(142)->addTable(FleetTable, fleet, 244);
+    Bytes vehicle = side(142)->ramImage(11).value();
+    vehicle[24] = 16480 & 0xFF;
+    vehicle[25] = 16480 >> 8;
+    side(142)->addTable(11, vehicle, 236);
+    openVehicleInfo();
+    ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
+    click("cmdDrvIncInfo");
+    tvx3::records::frmDrvIncentive* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w))
+            dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("lblRSL")->text(), c.rsl);
+    EXPECT_EQ(dialog->findChild<QLabel*>("lblIncMpgTarget")->text(), c.target);
+    click("Back");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<tvx3::records::frmDrvIncentive*>(w) && w->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, DriverIncentive,
+    ::testing::Values(IncentiveCase{"English", "Road Speed Limit:               40 mph",
+                                    "Incentive Fuel Economy Target:       12.5 mpg"},
+                      IncentiveCase{"Metric", "Road Speed Limit:               64 kph",
+                                    "Incentive Fuel Economy Target:       5.31 kpl"}),
+    caseName<IncentiveCase>);
+
+class DriverIncentiveButton : public Records,
+                              public ::testing::WithParamInterface<std::pair<int, bool>> {};
+
+TEST_P(DriverIncentiveButton, FollowsTheOptionAndTheFleetMode) {
+    const auto [mode, shown] = GetParam();
+    setStep("7QZ369A01");
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[84] = 1;
+    side(142)->addTable(OptionTable, option, 224);
+    Bytes fleet = side(142)->ramImage(FleetTable).value();
+    fleet[206] = static_cast<std::uint8_t>(mode);
+    side(142)->addTable(FleetTable, fleet, 244);
+    openVehicleInfo();
+    EXPECT_EQ(control("cmdDrvIncInfo")->isVisible(), shown);
+    EXPECT_EQ(control("cmdDrvIncInfo")->isEnabled(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DriverIncentiveButton,
+                         ::testing::Values(std::pair{2, false}, std::pair{3, true}));
+
+TEST_F(Records, ASilentVehicleControllerCostsOneTimeOut) {
+    openMenu();
+    controller(142)->setMisbehaviour({.silent = true});
+    click("VehicleInformationDisplay");
+    ASSERT_NE(screen("VehicleInfo"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }, 120s));
+    // Only the first table number was asked for (with the kernel's own retries).
+    const std::vector<int> reads = ramMonitorReads();
+    for (int entry : reads)
+        EXPECT_EQ(entry, 220);
+    EXPECT_LE(boxes.shown().size(), 1u);
+    EXPECT_EQ(status().left(38), "Failed to read from RAM monitor - ID  ");
+    EXPECT_FALSE(control("cmdDrvIncInfo")->isVisible());
+}
+
+// Vehicle information on the trucks of the profiles that differ in the engine.
+class VehicleInfoProfile : public Tvx3Truck {
+protected:
+    void open(const char* profile) {
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / profile);
+        truck().setBroadcastInterval(0ms);
+        started();
+        click("Diagnostics");
+        click("VehicleInformationDisplay");
+        ASSERT_NE(screen("VehicleInfo"), nullptr);
+        ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    }
+};
+
+TEST_F(VehicleInfoProfile, AnEngineOfAnotherMake) {
+    open("vehicle_info_other_make.json");
+    EXPECT_FALSE(control("GovernorType")->isVisible());
+    const std::pair<const char*, QString> expected[] = {
+        {"Label16(2)", "N/A"},
+        {"Label16(0)", "N/A"},
+        {"Label16(4)", "N/A"},
+        {"Label16(24)", "N/A"},
+        {"lblBPSValue", "N/A"},
+        {"Label16(3)", "E12345"},
+        {"capV7", "Engine:" + QString(32, ' ') + "Cummins Engine"},
+        {"capO8", "Ambient Air Temp Sensor:    N/A"},
+        {"capO9", "Super 10 Top 2:" + QString(19, ' ') + " N/A"},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(text(field), value) << field;
+    for (const char* hidden : {"capO10", "capO11", "capO12", "capO13", "capO14", "capO25"})
+        EXPECT_FALSE(control<QLabel>(hidden)->isVisible()) << hidden;
+}
+
+TEST_F(VehicleInfoProfile, TheNaturalGasEngine) {
+    open("vehicle_info_natural_gas.json");
+    EXPECT_FALSE(control("GovernorType")->isVisible());
+    EXPECT_EQ(text("capV7"), "Engine:" + QString(33, ' ') + "Kelvor Engine");
+    EXPECT_EQ(text("Label16(1)"), "7QZ5134");
+    EXPECT_EQ(text("Label16(4)"), " 435");
+    EXPECT_EQ(text("Label16(5)"), " 1800");
+}
