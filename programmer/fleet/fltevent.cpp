@@ -114,7 +114,7 @@ const ControlSpec Controls[] = {
      .name = "Frame3",
      .caption = "Driver Event Summary List: (Summary will include Current Time & Date as well "
                 "as these ten chosen items)",
-     .rect = {120, 3480, 8880, 2400},
+     .rect = {120, 3480, 8880, 2640},
      .help = {"These parameters set which items will be included in the Driver Event summary "
               "report.",
               39, OnMouse}},

@@ -7,6 +7,8 @@
 #include "engine/cdeecu.h"
 #include "fanover.h"
 #include "fleet/fltdisp.h"
+#include "fleet/fltevent.h"
+#include "fleet/flttrig.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -81,6 +83,8 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
         {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
         {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
+        {"FltEvent", FltEvent::frameLayout(), FltEvent::controlTable()},
+        {"FltTrig", FltTrig::frameLayout(), FltTrig::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -115,6 +119,8 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
         {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
         {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
+        {"FltEvent", [](QWidget* w) { return std::make_unique<FltEvent>(w, nullptr); }},
+        {"FltTrig", [](QWidget* w) { return std::make_unique<FltTrig>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {
