@@ -209,6 +209,7 @@ FltEvent::FltEvent(QWidget* mainWindow, QWidget* menu)
     QComboBox* hour = combo("Combo11");
     for (int h = 0; h < 24; ++h)
         hour->addItem(QString::fromStdString(fleet::HourLabel(h)), h);
+    hour->setCurrentIndex(-1); // no hour until one is read
     const std::vector<fleet::SummaryItem> shown = fleet::shownSummaryItems(step());
     for (int i = 0; i < 10; ++i) {
         for (const fleet::SummaryItem& item : shown)
