@@ -112,7 +112,7 @@ const ControlSpec Controls[] = {
      .help = {"Sets the time of day when the daily report will be generated.", 40, OnFocus}},
     {.kind = Frame,
      .name = "Frame3",
-     .caption = "Driver Event Summary List: (Summary will include Current Time & Date as well "
+     .caption = "Driver Event Summary List: (Summary will include Current Time && Date as well "
                 "as these ten chosen items)",
      .rect = {120, 3480, 8880, 2640},
      .help = {"These parameters set which items will be included in the Driver Event summary "

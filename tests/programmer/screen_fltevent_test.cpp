@@ -205,6 +205,41 @@ TEST_F(FltEventScreen, TheHourFollowsTheDailyReport) {
     EXPECT_EQ(eeprom(FleetTable), eventImage());
 }
 
+TEST_F(FltEventScreen, HintsAndHelpTopics) {
+    FltEvent* screen = open(69);
+    ASSERT_NE(screen, nullptr);
+    const auto mouse = QEvent::Enter;
+    const auto focus = QEvent::FocusIn;
+    const auto overspeed = [](const char* name) {
+        return QString("Triggers a Driver Event when the \"%1\" threshold is exceeded.").arg(name);
+    };
+    expectHelp(
+        screen,
+        {
+            {screen->check("Check1"), mouse,
+             "Programs K-DOR to write a Driver Event Summary report at a specified time each day.",
+             155},
+            {screen->check("chkDENextDrv"), mouse,
+             "Programs K-DOR to write a Driver Event Summary report at the next driver change.",
+             250},
+            {screen->label("Label4"), mouse,
+             "Sets the time of day when the daily report will be generated.", 40},
+            {screen->combo("Combo11"), focus,
+             "Sets the time of day when the daily report will be generated.", 40},
+            {screen->check("Check6"), mouse, "Triggers a Driver Event when PTO 2 is engaged.", 36},
+            {screen->check("Check7"), mouse, overspeed("Fueled Engine Overspeed"), 33},
+            {screen->check("Check11"), mouse, overspeed("Vehicle Overspeed, All Conditions"), 38},
+            {screen->findChild<QWidget*>("Frame3"), mouse,
+             "These parameters set which items will be included in the Driver Event summary "
+             "report.",
+             39},
+            {screen->cmdCancel(), focus, "Return to the Fleet Menu", 1},
+        });
+    EXPECT_TRUE(screen->findChild<QWidget*>("Frame3")->property("title").toString().contains(
+        "Current Time && Date"));
+    screen->cmdCancel_Click();
+}
+
 TEST_F(FltEventScreen, NoWritesNothing) {
     FltEvent* screen = open(69);
     ASSERT_NE(screen, nullptr);
