@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <array>
-#include <optional>
 
 namespace qwl3 {
 

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 
 class QLineEdit;
 class QPushButton;
