@@ -1,6 +1,7 @@
 #include "drivectl/registerscreens.h"
 #include "engine/registerscreens.h"
 #include "features/registerscreens.h"
+#include "fleet/registerscreens.h"
 #include "fleetid/registerscreens.h"
 #include "maintenance/registerscreens.h"
 #include "mdiform1.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
     qwl3::report::registerScreens(mainWindow.screenRegistry());
     qwl3::maintenance::registerScreens(mainWindow.screenRegistry());
     qwl3::engine::registerScreens(mainWindow.screenRegistry());
+    qwl3::fleet::registerScreens(mainWindow.screenRegistry());
     qwl3::fleetid::registerScreens(mainWindow.screenRegistry());
     instance.onRaise = [&mainWindow] {
         mainWindow.showNormal();

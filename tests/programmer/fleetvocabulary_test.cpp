@@ -85,6 +85,7 @@ TEST(FleetVocabulary, IncidentSwitches) {
         {203, 12, "Park Brake"},
         {215, 17, "Fan Clutch Engaged"},
         {1, std::nullopt, "Unknown switch (1)"},
+        {16, std::nullopt, "Unknown switch (16)"},
         {19, std::nullopt, "Unknown switch (19)"},
         {100, std::nullopt, "Unknown switch (100)"},
         {8224, std::nullopt, "Unknown switch (8224)"},

@@ -6,6 +6,7 @@
 #include "screen_fixture.h"
 
 #include "engineidentification.h"
+#include "fleetid/fleetmnu.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 
@@ -139,6 +140,35 @@ protected:
     Bytes labels;
     QWidget* hub = nullptr;
 };
+
+// Through the program's own menus: the main menu shows the fleet menu, whose button opens the
+// screen after the fleet data password; leaving shows the fleet menu again, enabled.
+TEST_F(CdLabelsScreen, OpensFromTheFleetMenuAndReturnsToIt) {
+    connectedShell();
+    menu = new qwl3::MainMenu(window.get());
+    registerProgramScreens(*menu);
+    menu->Form_Load();
+    window->show();
+    menu->show();
+    menu->button("CmdProgFleet")->click();
+    auto* fleet = window->findChild<qwl3::FleetMnu*>();
+    ASSERT_NE(fleet, nullptr);
+    ASSERT_TRUE(fleet->button("cmdCustomerDefined")->isEnabled());
+    script->typing = {typed("SIMFLEET")};
+    fleet->button("cmdCustomerDefined")->click();
+    auto* screen = window->findChild<CdLabels*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(screen->state(), State::Editing);
+    EXPECT_FALSE(fleet->isVisible());
+    ASSERT_FALSE(side(142)->accesses().empty());
+    EXPECT_EQ(side(142)->accesses().back(), (sim::ProprietarySide::Access{3, true, false}));
+    leave(screen);
+    EXPECT_TRUE(fleet->isVisible());
+    for (const char* name : {"cmdCustomerDefined", "cmdFleetDisplay", "cmdMainMenu"})
+        EXPECT_TRUE(fleet->button(name)->isEnabled()) << name;
+    EXPECT_EQ(ram(LabelTable), labels) << "nothing written";
+}
 
 TEST_F(CdLabelsScreen, ShowsTheLabelsAsRead) {
     const struct {

@@ -8,6 +8,8 @@
 #include "engine/upcal.h"
 #include "fanover.h"
 #include "fleet/fltdisp.h"
+#include "fleet/fltevent.h"
+#include "fleet/flttrig.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -83,6 +85,8 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
         {"UPCal", engine::UPCal::frameLayout(), engine::UPCal::controlTable()},
         {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
+        {"FltEvent", FltEvent::frameLayout(), FltEvent::controlTable()},
+        {"FltTrig", FltTrig::frameLayout(), FltTrig::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -118,6 +122,8 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
         {"UPCal", [](QWidget* w) { return std::make_unique<engine::UPCal>(w, nullptr); }},
         {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
+        {"FltEvent", [](QWidget* w) { return std::make_unique<FltEvent>(w, nullptr); }},
+        {"FltTrig", [](QWidget* w) { return std::make_unique<FltTrig>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

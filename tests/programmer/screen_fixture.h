@@ -10,6 +10,7 @@
 #include "drivectl/registerscreens.h"
 #include "engine/registerscreens.h"
 #include "features/registerscreens.h"
+#include "fleet/registerscreens.h"
 #include "fleetid/registerscreens.h"
 #include "mainmenu.h"
 #include "maintenance/registerscreens.h"
@@ -137,6 +138,7 @@ protected:
         qwl3::ptocustom::registerScreens(menu.screenRegistry());
         qwl3::maintenance::registerScreens(menu.screenRegistry());
         qwl3::engine::registerScreens(menu.screenRegistry());
+        qwl3::fleet::registerScreens(menu.screenRegistry());
         qwl3::fleetid::registerScreens(menu.screenRegistry());
     }
 
