@@ -33,15 +33,15 @@ constexpr ControlSpec caption(const char* name, const char* text, const char* pa
             .help = {help, topic, OnMouse}};
 }
 constexpr ControlSpec unit(const char* name, const char* text, const char* parent, int left,
-                           int top) {
+                           int top, int width = 615) {
     return {.kind = Label,
             .name = name,
             .caption = text,
             .parent = parent,
-            .rect = {left, top + 30, 615, 255}};
+            .rect = {left, top + 30, width, 255}};
 }
-ControlSpec box(const char* name, const char* parent, int left, int top,
-                          const char* help, int topic, NumberRule rule) {
+ControlSpec box(const char* name, const char* parent, int left, int top, const char* help,
+                int topic, NumberRule rule) {
     return {.kind = NumberBox,
             .name = name,
             .parent = parent,
@@ -95,14 +95,14 @@ const ControlSpec Controls[] = {
             256),
     box("Text7", "Frame1", 7260, 360, "The valid range for this parameter is 10 to 50 %.", 256,
         Percent50),
-    unit("Label28", "%", "Frame1", 8160, 360),
+    unit("Label28", "%", "Frame1", 8160, 360, 375),
     caption("Label23", "% power limit before shutdown:", "Frame1", 4440, 960, 2800,
             "This power limit is applied if Theft Deterence is set in the Demand ID for "
             "Continued Running Mode.",
             255),
     box("Text6", "Frame1", 7260, 960, "The valid range for this parameter is 10 to 50 %.", 255,
         Percent50),
-    unit("Label26", "%", "Frame1", 8160, 960),
+    unit("Label26", "%", "Frame1", 8160, 960, 375),
     {.kind = Frame,
      .name = "Frame2",
      .caption = "Access Restriction Level T (Theft):",
@@ -145,14 +145,10 @@ const ControlSpec Controls[] = {
      .rect = {4560, 5400, 4215, 855},
      .flags = ClearsHelp},
     caption("Label19", "Mechanic road speed limit:", "Frame5", 120, 360, 2200,
-            "This parameter is the maximum road speed for Driver ID with Speed Limit Access.",
-            141),
+            "This parameter is the maximum road speed for Driver ID with Speed Limit Access.", 141),
     box("Text5", "Frame5", 2400, 360, "", 141, {KeyRule::Digits, 2, 0, 50, "0", {}}),
     unit("Label21", "", "Frame5", 3300, 360),
-    {.kind = Label,
-     .name = "lblSpeedConflict",
-     .rect = {4560, 6300, 4215, 255},
-     .flags = Hidden},
+    {.kind = Label, .name = "lblSpeedConflict", .rect = {4560, 6300, 4215, 255}, .flags = Hidden},
 };
 
 QString text(double value) {
@@ -210,8 +206,8 @@ FltTheft::FltTheft(QWidget* mainWindow, QWidget* hub)
     const double limit = distanceLimit(u);
     numberRule(box(1)).maximum = limit;
     numberRule(box(2)).maximum = limit;
-    setHelp(box(1),
-            "This parameter has a valid range of 0 to " + text(limit) + " " + distance, 143);
+    setHelp(box(1), "This parameter has a valid range of 0 to " + text(limit) + " " + distance,
+            143);
     for (int n = 1; n <= 7; ++n)
         box(n)->installEventFilter(this);
 
@@ -288,8 +284,8 @@ int FltTheft::wordField(const tables::Parameter& p, QLineEdit* target,
     f.length = 2;
     f.when = [this, first = p.firstStep] { return fromStep(first); };
     f.decode = [target, shown](const std::string& b) {
-        target->setText(shown(static_cast<std::uint8_t>(b[0]) |
-                              static_cast<std::uint8_t>(b[1]) << 8));
+        target->setText(
+            shown(static_cast<std::uint8_t>(b[0]) | static_cast<std::uint8_t>(b[1]) << 8));
     };
     f.encode = [target, stored](const std::string&) {
         const int raw = stored(valueOf(target));
@@ -320,10 +316,9 @@ void FltTheft::showSpeedBounds() {
                 .arg(speedBounds_.maximum)
                 .arg(speed),
             141);
-    speedConflict_->setText(
-        QString("The hand throttle's maximum road speed lies above %1 %2.")
-            .arg(speedBounds_.maximum)
-            .arg(speed));
+    speedConflict_->setText(QString("The hand throttle's maximum road speed lies above %1 %2.")
+                                .arg(speedBounds_.maximum)
+                                .arg(speed));
     speedConflict_->setVisible(speedBounds_.conflict);
 }
 

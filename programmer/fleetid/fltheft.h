@@ -40,8 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int wordField(const tables::Parameter& p, QLineEdit* box,
-                  std::function<QString(int raw)> shown,
+    int wordField(const tables::Parameter& p, QLineEdit* box, std::function<QString(int raw)> shown,
                   std::function<int(double value)> stored);
     void operate_Click();
     void run_Click();

@@ -43,15 +43,31 @@ constexpr ControlSpec digit(const char* name, int position) {
 
 const ControlSpec Controls[] = {
     {.kind = Frame, .name = "Frame1", .rect = {1080, 3000, 3615, 2175}, .flags = ClearsHelp},
-    {.kind = Label, .name = "Label3", .caption = "Driver #:", .parent = "Frame1",
+    {.kind = Label,
+     .name = "Label3",
+     .caption = "Driver #:",
+     .parent = "Frame1",
      .rect = {120, 240, 975, 255}},
-    {.kind = Label, .name = "Label216", .parent = "Frame1", .rect = {240, 600, 855, 315},
+    {.kind = Label,
+     .name = "Label216",
+     .parent = "Frame1",
+     .rect = {240, 600, 855, 315},
      .align = Qt::AlignCenter},
-    {.kind = Label, .name = "Label5", .caption = "Access Level:", .parent = "Frame1",
+    {.kind = Label,
+     .name = "Label5",
+     .caption = "Access Level:",
+     .parent = "Frame1",
      .rect = {1200, 240, 1335, 255}},
-    {.kind = NumberBox, .name = "Text16", .parent = "Frame1", .rect = {1200, 600, 375, 315},
-     .help = {AccessHelp, KeepTopic}, .align = Qt::AlignCenter},
-    {.kind = Label, .name = "Label6", .caption = "Driver ID:", .parent = "Frame1",
+    {.kind = NumberBox,
+     .name = "Text16",
+     .parent = "Frame1",
+     .rect = {1200, 600, 375, 315},
+     .help = {AccessHelp, KeepTopic},
+     .align = Qt::AlignCenter},
+    {.kind = Label,
+     .name = "Label6",
+     .caption = "Driver ID:",
+     .parent = "Frame1",
      .rect = {120, 1080, 1335, 255}},
     digit("Text6", 0),
     digit("Text7", 1),
@@ -63,7 +79,10 @@ const ControlSpec Controls[] = {
     digit("Text13", 7),
     digit("Text14", 8),
     {.kind = Frame, .name = "Frame2", .rect = {4920, 3000, 3495, 735}, .flags = ClearsHelp},
-    {.kind = Label, .name = "Label7", .caption = "Driver ID length:", .parent = "Frame2",
+    {.kind = Label,
+     .name = "Label7",
+     .caption = "Driver ID length:",
+     .parent = "Frame2",
      .rect = {120, 300, 1695, 255}},
     {.kind = ComboBox, .name = "Combo1", .parent = "Frame2", .rect = {1920, 240, 1335, 315}},
 };
@@ -133,10 +152,9 @@ FltProg::FltProg(QWidget* mainWindow, QWidget* hub)
         made[i] = new QPushButton(b.caption, frame1);
         made[i]->setObjectName(b.name);
         made[i]->setAutoDefault(false);
-        made[i]->setGeometry(platform::twipsToPixels(b.rect.left),
-                             platform::twipsToPixels(b.rect.top),
-                             platform::twipsToPixels(b.rect.width),
-                             platform::twipsToPixels(b.rect.height));
+        made[i]->setGeometry(
+            platform::twipsToPixels(b.rect.left), platform::twipsToPixels(b.rect.top),
+            platform::twipsToPixels(b.rect.width), platform::twipsToPixels(b.rect.height));
         setHelp(made[i], b.help, KeepTopic);
     }
     prev_ = made[0];
@@ -235,8 +253,7 @@ void FltProg::move(int by) {
     const std::optional<int> other =
         list_->displayType() != NoDisplay ? list_->conflictWith(current_) : std::nullopt;
     if (other) {
-        if (MsgBox(pair(current_, *other) +
-                       " Do you want the same access levels for both drivers?",
+        if (MsgBox(pair(current_, *other) + " Do you want the same access levels for both drivers?",
                    "Error", MsgBoxButtons::YesNo, MsgBoxIcon::Question) == MsgBoxResult::Yes) {
             list_->copyAccess(current_, *other);
         } else {
@@ -282,8 +299,8 @@ bool FltProg::checkBeforeSave() {
     if (!list_)
         return false;
     if (!list_->count()) {
-        MsgBox("Choose the driver ID length before saving.", "Driver ID Length",
-               MsgBoxButtons::OK, MsgBoxIcon::Exclamation);
+        MsgBox("Choose the driver ID length before saving.", "Driver ID Length", MsgBoxButtons::OK,
+               MsgBoxIcon::Exclamation);
         length_->setFocus();
         return false;
     }

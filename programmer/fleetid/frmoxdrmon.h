@@ -23,8 +23,7 @@ public:
     // The parameter file beside the program.
     static std::filesystem::path programFile();
 
-    FrmOxdRmon(QWidget* mainWindow, QWidget* hub,
-               std::filesystem::path file = programFile());
+    FrmOxdRmon(QWidget* mainWindow, QWidget* hub, std::filesystem::path file = programFile());
 
     QListWidget* available() const { return available_; }
     QListWidget* chosen() const { return chosen_; }

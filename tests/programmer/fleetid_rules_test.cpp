@@ -40,9 +40,18 @@ TEST(DriverIdGeometry, RecordsPerLengthAndStep) {
         std::optional<int> records;
     };
     const Case cases[] = {
-        {16, 4, 15}, {16, 7, 8},  {16, 10, 6}, {68, 5, 12},          {69, 4, 7},
-        {69, 7, 4},  {69, 8, 3},  {69, 10, 3}, {69, 0, std::nullopt}, {16, 32, std::nullopt},
-        {16, 3, std::nullopt},    {16, 11, std::nullopt},
+        {16, 4, 15},
+        {16, 7, 8},
+        {16, 10, 6},
+        {68, 5, 12},
+        {69, 4, 7},
+        {69, 7, 4},
+        {69, 8, 3},
+        {69, 10, 3},
+        {69, 0, std::nullopt},
+        {16, 32, std::nullopt},
+        {16, 3, std::nullopt},
+        {16, 11, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.step) + "/" + std::to_string(c.recordLength));
@@ -59,18 +68,20 @@ TEST(DriverIdGeometry, RecordsAtTheirOffsetsAndTheTailKept) {
     read[29] = '\x22';
     DriverIdList list(read, 7, 2);
     ASSERT_EQ(list.count(), 4);
-    EXPECT_EQ(list.store(3, id({"1", "2", "3", "4", "5", "6"}, "S")), DriverIdList::Stored::Written);
-    const std::string want = read.substr(0, 21) + std::string("\x01\x02\x03\x04\x05\x06\x05", 7) +
-                             "\x11\x22";
+    EXPECT_EQ(list.store(3, id({"1", "2", "3", "4", "5", "6"}, "S")),
+              DriverIdList::Stored::Written);
+    const std::string want =
+        read.substr(0, 21) + std::string("\x01\x02\x03\x04\x05\x06\x05", 7) + "\x11\x22";
     EXPECT_EQ(list.area(), want);
 }
 
 // ---- What a record shows and what storing an entry does --------------------------------
 
 TEST(DriverIdRecords, ShownAsStoredWithUnknownBytesAsQuestionMarks) {
-    DriverIdList list(area(60, 4, {{1, 2, 3, 1}, {0x20, 0x20, 0x20, 0x20}, {4, 0x41, 6, 0},
-                                   {7, 8, 9, 7}, {0, 0, 0, 3}}),
-                      4, 2);
+    DriverIdList list(
+        area(60, 4,
+             {{1, 2, 3, 1}, {0x20, 0x20, 0x20, 0x20}, {4, 0x41, 6, 0}, {7, 8, 9, 7}, {0, 0, 0, 3}}),
+        4, 2);
     EXPECT_EQ(list.entry(0), id({"1", "2", "3"}, "F"));
     EXPECT_EQ(list.entry(1), id({"", "", ""}, ""));
     EXPECT_EQ(list.entry(2), id({"4", "?", "6"}, "?"));
@@ -98,8 +109,8 @@ TEST(DriverIdRecords, StoringEntries) {
          DriverIdList::Stored::Incomplete, "\x20\x20\x20\x20"},
         {"blank digit never becomes 0", 5, id({"9", "", "1"}, "F"),
          DriverIdList::Stored::Incomplete, "\x20\x20\x20\x20"},
-        {"access alone creates nothing", 5, id({"", "", ""}, "F"),
-         DriverIdList::Stored::Written, "\x20\x20\x20\x20"},
+        {"access alone creates nothing", 5, id({"", "", ""}, "F"), DriverIdList::Stored::Written,
+         "\x20\x20\x20\x20"},
         {"unknown access kept only unchanged", 1, id({"4", "5", "6"}, "?"),
          DriverIdList::Stored::Incomplete, std::string("\x04\x41\x06\x00", 4)},
         {"unknown digit replaced with a level", 1, id({"4", "5", "6"}, "P"),
@@ -147,8 +158,9 @@ TEST(DriverIdRecords, AccessKeyFilter) {
 // ---- Keystrokes and duplicates ---------------------------------------------------------
 
 TEST(DriverIdDuplicates, KeystrokesByDisplay) {
-    const std::string read = area(60, 6, {{1, 2, 3, 4, 5, 1}, {6, 7, 8, 9, 0, 1},
-                                          {1, 0x20, 3, 4, 5, 1}, {1, 2, 0x41, 4, 5, 1}});
+    const std::string read = area(
+        60, 6,
+        {{1, 2, 3, 4, 5, 1}, {6, 7, 8, 9, 0, 1}, {1, 0x20, 3, 4, 5, 1}, {1, 2, 0x41, 4, 5, 1}});
     DriverIdList dashvue(read, 6, Dashvue);
     EXPECT_EQ(dashvue.keystrokes(0), "11223");
     EXPECT_EQ(dashvue.keystrokes(1), "34455");
@@ -169,8 +181,11 @@ TEST(DriverIdDuplicates, Pairs) {
         bool anyPair;
     };
     const Case cases[] = {
-        {"Dashvue: other digit of each pair, other level", Dashvue, {{1, 3, 5, 1}, {2, 4, 6, 7}},
-         0, true},
+        {"Dashvue: other digit of each pair, other level",
+         Dashvue,
+         {{1, 3, 5, 1}, {2, 4, 6, 7}},
+         0,
+         true},
         {"OXD: the same pair is no duplicate", 2, {{1, 3, 5, 1}, {2, 4, 6, 7}}, {}, false},
         {"OXD: equal digits, other level", 2, {{1, 3, 5, 1}, {1, 3, 5, 3}}, 0, true},
         {"equal digits, same level", 2, {{1, 3, 5, 5}, {1, 3, 5, 5}}, {}, false},
@@ -291,9 +306,9 @@ TEST(TheftRules, SpeedFloorAndClamp) {
     };
     using enum tables::UnitSystem;
     const Case cases[] = {
-        {English, 5, 3, 5, false},   {English, 5, 60, 50, false},  {English, 5, 30, 30, false},
-        {English, 55, 30, 50, true}, {English, 55, 10, 50, true},  {Metric, 8, 90, 80, false},
-        {Metric, 8, 2, 8, false},    {Metric, 97, 40, 80, true},   {Metric, 80, 70, 80, false},
+        {English, 5, 3, 5, false},   {English, 5, 60, 50, false}, {English, 5, 30, 30, false},
+        {English, 55, 30, 50, true}, {English, 55, 10, 50, true}, {Metric, 8, 90, 80, false},
+        {Metric, 8, 2, 8, false},    {Metric, 97, 40, 80, true},  {Metric, 80, 70, 80, false},
         {English, 50, 0, 50, false},
     };
     for (const Case& c : cases) {
@@ -360,8 +375,8 @@ TEST(RmonFile, EntryEncodings) {
         std::string bytes;
     };
     const Case cases[] = {
-        {308, std::string("\x34\x01", 2)},   {256, std::string("\x00\x01", 2)},
-        {511, std::string("\xFF\x01", 2)},   {65535, std::string("\xFF\xFF", 2)},
+        {308, std::string("\x34\x01", 2)}, {256, std::string("\x00\x01", 2)},
+        {511, std::string("\xFF\x01", 2)}, {65535, std::string("\xFF\xFF", 2)},
         {5, std::string("\x05\x00", 2)},
     };
     for (const Case& c : cases) {

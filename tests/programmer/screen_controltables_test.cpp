@@ -7,6 +7,9 @@
 #include "engine/cdeecu.h"
 #include "fanover.h"
 #include "fleet/fltdisp.h"
+#include "fleetid/fltheft.h"
+#include "fleetid/fltprog.h"
+#include "fleetid/frmoxdrmon.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -81,6 +84,8 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
         {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
         {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
+        {"FltTheft", fleetid::FltTheft::frameLayout(), fleetid::FltTheft::controlTable()},
+        {"FltProg", fleetid::FltProg::frameLayout(), fleetid::FltProg::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -115,6 +120,10 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
         {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
         {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
+        {"FltTheft", [](QWidget* w) { return std::make_unique<fleetid::FltTheft>(w, nullptr); }},
+        {"FltProg", [](QWidget* w) { return std::make_unique<fleetid::FltProg>(w, nullptr); }},
+        {"frmOXDRMON",
+         [](QWidget* w) { return std::make_unique<fleetid::FrmOxdRmon>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

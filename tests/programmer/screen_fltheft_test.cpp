@@ -33,12 +33,12 @@ constexpr std::size_t FleetSize = 264;
 // The theft fields as a controller may hold them.
 struct Theft {
     std::uint8_t flags = 0x02;
-    int distance = 500;  // 8
-    int time = 3000;     // 10
-    int speed = 16480;   // 12, 40 mph
-    int lamp = 20;       // 14
-    int noId = 25;       // 16
-    int mechanic = 100;  // 18
+    int distance = 500; // 8
+    int time = 3000;    // 10
+    int speed = 16480;  // 12, 40 mph
+    int lamp = 20;      // 14
+    int noId = 25;      // 16
+    int mechanic = 100; // 18
     std::uint8_t attempts = 3;
     int preShutdown = 40; // 22
 };
@@ -139,10 +139,22 @@ TEST_F(FltTheftScreen, UnchangedSaveIsByteIdentical) {
         {"flags 01, bits 2-7 set", 16, false, {.flags = 0xFD}, false, true, "3", "5"},
         {"flags 10", 16, false, {.flags = 0x02}, true, false, "3", "5"},
         {"flags 11 shows only the second, kept", 16, false, {.flags = 0x03}, false, true, "3", "5"},
-        {"attempts 0 and an unrounded time", 16, false, {.time = 100, .attempts = 0}, true, false,
-         "0", "0.1666667"},
-        {"attempts above 20, metric", 16, true, {.distance = 333, .speed = 16000, .attempts = 25},
-         true, false, "25", "5"},
+        {"attempts 0 and an unrounded time",
+         16,
+         false,
+         {.time = 100, .attempts = 0},
+         true,
+         false,
+         "0",
+         "0.1666667"},
+        {"attempts above 20, metric",
+         16,
+         true,
+         {.distance = 333, .speed = 16000, .attempts = 25},
+         true,
+         false,
+         "25",
+         "5"},
         {"below step 16", 12, false, {.flags = 0x83}, false, true, "3", "5"},
     };
     for (const auto& c : cases) {
@@ -237,10 +249,10 @@ TEST_F(FltTheftScreen, CorrectionsOnLeavingABox) {
         QString typed;
         QString after;
     } cases[] = {
-        {1, "77", "50"}, {1, "", "0"},    {2, "9", "0"},    {1, "20", "20"}, {2, "30", "20"},
-        {1, "10", "10"}, {3, "", "0"},    {3, ".", "0"},    {3, "100", "99.9"},
-        {4, "", "10"},   {4, "5", "10"},  {4, "150", "100"}, {5, "3", "5"}, {5, "60", "50"},
-        {6, "", "10"},   {6, "60", "50"}, {7, "9", "10"},
+        {1, "77", "50"}, {1, "", "0"},      {2, "9", "0"}, {1, "20", "20"},    {2, "30", "20"},
+        {1, "10", "10"}, {3, "", "0"},      {3, ".", "0"}, {3, "100", "99.9"}, {4, "", "10"},
+        {4, "5", "10"},  {4, "150", "100"}, {5, "3", "5"}, {5, "60", "50"},    {6, "", "10"},
+        {6, "60", "50"}, {7, "9", "10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());

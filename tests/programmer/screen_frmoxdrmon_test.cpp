@@ -146,8 +146,10 @@ TEST_F(OxdListScreen, SaveWritesTwentyBytesInListOrder) {
         bool removeFirst;
         std::vector<int> codes;
     } cases[] = {
-        {"codes 511, 256, 5 and 65535 appended", {"Page One", "Odd Page", "Top Code", "Small Code"},
-         false, {308, 777, 511, 256, 5, 65535}}, // in the available list's order
+        {"codes 511, 256, 5 and 65535 appended",
+         {"Page One", "Odd Page", "Top Code", "Small Code"},
+         false,
+         {308, 777, 511, 256, 5, 65535}}, // in the available list's order
         {"the first removed, one added", {"Road Speed"}, true, {777, 84}},
     };
     for (const auto& c : cases) {
