@@ -270,8 +270,14 @@ FltTheft::FltTheft(QWidget* mainWindow, QWidget* hub)
 
     connect(operate_, &QCheckBox::clicked, this, &FltTheft::operate_Click);
     connect(run_, &QCheckBox::clicked, this, &FltTheft::run_Click);
-    connect(box(1), &QLineEdit::textChanged, this, [this] {
-        numberRule(box(2)).maximum = std::clamp(valueOf(box(1)), 0.0, distanceLimit(units()));
+    // The lamp distance's bound and hint follow the shutdown distance.
+    connect(box(1), &QLineEdit::textChanged, this, [this, distance] {
+        const double bound = std::clamp(valueOf(box(1)), 0.0, distanceLimit(units()));
+        numberRule(box(2)).maximum = bound;
+        setHelp(box(2),
+                "The valid range for this parameter is 0 to " +
+                    text(fleet::roundToDecimals(valueOf(box(1)), 1)) + " " + distance,
+                144);
     });
 }
 

@@ -268,6 +268,13 @@ TEST_F(FltTheftScreen, CorrectionsOnLeavingABox) {
     EXPECT_EQ(screen->box(2)->text(), "6.25");
     screen->correct(screen->box(2));
     EXPECT_EQ(screen->box(2)->text(), "6.3");
+    // Hints with their bounds.
+    expectHelp(screen, {{screen->box(1), QEvent::FocusIn,
+                         "This parameter has a valid range of 0 to 50 miles", 143},
+                        {screen->box(2), QEvent::FocusIn,
+                         "The valid range for this parameter is 0 to 6.3 miles", 144},
+                        {screen->box(5), QEvent::FocusIn,
+                         "The valid range for this parameter is 5 to 50 mph.", 141}});
     QPointer<QWidget> watch(screen);
     screen->cmdCancel()->click();
     ASSERT_TRUE(waitGone(watch));
