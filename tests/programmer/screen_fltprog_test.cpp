@@ -5,7 +5,10 @@
 // or with the record length not set.
 #include "screen_fixture.h"
 
+#include "fleetid/fltheft.h"
 #include "fleetid/fltprog.h"
+#include "fleetid/frmoxdrmon.h"
+#include "fleetid/registerscreens.h"
 
 #include "session/passwordaccess.h"
 #include "session/proghistory.h"
@@ -443,6 +446,85 @@ TEST_F(FltProgScreen, AccessBoxTakesOnlyTheFourLevels) {
     EXPECT_EQ(beeps.count(), 4);
     leave(screen);
     EXPECT_TRUE(writes().empty());
+}
+
+TEST_F(FltProgScreen, ChangingTheLengthErasesOnlyAfterYes) {
+    atStep(16);
+    setFleet(4, 2);
+    setIds(idImage({{1, 2, 3, 1}, {4, 5, 6, 3}}));
+    FltProg* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->nextId()->click();
+    // No: the old length again, nothing erased.
+    answer(MsgBoxResult::No);
+    screen->lengthList()->setCurrentIndex(3);
+    emit screen->lengthList()->activated(3);
+    EXPECT_EQ(screen->lengthList()->currentText(), "3");
+    EXPECT_EQ(shownId(screen, 3), "456/P");
+    // Yes: every position blank, driver 1 shown with the new length.
+    answer(MsgBoxResult::Yes);
+    screen->lengthList()->setCurrentIndex(3);
+    emit screen->lengthList()->activated(3);
+    EXPECT_EQ(titles(), (std::vector<QString>{"Change ID Length", "Change ID Length"}));
+    EXPECT_EQ(screen->driverNumber()->text(), "1");
+    EXPECT_TRUE(screen->digitBox(6)->isVisibleTo(screen));
+    EXPECT_FALSE(screen->digitBox(7)->isVisibleTo(screen));
+    EXPECT_EQ(shownId(screen, 6), "______/");
+    typeId(screen, "908070", 'f');
+    ASSERT_TRUE(save(screen, {MsgBoxResult::Yes}));
+    EXPECT_EQ(side(142)->ramImage(FleetTable)->at(6), 7);
+    EXPECT_EQ(side(142)->ramImage(IdTable), idImage({{9, 0, 8, 0, 7, 0, 1}}));
+}
+
+TEST_F(FltProgScreen, AFailedWriteStopsWithoutHistory) {
+    atStep(16);
+    setIds(idImage({{1, 2, 3, 1}}));
+    FltProg* screen = open();
+    ASSERT_NE(screen, nullptr);
+    typeId(screen, "321", 't');
+    typeId(screen, "", 'f');
+    side(142)->setFault(sim::Request::tableWrite, {sim::ReplyFault::Kind::refusal, 1});
+    const std::size_t savesBefore = side(142)->saves().size();
+    ASSERT_TRUE(save(screen, {MsgBoxResult::Yes}));
+    side(142)->clearFaults();
+    for (const Write& w : writes())
+        EXPECT_EQ(w.table, FleetTable) << "the IDs never written after the length failed";
+    EXPECT_EQ(side(142)->saves().size(), savesBefore) << "no save, no history";
+    EXPECT_EQ(side(142)->ramImage(IdTable), ids);
+    EXPECT_EQ(titles().back(), "Programming Error");
+}
+
+TEST_F(FltProgScreen, TheFleetMenuOpensTheScreensThroughTheRegistry) {
+    qwl3::ScreenRegistry registry;
+    qwl3::fleetid::registerScreens(registry);
+    ASSERT_TRUE(registry.has("FltTheft"));
+    ASSERT_TRUE(registry.has("FltProg"));
+    ASSERT_TRUE(registry.has("frmOXDRMON"));
+    auto* theft = (*registry.find("FltTheft"))(window.get(), nullptr);
+    EXPECT_NE(qobject_cast<qwl3::fleetid::FltTheft*>(theft), nullptr);
+    delete theft;
+    auto* list = (*registry.find("frmOXDRMON"))(window.get(), nullptr);
+    EXPECT_NE(qobject_cast<qwl3::fleetid::FrmOxdRmon*>(list), nullptr);
+    delete list;
+
+    atStep(16);
+    setIds(idImage({{1, 2, 3, 1}}));
+    connectedShell();
+    session::PreGrabHistories();
+    script->typing = {typed("SIMFLEET")};
+    ASSERT_TRUE(session::KDOR_Password_Access(142, 3));
+    window->show();
+    hub = new QWidget(window.get());
+    hub->setObjectName("FleetMnu");
+    hub->hide();
+    auto* screen = qobject_cast<FltProg*>((*registry.find("FltProg"))(window.get(), hub));
+    ASSERT_NE(screen, nullptr);
+    screen->show();
+    ASSERT_TRUE(waitLoaded(screen));
+    EXPECT_EQ(shownId(screen, 3), "123/F");
+    leave(screen);
+    EXPECT_TRUE(hub->isVisible()) << "the fleet menu shown again";
+    EXPECT_FALSE(session::sessionState().PortOpen);
 }
 
 } // namespace
