@@ -271,4 +271,20 @@ TEST_F(OxdListScreen, AFailedReadWritesNothing) {
     EXPECT_TRUE(hub->isVisible());
 }
 
+TEST_F(OxdListScreen, AFailedWriteIsNotSaved) {
+    FrmOxdRmon* screen = open();
+    ASSERT_NE(screen, nullptr);
+    select(screen->available(), {"Road Speed"});
+    screen->cmdAdd()->click();
+    side(142)->setFault(sim::Request::tableWrite, {sim::ReplyFault::Kind::refusal, 1});
+    const std::size_t savesBefore = side(142)->saves().size();
+    ASSERT_TRUE(closeBy(screen->cmdSave(), screen));
+    side(142)->clearFaults();
+    EXPECT_EQ(side(142)->saves().size(), savesBefore) << "no table save after a failed write";
+    EXPECT_EQ(side(142)->ramImage(ListTable), list);
+    ASSERT_FALSE(msgBoxes->shown().empty());
+    EXPECT_EQ(msgBoxes->shown().back().title, "Programming Error");
+    EXPECT_TRUE(hub->isVisible());
+}
+
 } // namespace
