@@ -269,12 +269,29 @@ TEST_F(FltTheftScreen, CorrectionsOnLeavingABox) {
     screen->correct(screen->box(2));
     EXPECT_EQ(screen->box(2)->text(), "6.3");
     // Hints with their bounds.
-    expectHelp(screen, {{screen->box(1), QEvent::FocusIn,
-                         "This parameter has a valid range of 0 to 50 miles", 143},
-                        {screen->box(2), QEvent::FocusIn,
-                         "The valid range for this parameter is 0 to 6.3 miles", 144},
-                        {screen->box(5), QEvent::FocusIn,
-                         "The valid range for this parameter is 5 to 50 mph.", 141}});
+    expectHelp(screen,
+               {{screen->box(1), QEvent::FocusIn,
+                 "This parameter has a valid range of 0 to 50 miles", 143},
+                {screen->box(2), QEvent::FocusIn,
+                 "The valid range for this parameter is 0 to 6.3 miles", 144},
+                {screen->box(5), QEvent::FocusIn,
+                 "The valid range for this parameter is 5 to 50 mph.", 141},
+                {screen->check(1), QEvent::FocusIn,
+                 "If checked, the engine is power limited to the Power Limit if NO ID entered "
+                 "value until a valid ID is entered.",
+                 29},
+                {screen->check(2), QEvent::Enter,
+                 "If checked, the engine will shutdown in 30 seconds unless a valid ID is "
+                 "entered.",
+                 28},
+                {screen->findChild<QLabel*>("Label4"), QEvent::Enter,
+                 "Number of attempts the Theft Deterence algorithm will make to receive a valid "
+                 "Driver ID.",
+                 105},
+                {screen->box(3), QEvent::FocusIn,
+                 "This valid range for this parameter is 0 to 99.9 minutes.", 145},
+                {screen->box(7), QEvent::FocusIn,
+                 "The valid range for this parameter is 10 to 50 %.", 256}});
     QPointer<QWidget> watch(screen);
     screen->cmdCancel()->click();
     ASSERT_TRUE(waitGone(watch));
@@ -315,12 +332,13 @@ TEST_F(FltTheftScreen, ASpeedFloorAboveTheLimitIsAConflict) {
 }
 
 TEST_F(FltTheftScreen, AFailedReadOffersOnlyCancel) {
-    for (const int offset : {4, 12, 22}) {
-        SCOPED_TRACE(offset);
+    const std::pair<std::uint8_t, std::uint16_t> reads[] = {
+        {SpeedTable, 92}, {FleetTable, 4}, {FleetTable, 12}, {FleetTable, 22}};
+    for (const auto& [table, offset] : reads) {
+        SCOPED_TRACE(std::to_string(table) + ":" + std::to_string(offset));
         atStep(16);
-        FltTheft* screen = open([this, offset] {
-            side(142)->setReadFault(FleetTable, static_cast<std::uint16_t>(offset),
-                                    {sim::ReplyFault::Kind::refusal, 1});
+        FltTheft* screen = open([this, table, offset] {
+            side(142)->setReadFault(table, offset, {sim::ReplyFault::Kind::refusal, 1});
         });
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->state(), State::ReadFailed);
