@@ -87,7 +87,7 @@ const ControlSpec Controls[] = {
     {.kind = ComboBox, .name = "Combo1", .parent = "Frame2", .rect = {1920, 240, 1335, 315}},
 };
 
-// The frame's push buttons in Frame1 (twips within it).
+// The record buttons in Frame1 (twips within it).
 struct ButtonPlace {
     const char* name;
     const char* caption;

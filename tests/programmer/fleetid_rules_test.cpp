@@ -15,8 +15,6 @@ namespace {
 
 using namespace qwl3::fleetid;
 
-const std::string Blank(1, '\x20');
-
 // An area of `size` blanks with records (digit values, access code) placed at length L.
 std::string area(int size, int recordLength, const std::vector<std::vector<int>>& records) {
     std::string a(static_cast<std::size_t>(size), '\x20');
