@@ -1,6 +1,9 @@
 #include "fleetid/registerscreens.h"
 
 #include "fleetid/fleetmnu.h"
+#include "fleetid/fltheft.h"
+#include "fleetid/fltprog.h"
+#include "fleetid/frmoxdrmon.h"
 #include "mainmenu.h"
 
 namespace qwl3::fleetid {
@@ -10,6 +13,15 @@ void registerScreens(ScreenRegistry& registry) {
     registry.add("FleetMnu", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
         auto* main = qobject_cast<MainMenu*>(hub);
         return new FleetMnu(mainWindow, hub, main ? main->screenRegistry() : ScreenRegistry{});
+    });
+    registry.add("FltTheft", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new FltTheft(mainWindow, hub);
+    });
+    registry.add("FltProg", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new FltProg(mainWindow, hub);
+    });
+    registry.add("frmOXDRMON", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new FrmOxdRmon(mainWindow, hub);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "tables/customerdata.h"
 #include "tables/customerlabeldata.h"
+#include "tables/driveriddata.h"
 #include "tables/engineoptiondata.h"
 #include "tables/featurecontroldata.h"
 #include "tables/featurespeeddata.h"
@@ -10,6 +11,7 @@
 #include "tables/maintenanceduedata.h"
 #include "tables/maintenanceminderdata.h"
 #include "tables/optiondata.h"
+#include "tables/oxdparameterdata.h"
 #include "tables/oxdprogrammingoptions.h"
 #include "tables/unprotecteddata.h"
 #include "tables/vehicledata.h"
@@ -46,6 +48,9 @@ constexpr std::array Tables{
           CustomerLabelData::Parameters},
     Table{"MaintenanceDueData", Source::VehicleDirectory, MaintenanceDueData::Entry,
           MaintenanceDueData::Parameters},
+    Table{"DriverIdData", Source::VehicleDirectory, DriverIdData::Entry, DriverIdData::Parameters},
+    Table{"OxdParameterData", Source::VehicleDirectory, OxdParameterData::Entry,
+          OxdParameterData::Parameters},
 };
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "fleet/fltdisp.h"
 #include "fleet/fltevent.h"
 #include "fleet/flttrig.h"
+#include "fleetid/fltheft.h"
+#include "fleetid/fltprog.h"
+#include "fleetid/frmoxdrmon.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -87,6 +90,8 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
         {"FltEvent", FltEvent::frameLayout(), FltEvent::controlTable()},
         {"FltTrig", FltTrig::frameLayout(), FltTrig::controlTable()},
+        {"FltTheft", fleetid::FltTheft::frameLayout(), fleetid::FltTheft::controlTable()},
+        {"FltProg", fleetid::FltProg::frameLayout(), fleetid::FltProg::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -124,6 +129,10 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
         {"FltEvent", [](QWidget* w) { return std::make_unique<FltEvent>(w, nullptr); }},
         {"FltTrig", [](QWidget* w) { return std::make_unique<FltTrig>(w, nullptr); }},
+        {"FltTheft", [](QWidget* w) { return std::make_unique<fleetid::FltTheft>(w, nullptr); }},
+        {"FltProg", [](QWidget* w) { return std::make_unique<fleetid::FltProg>(w, nullptr); }},
+        {"frmOXDRMON",
+         [](QWidget* w) { return std::make_unique<fleetid::FrmOxdRmon>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

@@ -214,6 +214,8 @@ TEST_F(DefaultTruck, HoldsEveryEntryAndTableTheProgramsRead) {
         {242, 1, "feature speed data"},
         {244, 41, "fleet data: trip codes flag"},
         {726, 162, "fault report records"},
+        {246, 62, "driver ID data"},
+        {290, 22, "dash display parameter list"},
     };
     const auto side = truck.controller(142)->proprietarySide();
     ASSERT_NE(side, nullptr);
