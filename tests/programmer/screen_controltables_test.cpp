@@ -7,6 +7,8 @@
 #include "engine/cdeecu.h"
 #include "fanover.h"
 #include "fleet/fltdisp.h"
+#include "fleetid/editownerstg.h"
+#include "fleetid/progvcp.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -81,6 +83,9 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"CdLabels", CdLabels::frameLayout(), CdLabels::controlTable()},
         {"CDEECU", engine::CDEECU::frameLayout(), engine::CDEECU::controlTable()},
         {"FltDisp", FltDisp::frameLayout(), FltDisp::controlTable()},
+        {"EditOwnerStg", fleetid::EditOwnerStg::frameLayout(64),
+         fleetid::EditOwnerStg::controlTable()},
+        {"ProgVCP", fleetid::ProgVCP::frameLayout(), fleetid::ProgVCP::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -115,6 +120,9 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"CdLabels", [](QWidget* w) { return std::make_unique<CdLabels>(w, nullptr); }},
         {"CDEECU", [](QWidget* w) { return std::make_unique<engine::CDEECU>(w, nullptr); }},
         {"FltDisp", [](QWidget* w) { return std::make_unique<FltDisp>(w, nullptr); }},
+        {"EditOwnerStg",
+         [](QWidget* w) { return std::make_unique<fleetid::EditOwnerStg>(w, nullptr); }},
+        {"ProgVCP", [](QWidget* w) { return std::make_unique<fleetid::ProgVCP>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {
