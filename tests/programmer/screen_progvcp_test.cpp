@@ -4,7 +4,10 @@
 // engine brake and check box rules, and failed reads and writes.
 #include "fleetid_fixture.h"
 
+#include "fleetid/editownerstg.h"
 #include "fleetid/progvcp.h"
+
+#include "profile.h"
 
 #include "session/sessionstate.h"
 
@@ -12,6 +15,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <filesystem>
 
 namespace {
 
@@ -362,6 +368,59 @@ TEST_F(VcpScreen, ClosingTheWindowResetsTheLink) {
     screen->close();
     ASSERT_TRUE(waitGone(watch));
     EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+} // namespace
+
+namespace {
+
+// The vehicle component profiles of the simulated truck, as the programs meet them.
+class VcpProfiles : public fleetidtest::MainMenuScreen {
+protected:
+    void load(const char* file) {
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / file);
+        controller(142)->setFaults({});
+    }
+};
+
+TEST_F(VcpProfiles, UnchangedSavesKeepEveryByte) {
+    struct Case {
+        const char* file;
+        std::vector<fleetidtest::Write> writes;
+        bool torqueShown;
+    };
+    const Case cases[] = {
+        {"vehicle_components.json", WithIncentive, true},
+        {"vehicle_components_other_make.json", BlockOnly, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        load(c.file);
+        const Bytes before = ram(VehicleTable);
+        ASSERT_EQ(before.size(), VehicleSize);
+        ProgVCP* screen = openFromMainMenu<ProgVCP>("CmdProgVehicle");
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->frame("fraElecTorq")->isVisibleTo(screen), c.torqueShown);
+        EXPECT_EQ(screen->box("Text1")->text(), "UNIT42");
+        save(screen);
+        EXPECT_EQ(writes(), c.writes);
+        EXPECT_EQ(ram(VehicleTable), before);
+        program.reset();
+        freshMsgBoxes();
+    }
+}
+
+TEST_F(VcpProfiles, OwnerStorageOfTheProfile) {
+    load("vehicle_components.json");
+    constexpr std::uint8_t OwnerTable = 96;
+    const Bytes before = ram(OwnerTable);
+    auto* screen = openFromMainMenu<qwl3::fleetid::EditOwnerStg>("CmdEditOwner");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->storageLength(), 511);
+    EXPECT_EQ(screen->Text6()->toPlainText(), "Kelvor fleet 7\nyard 3, bay 12");
+    save(screen);
+    EXPECT_EQ(writes(), (std::vector<fleetidtest::Write>{{OwnerTable, 2, 511}}));
+    EXPECT_EQ(ram(OwnerTable), before);
 }
 
 } // namespace
