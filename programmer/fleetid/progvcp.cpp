@@ -31,6 +31,7 @@ constexpr int GearRatioGateEntry = 592; // RAM monitor: not 0 offers the gear ra
 constexpr int Top2Step = 17;
 constexpr int BrakeOffset = 60;
 constexpr int IncentiveOffset = 66;
+constexpr int ShortPanel = 7950; // twips
 
 // A box's rule as the table gives it (English units; the screen sets the units shown).
 std::optional<NumberRule> ruleOf(const char* name) {
@@ -310,8 +311,8 @@ FrameLayout ProgVCP::frameLayout() {
     panel.contentHeight = 9855;
     panel.barLeft = 9120;
     layout.panel = panel;
-    layout.loadingInPanel = NoticePlace{2520, 960};
-    layout.savingInPanel = NoticePlace{2520, 960};
+    // The notices stand over the working area: the whole panel is hidden while they show, so
+    // the frames the loading hides stay hidden.
     return layout;
 }
 
@@ -567,6 +568,8 @@ void ProgVCP::applyRules() {
     }
     const bool words = fromStep(VD::WordsStep);
     frame(Brake)->setVisible(words);
+    if (!words) // without the engine brake and incentive rows the panel ends sooner
+        PictureContent()->resize(PictureContent()->width(), platform::twipsToPixels(ShortPanel));
     frame(Incentive)->setVisible(incentiveRead_.has_value());
     const bool detect = check("Check4")->isChecked();
     check("Check1")->setEnabled(detect);

@@ -7,6 +7,7 @@
 #include "fleetid/editownerstg.h"
 #include "fleetid/progvcp.h"
 
+#include "forms/twips.h"
 #include "profile.h"
 
 #include "session/sessionstate.h"
@@ -77,6 +78,19 @@ const std::vector<Write> WithBrake{
 const std::vector<Write> WithIncentive{{VehicleTable, 2, 49}, {VehicleTable, 60, 2},
                                        {VehicleTable, 62, 2}, {VehicleTable, 66, 2},
                                        {VehicleTable, 68, 2}, {VehicleTable, 70, 2}};
+
+// The help topic of a box's help line.
+int helpTopic(std::string_view box) {
+    const std::pair<std::string_view, int> topics[] = {
+        {"Text12", 146},          {"Text6", 133},          {"Text9", 102},
+        {"txtEBEngage", 236},     {"txtEBDisengage", 237}, {"txtDIIncrease", 238},
+        {"txtCustTorqLimit", 214}};
+    for (const auto& [name, topic] : topics) {
+        if (name == box)
+            return topic;
+    }
+    return -1;
+}
 
 class VcpScreen : public MainMenuScreen {
 protected:
@@ -226,6 +240,9 @@ TEST_F(VcpScreen, OtherMakeKeepsTheTorqueBytesItDidNotShow) {
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->frame("fraElecTorq")->isVisibleTo(screen));
     EXPECT_FALSE(screen->box("Text6")->isVisibleTo(screen));
+    EXPECT_FALSE(screen->check("Check3")->isVisibleTo(screen));
+    EXPECT_FALSE(screen->frame("Frame1")->isVisibleTo(screen));
+    EXPECT_TRUE(screen->box("Text10")->isVisibleTo(screen));
     save(screen);
     EXPECT_EQ(ram(VehicleTable), vehicle);
 }
@@ -358,6 +375,64 @@ TEST_F(VcpScreen, FieldRulesBetweenBoxes) {
     screen->check("Check3")->click(); // on: nothing
     EXPECT_EQ(msgBoxes->shown().size(), boxes + 1);
     cancel(screen);
+}
+
+TEST_F(VcpScreen, HelpLinesNameTheUnitsShown) {
+    struct Case {
+        const char* units;
+        std::vector<std::pair<const char*, const char*>> focus; // box, help line on focus
+    };
+    const Case cases[] = {
+        {"English",
+         {{"Text12", "The valid range for Tire Size is 300 to 600."},
+          {"Text6", "The valid range for the Road Speed Limit is 40 to 100 mph."},
+          {"Text9", "The valid range for the Lower Gear Road Speed Limit is 40 to 65 mph."},
+          {"txtEBEngage",
+           "The valid range for Engine Brake Engagement Delay in Cruise is 1.0 to 10.0 MPH."},
+          {"txtEBDisengage",
+           "The valid range for Engine Brake Disengagement Delay in Cruise is 0.5 to 9.0 MPH."},
+          {"txtDIIncrease",
+           "The valid range for Driver Incentive Increase in RSL is 0.0 to 7 MPH."},
+          {"txtCustTorqLimit",
+           "The valid range for the Customer Torque Limit is500 to 2200 lb-ft."}}},
+        {"Metric",
+         {{"Text12", "The valid range for Tire Size is 186 to 373."},
+          {"Text6", "The valid range for the Road Speed Limit is 64 to 161 kph."},
+          {"txtEBEngage",
+           "The valid range for Engine Brake Engagement Delay in Cruise is 1.6 to 16.1 KPH."},
+          {"txtDIIncrease",
+           "The valid range for Driver Incentive Increase in RSL is 0.0 to 11 KPH."}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        setStep(69);
+        setUnits(c.units);
+        ProgVCP* screen = open();
+        ASSERT_NE(screen, nullptr);
+        std::vector<HelpCase> help;
+        for (const auto& [name, text] : c.focus) {
+            help.push_back({screen->box(name), QEvent::FocusIn, text, helpTopic(name)});
+        }
+        expectHelp(screen, help);
+        cancel(screen);
+        program.reset();
+        freshMsgBoxes();
+    }
+}
+
+TEST_F(VcpScreen, PanelHeightByStep) {
+    for (const auto& [step, height] : {std::pair{64, 7950}, std::pair{69, 9855}}) {
+        SCOPED_TRACE(step);
+        setStep(step);
+        ProgVCP* screen = open();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->PictureContent()->height(), platform::twipsToPixels(height));
+        EXPECT_EQ(screen->frame("fraEB")->isVisibleTo(screen), step >= 69);
+        EXPECT_EQ(screen->frame("fraDrvIncent")->isVisibleTo(screen), step >= 69);
+        cancel(screen);
+        program.reset();
+        freshMsgBoxes();
+    }
 }
 
 TEST_F(VcpScreen, ClosingTheWindowResetsTheLink) {
