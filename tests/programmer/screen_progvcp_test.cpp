@@ -352,10 +352,11 @@ TEST_F(VcpScreen, FieldRulesBetweenBoxes) {
     const auto limitReads = [this] {
         int n = 0;
         for (const Bytes& m : sent(142, 95))
-            n += m.size() >= 7 && m[5] == 'r' && (m[6] == LimitTable || m[6] == ControlTable);
+            n += m.size() >= 7 && m[5] == 'R' && (m[6] == LimitTable || m[6] == ControlTable);
         return n;
     };
     EXPECT_EQ(screen->incentiveIncreaseLimit(), 7);
+    truck().clearReceived();
     enter(screen->box("txtDIIncrease"), "12");
     EXPECT_EQ(screen->box("txtDIIncrease")->text(), "7");
     enter(screen->box("txtDIIncrease"), "");
@@ -429,6 +430,59 @@ TEST_F(VcpScreen, PanelHeightByStep) {
         EXPECT_EQ(screen->PictureContent()->height(), platform::twipsToPixels(height));
         EXPECT_EQ(screen->frame("fraEB")->isVisibleTo(screen), step >= 69);
         EXPECT_EQ(screen->frame("fraDrvIncent")->isVisibleTo(screen), step >= 69);
+        cancel(screen);
+        program.reset();
+        freshMsgBoxes();
+    }
+}
+
+TEST_F(VcpScreen, Top2RefreshByStep) {
+    struct Case {
+        const char* name;
+        int step;
+        std::uint8_t option; // option byte 15
+        bool refused;        // the screen's read of it refused
+        bool before;         // the program's flag before the screen opens
+        bool optionRead;     // the screen asked for option byte 15
+        bool top2;           // the flag after the opening
+    };
+    const Case cases[] = {
+        {"step 16: false, nothing read", 16, 1, false, true, false, false},
+        {"step 64: from the option byte", 64, 1, false, false, true, true},
+        {"step 64, the byte unreadable: the flag kept", 64, 0, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStep(c.step);
+        setOptionBytes({{15, c.option}, {84, 1}});
+        connectedShell();
+        program = std::make_unique<qwl3::MDIForm1>();
+        qwl3::MainMenu* programMenu = program->mainMenu();
+        registerProgramScreens(*programMenu);
+        programMenu->Form_Load();
+        session::sessionState().InstalledComponents.Top2Installed = c.before;
+        if (c.refused) {
+            side(142)->setReadFault(
+                OptionTableNumber, 15,
+                {.kind = sim::ReplyFault::Kind::refusal, .value = sim::addressInvalid});
+        }
+        program->show();
+        programMenu->show();
+        truck().clearReceived();
+        script->typing = {typed("SIMVEH")};
+        programMenu->button("CmdProgVehicle")->click();
+        QPointer<ProgVCP> screen = program->findChild<ProgVCP*>();
+        ASSERT_FALSE(screen.isNull());
+        ASSERT_TRUE(waitLoaded(screen));
+        EXPECT_EQ(session::sessionState().InstalledComponents.Top2Installed, c.top2);
+        EXPECT_EQ(screen->box("Text9")->isVisibleTo(screen), !c.top2);
+        EXPECT_EQ(screen->label("Label35")->isVisibleTo(screen), !c.top2);
+        bool optionRead = false;
+        for (const Bytes& m : sent(142, 95))
+            optionRead |= m.size() >= 9 && m[5] == 'R' && m[6] == OptionTableNumber && m[7] == 15;
+        EXPECT_EQ(optionRead, c.optionRead);
+        EXPECT_EQ(screen->state(), State::Editing);
+        side(142)->clearFaults();
         cancel(screen);
         program.reset();
         freshMsgBoxes();
