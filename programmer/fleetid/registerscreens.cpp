@@ -1,9 +1,11 @@
 #include "fleetid/registerscreens.h"
 
+#include "fleetid/editownerstg.h"
 #include "fleetid/fleetmnu.h"
 #include "fleetid/fltheft.h"
 #include "fleetid/fltprog.h"
 #include "fleetid/frmoxdrmon.h"
+#include "fleetid/progvcp.h"
 #include "mainmenu.h"
 
 namespace qwl3::fleetid {
@@ -22,6 +24,12 @@ void registerScreens(ScreenRegistry& registry) {
     });
     registry.add("frmOXDRMON", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
         return new FrmOxdRmon(mainWindow, hub);
+    });
+    registry.add("EditOwnerStg", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new EditOwnerStg(mainWindow, hub);
+    });
+    registry.add("ProgVCP", [](QWidget* mainWindow, QWidget* hub) -> QWidget* {
+        return new ProgVCP(mainWindow, hub);
     });
 }
 

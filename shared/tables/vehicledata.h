@@ -11,6 +11,21 @@ namespace tables::VehicleData {
 inline constexpr int Entry = 236;
 inline constexpr int Size = 72;
 
+// The component block, offsets 2-50, written in one piece: 49 bytes, only the first 42
+// (offsets 2-43) below FullBlockStep.
+inline constexpr int BlockOffset = 2;
+inline constexpr int BlockLength = 49;
+inline constexpr int ShortBlockLength = 42;
+inline constexpr int FullBlockStep = 28;
+// Bytes of the block that are always written as Filler.
+inline constexpr int FillerOffsets[] = {23, 27, 35};
+inline constexpr char Filler = 0x20;
+// The unit ID is written padded with blanks to its 16 bytes.
+inline constexpr char UnitIdPad = 0x20;
+// From this step the engine brake delays (60, 62) and the driver incentive words (66, 68, 70)
+// exist; each is written on its own, after the block.
+inline constexpr int WordsStep = 69;
+
 // 16 characters, blank-padded.
 inline constexpr Parameter UnitId{
     .name = "UnitId", .entry = Entry, .offset = 2, .length = 16, .kind = Kind::Text};

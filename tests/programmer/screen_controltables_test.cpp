@@ -10,9 +10,11 @@
 #include "fleet/fltdisp.h"
 #include "fleet/fltevent.h"
 #include "fleet/flttrig.h"
+#include "fleetid/editownerstg.h"
 #include "fleetid/fltheft.h"
 #include "fleetid/fltprog.h"
 #include "fleetid/frmoxdrmon.h"
+#include "fleetid/progvcp.h"
 #include "maintenance/cdlabels.h"
 #include "maintenance/mmonitor.h"
 #include "parameterscreenframe.h"
@@ -92,6 +94,9 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
         {"FltTrig", FltTrig::frameLayout(), FltTrig::controlTable()},
         {"FltTheft", fleetid::FltTheft::frameLayout(), fleetid::FltTheft::controlTable()},
         {"FltProg", fleetid::FltProg::frameLayout(), fleetid::FltProg::controlTable()},
+        {"EditOwnerStg", fleetid::EditOwnerStg::frameLayout(64),
+         fleetid::EditOwnerStg::controlTable()},
+        {"ProgVCP", fleetid::ProgVCP::frameLayout(), fleetid::ProgVCP::controlTable()},
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
@@ -133,6 +138,9 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         {"FltProg", [](QWidget* w) { return std::make_unique<fleetid::FltProg>(w, nullptr); }},
         {"frmOXDRMON",
          [](QWidget* w) { return std::make_unique<fleetid::FrmOxdRmon>(w, nullptr); }},
+        {"EditOwnerStg",
+         [](QWidget* w) { return std::make_unique<fleetid::EditOwnerStg>(w, nullptr); }},
+        {"ProgVCP", [](QWidget* w) { return std::make_unique<fleetid::ProgVCP>(w, nullptr); }},
     };
     platform::MsgBoxScript boxes; // nothing here runs the loading, which needs a truck
     for (const auto& s : screens) {

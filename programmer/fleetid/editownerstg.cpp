@@ -1,0 +1,112 @@
+#include "fleetid/editownerstg.h"
+
+#include "fleetid/ownerstorage.h"
+
+#include "forms/twips.h"
+#include "session/dalform.h"
+#include "session/sessionstate.h"
+#include "tables/ownerstoragedata.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+namespace qwl3::fleetid {
+
+namespace {
+
+namespace OS = tables::OwnerStorageData;
+
+constexpr int TextTopic = 195;
+constexpr int VehicleDataType = 1;
+constexpr int FleetDataType = 3;
+
+} // namespace
+
+FrameLayout EditOwnerStg::frameLayout(int step) {
+    FrameLayout layout;
+    layout.caption = "Edit Owner Storage";
+    layout.heading = "Edit Owner Storage:";
+    layout.headingName = "Label2";
+    layout.saveTitle = "Owner Storage";
+    layout.dataType = step == 43 || step == 52 ? FleetDataType : VehicleDataType;
+    layout.cancelHelp = "Return to Main Menu";
+    return layout;
+}
+
+std::span<const ControlSpec> EditOwnerStg::controlTable() {
+    return {}; // the one box is a multi-line text, made by the screen
+}
+
+EditOwnerStg::EditOwnerStg(QWidget* mainWindow, QWidget* menu)
+    : ParameterScreenFrame(mainWindow, menu,
+                           frameLayout(session::sessionState().KDOR_Step_Number)) {
+    setObjectName("EditOwnerStg");
+    text_ = new QPlainTextEdit(this);
+    text_->setObjectName("Text6");
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setFont(QFont("Courier New", 10));
+    platform::setGeometryTwips(text_, 360, 2760, 8775, 2535);
+    addWorkingWidget(text_);
+    connect(text_, &QPlainTextEdit::textChanged, this, &EditOwnerStg::limitText);
+}
+
+bool EditOwnerStg::readFields() {
+    std::optional<int> tableLength;
+    if (fromStep(OS::LengthFromStep)) {
+        const session::TableText entry =
+            session::Get_Parameter_From_Table255(OS::LengthEntry, 1, 4);
+        bool ok = false;
+        const int value = QString::fromStdString(entry.text).trimmed().toInt(&ok);
+        if (entry.ok && ok)
+            tableLength = value;
+    }
+    const std::optional<int> length = ownerStorageLength(step(), tableLength);
+    // Nothing to edit without a length: only Cancel.
+    if (!length || *length <= 0)
+        return false;
+    const session::TableText read = session::Get_From_Table(OS::Entry, OS::TextOffset, *length);
+    if (!read || read.text.size() < static_cast<std::size_t>(*length))
+        return false;
+    length_ = *length;
+    {
+        const QSignalBlocker blocker(text_);
+        text_->setPlainText(
+            ownerStorageText(read.text.substr(0, static_cast<std::size_t>(length_))));
+    }
+    shown_ = text_->toPlainText();
+    setHelp(text_, QString("Owner Storage can contain up to  %1 characters").arg(length_),
+            TextTopic);
+    return true;
+}
+
+bool EditOwnerStg::writeFields() {
+    std::string bytes = ownerStorageBytes(text_->toPlainText(), length_);
+    return session::Write_To_Table(OS::Entry, OS::TextOffset, length_, bytes) &&
+           session::Save_Table_To_EEProm(OS::Entry);
+}
+
+void EditOwnerStg::limitText() {
+    if (length_ <= 0)
+        return;
+    const QString text = text_->toPlainText();
+    const QString kept = ownerStorageEdit(shown_, text, length_);
+    if (kept != text) {
+        // A key or a paste that does not fit, or is not text, stops where the text is full.
+        const int removed = static_cast<int>(text.size() - kept.size());
+        const int position = std::max(0, text_->textCursor().position() - removed);
+        {
+            const QSignalBlocker blocker(text_);
+            text_->setPlainText(kept);
+        }
+        QTextCursor cursor = text_->textCursor();
+        cursor.setPosition(std::min(position, static_cast<int>(kept.size())));
+        text_->setTextCursor(cursor);
+        QApplication::beep();
+    }
+    shown_ = kept;
+}
+
+} // namespace qwl3::fleetid
