@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/livedata/commands.h"
 #include "diagnostics/shell/screen.h"
 
 namespace tvx3::records {
@@ -7,7 +8,7 @@ namespace tvx3::records {
 // Commands of the screens the diagnostic tools menu opens.
 inline constexpr const char* VehicleInformation = "VehicleInfo";
 inline constexpr const char* ProgrammingHistory = "VehicleHistory";
-inline constexpr const char* SwitchStatus = "SwitchStatusForm";
+inline constexpr const char* SwitchStatus = livedata::SwitchStatusCommand;
 inline constexpr const char* VehicleDataLog = "VehicleDataLog";
 inline constexpr const char* MaintenanceLog = "VehicleMaintenance";
 
