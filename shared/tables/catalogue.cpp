@@ -10,6 +10,7 @@
 #include "tables/maintenanceduedata.h"
 #include "tables/maintenanceminderdata.h"
 #include "tables/optiondata.h"
+#include "tables/tripdata.h"
 #include "tables/oxdprogrammingoptions.h"
 #include "tables/unprotecteddata.h"
 #include "tables/vehicledata.h"
@@ -46,6 +47,7 @@ constexpr std::array Tables{
           CustomerLabelData::Parameters},
     Table{"MaintenanceDueData", Source::VehicleDirectory, MaintenanceDueData::Entry,
           MaintenanceDueData::Parameters},
+    Table{"TripData", Source::VehicleDirectory, TripData::Entry, TripData::Parameters},
 };
 
 } // namespace
