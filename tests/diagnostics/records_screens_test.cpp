@@ -11,6 +11,7 @@
 #include "codec/cp1252.h"
 
 #include "history_tables.h"
+#include "profile.h"
 #include "trip_tables.h"
 
 #include <QPlainTextEdit>
@@ -282,6 +283,29 @@ TEST_F(RecordsTest, PrintsTwoPagesToPdfAndReportsCancel) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "An error occurred while attempting to Print.  Make sure "
                                      "printer is on line and ready, then try again.");
+}
+
+// The step-69 truck of the profiles: the later layout's hidden lines and its maxima compared
+// with their snapshots.
+TEST_F(RecordsTest, Step69ProfileTruck) {
+    sim::loadProfileFile(truck(),
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "trip_log_step69.json");
+    started();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 69);
+    ASSERT_TRUE(window->open(tvx3::records::VehicleDataLogCommand));
+    const std::string shown = shownBytes();
+    EXPECT_EQ(shown.find("Key Switch On Occurrences"), std::string::npos);
+    EXPECT_EQ(shown.find("% True Idle Time"), std::string::npos);
+    EXPECT_NE(shown.find("\nFan Clutch Cycles" + std::string(23, ' ') + "\n"), std::string::npos);
+    const auto valuesOf = [&](const std::string& label) {
+        const std::size_t at = shown.find(label + std::string(40 - label.size(), ' '));
+        return at == std::string::npos ? std::string("<missing>") : shown.substr(at + 40, 25);
+    };
+    EXPECT_EQ(valuesOf("Vehicle Overspeed Max (mph)"), "        68.0         68.0");
+    EXPECT_EQ(valuesOf("Maximum Vehicle Speed (mph)"), "          71          N/A");
+    EXPECT_EQ(valuesOf("Maximum Engine Speed (rpm)"), "        2450          N/A");
+    EXPECT_EQ(valuesOf("Severe Engine Overspeed Occurrences"), "           3          N/A");
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 // Programming history.
