@@ -160,6 +160,10 @@ TEST_F(RecordsTest, LoadFramesReadsWithLinkMessagesOncePerShowing) {
     truck().clearReceived();
     log->Form_Activate();
     EXPECT_TRUE(ramMonitorReads().empty());
+    // Back goes to the tools menu.
+    click("Back");
+    EXPECT_NE(screen("DiagnosticToolsMenu"), nullptr);
+    EXPECT_EQ(window->PromptBox()->text(), "");
 }
 
 TEST_F(RecordsTest, ResetAnsweredYesTakesSnapshotsAndReloads) {
@@ -271,6 +275,8 @@ TEST_F(RecordsTest, PrintsTwoPagesToPdfAndReportsCancel) {
     fileDialogs.answerPrintToPdf(QString::fromStdString(pdf.string()));
     click("Command1");
     EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_EQ(fileDialogs.asked().size(), 1u) << "no save dialog after printing to a file";
+    EXPECT_EQ(fileDialogs.asked()[0].kind, platform::DialogKind::Printer);
     const std::string bytes = fileText(pdf);
     int pages = 0;
     for (std::size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; ++at)
@@ -379,6 +385,8 @@ TEST_F(RecordsTest, HistoryOfOtherMakeEngineReadsNoEngineTable) {
     EXPECT_NE(shown.find("\n\n" + line + "\nVehicle ECU Fleet Data"), std::string::npos);
     for (const Bytes& m : truck().received())
         EXPECT_FALSE(m.size() > 3 && m[2] == 128 && m[3] == 95) << "engine table read";
+    click("Back");
+    EXPECT_NE(screen("DiagnosticToolsMenu"), nullptr);
 }
 
 TEST_F(RecordsTest, FailedHistoryReadEmptiesTheText) {

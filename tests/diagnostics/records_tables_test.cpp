@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -333,6 +336,25 @@ TEST(HistoryListing, EngineSections) {
     std::string old = "FACTORY     " + std::string("\x05\0\0\0", 4) + std::string(16, ' ');
     EXPECT_EQ(engineSectionText("E:", engineRecords(old, earlier), false, fakeDate),
               "E:\r\n  FACTORY      t5\r\n\r\n");
+}
+
+// Each instant in the zone rules in force at it, and times past 2^31 seconds.
+TEST(HistoryListing, LocalDatesByTheZoneRulesOfEachInstant) {
+    const char* old = std::getenv("TZ");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    EXPECT_EQ(localDateText(1700000000), "11/14/2023 5:13:20 PM"); // standard time
+    EXPECT_EQ(localDateText(1690000000), "7/22/2023 12:26:40 AM"); // daylight time
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(localDateText(2415919104u), "7/23/2046 12:38:24 AM");
+    EXPECT_EQ(localDateText(0), "1/1/1970");
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(HistoryListing, WhereSectionsLie) {
