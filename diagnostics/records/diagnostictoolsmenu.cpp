@@ -47,14 +47,14 @@ constexpr HubRow Rows[] = {
      .place = column(120),
      .help = "Vehicle Information",
      .topic = 190,
-     .command = VehicleInformation,
+     .command = VehicleInformationCommand,
      .font = ButtonFont,
      .key = HubKey::Default,
      .parent = "ButtonFrame"},
     {.name = "Command1",
      .caption = "Programming History",
      .place = column(620),
-     .command = ProgrammingHistory,
+     .command = VehicleHistoryCommand,
      .font = {9},
      .parent = "ButtonFrame"},
     {.name = "SwitchStatusDisplay",
@@ -62,7 +62,7 @@ constexpr HubRow Rows[] = {
      .place = column(1120),
      .help = "Switch Status Display",
      .topic = 194,
-     .command = SwitchStatus,
+     .command = SwitchStatusCommand,
      .font = ButtonFont,
      .parent = "ButtonFrame"},
     {.name = "VehicleDataLogDisplay",
@@ -70,7 +70,7 @@ constexpr HubRow Rows[] = {
      .place = column(1620),
      .help = "Vehicle Data Log Display",
      .topic = 195,
-     .command = VehicleDataLog,
+     .command = VehicleDataLogCommand,
      .font = ButtonFont,
      .parent = "ButtonFrame"},
     {.name = "maintenance",
@@ -78,7 +78,7 @@ constexpr HubRow Rows[] = {
      .place = column(2120),
      .help = "Maintenance Data Log Display",
      .topic = 193,
-     .command = MaintenanceLog,
+     .command = MaintenanceLogCommand,
      .font = ButtonFont,
      .parent = "ButtonFrame"},
     {.name = "cmdAdaptCruiseCtlSts",
@@ -352,7 +352,7 @@ void DiagnosticToolsMenu::CalibrateSinglePedal() {
 void DiagnosticToolsMenu::CalibrateDualPedal() {
     if (!controllerAnswers(main()) || !technicianContinues())
         return;
-    const livedata::SwitchDataRead read = livedata::readSwitchData();
+    const ::livedata::SwitchDataRead read = ::livedata::readSwitchData();
     std::array<std::uint8_t, 10> data{};
     std::copy_n(read.bytes.begin(), std::min(read.bytes.size(), data.size()), data.begin());
     const PedalSide side = dualPedalSide(data);

@@ -49,7 +49,7 @@ std::string incentiveCaption(const IncentiveValue& value, std::optional<unsigned
         shown = session::RoundToDecimals(*word / 100.0 * factors.Economy, 2);
         unit = &names.Economy;
     }
-    return value.prefix + livedata::blankSignedNumberText(shown) + " " + *unit;
+    return value.prefix + ::livedata::blankSignedNumberText(shown) + " " + *unit;
 }
 
 } // namespace tvx3::records

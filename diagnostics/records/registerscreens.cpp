@@ -1,6 +1,8 @@
 #include "diagnostics/records/registerscreens.h"
 
 #include "diagnostics/records/diagnostictoolsmenu.h"
+#include "diagnostics/records/vehicledatalog.h"
+#include "diagnostics/records/vehiclehistory.h"
 #include "diagnostics/records/vehicleinfo.h"
 
 #include "diagnostics/shell/registerscreens.h"
@@ -17,7 +19,9 @@ template <class T> ScreenFactory factory() {
 
 void registerScreens(ScreenRegistry& registry) {
     registry.add(shell::DiagnosticTools, factory<DiagnosticToolsMenu>());
-    registry.add(VehicleInformation, factory<VehicleInfo>());
+    registry.add(VehicleInformationCommand, factory<VehicleInfo>());
+    registry.add(VehicleHistoryCommand, factory<VehicleHistory>());
+    registry.add(VehicleDataLogCommand, factory<VehicleDataLog>());
 }
 
 } // namespace tvx3::records

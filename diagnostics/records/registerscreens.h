@@ -6,11 +6,11 @@
 namespace tvx3::records {
 
 // Commands of the screens the diagnostic tools menu opens.
-inline constexpr const char* VehicleInformation = "VehicleInfo";
-inline constexpr const char* ProgrammingHistory = "VehicleHistory";
-inline constexpr const char* SwitchStatus = livedata::SwitchStatusCommand;
-inline constexpr const char* VehicleDataLog = "VehicleDataLog";
-inline constexpr const char* MaintenanceLog = "VehicleMaintenance";
+inline constexpr const char* VehicleInformationCommand = "VehicleInfo";
+inline constexpr const char* VehicleHistoryCommand = "VehicleHistory";
+inline constexpr const char* SwitchStatusCommand = livedata::SwitchStatusCommand;
+inline constexpr const char* VehicleDataLogCommand = "VehicleDataLog";
+inline constexpr const char* MaintenanceLogCommand = "VehicleMaintenance";
 
 // Registers the diagnostic tools and vehicle records screens; registered after the shell's,
 // they take the place of its stand-ins.

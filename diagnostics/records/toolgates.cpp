@@ -47,7 +47,7 @@ int singlePedalOffset(bool otherMakeEngine) {
 PedalSide dualPedalSide(std::span<const std::uint8_t> switchData) {
     // The right/left master switch: bit 0x20 of the first switch byte, set for Left.
     constexpr std::uint64_t LeftMaster = 0x20;
-    const auto words = livedata::decodeSwitchData(switchData);
+    const auto words = ::livedata::decodeSwitchData(switchData);
     if (words && (words->physical & LeftMaster) != 0)
         return {"Left", tables::PedalCalibrationData::LeftPedal};
     return {"Right", tables::PedalCalibrationData::RightPedal};

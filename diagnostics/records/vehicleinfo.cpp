@@ -478,7 +478,7 @@ void VehicleInfo::readEngineIds() {
         show("E3", QString::fromLatin1(component.substr(0, 14).c_str()));
     }
 
-    livedata::DalcoreLiveSource source;
+    ::livedata::DalcoreLiveSource source;
     const auto& scales = programData().PidScales;
     const auto& power = scales[RatedPowerPid];
     const bool metric = session::sessionState().settings.MetricUnits;

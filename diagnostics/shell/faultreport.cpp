@@ -342,14 +342,18 @@ std::string ReportPage(const ReportHeader& header, const GridColumn& captions,
     return page;
 }
 
-std::string FaultReporterFileName(const std::string& chassisSerialNumber) {
+std::string ChassisFileName(const std::string& chassisSerialNumber, std::string_view extension) {
     std::string safe;
     for (const char ch : chassisSerialNumber) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x80 && (std::isalnum(c) || c == ' ' || c == '-' || c == '_'))
             safe += ch;
     }
-    return "KD" + safe + ".FRD";
+    return "KD" + safe + std::string(extension);
+}
+
+std::string FaultReporterFileName(const std::string& chassisSerialNumber) {
+    return ChassisFileName(chassisSerialNumber, ".FRD");
 }
 
 } // namespace tvx3

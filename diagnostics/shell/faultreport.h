@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tvx3 {
 
@@ -113,7 +114,10 @@ struct ReportHeader {
 // Page n (1-4) in Windows-1252 with CR LF line ends; captions and cells are UTF-8.
 std::string ReportPage(const ReportHeader& header, const GridColumn& captions,
                        const GridColumn& column, int n, bool printed);
-// The default name of the fault reporter file: "KD" + the serial number's safe characters.
+// The default name of a file of the vehicle: "KD" + the serial number's safe characters +
+// the extension (".FRD").
+std::string ChassisFileName(const std::string& chassisSerialNumber, std::string_view extension);
+// The default name of the fault reporter file.
 std::string FaultReporterFileName(const std::string& chassisSerialNumber);
 
 } // namespace tvx3

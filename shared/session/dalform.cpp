@@ -503,12 +503,12 @@ std::int16_t Write_To_Engine_Table(int table, int offset, int length, std::strin
     return result;
 }
 
-bool Reset_Trip_Info(int command, int reference) {
+ResetOutcome Reset_Trip(int command, int reference) {
     if (!ExchangeAllowed())
-        return false;
+        return ResetOutcome::NotSent;
     for (int send = 1; send <= Attempts; ++send) {
         if (!stepSupported("Error"))
-            return false;
+            return ResetOutcome::NotSent;
         dal::clear83Buffer(VecuMid);
         KMessage m{};
         const std::uint8_t bytes[] = {ToolMid,
@@ -527,12 +527,16 @@ bool Reset_Trip_Info(int command, int reference) {
         const bool answered = dal::read83Buffer(VecuMid, 2, reply) >= 0;
         if (!answered || reply[1] != 0) {
             SetHourglass(false);
-            return answered;
+            return answered ? ResetOutcome::Confirmed : ResetOutcome::NoReply;
         }
     }
     showMessage("Failed to reset trip", "Reset Trip");
     SetHourglass(false);
-    return false;
+    return ResetOutcome::Refused;
+}
+
+bool Reset_Trip_Info(int command, int reference) {
+    return Reset_Trip(command, reference) == ResetOutcome::Confirmed;
 }
 
 } // namespace session

@@ -73,5 +73,10 @@ int ValueTypeSize(int valueType, int count);
 // controller answers with a second byte of 0, four sends at most. True when the controller
 // answered with another second byte.
 [[nodiscard]] bool Reset_Trip_Info(int command, int reference);
+// The same, telling how it ended: Refused after the unconfirmed sends (with the kernel's
+// message), NoReply when a send got no answer (without one), NotSent when no exchange could
+// be made.
+enum class ResetOutcome { Confirmed, Refused, NoReply, NotSent };
+[[nodiscard]] ResetOutcome Reset_Trip(int command, int reference);
 
 } // namespace session

@@ -13,6 +13,7 @@
 #include "tables/optiondata.h"
 #include "tables/oxdparameterdata.h"
 #include "tables/oxdprogrammingoptions.h"
+#include "tables/tripdata.h"
 #include "tables/unprotecteddata.h"
 #include "tables/vehicledata.h"
 #include "tables/vehiclelimitdata.h"
@@ -51,6 +52,7 @@ constexpr std::array Tables{
     Table{"DriverIdData", Source::VehicleDirectory, DriverIdData::Entry, DriverIdData::Parameters},
     Table{"OxdParameterData", Source::VehicleDirectory, OxdParameterData::Entry,
           OxdParameterData::Parameters},
+    Table{"TripData", Source::VehicleDirectory, TripData::Entry, TripData::Parameters},
 };
 
 } // namespace

@@ -128,11 +128,11 @@ TEST_F(Records, MenuButtonsOnTheTruck) {
         const char* button;
         const char* command;
     };
-    for (const Opens& o : {Opens{"VehicleInformationDisplay", tvx3::records::VehicleInformation},
-                           Opens{"Command1", tvx3::records::ProgrammingHistory},
-                           Opens{"SwitchStatusDisplay", tvx3::records::SwitchStatus},
-                           Opens{"VehicleDataLogDisplay", tvx3::records::VehicleDataLog},
-                           Opens{"maintenance", tvx3::records::MaintenanceLog}})
+    for (const Opens& o : {Opens{"VehicleInformationDisplay", tvx3::records::VehicleInformationCommand},
+                           Opens{"Command1", tvx3::records::VehicleHistoryCommand},
+                           Opens{"SwitchStatusDisplay", tvx3::records::SwitchStatusCommand},
+                           Opens{"VehicleDataLogDisplay", tvx3::records::VehicleDataLogCommand},
+                           Opens{"maintenance", tvx3::records::MaintenanceLogCommand}})
         EXPECT_EQ(control(o.button)->isEnabled(), window->hasScreen(o.command)) << o.button;
     // Step 41, the maker's engine, no pedal calibration offered.
     EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());

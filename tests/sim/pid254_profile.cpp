@@ -3,6 +3,7 @@
 #include "history_tables.h"
 #include "pid254_side.h"
 #include "profile.h"
+#include "trip_tables.h"
 
 #include <nlohmann/json.hpp>
 
@@ -164,12 +165,49 @@ void addEngineHistory(ProprietarySide& side, const json& h, const std::string& w
     }
 }
 
+// Counters by RAM-monitor entry: {"2": 3600000, ...}.
+std::map<std::uint16_t, std::uint32_t> counterValues(const json& values, const std::string& where) {
+    if (!values.is_object())
+        fail(where, "expected an object of counters by RAM-monitor entry");
+    std::map<std::uint16_t, std::uint32_t> out;
+    for (const auto& [entry, value] : values.items()) {
+        const std::string at = where + "." + entry;
+        out[static_cast<std::uint16_t>(key(entry, at, 0xFFFF))] =
+            static_cast<std::uint32_t>(number(value, at, 0xFFFFFFFFu));
+    }
+    return out;
+}
+
+void addTrips(ProprietarySide& side, const json& t, const std::string& where) {
+    if (!t.is_object() || !t.contains("step"))
+        fail(where, "trip counters need the \"step\" that decides the snapshot layout");
+    TripCounters c;
+    c.step = static_cast<int>(number(t["step"], where + ".step", 255));
+    c.life = counterValues(t.value("life", json::object()), where + ".life");
+    c.snapshots = counterValues(t.value("snapshots", json::object()), where + ".snapshots");
+    const auto value = [&](const char* name) {
+        return static_cast<std::uint32_t>(
+            number(t.value(name, json(0u)), where + "." + name, 0xFFFFFFFFu));
+    };
+    c.severeOverspeeds = value("severeOverspeeds");
+    c.severeOverspeedMax = value("severeOverspeedMax");
+    c.fanClutchCycles = value("fanClutchCycles");
+    c.severeOverspeedsSnapshot = value("severeOverspeedsSnapshot");
+    c.severeOverspeedMaxSnapshot = value("severeOverspeedMaxSnapshot");
+    c.fanClutchCyclesSnapshot = value("fanClutchCyclesSnapshot");
+    addTripCounters(side, c,
+                    static_cast<std::uint8_t>(
+                        number(t.value("totalsTable", json(85u)), where + ".totalsTable", 254)),
+                    static_cast<std::uint8_t>(
+                        number(t.value("tripTable", json(86u)), where + ".tripTable", 254)));
+}
+
 } // namespace
 
 void applyProprietaryProfile(Controller& controller, const json& c, const std::string& where) {
-    const char* keys[] = {"tables",  "ramMonitor",   "passwords",
-                          "tests",   "switchData",   "refusesWithStoredFaults",
-                          "history", "engineHistory"};
+    const char* keys[] = {"tables",  "ramMonitor",    "passwords",
+                          "tests",   "switchData",    "refusesWithStoredFaults",
+                          "history", "engineHistory", "trips"};
     if (std::none_of(std::begin(keys), std::end(keys),
                      [&](const char* k) { return c.contains(k); }))
         return;
@@ -185,6 +223,8 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
         addHistory(*side, c["history"], where + ".history");
     if (c.contains("engineHistory"))
         addEngineHistory(*side, c["engineHistory"], where + ".engineHistory");
+    if (c.contains("trips"))
+        addTrips(*side, c["trips"], where + ".trips");
 
     const json entries = c.value("ramMonitor", json::object());
     for (const auto& [index, value] : entries.items()) {

@@ -28,6 +28,12 @@
 //                                        engine table 0 (unlisted earlier-family records
 //                                        never written: 16 blanks); a later family's record
 //                                        also has "hours" and "mask"
+//   "trips": {"step": 79, "life": {"2": 3600000}, "snapshots": {"2": 3240000},
+//             "fanClutchCycles": 4000, "fanClutchCyclesSnapshot": 3000, ...}
+//                                        the life counters as RAM-monitor entries, their
+//                                        snapshots (directory entry 280, table 85 unless
+//                                        "totalsTable") in the step's layout, the table of
+//                                        entry 276 (86 unless "tripTable"), and the trip reset
 //
 // A controller with none of them has no PID 254 side.
 

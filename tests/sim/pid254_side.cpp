@@ -100,6 +100,11 @@ void ProprietarySide::addTable(std::uint8_t number, Bytes image,
     tables_[number] = {image, image};
 }
 
+void ProprietarySide::setTripReset(std::vector<SnapshotCopy> copies) {
+    std::lock_guard lock(mutex_);
+    tripReset_ = std::move(copies);
+}
+
 void ProprietarySide::setRamImage(std::uint8_t number, Bytes image) {
     std::lock_guard lock(mutex_);
     tables_[number].ram = std::move(image);
@@ -557,7 +562,31 @@ void ProprietarySide::resetCommand(const Controller& c, const ProprietaryMessage
     const auto fault = faultFor(Request::resetCommand);
     resetCommands_.emplace_back(m.data[0], m.data[1]);
     const std::uint8_t done = isRefusal(fault) ? 0 : 1;
+    const bool silent = fault && fault->kind == ReplyFault::Kind::silence;
+    if (done && !silent && m.data[0] == 2 && m.data[1] == 20)
+        takeTripSnapshots();
     deliver({c.proprietaryReply(m.from, idResetCommand, Bytes{m.data[0], done})}, fault, out);
+}
+
+void ProprietarySide::takeTripSnapshots() {
+    for (const SnapshotCopy& copy : tripReset_) {
+        Bytes value(4, 0);
+        if (copy.from == SnapshotCopy::From::Entry) {
+            const auto it = entries_.find(copy.source);
+            if (it != entries_.end())
+                std::copy_n(it->second.begin(), std::min<std::size_t>(4, it->second.size()),
+                            value.begin());
+        } else if (copy.from == SnapshotCopy::From::Table) {
+            const auto it = tables_.find(copy.sourceTable);
+            if (it != tables_.end() && it->second.ram.size() >= copy.source + 4u)
+                std::copy_n(it->second.ram.begin() + copy.source, 4, value.begin());
+        }
+        const auto it = tables_.find(copy.table);
+        if (it == tables_.end() || it->second.ram.size() < copy.offset + 4u)
+            continue;
+        for (Bytes* image : {&it->second.ram, &it->second.eeprom})
+            std::copy(value.begin(), value.end(), image->begin() + copy.offset);
+    }
 }
 
 void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessage& m,

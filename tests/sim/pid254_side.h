@@ -18,7 +18,8 @@
 //                                   verdict (a changed password when the second differs and
 //                                   the first was right; faultTableNotClear while stored
 //                                   codes remain, when set up so)
-//   83 command, reference           83 [command, 1]
+//   83 command, reference           83 [command, 1]; the trip reset (2, 20) first takes the
+//                                   snapshots set up for it
 //   68 test, 1 [, parameter]        start: 68 status [test, 4, 0, 0]
 //   68 test, 2                      poll: status 1 while running, the script's end status
 //                                   (3 unless set) when its polls ran out, 2 when not running;
@@ -118,6 +119,17 @@ public:
     // Writes of 1 the request byte got, and its reads since it became ready.
     int requestByteWrites() const;
     void setFault(Request request, ReplyFault fault);
+    // What the trip reset (83 with 2, 20) does when it is answered: each copy sets four bytes
+    // of a table (RAM and EEPROM) from a directory entry's value, from another table's bytes,
+    // or to 0.
+    struct SnapshotCopy {
+        enum class From { Entry, Table, Zero } from = From::Zero;
+        std::uint16_t source = 0;     // Entry: the directory entry; Table: the offset
+        std::uint8_t sourceTable = 0; // Table
+        std::uint8_t table = 0;       // where the snapshot goes
+        std::uint16_t offset = 0;
+    };
+    void setTripReset(std::vector<SnapshotCopy> copies);
     // A fault for the reads of one table from one offset only; its `after` and `times` count
     // those reads. It goes before a fault set for all table reads.
     void setReadFault(std::uint8_t table, std::uint16_t offset, ReplyFault fault);
@@ -216,6 +228,8 @@ private:
     void accessRequest(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
     void resetCommand(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
     void diagnosticTest(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    // The trip reset's copies; with the lock held.
+    void takeTripSnapshots();
     // 66 replies with data, addressed to to, at most keep bytes of it.
     Controller::Replies readReplies(const Controller& c, std::uint8_t to, const Bytes& data,
                                     std::optional<ReplyFault> fault) const;
@@ -251,6 +265,7 @@ private:
     std::vector<Access> accesses_;
     std::vector<std::uint8_t> saves_;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> resetCommands_;
+    std::vector<SnapshotCopy> tripReset_;
     std::vector<Late> late_;
     bool linkOn_ = false;
     int resets_ = 0;

@@ -1,0 +1,223 @@
+#include "diagnostics/records/vehicledatalog.h"
+
+#include "diagnostics/records/tripreads.h"
+#include "diagnostics/shell/faultreport.h"
+#include "diagnostics/shell/mdimain.h"
+#include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/registerscreens.h"
+
+#include "session/dalform.h"
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "codec/cp1252.h"
+#include "forms/dialogs.h"
+#include "forms/help.h"
+#include "forms/hourglass.h"
+#include "forms/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <initializer_list>
+#include <vector>
+
+namespace tvx3::records {
+
+namespace {
+
+constexpr int ResetCommand = 2;
+constexpr int ResetReference = 20;
+constexpr int ResetWaits = 3;
+constexpr int ResetWaitMs = 500;
+// The last line of page 1, and the first counter line of page 2.
+constexpr int PageOneLast = 51;
+constexpr int PageTwoFirst = 52;
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int top) {
+    auto* b = placed<QPushButton>(parent, name, {120, top, 1575, 495});
+    b->setText(caption);
+    return b;
+}
+
+void printError() {
+    platform::MsgBox("An error occurred while attempting to Print.  Make sure printer is on line "
+                     "and ready, then try again.");
+}
+
+QString shownText(const std::string& bytes) {
+    return QString::fromStdString(platform::cp1252ToUtf8(bytes));
+}
+
+} // namespace
+
+VehicleDataLog::VehicleDataLog(MDIMain& main) : Screen(main) {
+    setObjectName("VehicleDataLog");
+    Text1_ = placed<QPlainTextEdit>(this, "Text1", {120, 120, 7452, 6228});
+    Text1_->setReadOnly(true);
+    Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(8.25);
+    Text1_->setFont(font);
+    auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 120, 1815, 6255});
+    cmdReset_ = button(frame, "cmdReset", "Reset", 240);
+    Save_ = button(frame, "Save", "Save", 960);
+    Command1_ = button(frame, "Command1", "Print", 1680);
+    Back_ = button(frame, "Back", "Back", 3480);
+    setHint(Back_, "Back");
+    setHint(cmdReset_, "Reset", 182);
+    setHint(Save_, "Save", 186);
+    setPromptArea(frame);
+    setColumns(Text1_, frame);
+    connect(cmdReset_, &QPushButton::clicked, this, &VehicleDataLog::cmdReset_Click);
+    connect(Save_, &QPushButton::clicked, this, &VehicleDataLog::Save_Click);
+    connect(Command1_, &QPushButton::clicked, this, &VehicleDataLog::Command1_Click);
+    connect(Back_, &QPushButton::clicked, this, &VehicleDataLog::Back_Click);
+}
+
+void VehicleDataLog::Form_Activate() {
+    if (activated_)
+        return;
+    activated_ = true;
+    loadFrame([this] { Load_Trips(); });
+}
+
+void VehicleDataLog::loadFrame(const std::function<void()>& body) {
+    const std::vector<QPushButton*> held{Back_, Save_, cmdReset_, Command1_};
+    for (QPushButton* b : held)
+        b->setEnabled(false);
+    {
+        const platform::Hourglass hourglass;
+        session::SendLinkOn(session::EecuMid);
+        session::SendLinkOn(session::VecuMid);
+        body();
+        session::SendLinkOff(session::EecuMid);
+        session::SendLinkOff(session::VecuMid);
+    }
+    for (QPushButton* b : held)
+        b->setEnabled(true);
+}
+
+void VehicleDataLog::Load_Trips() {
+    const TripLoad load = readTrips(softwareStep());
+    lines_ = records::Load_Trips(load.readings, unitNames(), unitFactors());
+    text_ = logText(lines_);
+    Text1_->setPlainText(shownText(text_));
+    if (!load.complete)
+        main().setmessage(TripReadFailed);
+}
+
+void VehicleDataLog::cmdReset_Click() {
+    if (platform::MsgBox("Are you sure you want to reset the trip data?", "Reset Trip",
+                         platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes)
+        return;
+    loadFrame([this] {
+        const session::ResetOutcome outcome = session::Reset_Trip(ResetCommand, ResetReference);
+        if (outcome == session::ResetOutcome::NoReply)
+            session::showMessage("Failed to reset trip", "Reset Trip");
+        if (outcome != session::ResetOutcome::Confirmed) {
+            main().setmessage("Trip data not reset");
+            return;
+        }
+        for (int i = 0; i < ResetWaits; ++i)
+            session::DelayWithEvents(ResetWaitMs);
+        Load_Trips();
+    });
+}
+
+std::string VehicleDataLog::printedPage(int n) const {
+    const ProgramData& d = programData();
+    const std::string version = session::sessionState().VecuSoftwareVersion.substr(0, 6);
+    std::string page = "Chassis Serial Number " + d.ChassisSerialNumber + "\r\n" + "VIN " +
+                       d.VehicleVIN + "\r\n" + "K-DOR Software Version " + version + "\r\n";
+    const auto add = [&](int first, int last) {
+        for (int line = first; line <= last; ++line) {
+            const std::string& l = lines_[static_cast<std::size_t>(line - 1)];
+            if (l != HiddenLine)
+                page += l + "\r\n";
+        }
+    };
+    if (n == 1) {
+        add(1, PageOneLast);
+    } else {
+        page += "\r\n";
+        add(1, 2);
+        add(PageTwoFirst, LogLineCount);
+    }
+    return page + "\r\nPage " + std::to_string(n) + " of 2\r\n";
+}
+
+void VehicleDataLog::Command1_Click() {
+    QPrinter printer;
+    if (!platform::choosePrinter(this, printer)) {
+        printError();
+        return;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        printError();
+        return;
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(9);
+    painter.setFont(font);
+    for (int n = 1; n <= 2; ++n) {
+        if (n > 1 && !printer.newPage()) {
+            painter.end();
+            printError();
+            return;
+        }
+        QString text = shownText(printedPage(n));
+        text.replace("\r\n", "\n");
+        const QRectF area = painter.viewport();
+        const QRectF needed = painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop, text);
+        // A page that does not fit is drawn smaller, never cut.
+        const double scale =
+            std::min({1.0, area.height() / needed.height(), area.width() / needed.width()});
+        painter.save();
+        painter.scale(scale, scale);
+        painter.drawText(QRectF(area.topLeft() / scale, area.size() / scale),
+                         Qt::AlignLeft | Qt::AlignTop, text);
+        painter.restore();
+    }
+    if (!painter.end())
+        printError();
+}
+
+void VehicleDataLog::Save_Click() {
+    const QString name =
+        QString::fromStdString(ChassisFileName(programData().ChassisSerialNumber, ".TRP"));
+    const QString chosen = platform::getSaveFileName(this, "Save", QDir::home().filePath(name),
+                                                     "Trip Files (*.trp);;All Files (*)");
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo::exists(chosen) &&
+        platform::MsgBox("The file " + chosen + " already exists. Do you wish to overwrite it?",
+                         "Save", platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes)
+        return;
+    QFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        platform::MsgBox("Could not save " + chosen + ": " + file.errorString(), "Save");
+        return;
+    }
+    const qint64 written = file.write(text_.data(), static_cast<qint64>(text_.size()));
+    if (written != static_cast<qint64>(text_.size()) || !file.flush()) {
+        platform::MsgBox("Could not save " + chosen + ": " + file.errorString(), "Save");
+        return;
+    }
+    file.close();
+    main().setmessage("Vehicle data log saved");
+}
+
+void VehicleDataLog::Back_Click() {
+    main().setmessage("");
+    main().open(shell::DiagnosticTools);
+}
+
+} // namespace tvx3::records
