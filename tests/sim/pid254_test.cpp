@@ -105,7 +105,7 @@ TEST_F(Pid254, DirectoryEntriesNameTablesByADifferentNumber) {
         {"both in one read", ramMonitor(236, 2), {{142, 254, 172, 66, 3, 11, 64, 0}}},
         {"history table", ramMonitor(222, 2), {{142, 254, 172, 66, 3, 9, 0x82, 0x02}}},
         {"unknown entry", ramMonitor(5, 1), {{142, 254, 172, 86, 1, sim::addressInvalid}}},
-        {"partly unknown", ramMonitor(245, 2), {{142, 254, 172, 86, 1, sim::addressInvalid}}},
+        {"partly unknown", ramMonitor(291, 2), {{142, 254, 172, 86, 1, sim::addressInvalid}}},
         {"no entries", ramMonitor(236, 0), {{142, 254, 172, 86, 1, sim::addressInvalid}}},
     };
     for (const Case& c : cases) {
