@@ -216,6 +216,7 @@ TEST_F(DefaultTruck, HoldsEveryEntryAndTableTheProgramsRead) {
         {726, 162, "fault report records"},
         {246, 62, "driver ID data"},
         {290, 22, "dash display parameter list"},
+        {260, 513, "owner storage"},
     };
     const auto side = truck.controller(142)->proprietarySide();
     ASSERT_NE(side, nullptr);
