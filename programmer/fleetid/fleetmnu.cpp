@@ -134,31 +134,10 @@ FleetMnu::FleetMnu(QWidget* mainWindow, QWidget* mainMenu, ScreenRegistry screen
     setWindowTitle("Program Fleet Data");
     platform::setGeometryTwips(this, 0, 0, 9525, 6735);
 
-    boxLabel(this, "Label1", 120, 0, 9255, 975);
-    auto* title = new QLabel(hubTitle() + "\nFleet Data Programming", this);
-    title->setObjectName("Label4");
-    QFont tf = title->font();
-    tf.setPointSize(12);
-    tf.setBold(true);
-    title->setFont(tf);
-    title->setAlignment(Qt::AlignCenter);
-    platform::setGeometryTwips(title, 480, 240, 6375, 615);
-    auto* picture = new QLabel(this);
-    picture->setObjectName("Picture1");
-    platform::setGeometryTwips(picture, 7320, 120, 1155, 750);
-    auto* frame = boxLabel(this, "Label2", 120, 1080, 9255, 4815);
+    QLabel* frame =
+        hubBanner(this, "Label4", hubTitle() + "\nFleet Data Programming", 1155, 750, 4815);
     frame->installEventFilter(this);
-    auto* heading = new QLabel("Program Fleet Data:", this);
-    heading->setObjectName("Label3");
-    QFont hf = heading->font();
-    hf.setPointSizeF(9.75);
-    hf.setBold(true);
-    heading->setFont(hf);
-    platform::setGeometryTwips(heading, 240, 1200, 9015, 375);
-    auto* line = new QFrame(this);
-    line->setObjectName("Line1");
-    line->setFrameShape(QFrame::HLine);
-    platform::setGeometryTwips(line, 240, 1440, 9000, 15);
+    hubHeading(this, "Label3", "Program Fleet Data:", 9015, 375);
 
     hub_ = new screens::Hub(
         this, Rows, [this](std::string_view command) { return screens_.has(command); },

@@ -105,31 +105,9 @@ CDatVECU::CDatVECU(QWidget* mainWindow, QWidget* mainMenu, ScreenRegistry screen
     setWindowTitle("Customer Data/VECU");
     platform::setGeometryTwips(this, 0, 0, 9525, 6735);
 
-    boxLabel(this, "Label1", 120, 0, 9255, 975);
-    auto* title = new QLabel(hubTitle(), this);
-    title->setObjectName("Label3");
-    QFont tf = title->font();
-    tf.setPointSize(12);
-    tf.setBold(true);
-    title->setFont(tf);
-    title->setAlignment(Qt::AlignCenter);
-    platform::setGeometryTwips(title, 480, 240, 6375, 615);
-    auto* picture = new QLabel(this);
-    picture->setObjectName("Picture1");
-    platform::setGeometryTwips(picture, 7320, 120, 1935, 735);
-    auto* frame = boxLabel(this, "Label2", 120, 1080, 9255, 4935);
+    QLabel* frame = hubBanner(this, "Label3", hubTitle(), 1935, 735, 4935);
     frame->installEventFilter(this);
-    auto* heading = new QLabel("Customer Data/Vehicle ECU:", this);
-    heading->setObjectName("Label4");
-    QFont hf = heading->font();
-    hf.setPointSizeF(9.75);
-    hf.setBold(true);
-    heading->setFont(hf);
-    platform::setGeometryTwips(heading, 240, 1200, 7095, 255);
-    auto* line = new QFrame(this);
-    line->setObjectName("Line1");
-    line->setFrameShape(QFrame::HLine);
-    platform::setGeometryTwips(line, 240, 1440, 9000, 15);
+    hubHeading(this, "Label4", "Customer Data/Vehicle ECU:", 7095, 255);
 
     hub_ = new screens::Hub(
         this, Rows, [this](std::string_view command) { return screens_.has(command); },

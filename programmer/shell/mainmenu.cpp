@@ -167,19 +167,7 @@ std::span<const HubRow> MainMenu::rows() {
 MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainWindow) {
     setObjectName("MainMenu");
     platform::setGeometryTwips(this, 0, 0, 9525, 6735);
-    boxLabel(this, "Label1", 120, 0, 9255, 975);
-    auto* title = new QLabel(this);
-    title->setObjectName("Label3");
-    QFont tf = title->font();
-    tf.setPointSize(12);
-    tf.setBold(true);
-    title->setFont(tf);
-    title->setAlignment(Qt::AlignCenter);
-    platform::setGeometryTwips(title, 480, 240, 6375, 615);
-    auto* picture = new QLabel(this);
-    picture->setObjectName("Picture1");
-    platform::setGeometryTwips(picture, 7320, 120, 1935, 735);
-    auto* frame = boxLabel(this, "Label2", 120, 1080, 9255, 5535);
+    QLabel* frame = hubBanner(this, "Label3", {}, 1935, 735, 5535);
     frame->installEventFilter(this);
 
     hub_ = new screens::Hub(

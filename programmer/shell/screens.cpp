@@ -3,6 +3,7 @@
 #include "forms/twips.h"
 
 #include <QFont>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,38 @@ void hubKeys(QWidget* hub, QPushButton* escapeButton, std::function<void()> onEs
 
 QString hubTitle() {
     return QStringLiteral("K-DOR") + QChar(174) + QStringLiteral(" III OMBRELL");
+}
+
+QLabel* hubBanner(QWidget* hub, const char* titleName, const QString& title, int pictureWidth,
+                  int pictureHeight, int frameHeight) {
+    boxLabel(hub, "Label1", 120, 0, 9255, 975);
+    auto* label = new QLabel(title, hub);
+    label->setObjectName(titleName);
+    QFont font = label->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    platform::setGeometryTwips(label, 480, 240, 6375, 615);
+    auto* picture = new QLabel(hub);
+    picture->setObjectName("Picture1");
+    platform::setGeometryTwips(picture, 7320, 120, pictureWidth, pictureHeight);
+    return boxLabel(hub, "Label2", 120, 1080, 9255, frameHeight);
+}
+
+QLabel* hubHeading(QWidget* hub, const char* name, const QString& text, int width, int height) {
+    auto* heading = new QLabel(text, hub);
+    heading->setObjectName(name);
+    QFont font = heading->font();
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    heading->setFont(font);
+    platform::setGeometryTwips(heading, 240, 1200, width, height);
+    auto* line = new QFrame(hub);
+    line->setObjectName("Line1");
+    line->setFrameShape(QFrame::HLine);
+    platform::setGeometryTwips(line, 240, 1440, 9000, 15);
+    return heading;
 }
 
 } // namespace qwl3

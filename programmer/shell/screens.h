@@ -42,4 +42,14 @@ void hubKeys(QWidget* hub, QPushButton* escapeButton, std::function<void()> onEs
 // The hubs' title "K-DOR(R) III OMBRELL".
 QString hubTitle();
 
+// The top of a hub: the title box "Label1", the centred bold 12 pt title (its object name and
+// text), the picture "Picture1" (its size in twips) and the bordered frame "Label2" of the
+// buttons, frameHeight twips high, which is returned.
+QLabel* hubBanner(QWidget* hub, const char* titleName, const QString& title, int pictureWidth,
+                  int pictureHeight, int frameHeight);
+
+// A hub's bold 9.75 pt section heading at (240, 1200), sized in twips, with the line "Line1"
+// under it.
+QLabel* hubHeading(QWidget* hub, const char* name, const QString& text, int width, int height);
+
 } // namespace qwl3
