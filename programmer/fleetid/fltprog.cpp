@@ -42,7 +42,7 @@ constexpr ControlSpec digit(const char* name, int position) {
 }
 
 const ControlSpec Controls[] = {
-    {.kind = Frame, .name = "Frame1", .rect = {1080, 3000, 3615, 2175}, .flags = ClearsHelp},
+    {.kind = Frame, .name = "Frame1", .rect = {1080, 3000, 3615, 2175}, .help = {"", 218, OnMouse}},
     {.kind = Label,
      .name = "Label3",
      .caption = "Driver #:",

@@ -446,14 +446,17 @@ TEST_F(FltProgScreen, AccessBoxTakesOnlyTheFourLevels) {
     EXPECT_EQ(beeps.count(), 4);
     // Hints; the help topic stays as it was.
     const QString digitHint = "Enter a single digit, 0 through 9.  A blank will be set to 0";
-    expectHelp(screen, {{screen->digitBox(1), QEvent::FocusIn, digitHint, 1},
-                        {screen->digitBox(3), QEvent::Enter, digitHint, 1},
-                        {screen->accessBox(), QEvent::FocusIn,
-                         "F-Full Access, P-Power Limited, S-Speed Limited, or T-Theft Mode.", 1},
-                        {screen->prevId(), QEvent::FocusIn, "View previous Driver ID.", 1},
-                        {screen->nextId(), QEvent::Enter, "View next Driver ID.", 1},
-                        {screen->clearIds(), QEvent::FocusIn, "Clear Driver ID.", 1},
-                        {screen->cmdCancel(), QEvent::FocusIn, "Return to the Fleet Menu", 1}});
+    expectHelp(screen,
+               {{screen->digitBox(1), QEvent::FocusIn, digitHint, 1},
+                {screen->digitBox(3), QEvent::Enter, digitHint, 1},
+                {screen->accessBox(), QEvent::FocusIn,
+                 "F-Full Access, P-Power Limited, S-Speed Limited, or T-Theft Mode.", 1},
+                {screen->prevId(), QEvent::FocusIn, "View previous Driver ID.", 1},
+                {screen->nextId(), QEvent::Enter, "View next Driver ID.", 1},
+                {screen->clearIds(), QEvent::FocusIn, "Clear Driver ID.", 1},
+                {screen->cmdCancel(), QEvent::FocusIn, "Return to the Fleet Menu", 1},
+                {screen->findChild<QWidget*>("Frame1"), QEvent::Enter, "", 218}},
+               "kept");
     leave(screen);
     EXPECT_TRUE(writes().empty());
 }
