@@ -307,10 +307,17 @@ int main(int argc, char* argv[]) {
         }
     });
     warmUp.start();
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    // The measurement ends here; a tick still running then is left out.
+    double wall = 0;
+    double cpu = 0;
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        wall = watch.now() - wallAtStart;
+        cpu = cpuSeconds() - cpuAtStart;
+        watch.starts.resize(watch.ends.size());
+        shown->findChild<QTimer*>("Timer1")->removeEventFilter(&watch);
+        app.quit();
+    });
     app.exec();
-    const double wall = watch.now() - wallAtStart;
-    const double cpu = cpuSeconds() - cpuAtStart;
 
     std::vector<double> periods, busy;
     const std::size_t done = std::min(watch.starts.size(), watch.ends.size());
