@@ -42,6 +42,20 @@ bool crlfLines(const std::string& text, std::vector<std::string>& lines) {
     return from == text.size();
 }
 
+// Works in a folder for its lifetime.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~InFolder() { fs::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
 class LiveTruck : public tvx3test::Tvx3Truck {
 protected:
     void load(const char* profile) {
@@ -422,8 +436,7 @@ TEST_F(LiveTruck, SwitchStatusStepsAndOtherMake) {
 // value and unit) in the row-line layout, no rows of the technician's own, then the two reason
 // boxes line by line, every line ended by CR LF.
 TEST_F(LiveTruck, SnapshotOfTheAdvancedView) {
-    const fs::path previousDir = fs::current_path();
-    fs::current_path(home.root());
+    const InFolder snapshots(home.root());
     startReal();
     ParamMonitor* m = openMonitor(true);
     ASSERT_NE(m, nullptr);
@@ -433,7 +446,6 @@ TEST_F(LiveTruck, SnapshotOfTheAdvancedView) {
     ASSERT_TRUE(polls(m, 2));
     std::ifstream in(home.root() / "KDK30412.PRM", std::ios::binary);
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    fs::current_path(previousDir);
 
     std::vector<std::string> lines;
     ASSERT_TRUE(crlfLines(file, lines)) << file;
