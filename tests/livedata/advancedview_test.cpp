@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -25,6 +27,34 @@ using namespace std::chrono_literals;
 using tvx3::ParamMonitor;
 using tvx3::livedata::IdleSpeed;
 using tvx3::livedata::SwitchStatusForm;
+
+const QString LinkWarning = "Error in KDOR communications, please check the link to the vehicle.";
+
+// The lines of a text whose lines all end in CR LF; false when one does not.
+bool crlfLines(const std::string& text, std::vector<std::string>& lines) {
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+        if (at == 0 || text[at - 1] != '\r')
+            return false;
+        lines.push_back(text.substr(from, at - 1 - from));
+        from = at + 1;
+    }
+    return from == text.size();
+}
+
+// Works in a folder for its lifetime.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~InFolder() { fs::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
 
 class LiveTruck : public tvx3test::Tvx3Truck {
 protected:
@@ -400,6 +430,195 @@ TEST_F(LiveTruck, SwitchStatusStepsAndOtherMake) {
         realClock_.reset();
         session::Close_Port();
     }
+}
+
+// A snapshot of the advanced view: the 24 advanced rows (the hidden DERP row with an empty
+// value and unit) in the row-line layout, no rows of the technician's own, then the two reason
+// boxes line by line, every line ended by CR LF.
+TEST_F(LiveTruck, SnapshotOfTheAdvancedView) {
+    const InFolder snapshots(home.root());
+    startReal();
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitFor([&] { return advValue(0) == " 1500" && advValue(8) == " 14.7"; }, 15s));
+    ASSERT_TRUE(waitFor([&] { return text("txtEgrStatus").startsWith("EGR is OFF"); }, 5s));
+    click("Snapshot");
+    ASSERT_TRUE(polls(m, 2));
+    std::ifstream in(home.root() / "KDK30412.PRM", std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(crlfLines(file, lines)) << file;
+    ASSERT_GE(lines.size(), 6u + 24u + 16u);
+    EXPECT_EQ(lines[4], " PARAMETERS MONITORED:                   READING:");
+    EXPECT_EQ(lines[5], "");
+    for (int i = 0; i < 24; ++i) {
+        const std::string& row = lines[6 + static_cast<std::size_t>(i)];
+        const std::string descr = advLabel("lblAdvDescr", i)->text().toStdString();
+        SCOPED_TRACE(descr);
+        ASSERT_GE(row.size(), 51u);
+        EXPECT_EQ(row.substr(0, descr.size() + 2), " " + descr + " ");
+        EXPECT_EQ(row.substr(39, 2), "> ") << "values begin in column 42";
+    }
+    EXPECT_EQ(lines[6],
+              " Engine Speed -------------------------> " + std::string(" 1500      ") + "rpm");
+    EXPECT_EQ(lines[6 + 23], " DERP ---------------------------------> " + std::string(11, ' '));
+    const std::vector<std::string> after(lines.begin() + 30, lines.begin() + 39);
+    EXPECT_EQ(
+        after,
+        (std::vector<std::string>{
+            "", "Torque limited by :", "\tHigh Coolant Temperature", "\tTorque Limit Switch", "",
+            "EGR is OFF because :", "\tEngine Brake Active", "",
+            " Cruise Control Mode ------------------> " + text("ControllV(0)").toStdString()}));
+    EXPECT_EQ(lines.back(), "");
+    EXPECT_EQ(lines[lines.size() - 2], "\f");
+}
+
+// A link that falls silent: every silent tick warns and slows the poll to 1000 ms, every
+// second one in a row reopens the link; no dialog, the program goes on, and once the truck
+// talks again the poll is back at 250 ms without the warning.
+TEST_F(LiveTruck, SwitchStatusSilentTicksWarnAndReopen) {
+    startReal();
+    ASSERT_TRUE(window->open(tvx3::livedata::SwitchStatusCommand));
+    auto* form = qobject_cast<SwitchStatusForm*>(window->currentScreen());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitFor([&] { return text("TorqueLimitState") == "On"; }, 15s));
+
+    struct Tick {
+        QString prompt;
+        int interval;
+        int connects;
+    };
+    std::vector<Tick> ticks;
+    int seen = -1;
+    truck().setLinkLost(true);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (form->ticks() != seen) {
+                seen = form->ticks();
+                ticks.push_back(
+                    {window->PromptBox()->text(), form->pollInterval(), adapter.connects()});
+            }
+            return std::count_if(ticks.begin(), ticks.end(),
+                                 [](const Tick& t) { return t.prompt == LinkWarning; }) >= 5;
+        },
+        30s));
+    const auto first = std::find_if(ticks.begin(), ticks.end(),
+                                    [](const Tick& t) { return t.prompt == LinkWarning; });
+    ASSERT_TRUE(first != ticks.begin());
+    for (auto t = first; t != ticks.end(); ++t) {
+        const auto n = t - first;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(t->prompt, LinkWarning);
+        EXPECT_EQ(t->interval, SwitchStatusForm::SilentInterval);
+        EXPECT_EQ(t->connects - (t - 1)->connects, n % 2 == 1 ? 1 : 0)
+            << "the first silent tick warns, the second reopens";
+    }
+    EXPECT_EQ(dialogs->connectErrors, 0);
+    EXPECT_FALSE(window->quitRequested());
+
+    truck().setLinkLost(false);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return form->pollInterval() == SwitchStatusForm::PollInterval &&
+                   window->PromptBox()->text().isEmpty();
+        },
+        10s));
+    side(142)->setSwitchData({0, 0x33, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00});
+    EXPECT_TRUE(waitFor([&] { return text("ParkingBrakeState") == "On"; }, 10s))
+        << "the switch data follows the truck after the reopen";
+    EXPECT_EQ(window->currentScreen(), form);
+    EXPECT_FALSE(window->quitRequested());
+}
+
+// The brake pad sensor flag (RAM entry 737) relabels Aux. 1 and Spare on newer steps of the
+// vehicle controller's own make; a failed read says so and keeps the labels; older steps and
+// another make's engine do not ask.
+TEST_F(LiveTruck, SwitchStatusBrakePadLabels) {
+    struct Case {
+        const char* name;
+        const char* softwareId;
+        bool otherMake;
+        std::optional<std::uint8_t> flag; // nothing: the read is refused
+        bool asked;
+        const char* front;
+        const char* rear;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"sensors", "7QZ341B03", false, 1, true, "Brake Pads, Front", "Brake Pads, Rear", ""},
+        {"no sensors", "7QZ341B03", false, 0, true, "Aux. 1", "Spare", ""},
+        {"failed read", "7QZ341B03", false, std::nullopt, true, "Aux. 1", "Spare",
+         "Failed to read Brake Pad Sensors Installed"},
+        {"step 35", "7QZ335B03", false, 1, false, "Aux. 1", "Spare", ""},
+        {"other make", "7QZ341B03", true, 1, false, "Aux. 1", "Spare", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller(142)->setData(234, tvx3test::bytesOf(c.softwareId));
+        side(142)->setEntry(540, sim::Bytes{static_cast<std::uint8_t>(c.otherMake ? 1 : 0)});
+        side(142)->setEntry(737, sim::Bytes{c.flag.value_or(1)});
+        side(142)->clearFaults();
+        startReal();
+        if (!c.flag)
+            side(142)->setFault(sim::Request::ramMonitorRead,
+                                {.kind = sim::ReplyFault::Kind::refusal});
+        truck().clearReceived();
+        ASSERT_TRUE(window->open(tvx3::livedata::SwitchStatusCommand));
+        const std::vector<int> reads = ramMonitorReads();
+        EXPECT_EQ(window->PromptBox()->text(), c.prompt);
+        EXPECT_EQ(text("Aux1Label"), c.front);
+        EXPECT_EQ(text("SpareLabel"), c.rear);
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), 737), c.asked ? 1 : 0);
+        side(142)->clearFaults();
+        window.reset();
+        realClock_.reset();
+        session::Close_Port();
+    }
+}
+
+// The idle speed entry takes only digits: letters, signs, the point, the blank and Backspace
+// are refused; a click selects the whole text, as does the opening.
+TEST_F(LiveTruck, IdleSpeedTypingAndClick) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    struct Key {
+        Qt::Key key;
+        char text;
+    };
+    const Key keys[] = {{Qt::Key_7, '7'},   {Qt::Key_A, 0},      {Qt::Key_Backspace, 0},
+                        {Qt::Key_2, '2'},   {Qt::Key_Minus, 0},  {Qt::Key_Period, 0},
+                        {Qt::Key_Space, 0}, {Qt::Key_Delete, 0}, {Qt::Key_Plus, 0},
+                        {Qt::Key_0, '0'}};
+    bool openedSelected = false;
+    QString typed;
+    bool clickSelected = false;
+    onIdleDialog([&](IdleSpeed* d) {
+        auto* value = d->findChild<QLineEdit*>("IdleValue");
+        openedSelected = !value->text().isEmpty() && value->selectedText() == value->text();
+        value->setFocus();
+        for (const Key& k : keys)
+            QTest::keyClick(value, k.key);
+        typed = value->text();
+        value->deselect();
+        value->setCursorPosition(1);
+        QTest::mouseClick(value, Qt::LeftButton, {}, value->rect().center());
+        clickSelected = value->selectedText() == value->text();
+        d->findChild<QPushButton*>("Cancel")->click();
+    });
+    truck().clearReceived();
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    EXPECT_TRUE(openedSelected);
+    std::string expected;
+    for (const Key& k : keys)
+        if (k.text)
+            expected += k.text;
+    EXPECT_EQ(typed.toStdString(), expected) << "the first digit replaced the selected text";
+    EXPECT_TRUE(clickSelected);
+    EXPECT_TRUE(idleMessages().empty());
+    EXPECT_TRUE(polls(m, 2));
 }
 
 } // namespace
