@@ -5,6 +5,7 @@
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
+#include "diagnostics/shell/textprint.h"
 
 #include "session/dalform.h"
 #include "session/sessionstate.h"
@@ -154,39 +155,7 @@ std::string VehicleDataLog::printedPage(int n) const {
 }
 
 void VehicleDataLog::Command1_Click() {
-    QPrinter printer;
-    if (!platform::choosePrinter(this, printer)) {
-        printError();
-        return;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        printError();
-        return;
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(9);
-    painter.setFont(font);
-    for (int n = 1; n <= 2; ++n) {
-        if (n > 1 && !printer.newPage()) {
-            painter.end();
-            printError();
-            return;
-        }
-        QString text = shownText(printedPage(n));
-        text.replace("\r\n", "\n");
-        const QRectF area = painter.viewport();
-        const QRectF needed = painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop, text);
-        // A page that does not fit is drawn smaller, never cut.
-        const double scale =
-            std::min({1.0, area.height() / needed.height(), area.width() / needed.width()});
-        painter.save();
-        painter.scale(scale, scale);
-        painter.drawText(QRectF(area.topLeft() / scale, area.size() / scale),
-                         Qt::AlignLeft | Qt::AlignTop, text);
-        painter.restore();
-    }
-    if (!painter.end())
+    if (!printTextPages(this, 2, [this](int n) { return shownText(printedPage(n)); }))
         printError();
 }
 

@@ -2,6 +2,7 @@
 
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/textprint.h"
 
 #include "session/dalform.h"
 #include "session/sessionstate.h"
@@ -207,39 +208,9 @@ std::string frmFltRpt::page(int n, bool printed) const {
 }
 
 void frmFltRpt::cmdPrint_Click() {
-    QPrinter printer;
-    if (!platform::choosePrinter(this, printer)) {
-        printError();
-        return;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        printError();
-        return;
-    }
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(9);
-    painter.setFont(font);
-    for (int n = 1; n <= 4; ++n) {
-        if (n > 1 && !printer.newPage()) {
-            painter.end();
-            printError();
-            return;
-        }
-        QString text = QString::fromStdString(platform::cp1252ToUtf8(page(n, true)));
-        text.replace("\r\n", "\n").replace('\r', '\n');
-        const QRectF area = painter.viewport();
-        const QRectF needed = painter.boundingRect(area, Qt::AlignLeft | Qt::AlignTop, text);
-        // A page that does not fit is drawn smaller, never cut.
-        const double scale =
-            std::min({1.0, area.height() / needed.height(), area.width() / needed.width()});
-        painter.save();
-        painter.scale(scale, scale);
-        painter.drawText(QRectF(area.topLeft() / scale, area.size() / scale),
-                         Qt::AlignLeft | Qt::AlignTop, text);
-        painter.restore();
-    }
-    if (!painter.end())
+    if (!printTextPages(this, 4, [this](int n) {
+            return QString::fromStdString(platform::cp1252ToUtf8(page(n, true)));
+        }))
         printError();
 }
 
