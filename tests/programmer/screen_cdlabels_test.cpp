@@ -88,20 +88,7 @@ protected:
     // Opens the screen as the fleet menu does; beforeLoading runs before it is shown. Null when
     // the access failed or the screen did not reach editing or a failed read.
     CdLabels* open(const std::function<void()>& beforeLoading = {}) {
-        connectedShell();
-        session::PreGrabHistories();
-        script->typing = {typed("SIMFLEET")};
-        if (!session::KDOR_Password_Access(142, 3))
-            return nullptr;
-        window->show();
-        hub = new QWidget(window.get());
-        hub->setObjectName("FleetMnu");
-        auto* screen = new CdLabels(window.get(), hub);
-        if (beforeLoading)
-            beforeLoading();
-        truck().clearReceived();
-        screen->show();
-        return waitLoaded(screen) ? screen : nullptr;
+        return openAsTheFleetMenuDoes<CdLabels>(hub, beforeLoading);
     }
 
     void save(CdLabels* screen) {

@@ -19,6 +19,9 @@
 #include "ptocustom/registerscreens.h"
 #include "ptostd/registerscreens.h"
 
+#include "session/passwordaccess.h"
+#include "session/proghistory.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -212,6 +215,28 @@ protected:
         if (!waitLoaded(screen))
             return nullptr;
         return screen;
+    }
+
+    // A fleet screen opened as the fleet menu opens it: connected, the histories fetched, the
+    // fleet data password passed, then the screen over a stand-in hub named FleetMnu (given back
+    // in `hub`); beforeLoading runs before it shows. Null when the access failed or the screen
+    // did not reach editing or a failed read.
+    template <class T>
+    T* openAsTheFleetMenuDoes(QWidget*& hub, const std::function<void()>& beforeLoading) {
+        connectedShell();
+        session::PreGrabHistories();
+        script->typing = {typed("SIMFLEET")};
+        if (!session::KDOR_Password_Access(142, 3))
+            return nullptr;
+        window->show();
+        hub = new QWidget(window.get());
+        hub->setObjectName("FleetMnu");
+        auto* screen = new T(window.get(), hub);
+        if (beforeLoading)
+            beforeLoading();
+        truck().clearReceived();
+        screen->show();
+        return waitLoaded(screen) ? screen : nullptr;
     }
 
     // As openScreen, through the program's own main window (kept in `program`) with the

@@ -79,20 +79,7 @@ protected:
     }
 
     FltProg* open(const std::function<void()>& beforeLoading = {}) {
-        connectedShell();
-        session::PreGrabHistories();
-        script->typing = {typed("SIMFLEET")};
-        if (!session::KDOR_Password_Access(142, 3))
-            return nullptr;
-        window->show();
-        hub = new QWidget(window.get());
-        hub->setObjectName("FleetMnu");
-        auto* screen = new FltProg(window.get(), hub);
-        if (beforeLoading)
-            beforeLoading();
-        truck().clearReceived();
-        screen->show();
-        return waitLoaded(screen) ? screen : nullptr;
+        return openAsTheFleetMenuDoes<FltProg>(hub, beforeLoading);
     }
 
     // Save/Exit with these answers queued; true when the screen left.
