@@ -515,6 +515,14 @@ void SpecialDiags::startTest(std::uint8_t mid, std::uint8_t test,
         start(mid, sp::ToolMid, parameter ? 2 : 1, bytes.data());
     started_.emplace_back(mid, test);
     silentTicks_[{mid, test}] = 0;
+    if (const auto count = statusCount(mid, test))
+        seenStatus_[{mid, test}] = *count;
+}
+
+std::optional<std::uint16_t> SpecialDiags::statusCount(std::uint8_t mid, std::uint8_t test) {
+    if (auto* count = dalExport<decltype(::get68statusCount)>("get68statusCount"))
+        return count(mid, test);
+    return std::nullopt;
 }
 
 void SpecialDiags::StopDiagTest(std::uint8_t mid, std::uint8_t test) {
@@ -542,28 +550,40 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     std::array<std::uint8_t, 21> buffer{};
     const int copied =
         response ? response(mid, test, static_cast<std::int16_t>(n), buffer.data()) : -1;
-    if (copied == -1 || n == 255) {
-        appendText(sp::noReplyLine(mid, test));
-        TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+    // A controller that does not answer: the test is stopped from here.
+    auto silentTick = [&] {
         if (++silentTicks_[{mid, test}] < SilentTicksToStop)
             return true;
-        // The controller does not answer: the test is stopped from here.
         TestCommand_ = 0;
         StopDiagTest(mid, test);
         appendText("The controller (MID " + std::to_string(mid) +
                    ") does not answer; the test was stopped." + CrLf);
         return false;
+    };
+    if (copied == -1 || n == 255) {
+        appendText(sp::noReplyLine(mid, test));
+        TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+        return silentTick();
     }
-    silentTicks_[{mid, test}] = 0;
+    // The reply held may be one read before: only a new status reply counts as an answer.
+    const std::optional<std::uint16_t> count = statusCount(mid, test);
+    const auto seen = seenStatus_.find({mid, test});
+    const bool fresh = !count || seen == seenStatus_.end() || seen->second != *count;
+    if (count)
+        seenStatus_[{mid, test}] = *count;
+    if (fresh)
+        silentTicks_[{mid, test}] = 0;
     const auto reply = std::span<const std::uint8_t>(buffer.data(), std::min<std::size_t>(n, 21));
     const std::uint8_t status = reply.empty() ? 0 : reply[0];
     DiagTestStatus_[0] = status;
     DiagTestStatus_[1] = test;
     appendText(sp::statusLogLine(mid, test, reply, ActiveShown_));
     TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
-    if (!sp::testGoesOn(status))
+    if (!sp::testGoesOn(status)) {
         std::erase(started_, std::pair{mid, test}); // the controller ended it
-    return sp::testGoesOn(status);
+        return false;
+    }
+    return fresh || silentTick();
 }
 
 void SpecialDiags::Timer1_Timer() {

@@ -282,6 +282,51 @@ INSTANTIATE_TEST_SUITE_P(Ways, CylinderCutoutWayOut,
                                            Way::SilentController),
                          wayName);
 
+// A controller that answers and then falls silent mid-test is stopped after three ticks
+// without a new status reply; one that keeps answering is not.
+struct SilenceCase {
+    const char* what;
+    int answers; // status replies before the silence; -1 never silent
+};
+
+class CylinderCutoutSilence : public SpecialDiagsTest,
+                              public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(CylinderCutoutSilence, StopsOnlyAControllerThatFellSilent) {
+    const SilenceCase& c = GetParam();
+    side(128)->setTestScript(1, {.answers = c.answers});
+    openScreen();
+    startCutout(2);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    if (c.answers < 0) {
+        QTest::qWait(4500);
+        EXPECT_FALSE(messages().contains("does not answer"));
+        EXPECT_FALSE(stopSent(128, 1));
+        EXPECT_TRUE(side(128)->test(1).running);
+        click("cbCancelTest");
+        EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+        return;
+    }
+    ASSERT_TRUE(waitFor([&] { return messages().contains("does not answer"); }));
+    EXPECT_TRUE(messages().contains("The controller (MID 128) does not answer; the test was "
+                                    "stopped."));
+    // The reply held is the old one, never a missing one.
+    EXPECT_FALSE(messages().contains("Failed to read response"));
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    const auto sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Bytes{172, 254, 128, 68, 2, 1, 0})) << "the stop is the last command";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), sent.back()), 1);
+    click("cbCancelTest");
+    EXPECT_EQ(commands().size(), sent.size()) << "Cancel Test sends no second stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CylinderCutoutSilence,
+                         ::testing::Values(SilenceCase{"silent after its start", 1},
+                                           SilenceCase{"silent after a poll", 2},
+                                           SilenceCase{"keeps answering", -1}),
+                         caseName<SilenceCase>);
+
 struct LostCase {
     const char* what;
     int speed, pedal, parkBrake;
