@@ -655,7 +655,10 @@ bool SpecialDiags::readStatusOfTick(std::uint8_t mid, bool& goesOn) {
 
 bool SpecialDiags::precondition(sp::Precondition what) {
     const Busy busy(*this);
-    return sp::checkPrecondition(vehicleRamMonitor(), what);
+    const std::optional<bool> met = sp::readPrecondition(vehicleRamMonitor(), what);
+    if (!met && what == sp::Precondition::ParkingBrake)
+        platform::MsgBox("Failed to read Park Brake via RAM monitor");
+    return met.value_or(false);
 }
 
 bool SpecialDiags::failsPrecondition(sp::Precondition what) {
