@@ -196,6 +196,12 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         Label2_[k]->setAlignment(Qt::AlignCenter);
         Label2_[k]->setFont(valueFont);
     }
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "lblZero(" + std::to_string(i) + ")";
+        auto* mark = placed<QLabel>(Frame1_, name.c_str(), {240 + 480 * i, 1320, 375, 375});
+        mark->setText(i == 0 ? "0 ---" : i == 6 ? "--- 0" : "-----");
+        mark->hide();
+    }
     Label3_ = placed<QLabel>(Frame1_, "Label3", {120, 2760, 4092, 492});
     Frame4_ = placed<QGroupBox>(Frame1_, "Frame4", {120, 240, 4092, 2415});
     Frame4_->setTitle("Engine Brake Solenoid Click Test");

@@ -59,6 +59,19 @@ INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
                                            RestCase{"327", false}),
                          [](const auto& info) { return "Engine" + std::to_string(info.index); });
 
+TEST_F(SpecialDiagsTest, GaugeScaleMarksSitHiddenInTheGaugeFrame) {
+    openScreen();
+    QWidget* frame = control<QWidget>("Frame1");
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "lblZero(" + std::to_string(i) + ")";
+        auto* mark = control<QLabel>(name.c_str());
+        ASSERT_NE(mark, nullptr) << name;
+        EXPECT_EQ(mark->parentWidget(), frame) << name;
+        EXPECT_EQ(mark->text(), i == 0 ? "0 ---" : i == 6 ? "--- 0" : "-----") << name;
+        EXPECT_TRUE(mark->isHidden()) << name;
+    }
+}
+
 // The ways out of a running test or mode: its own button, Cancel Test, closing the window, a
 // controller that does not answer.
 enum class Way { Exit, CancelTest, CloseWindow, SilentController };
