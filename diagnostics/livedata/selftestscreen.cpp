@@ -445,6 +445,7 @@ void SpecialDiags::ClearAllTestControls() {
         Label2_[k]->setEnabled(true);
         Gauge1_[k]->setEnabled(true);
     }
+    SSOption1_Click(0); // checks the boxes in use
 }
 
 void SpecialDiags::ClearTestData() {

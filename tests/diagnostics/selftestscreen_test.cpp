@@ -72,6 +72,19 @@ TEST_F(SpecialDiagsTest, GaugeScaleMarksSitHiddenInTheGaugeFrame) {
     }
 }
 
+TEST_F(SpecialDiagsTest, CancelTestChecksTheCylinderBoxesInUse) {
+    openScreen();
+    startCutout(2);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    click("cbCancelTest");
+    EXPECT_TRUE(control<QRadioButton>("SSOption1(0)")->isChecked());
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "SSCheck1(" + std::to_string(i) + ")";
+        EXPECT_EQ(control<QCheckBox>(name.c_str())->isChecked(), i < 6) << name;
+    }
+    EXPECT_TRUE(control<QWidget>("Gauge1(0)")->isHidden());
+}
+
 // The ways out of a running test or mode: its own button, Cancel Test, closing the window, a
 // controller that does not answer.
 enum class Way { Exit, CancelTest, CloseWindow, SilentController };
