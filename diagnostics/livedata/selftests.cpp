@@ -181,13 +181,19 @@ bool meets(Precondition what, std::uint32_t value) {
     return false;
 }
 
-bool checkPrecondition(const RamMonitorReader& read, Precondition what) {
+std::optional<bool> readPrecondition(const RamMonitorReader& read, Precondition what) {
     for (const PreconditionEntry& e : PreconditionEntries)
         if (e.what == what) {
             const auto value = goodValue(read, e.entry, e.bytes);
-            return value && meets(what, *value);
+            if (!value)
+                return std::nullopt;
+            return meets(what, *value);
         }
-    return false;
+    return std::nullopt;
+}
+
+bool checkPrecondition(const RamMonitorReader& read, Precondition what) {
+    return readPrecondition(read, what).value_or(false);
 }
 
 std::string preconditionText(Precondition what) {

@@ -104,6 +104,8 @@ inline constexpr std::array<PreconditionEntry, 4> PreconditionEntries{{
 // parking brake set).
 bool meets(Precondition what, std::uint32_t value);
 bool checkPrecondition(const RamMonitorReader& read, Precondition what);
+// The same; nothing when no stable value could be read.
+std::optional<bool> readPrecondition(const RamMonitorReader& read, Precondition what);
 
 // The text a failed precondition appends to the message area (CR LF before and after).
 std::string preconditionText(Precondition what);

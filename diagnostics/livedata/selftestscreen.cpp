@@ -196,6 +196,12 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         Label2_[k]->setAlignment(Qt::AlignCenter);
         Label2_[k]->setFont(valueFont);
     }
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "lblZero(" + std::to_string(i) + ")";
+        auto* mark = placed<QLabel>(Frame1_, name.c_str(), {240 + 480 * i, 1320, 375, 375});
+        mark->setText(i == 0 ? "0 ---" : i == 6 ? "--- 0" : "-----");
+        mark->hide();
+    }
     Label3_ = placed<QLabel>(Frame1_, "Label3", {120, 2760, 4092, 492});
     Frame4_ = placed<QGroupBox>(Frame1_, "Frame4", {120, 240, 4092, 2415});
     Frame4_->setTitle("Engine Brake Solenoid Click Test");
@@ -439,6 +445,7 @@ void SpecialDiags::ClearAllTestControls() {
         Label2_[k]->setEnabled(true);
         Gauge1_[k]->setEnabled(true);
     }
+    SSOption1_Click(0); // checks the boxes in use
 }
 
 void SpecialDiags::ClearTestData() {
@@ -515,6 +522,14 @@ void SpecialDiags::startTest(std::uint8_t mid, std::uint8_t test,
         start(mid, sp::ToolMid, parameter ? 2 : 1, bytes.data());
     started_.emplace_back(mid, test);
     silentTicks_[{mid, test}] = 0;
+    if (const auto count = statusCount(mid, test))
+        seenStatus_[{mid, test}] = *count;
+}
+
+std::optional<std::uint16_t> SpecialDiags::statusCount(std::uint8_t mid, std::uint8_t test) {
+    if (auto* count = dalExport<decltype(::get68statusCount)>("get68statusCount"))
+        return count(mid, test);
+    return std::nullopt;
 }
 
 void SpecialDiags::StopDiagTest(std::uint8_t mid, std::uint8_t test) {
@@ -542,28 +557,40 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     std::array<std::uint8_t, 21> buffer{};
     const int copied =
         response ? response(mid, test, static_cast<std::int16_t>(n), buffer.data()) : -1;
-    if (copied == -1 || n == 255) {
-        appendText(sp::noReplyLine(mid, test));
-        TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+    // A controller that does not answer: the test is stopped from here.
+    auto silentTick = [&] {
         if (++silentTicks_[{mid, test}] < SilentTicksToStop)
             return true;
-        // The controller does not answer: the test is stopped from here.
         TestCommand_ = 0;
         StopDiagTest(mid, test);
         appendText("The controller (MID " + std::to_string(mid) +
                    ") does not answer; the test was stopped." + CrLf);
         return false;
+    };
+    if (copied == -1 || n == 255) {
+        appendText(sp::noReplyLine(mid, test));
+        TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+        return silentTick();
     }
-    silentTicks_[{mid, test}] = 0;
+    // The reply held may be one read before: only a new status reply counts as an answer.
+    const std::optional<std::uint16_t> count = statusCount(mid, test);
+    const auto seen = seenStatus_.find({mid, test});
+    const bool fresh = !count || seen == seenStatus_.end() || seen->second != *count;
+    if (count)
+        seenStatus_[{mid, test}] = *count;
+    if (fresh)
+        silentTicks_[{mid, test}] = 0;
     const auto reply = std::span<const std::uint8_t>(buffer.data(), std::min<std::size_t>(n, 21));
     const std::uint8_t status = reply.empty() ? 0 : reply[0];
     DiagTestStatus_[0] = status;
     DiagTestStatus_[1] = test;
     appendText(sp::statusLogLine(mid, test, reply, ActiveShown_));
     TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
-    if (!sp::testGoesOn(status))
+    if (!sp::testGoesOn(status)) {
         std::erase(started_, std::pair{mid, test}); // the controller ended it
-    return sp::testGoesOn(status);
+        return false;
+    }
+    return fresh || silentTick();
 }
 
 void SpecialDiags::Timer1_Timer() {
@@ -635,7 +662,10 @@ bool SpecialDiags::readStatusOfTick(std::uint8_t mid, bool& goesOn) {
 
 bool SpecialDiags::precondition(sp::Precondition what) {
     const Busy busy(*this);
-    return sp::checkPrecondition(vehicleRamMonitor(), what);
+    const std::optional<bool> met = sp::readPrecondition(vehicleRamMonitor(), what);
+    if (!met && what == sp::Precondition::ParkingBrake)
+        platform::MsgBox("Failed to read Park Brake via RAM monitor");
+    return met.value_or(false);
 }
 
 bool SpecialDiags::failsPrecondition(sp::Precondition what) {

@@ -79,6 +79,8 @@ private:
     // Stops every test this screen started that has not been stopped.
     void stopStartedTests();
     bool ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test);
+    // The library's count of the test's status replies; nothing when it cannot tell.
+    static std::optional<std::uint16_t> statusCount(std::uint8_t mid, std::uint8_t test);
 
     // Preconditions from the vehicle controller's RAM monitor.
     bool precondition(::livedata::selftest::Precondition what);
@@ -188,6 +190,8 @@ private:
     bool WireTestEecu_ = false;
     // Ticks in a row without a status reply, by (controller, test).
     std::map<std::pair<std::uint8_t, std::uint8_t>, int> silentTicks_;
+    // The library's count of status replies at the last read, by (controller, test).
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint16_t> seenStatus_;
     std::array<std::uint8_t, 5> DiagTestStatus_{};
     // Measuring tests.
     bool RunningShown_ = false;

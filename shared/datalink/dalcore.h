@@ -129,6 +129,10 @@ DALCORE_EXPORT std::uint8_t get68length(std::uint32_t mid, std::uint32_t test);
 DALCORE_EXPORT std::int16_t get68response(std::uint32_t mid, std::uint32_t test, std::int16_t max,
                                           std::uint8_t* out);
 DALCORE_EXPORT void clear68status(std::uint32_t mid, std::uint32_t test);
+// The number of status replies (reply code 4) of the test stored so far, wrapping at 65536;
+// 0 without a store. clear68status leaves it, so a caller that keeps the value it saw can
+// tell a new status reply from the one still held.
+DALCORE_EXPORT std::uint16_t get68statusCount(std::uint32_t mid, std::uint32_t test);
 DALCORE_EXPORT std::int16_t get196Data(std::uint32_t mid, std::uint8_t* out, std::int16_t max);
 DALCORE_EXPORT std::int16_t get196Length(std::uint32_t mid);
 DALCORE_EXPORT void clear196Data(std::uint32_t mid);

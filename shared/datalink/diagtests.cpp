@@ -77,6 +77,8 @@ void storeTestReply(MidStore& store, std::span<const std::uint8_t> data) {
     const auto reply = data.subspan(2);
     slot.reply.assign(reply.begin(), reply.end());
     slot.replyHeld = true;
+    if (data[1] == subStatus)
+        ++slot.statusReplies;
     // A status moves only a test that was started here: one that no caller started (or that
     // already ended) is never polled on a controller's word alone.
     if (data[1] == subStatus && slot.state != stateIdle && !reply.empty()) {
@@ -108,6 +110,10 @@ void clearTestReply(MidStore& store, std::uint8_t test) {
     std::vector<std::uint8_t>().swap(slot.reply);
     slot.replyHeld = false;
     setTestState(store, test, stateIdle);
+}
+
+std::uint16_t testStatusCount(const MidStore& store, std::uint8_t test) {
+    return store.tests[test].statusReplies;
 }
 
 void setTestState(MidStore& store, std::uint8_t test, std::uint8_t state) {

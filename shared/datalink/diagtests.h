@@ -27,6 +27,8 @@ std::int16_t copyTestReply(const MidStore& store, std::uint8_t test, std::int32_
                            std::uint8_t* out);
 // clear68status: a held reply is released and the test becomes idle.
 void clearTestReply(MidStore& store, std::uint8_t test);
+// get68statusCount: the status replies stored for the test so far (wrapping at 65536).
+std::uint16_t testStatusCount(const MidStore& store, std::uint8_t test);
 
 // Sets a test slot's state, keeping the store's count of polled tests.
 void setTestState(MidStore& store, std::uint8_t test, std::uint8_t state);

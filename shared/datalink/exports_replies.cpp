@@ -142,6 +142,11 @@ void clear68status(std::uint32_t mid, std::uint32_t test) {
     ifStore(mid, [&](MidStore& s) { dalcore::clearTestReply(s, lowByte(test)); });
 }
 
+std::uint16_t get68statusCount(std::uint32_t mid, std::uint32_t test) {
+    return withStore(mid, std::uint16_t{0},
+                     [&](MidStore& s) { return dalcore::testStatusCount(s, lowByte(test)); });
+}
+
 std::int16_t get196Data(std::uint32_t mid, std::uint8_t* out, std::int16_t max) {
     return withStore(mid, std::int16_t{-1},
                      [&](MidStore& s) { return dalcore::copyBounded(s.pid196Data, max, out); });

@@ -96,6 +96,7 @@ struct DiagnosticTestSlot {
     std::uint8_t requester = 0;
     bool replyHeld = false;
     std::vector<std::uint8_t> reply; // at most 253 bytes
+    std::uint16_t statusReplies = 0; // status replies stored so far, wrapping; never cleared
 };
 
 constexpr std::size_t testSlots = 256;

@@ -181,6 +181,36 @@ TEST_F(DiagnosticTests, HeldReplyCopyAndClear) {
     EXPECT_EQ(slotState(eecu, 4), 1);
 }
 
+// The status count tells a new status reply from the one still held: data replies, other
+// tests and clears leave it.
+TEST_F(DiagnosticTests, StatusCountFollowsStatusRepliesOnly) {
+    auto count = [&](std::uint8_t test) {
+        return inStore(eecu, [&](MidStore& s) { return dalcore::testStatusCount(s, test); });
+    };
+    EXPECT_EQ(count(1), 0);
+    start(eecu, {1, 2});
+    status(eecu, 1, {0, 0});
+    EXPECT_EQ(count(1), 1);
+    status(eecu, 1, {1, 0});
+    status(eecu, 1, {1, 0});
+    EXPECT_EQ(count(1), 3);
+    receive({128, 254, 172, 68, 3, 1, 5, 42}); // a data reply
+    status(eecu, 3, {1, 0});                   // another test
+    EXPECT_EQ(count(1), 3);
+    EXPECT_EQ(count(3), 1) << "a status of a test not started here is still stored and counted";
+    inStore(eecu, [](MidStore& s) {
+        dalcore::clearTestReply(s, 1);
+        return 0;
+    });
+    EXPECT_EQ(count(1), 3) << "a clear keeps the count";
+    inStore(eecu, [](MidStore& s) {
+        s.tests[1].statusReplies = 0xFFFF;
+        return 0;
+    });
+    status(eecu, 1, {2, 0});
+    EXPECT_EQ(count(1), 0) << "wraps";
+}
+
 TEST_F(DiagnosticTests, RepeatedDataRequests) {
     const std::array<std::int32_t, 4> four{0x10084, 190, 0x1FF, -1};
     EXPECT_EQ(dalcore::startGet4(state, vecu, tool, four), 0);

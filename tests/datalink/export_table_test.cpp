@@ -53,7 +53,8 @@ const std::set<std::string> exportTable = {
 
 // Exports this library adds to the table; no program of the table's time binds them.
 const std::set<std::string> addedExports = {
-    "getOpenError", // why the last open failed
+    "getOpenError",     // why the last open failed
+    "get68statusCount", // tells a new test status reply from the one held
 };
 
 std::filesystem::path dalcorePath() {

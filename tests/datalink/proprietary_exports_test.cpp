@@ -47,17 +47,17 @@ protected:
 
 TEST_F(ProprietaryExports, EveryExportIsBoundByItsName) {
     const char* names[] = {
-        "get66status",    "read66Buffer",    "clear66status",   "get79",
-        "clear79",        "get86",           "clear86",         "read83Buffer",
-        "clear83Buffer",  "get96response",   "clear96response", "read100Buffer",
-        "clear100Buffer", "get95status",     "getCheckSum",     "getStartAddress",
-        "getEndAddress",  "get110status",    "getCRCData",      "get68length",
-        "get68response",  "clear68status",   "get196Data",      "get196Length",
-        "clear196Data",   "tableAccess",     "tableSave",       "ramMonitorTableAccess",
-        "blockRAMRead",   "bigBlockRAMRead", "blockRAMWrite",   "accessRequest",
-        "CalculateCRC",   "startdiagtest",   "startGet4",       "stopGet4",
-        "get4Active",     "get4data",        "startGet14",      "stopGet14",
-        "get14Active",    "get14data",
+        "get66status",    "read66Buffer",    "clear66status",    "get79",
+        "clear79",        "get86",           "clear86",          "read83Buffer",
+        "clear83Buffer",  "get96response",   "clear96response",  "read100Buffer",
+        "clear100Buffer", "get95status",     "getCheckSum",      "getStartAddress",
+        "getEndAddress",  "get110status",    "getCRCData",       "get68length",
+        "get68response",  "clear68status",   "get196Data",       "get196Length",
+        "clear196Data",   "tableAccess",     "tableSave",        "ramMonitorTableAccess",
+        "blockRAMRead",   "bigBlockRAMRead", "blockRAMWrite",    "accessRequest",
+        "CalculateCRC",   "startdiagtest",   "startGet4",        "stopGet4",
+        "get4Active",     "get4data",        "startGet14",       "stopGet14",
+        "get14Active",    "get14data",       "get68statusCount",
     };
     for (const char* name : names)
         EXPECT_NE(lib.find(name), nullptr) << name;
@@ -83,6 +83,7 @@ TEST_F(ProprietaryExports, NoStoreResults) {
     EXPECT_EQ(BIND(getCRCData)(mid, out.data()), -1);
     EXPECT_EQ(BIND(get68length)(mid, 3), 255);
     EXPECT_EQ(BIND(get68response)(mid, 3, 8, out.data()), -1);
+    EXPECT_EQ(BIND(get68statusCount)(mid, 3), 0);
     EXPECT_EQ(BIND(get196Data)(mid, out.data(), 8), -1);
     EXPECT_EQ(BIND(get196Length)(mid), 0);
     EXPECT_EQ(BIND(get4Active)(mid), 0);
@@ -135,6 +136,7 @@ TEST_F(ProprietaryExports, NewStoreStartsIdle) {
     EXPECT_EQ(BIND(get110status)(142), 0);
     EXPECT_EQ(BIND(getCRCData)(142, out.data()), -1);
     EXPECT_EQ(BIND(get68length)(142, 3), 255);
+    EXPECT_EQ(BIND(get68statusCount)(142, 3), 0);
     EXPECT_EQ(BIND(get4data)(142, 8, out.data()), -1);
     EXPECT_EQ(BIND(get196Length)(142), 0);
     EXPECT_EQ(BIND(get196Data)(142, out.data(), 8), 0);

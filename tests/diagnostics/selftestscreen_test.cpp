@@ -59,6 +59,32 @@ INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
                                            RestCase{"327", false}),
                          [](const auto& info) { return "Engine" + std::to_string(info.index); });
 
+TEST_F(SpecialDiagsTest, GaugeScaleMarksSitHiddenInTheGaugeFrame) {
+    openScreen();
+    QWidget* frame = control<QWidget>("Frame1");
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "lblZero(" + std::to_string(i) + ")";
+        auto* mark = control<QLabel>(name.c_str());
+        ASSERT_NE(mark, nullptr) << name;
+        EXPECT_EQ(mark->parentWidget(), frame) << name;
+        EXPECT_EQ(mark->text(), i == 0 ? "0 ---" : i == 6 ? "--- 0" : "-----") << name;
+        EXPECT_TRUE(mark->isHidden()) << name;
+    }
+}
+
+TEST_F(SpecialDiagsTest, CancelTestChecksTheCylinderBoxesInUse) {
+    openScreen();
+    startCutout(2);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    click("cbCancelTest");
+    EXPECT_TRUE(control<QRadioButton>("SSOption1(0)")->isChecked());
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "SSCheck1(" + std::to_string(i) + ")";
+        EXPECT_EQ(control<QCheckBox>(name.c_str())->isChecked(), i < 6) << name;
+    }
+    EXPECT_TRUE(control<QWidget>("Gauge1(0)")->isHidden());
+}
+
 // The ways out of a running test or mode: its own button, Cancel Test, closing the window, a
 // controller that does not answer.
 enum class Way { Exit, CancelTest, CloseWindow, SilentController };
@@ -281,6 +307,51 @@ INSTANTIATE_TEST_SUITE_P(Ways, CylinderCutoutWayOut,
                          ::testing::Values(Way::Exit, Way::CancelTest, Way::CloseWindow,
                                            Way::SilentController),
                          wayName);
+
+// A controller that answers and then falls silent mid-test is stopped after three ticks
+// without a new status reply; one that keeps answering is not.
+struct SilenceCase {
+    const char* what;
+    int answers; // status replies before the silence; -1 never silent
+};
+
+class CylinderCutoutSilence : public SpecialDiagsTest,
+                              public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(CylinderCutoutSilence, StopsOnlyAControllerThatFellSilent) {
+    const SilenceCase& c = GetParam();
+    side(128)->setTestScript(1, {.answers = c.answers});
+    openScreen();
+    startCutout(2);
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(1).running; }));
+    if (c.answers < 0) {
+        QTest::qWait(4500);
+        EXPECT_FALSE(messages().contains("does not answer"));
+        EXPECT_FALSE(stopSent(128, 1));
+        EXPECT_TRUE(side(128)->test(1).running);
+        click("cbCancelTest");
+        EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+        return;
+    }
+    ASSERT_TRUE(waitFor([&] { return messages().contains("does not answer"); }));
+    EXPECT_TRUE(messages().contains("The controller (MID 128) does not answer; the test was "
+                                    "stopped."));
+    // The reply held is the old one, never a missing one.
+    EXPECT_FALSE(messages().contains("Failed to read response"));
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
+    const auto sent = commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Bytes{172, 254, 128, 68, 2, 1, 0})) << "the stop is the last command";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), sent.back()), 1);
+    click("cbCancelTest");
+    EXPECT_EQ(commands().size(), sent.size()) << "Cancel Test sends no second stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CylinderCutoutSilence,
+                         ::testing::Values(SilenceCase{"silent after its start", 1},
+                                           SilenceCase{"silent after a poll", 2},
+                                           SilenceCase{"keeps answering", -1}),
+                         caseName<SilenceCase>);
 
 struct LostCase {
     const char* what;

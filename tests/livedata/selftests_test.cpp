@@ -210,6 +210,10 @@ TEST(SelfTests, PreconditionsFromTheRamMonitor) {
         ram.readings[c.entry] = {c.value};
         EXPECT_EQ(checkPrecondition(ram.reader(), c.what), c.met)
             << c.entry << " " << c.value.value_or(9999);
+        // A failed read is told apart from a condition not met (the park brake's box).
+        const auto read = readPrecondition(ram.reader(), c.what);
+        EXPECT_EQ(read.has_value(), c.value.has_value()) << c.entry;
+        EXPECT_EQ(read.value_or(false), c.met) << c.entry;
     }
     // An unstable read is no condition met.
     ScriptedRamMonitor ram;
