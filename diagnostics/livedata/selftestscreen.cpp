@@ -1293,7 +1293,7 @@ bool SpecialDiags::engineStopped() {
 
 // ---- Engine compression ----
 
-void SpecialDiags::EnableCompressionCtls() {
+void SpecialDiags::EnableMeasuringCtls(const QPushButton* test) {
     Text1_->setEnabled(true);
     Text1_->show();
     Text1_->setFixedHeight(platform::twipsToPixels(2892));
@@ -1307,9 +1307,13 @@ void SpecialDiags::EnableCompressionCtls() {
     Frame3_->show();
     Frame3_->setEnabled(true);
     for (QPushButton* b : testButtons_)
-        if (b != button("cbEngineCompression"))
+        if (b != test)
             b->setEnabled(false);
     cbBack_->setEnabled(false);
+}
+
+void SpecialDiags::EnableCompressionCtls() {
+    EnableMeasuringCtls(button("cbEngineCompression"));
     SSOption1_[0]->setEnabled(true);
     SSOption1_[1]->setEnabled(false);
     SSOption1_[2]->setEnabled(false);
@@ -1485,22 +1489,7 @@ void SpecialDiags::FormatEngCompressPicMsg(int step) {
 // ---- Engine run-up ----
 
 void SpecialDiags::EnableRunUpCtls() {
-    Text1_->setEnabled(true);
-    Text1_->show();
-    Text1_->setFixedHeight(platform::twipsToPixels(2892));
-    Text1_->setFixedWidth(platform::twipsToPixels(7092));
-    Frame1_->show();
-    Frame1_->setEnabled(true);
-    for (QGroupBox* f : {Frame2_, Frame4_, frVGT_}) {
-        f->hide();
-        f->setEnabled(false);
-    }
-    Frame3_->show();
-    Frame3_->setEnabled(true);
-    for (QPushButton* b : testButtons_)
-        if (b != button("cbEngRunUpTest"))
-            b->setEnabled(false);
-    cbBack_->setEnabled(false);
+    EnableMeasuringCtls(button("cbEngRunUpTest"));
     setIndicator("pbERUT", Green);
     button("cbEngRunUpTest")->setText("Start Test");
     for (QRadioButton* o : SSOption1_)

@@ -129,6 +129,9 @@ private:
     bool engineStopped();
 
     // Engine compression.
+    // The message area, Frame1 and Frame3 of a measuring test shown; the other frames, the
+    // other test buttons and Back disabled.
+    void EnableMeasuringCtls(const QPushButton* test);
     void EnableCompressionCtls();
     bool EngineCompressionExec();
     void requestCompressionRecord(int cylinder);
