@@ -399,9 +399,10 @@ TEST_F(Pid254, ReadFaultOfOneTableOffset) {
 
 TEST_F(Pid254, LateRepliesComeWithALaterBroadcast) {
     vecu->setFault(Request::tableSave, {.kind = ReplyFault::Kind::late, .delay = 50ms});
+    // Timed from before the request: the delay runs from when the truck took it.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ask({172, 254, 142, 94, 1, 11}).empty());
     truck.setBroadcastInterval(10ms);
-    const auto start = std::chrono::steady_clock::now();
     std::optional<sim::ToolMessage> late;
     while (std::chrono::steady_clock::now() - start < 10s && !(late && late->bytes[1] == 254))
         late = truck.waitToTool(1s);
