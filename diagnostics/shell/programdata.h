@@ -44,6 +44,9 @@ struct ProgramData {
     // The fault reporter's mode as its screen last read it (0 until then).
     int FltRptMode = 0;
     int FltRptCaller = 0;
+    // Set when the maintenance reset switched Predictive Oil Change on or off; cleared when an
+    // oil item's reset is confirmed. The maintenance log reads it when it loads.
+    bool PocChanged = false;
     // Built once at start-up, after the engine controller's software id was read.
     ::livedata::PidScaleTable PidScales{};
     ::livedata::ErmonScaleTable ErmonScales{};
