@@ -190,6 +190,6 @@ TEST(HistoryRecords, SummariesInLocalTime) {
     EXPECT_EQ(Edc7HistorySummaryText(r), "AB  CD       6/1/2024 8:30:10 AM")
         << "the location keeps its 12 characters";
     EXPECT_EQ(Edc7HistorySummaryText(Edc7HistoryRecord{}),
-              std::string(13, ' ') + "12/31/1969 7:00:00 PM")
-        << "a blank record: blanks trimmed only at the end";
+              "             12/31/1969 7:00:00 PM")
+        << "a blank record: blanks trimmed only at the end (13 blanks)";
 }
