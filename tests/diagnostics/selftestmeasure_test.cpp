@@ -296,7 +296,7 @@ TEST_F(MeasuringTests, RunUpHintFollowsTheButtonsCaption) {
 
 // A close of the main window while the screen waits for a controller waits for the wait's
 // end; then the window closes, the started test is stopped and the trip codes are back.
-enum class CloseIn { StartWait, DataWait, KernelWait };
+enum class CloseIn { LoadWait, StartWait, DataWait, KernelWait };
 
 struct CloseCase {
     const char* what;
@@ -313,6 +313,11 @@ TEST_P(CloseDuringAWait, IsHeldUntilTheWaitEnds) {
         heldOpen = window->isVisible() && screen("SpecialDiags") != nullptr;
     };
     switch (c.in) {
+    case CloseIn::LoadWait: // the pause for the engine controller's software id
+        started();
+        click("SpecialDiagnostic");
+        closeNow();
+        break;
     case CloseIn::StartWait:
         side(128)->setTestScript(Compression, {});
         openScreen();
@@ -341,6 +346,9 @@ TEST_P(CloseDuringAWait, IsHeldUntilTheWaitEnds) {
     EXPECT_TRUE(heldOpen);
     ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 60s));
     switch (c.in) {
+    case CloseIn::LoadWait:
+        EXPECT_TRUE(control("cbBack")->isEnabled()) << "the load was finished";
+        break;
     case CloseIn::StartWait:
         EXPECT_FALSE(messages().isEmpty()) << "the status read after the wait";
         EXPECT_TRUE(stopSent(128, Compression));
@@ -360,7 +368,8 @@ TEST_P(CloseDuringAWait, IsHeldUntilTheWaitEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, CloseDuringAWait,
-                         ::testing::Values(CloseCase{"start wait", CloseIn::StartWait},
+                         ::testing::Values(CloseCase{"load wait", CloseIn::LoadWait},
+                                           CloseCase{"start wait", CloseIn::StartWait},
                                            CloseCase{"data wait", CloseIn::DataWait},
                                            CloseCase{"kernel wait", CloseIn::KernelWait}),
                          caseName<CloseCase>);
