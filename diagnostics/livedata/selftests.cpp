@@ -370,6 +370,21 @@ int runUpRate(const RunUpRecord& record) {
     return static_cast<int>(std::nearbyint((record.second - record.first) / seconds));
 }
 
+std::string runUpHint(std::string_view caption) {
+    auto has = [caption](std::string_view word) {
+        return std::search(caption.begin(), caption.end(), word.begin(), word.end(),
+                           [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                           }) != caption.end();
+    };
+    if (has("start"))
+        return "Start Engine Run Up";
+    if (has("stop"))
+        return "Stop Engine Run Up";
+    return "Engine Run Up Test";
+}
+
 int cylinderAverage(std::span<const int> rates) {
     if (rates.empty())
         return 0;

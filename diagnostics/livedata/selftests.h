@@ -173,6 +173,8 @@ struct RunUpRecord {
 std::optional<RunUpRecord> runUpRecord(std::span<const std::uint8_t> reply, int cylinderAsked);
 // rpm/sec, halves to even; 0 when the duration is not above 0.
 int runUpRate(const RunUpRecord& record);
+// The run-up button's status line hint, by its caption (compared without regard to case).
+std::string runUpHint(std::string_view caption);
 inline constexpr int RunUpPasses = 3;
 inline constexpr int RunUpGaugeMaximum = 2000;
 inline constexpr int RunUpMarkDifference = 100;

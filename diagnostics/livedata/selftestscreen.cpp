@@ -42,6 +42,10 @@ constexpr int TestInterval = 1000;
 constexpr int LoadPause = 500;
 constexpr int SilentTicksToStop = 3;
 constexpr int GaugeMaximum = 2500;
+// What a cylinder box says while a measuring test's button is enabled.
+const std::string SingleCylinderNote =
+    CrLf + "Changing to a single cylinder test will reinitialize the test data buffers." + CrLf +
+    CrLf;
 
 // The test buttons from the top, with their indicators and rest captions.
 struct TestRow {
@@ -119,8 +123,10 @@ public:
     }
     ~Busy() {
         screen_.busy_ = was_;
-        if (!was_)
+        if (!was_) {
             screen_.setEnabled(true);
+            screen_.waitEnded();
+        }
     }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
@@ -261,6 +267,7 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         afterWait_ = nullptr;
         if (next && !unloaded_)
             next();
+        waitEnded();
     });
     connect(Timer1_, &QTimer::timeout, this, &SpecialDiags::Timer1_Timer);
     connect(loadPause_, &QTimer::timeout, this, &SpecialDiags::finishLoad);
@@ -357,6 +364,20 @@ void SpecialDiags::finishLoad() {
     PicMsg_.clear();
     TestResults_.clear();
     Text1_->clear();
+    waitEnded();
+}
+
+bool SpecialDiags::closeMustWait() const {
+    return !unloaded_ && (busy_ || afterWait_ != nullptr);
+}
+
+bool SpecialDiags::eventFilter(QObject* watched, QEvent* event) {
+    // The run-up button's hint follows its caption.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
+        watched->objectName() == QLatin1String("cbEngRunUpTest"))
+        if (auto* b = qobject_cast<QPushButton*>(watched))
+            b->setProperty("statusHint", qs(sp::runUpHint(b->text().toStdString())));
+    return Screen::eventFilter(watched, event);
 }
 
 void SpecialDiags::Form_Unload() {
@@ -492,6 +513,7 @@ void SpecialDiags::SSOption1_Click(int index) {
     GetCylindersChecked();
     Text1_->clear();
     PicMsg_.clear();
+    TestCounter_ = 0;
 }
 
 void SpecialDiags::SSCheck1_Click(int index) {
@@ -500,6 +522,10 @@ void SpecialDiags::SSCheck1_Click(int index) {
     SSOption1_Click(1);
     SSOption1_Click(2);
     SSCheck1_[static_cast<std::size_t>(index)]->setChecked(on);
+    if (button("cbEngRunUpTest")->isEnabledTo(this))
+        FormatEngRunUpPicMsg(6);
+    if (button("cbEngineCompression")->isEnabledTo(this))
+        FormatEngCompressPicMsg(6);
     for (int i = 0; i < CylinderCount_; ++i) {
         const auto k = static_cast<std::size_t>(i);
         Gauge1_[k]->setEnabled(true);
@@ -1371,7 +1397,12 @@ void SpecialDiags::cbEngineCompression_Click() {
         CompressionRatios_ = {};
         setIndicator("pbECT", Red);
         startTest(sp::EngineMid, sp::CompressionTest, std::nullopt);
-        StartTimer();
+        // The controller's first answer is read after a short wait, then once a second.
+        waitThen(300, [this] {
+            ReadDiagTestStatus(sp::EngineMid, sp::CompressionTest);
+            silentTicks_[{sp::EngineMid, sp::CompressionTest}] = 0; // this read is no tick
+            StartTimer();
+        });
     } else if (contains(caption, "Stop")) {
         CurrentTest_ = sp::CompressionTest;
         TestCommand_ = 0;
@@ -1478,6 +1509,10 @@ void SpecialDiags::FormatEngCompressPicMsg(int step) {
                                  CrLf;
         PicMsg_ += text;
         TestResults_ += text;
+    } else if (step == 6) {
+        PicMsg_ += SingleCylinderNote;
+        TestResults_ += SingleCylinderNote;
+        DisplayPicMsg();
     } else if (step == 3) {
         const double ratio = CompressionRatios_[static_cast<std::size_t>(CurrentCylinder_ - 1)];
         const std::string value = sp::fixedText(ratio, 2) + " : 1" + CrLf;
@@ -1706,11 +1741,16 @@ void SpecialDiags::FormatEngRunUpPicMsg(int step) {
     case 5:
         text = CrLf + "The Engine Run Up Test has completed" + CrLf;
         break;
+    case 6:
+        text = SingleCylinderNote;
+        break;
     default:
         return;
     }
     PicMsg_ += text;
     TestResults_ += text;
+    if (step == 6)
+        DisplayPicMsg();
 }
 
 // ---- VGT calibration ----

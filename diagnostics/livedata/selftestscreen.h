@@ -34,6 +34,8 @@ public:
 
     void Form_Activate() override;
     void Form_Unload() override;
+    // While the screen waits for a controller (a timer wait or a kernel call).
+    bool closeMustWait() const override;
 
     // Indicator colours (the toolkit's palette numbers).
     enum Indicator { Grey = 8, Green = 10, Red = 12 };
@@ -52,6 +54,9 @@ public slots:
     void SSOption1_Click(int index);
     void SSCheck1_Click(int index);
     void Timer1_Timer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The screen's input is held while it waits for a controller.

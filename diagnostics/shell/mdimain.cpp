@@ -247,9 +247,24 @@ void MDIMain::MDIForm_Unload() {
 }
 
 void MDIMain::closeEvent(QCloseEvent* event) {
+    // A screen waiting for a controller is not unloaded in mid-wait: the close waits for it.
+    if (!unloaded_ && current_ && current_->closeMustWait()) {
+        closeHeld_ = true;
+        event->ignore();
+        return;
+    }
+    closeHeld_ = false;
     MDIForm_Unload();
     event->accept();
     QCoreApplication::quit();
+}
+
+void MDIMain::resumeHeldClose() {
+    if (!closeHeld_)
+        return;
+    closeHeld_ = false;
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 } // namespace tvx3

@@ -68,6 +68,8 @@ public:
     Screen* currentScreen() const { return current_; }
     // The program is to end (Quit, a fatal start-up error).
     bool quitRequested() const { return quitRequested_; }
+    // A close held while the screen waited goes on, through the event queue.
+    void resumeHeldClose();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<QLockFile> instanceLock_;
     QLocalServer* instanceServer_ = nullptr;
     bool quitRequested_ = false;
+    bool closeHeld_ = false;
     bool unloaded_ = false;
 };
 

@@ -24,6 +24,10 @@ bool Screen::fromStep(int step) const {
     return softwareStep() >= step;
 }
 
+void Screen::waitEnded() {
+    main_.resumeHeldClose();
+}
+
 const session::UnitNamesRecord& Screen::unitNames() const {
     return session::sessionState().UnitNames;
 }

@@ -27,6 +27,9 @@ public:
 
     virtual void Form_Activate() {}
     virtual void Form_Unload() {}
+    // Whether a close of the main window must wait: the screen is in a wait that must not be
+    // cut. A screen that answers true calls waitEnded when its wait is over.
+    virtual bool closeMustWait() const { return false; }
 
 protected:
     MDIMain& main() const { return main_; }
@@ -35,6 +38,9 @@ protected:
     // the program data itself.
     int softwareStep() const;      // the vehicle controller's software step
     bool fromStep(int step) const; // the software step is `step` or a later one
+    // A wait is over: a close of the main window held for it goes on once the events queued
+    // now are handled (and is held again if a new wait has begun by then).
+    void waitEnded();
     const session::UnitNamesRecord& unitNames() const;
     const session::UnitFactorsRecord& unitFactors() const;
     bool otherMakeEngine() const; // the engine is of another make than the truck's own

@@ -4,9 +4,14 @@
 
 #include "profile.h"
 
+#include "forms/help.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <cctype>
 #include <filesystem>
@@ -175,6 +180,199 @@ TEST_F(MeasuringTests, CancelTestDuringTheDataWaitsDropsTheRest) {
     EXPECT_TRUE(control("cbEngineCompression")->isEnabled());
     EXPECT_TRUE(control("cbBack")->isEnabled());
 }
+
+TEST_F(MeasuringTests, CompressionReadsItsFirstStatusAfterTheStartWait) {
+    side(128)->setTestScript(Compression, {}); // runs until stopped
+    openScreen();
+    click("cbEngineCompression");
+    auto* timer = screen("SpecialDiags")->findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    click("cbEngineCompression");
+    // The wait holds the screen, Cancel Test excepted; the test timer starts only after it.
+    EXPECT_FALSE(control("cbEngineCompression")->isEnabled());
+    EXPECT_TRUE(control("cbCancelTest")->isEnabled());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(messages().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !messages().isEmpty(); }));
+    EXPECT_EQ(ticks.count(), 0) << "the status was read before the first tick";
+    EXPECT_TRUE(messages().contains("128")) << messages().toStdString();
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_TRUE(control("cbEngineCompression")->isEnabled());
+    click("cbCancelTest");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, Compression); }));
+}
+
+TEST_F(MeasuringTests, CancelTestDuringTheStartWaitReadsNothingMore) {
+    side(128)->setTestScript(Compression, {});
+    openScreen();
+    click("cbEngineCompression");
+    auto* timer = screen("SpecialDiags")->findChild<QTimer*>("Timer1");
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    click("cbEngineCompression");
+    click("cbCancelTest");
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, Compression); }));
+    QTest::qWait(500); // longer than the wait and the first tick
+    EXPECT_TRUE(messages().isEmpty()) << messages().toStdString();
+    EXPECT_EQ(ticks.count(), 0);
+    EXPECT_EQ(caption("cbEngineCompression"), "Engine Compression");
+}
+
+TEST_F(MeasuringTests, CylinderOptionsStartTheCountOfRunsAgain) {
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    // "Test All Cylinders" in the middle of a run: the count restarts at 0, which the frame's
+    // caption shows as 1.
+    ASSERT_TRUE(
+        QMetaObject::invokeMethod(screen("SpecialDiags"), "SSOption1_Click", Q_ARG(int, 0)));
+    ASSERT_TRUE(waitFor([&] { return messages().contains(": 1"); }, 60s));
+    EXPECT_EQ(control<QGroupBox>("Frame1")->title(), "Engine Compression Test 1");
+}
+
+// A cylinder box clicked while a measuring test's button is enabled says that the test data
+// start again; the cylinder cutout test's boxes say nothing of the kind.
+struct BoxCase {
+    const char* what;
+    const char* test; // the button that sets the test up
+    bool note;
+};
+
+class CylinderBoxNote : public MeasuringTests, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(CylinderBoxNote, IsShownAndKeptForTheResultsFile) {
+    const BoxCase& c = GetParam();
+    setConditions(0, 0, 0, 1);
+    openScreen();
+    click(c.test);
+    auto* box = control<QCheckBox>("SSCheck1(4)");
+    control<QCheckBox>("SSCheck1(1)")->setChecked(true);
+    box->setChecked(true); // the click's own toggle, then its handler
+    ASSERT_TRUE(QMetaObject::invokeMethod(screen("SpecialDiags"), "SSCheck1_Click", Q_ARG(int, 4)));
+    const QString note =
+        "\nChanging to a single cylinder test will reinitialize the test data buffers.\n\n";
+    EXPECT_EQ(messages().count(note), c.note ? 1 : 0) << messages().toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(control<QCheckBox>(("SSCheck1(" + std::to_string(i) + ")").c_str())->isChecked(),
+                  i == 4)
+            << i;
+    const std::string file = cancelWithResultsFile();
+    EXPECT_EQ(file.find("\r\nChanging to a single cylinder test will reinitialize the test data "
+                        "buffers.\r\n\r\n") != std::string::npos,
+              c.note)
+        << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tests, CylinderBoxNote,
+                         ::testing::Values(BoxCase{"run up", "cbEngRunUpTest", true},
+                                           BoxCase{"compression", "cbEngineCompression", true},
+                                           BoxCase{"cutout", "cbCylinderTest", false}),
+                         caseName<BoxCase>);
+
+TEST_F(MeasuringTests, RunUpHintFollowsTheButtonsCaption) {
+    setConditions(0, 600, 0, 1);
+    side(128)->setTestScript(RunUp, {}); // runs until stopped
+    openScreen();
+    QWidget* s = screen("SpecialDiags");
+    auto hintOver = [&](const char* name) {
+        window->setmessage("");
+        platform::setHelpContextId(s, 0);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(control(name), &enter);
+        return window->PromptBox()->text();
+    };
+    EXPECT_EQ(hintOver("cbEngRunUpTest"), "Engine Run Up Test");
+    EXPECT_EQ(platform::helpContextId(s), 205);
+    click("cbEngRunUpTest");
+    ASSERT_EQ(caption("cbEngRunUpTest"), "Start Test");
+    EXPECT_EQ(hintOver("cbEngRunUpTest"), "Start Engine Run Up");
+    EXPECT_EQ(platform::helpContextId(s), 205);
+    click("cbEngRunUpTest");
+    ASSERT_EQ(caption("cbEngRunUpTest"), "Stop Test");
+    EXPECT_EQ(hintOver("cbEngRunUpTest"), "Stop Engine Run Up");
+    EXPECT_EQ(hintOver("cbEngineCompression"), "Engine Compression Test") << "others keep theirs";
+    click("cbCancelTest");
+}
+
+// A close of the main window while the screen waits for a controller waits for the wait's
+// end; then the window closes, the started test is stopped and the trip codes are back.
+enum class CloseIn { LoadWait, StartWait, DataWait, KernelWait };
+
+struct CloseCase {
+    const char* what;
+    CloseIn in;
+};
+
+class CloseDuringAWait : public MeasuringTests, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringAWait, IsHeldUntilTheWaitEnds) {
+    const CloseCase& c = GetParam();
+    bool heldOpen = false;
+    auto closeNow = [&] {
+        window->close();
+        heldOpen = window->isVisible() && screen("SpecialDiags") != nullptr;
+    };
+    switch (c.in) {
+    case CloseIn::LoadWait: // the pause for the engine controller's software id
+        started();
+        click("SpecialDiagnostic");
+        closeNow();
+        break;
+    case CloseIn::StartWait:
+        side(128)->setTestScript(Compression, {});
+        openScreen();
+        click("cbEngineCompression");
+        click("cbEngineCompression");
+        closeNow();
+        break;
+    case CloseIn::DataWait:
+        openScreen();
+        click("cbEngineCompression");
+        click("cbEngineCompression");
+        ASSERT_TRUE(waitFor([&] { return dataRequests(Compression).size() == 1; }, 60s));
+        closeNow();
+        break;
+    case CloseIn::KernelWait:
+        setConditions(0, 600, 0, 1);
+        side(128)->setTestScript(RunUp, {});
+        openScreen();
+        click("cbEngRunUpTest");
+        truck().clearReceived();
+        // Comes in while the start's conditions are read from the vehicle controller.
+        QTimer::singleShot(0, window.get(), closeNow);
+        click("cbEngRunUpTest");
+        break;
+    }
+    EXPECT_TRUE(heldOpen);
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 60s));
+    switch (c.in) {
+    case CloseIn::LoadWait:
+        EXPECT_TRUE(control("cbBack")->isEnabled()) << "the load was finished";
+        break;
+    case CloseIn::StartWait:
+        EXPECT_FALSE(messages().isEmpty()) << "the status read after the wait";
+        EXPECT_TRUE(stopSent(128, Compression));
+        break;
+    case CloseIn::DataWait:
+        // Each record's wait ends in the next request: the close waits for the last.
+        EXPECT_EQ(dataRequests(Compression).size(), 6u);
+        EXPECT_TRUE(messages().contains(": 1"));
+        break;
+    case CloseIn::KernelWait:
+        // The reads were not cut: the start went out, and the close stopped it.
+        EXPECT_TRUE(waitFor([&] { return stopSent(128, RunUp); }));
+        EXPECT_EQ(starts(RunUp), (std::vector<std::uint8_t>{1}));
+        break;
+    }
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, CloseDuringAWait,
+                         ::testing::Values(CloseCase{"load wait", CloseIn::LoadWait},
+                                           CloseCase{"start wait", CloseIn::StartWait},
+                                           CloseCase{"data wait", CloseIn::DataWait},
+                                           CloseCase{"kernel wait", CloseIn::KernelWait}),
+                         caseName<CloseCase>);
 
 TEST_F(MeasuringTests, CompressionSetUpWithTheEngineRunning) {
     openScreen();

@@ -411,6 +411,20 @@ TEST(SelfTests, RunUpEvaluation) {
     EXPECT_EQ(cylinderAverage(std::vector<int>{0, 0, 1500}), 500);
 }
 
+TEST(SelfTests, RunUpHintFollowsTheCaption) {
+    struct Case {
+        const char* caption;
+        const char* hint;
+    };
+    for (const Case& c :
+         {Case{"Engine Run Up Test", "Engine Run Up Test"},
+          Case{"Start Test", "Start Engine Run Up"},
+          Case{"Start Engine Run Up", "Start Engine Run Up"},
+          Case{"Stop Test", "Stop Engine Run Up"}, Case{"STOP TEST", "Stop Engine Run Up"},
+          Case{"start test", "Start Engine Run Up"}, Case{"", "Engine Run Up Test"}})
+        EXPECT_EQ(runUpHint(c.caption), c.hint) << c.caption;
+}
+
 TEST(SelfTests, VaneLimits) {
     // Stored: maximum 0x0384 (900), minimum 0x0BB8 (3000), most significant byte first.
     const std::array<std::uint8_t, 4> table{0x03, 0x84, 0x0B, 0xB8};
