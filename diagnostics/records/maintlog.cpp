@@ -17,9 +17,6 @@ constexpr std::size_t IntervalBytesUsed = 16;
 constexpr std::size_t DueRecordSize = 12;
 constexpr int OilAndFilterRecord = 2;
 constexpr int FirstItemLine = 4; // index of the first item's title line
-constexpr double SecondsPerHour = 60.0 * 60.0;
-constexpr double SecondsPerDay = 86400.0;
-constexpr double SecondsPerMonth = 60.0 * 60.0 * 24.0 * 30.0;
 constexpr double DaysPerWeek = 7.0;
 constexpr double DaysPerMonth = 30.0;
 
@@ -75,11 +72,19 @@ struct Remaining {
     Value calendar;
 };
 
+// Seconds as hours, days and months of 30 days, divided as the controller's units are.
+double hours(double seconds) {
+    return seconds / 60 / 60;
+}
+double calendar(double seconds, CalendarUnit unit) {
+    return unit == CalendarUnit::Days ? seconds / 86400 : seconds / 60 / 60 / 24 / 30;
+}
+
 Remaining beforeNext(const MaintenanceReadings& r, int record, double distanceFactor) {
     const MaintenanceItem& item = maintenanceItems()[static_cast<std::size_t>(record)];
     Remaining out;
     // A due point of 0 is an interval that is switched off: nothing remains.
-    const auto remaining = [&](int nowEntry, int dueEntry, double scale) -> Value {
+    const auto remaining = [&](int nowEntry, int dueEntry, auto convert) -> Value {
         const auto due = ramValue(r, dueEntry);
         if (!due)
             return std::nullopt;
@@ -88,10 +93,11 @@ Remaining beforeNext(const MaintenanceReadings& r, int record, double distanceFa
         const auto now = ramValue(r, nowEntry);
         if (!now)
             return std::nullopt;
-        return double(*due) * scale - double(*now) * scale;
+        return convert(double(*due)) - convert(double(*now));
     };
-    out.distance = remaining(maintentry::Distance, item.dueEntry, distanceFactor);
-    out.hours = remaining(maintentry::EngineSeconds, item.dueEntry + 1, 1.0 / SecondsPerHour);
+    out.distance = remaining(maintentry::Distance, item.dueEntry,
+                             [&](double counts) { return counts * distanceFactor; });
+    out.hours = remaining(maintentry::EngineSeconds, item.dueEntry + 1, hours);
 
     const std::size_t dueAt = std::size_t(record) * DueRecordSize + 8;
     if (r.dueTable && r.dueTable->size() >= dueAt + 4) {
@@ -100,12 +106,9 @@ Remaining beforeNext(const MaintenanceReadings& r, int record, double distanceFa
         } else {
             const auto due = ramValue(r, item.dueEntry + 2);
             const auto now = ramValue(r, maintentry::Time);
-            if (due && now) {
-                const double seconds = double(*due) - double(*now);
-                const double per =
-                    item.calendar == CalendarUnit::Days ? SecondsPerDay : SecondsPerMonth;
-                out.calendar = session::RoundToDecimals(seconds / per, 1);
-            }
+            if (due && now)
+                out.calendar = session::RoundToDecimals(
+                    calendar(double(*due) - double(*now), item.calendar), 1);
         }
     }
     return out;
@@ -118,19 +121,18 @@ Remaining sinceLast(const MaintenanceReadings& r, int record, const Remaining& b
     if (!r.intervals || r.intervals->size() < at + IntervalBytesUsed)
         return {};
     const MaintenanceItem& item = maintenanceItems()[static_cast<std::size_t>(record)];
-    const auto passed = [&](std::size_t offset, double scale, const Value& left) -> Value {
+    const auto passed = [&](std::size_t offset, const Value& left, auto convert) -> Value {
         if (!left)
             return std::nullopt;
-        const double value = double(dword(*r.intervals, at + offset)) * scale - *left;
+        const double value = convert(double(dword(*r.intervals, at + offset))) - *left;
         if (value < 0 || (r.pocChanged && record == OilAndFilterRecord))
             return 0.0;
         return value;
     };
-    const double calendarScale =
-        item.calendar == CalendarUnit::Days ? 1.0 / SecondsPerDay : 1.0 / SecondsPerMonth;
-    return {passed(0, distanceFactor, before.distance),
-            passed(6, 1.0 / SecondsPerHour, before.hours),
-            passed(12, calendarScale, before.calendar)};
+    return {passed(0, before.distance, [&](double counts) { return counts * distanceFactor; }),
+            passed(6, before.hours, hours), passed(12, before.calendar, [&](double seconds) {
+                return calendar(seconds, item.calendar);
+            })};
 }
 
 std::string title(const MaintenanceReadings& r, int record) {

@@ -263,6 +263,7 @@ TEST(MaintenanceLog, BeforeNextAndSinceLastValues) {
         {"half a month", 0, 3, 15 * D, 90 * D, " 2 weeks", " 3 months"},
         {"overdue month in weeks", 0, 3, -15 * D, 90 * D, "-2 weeks", " 4 months"},
         {"since last under a month", 0, 3, 60 * D, 80 * D, " 2 months", " 3 weeks"},
+        {"since last exactly one month", 5, 3, 30 * D, 60 * D, " 1 months", " 1 months"},
         {"calendar left larger than the interval", 0, 3, 60 * D, 30 * D, " 2 months", " 0 weeks"},
     };
     for (const Case& c : cases) {
