@@ -351,6 +351,20 @@ TEST_F(MaintenanceLog, SaveOverwriteAndFailures) {
     EXPECT_EQ(boxes.shown().size(), 3u);
 }
 
+TEST_F(MaintenanceLog, FileNameKeepsTheSafeCharactersOfTheChassisSerial) {
+    loadTruck("maintenance_log.json");
+    for (int i = 0; i < 6; ++i)
+        side(142)->setEntry(static_cast<std::uint16_t>(345 + i),
+                            Bytes{static_cast<std::uint8_t>("A/B*-1"[i])});
+    started();
+    ASSERT_TRUE(window->open(tvx3::records::MaintenanceLogCommand));
+    fileDialogs.answerCancel();
+    click("Save");
+    ASSERT_EQ(fileDialogs.asked().size(), 1u);
+    EXPECT_EQ(fileDialogs.asked()[0].dir, QDir::home().filePath("KDAB-1.MTN"));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 // The load's time against the truck at the program's own clock: within 1.2 times the
 // pauses of the reads made and the time the bytes take on the 9600 baud link.
 TEST_F(MaintenanceLog, LoadTimeWithinTheReadPausesAndTheWire) {

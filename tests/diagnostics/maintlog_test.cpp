@@ -283,6 +283,24 @@ TEST(MaintenanceLog, BeforeNextAndSinceLastValues) {
     }
 }
 
+TEST(MaintenanceLog, CountersFromTwoToThe31AreUnsigned) {
+    MaintenanceReadings r = fullReadings(41);
+    r.ram[maintentry::EngineSeconds] = 3'600'000'000u;
+    r.ram[156] = 3'600'360'000u;
+    r.ram[maintentry::Time] = 4'000'000'000u;
+    r.ram[157] = 4'000'000'000u + 10 * Day;
+    auto intervals = tables::MaintenanceMinderControlData::decode(*r.intervals);
+    intervals[1].engineSeconds = 2'160'000'000u;
+    intervals[1].timeSeconds = 3'000'000'000u;
+    r.intervals = tables::MaintenanceMinderControlData::encode(intervals);
+    const MaintenanceLines lines = build(r);
+    const int oil = positionOf(41, 1);
+    EXPECT_EQ(trimmed(beforeNext(itemLine(lines, oil, 2))), " 100");
+    EXPECT_EQ(trimmed(sinceLast(itemLine(lines, oil, 2))), " 599900");
+    EXPECT_EQ(trimmed(beforeNext(itemLine(lines, oil, 3))), " 10 days");
+    EXPECT_EQ(trimmed(sinceLast(itemLine(lines, oil, 3))), " 34712 days");
+}
+
 TEST(MaintenanceLog, ADuePointOfZero) {
     // The due table's time of 0 wins over the live due time; a live due point of 0 leaves
     // nothing to go and the whole interval passed.
