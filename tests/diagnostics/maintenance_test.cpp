@@ -285,6 +285,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MaintenanceLog, ResetOpensTheDialogAndReloadsWhenItCloses) {
     open();
+    // The buttons: captions, status-line hints and help topics.
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        int help;
+    };
+    for (const Button& b :
+         {Button{"Pause", "Reset", "Reset", -1}, Button{"Save", "Save", "Save", 185},
+          Button{"Back", "Back", "Back", -1}}) {
+        EXPECT_EQ(control(b.name)->text(), b.caption) << b.name;
+        EXPECT_EQ(control(b.name)->property("statusHint").toString(), b.hint) << b.name;
+        EXPECT_EQ(control(b.name)->property("hintHelp").toInt(), b.help) << b.name;
+    }
+    EXPECT_TRUE(control<QPlainTextEdit>("Text1")->isReadOnly());
     auto* screenBefore = log();
     truck().clearReceived();
     closeNextDialog();
