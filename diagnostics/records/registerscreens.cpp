@@ -4,6 +4,7 @@
 #include "diagnostics/records/vehicledatalog.h"
 #include "diagnostics/records/vehiclehistory.h"
 #include "diagnostics/records/vehicleinfo.h"
+#include "diagnostics/records/vehiclemaintenance.h"
 
 #include "diagnostics/shell/registerscreens.h"
 
@@ -22,6 +23,7 @@ void registerScreens(ScreenRegistry& registry) {
     registry.add(VehicleInformationCommand, factory<VehicleInfo>());
     registry.add(VehicleHistoryCommand, factory<VehicleHistory>());
     registry.add(VehicleDataLogCommand, factory<VehicleDataLog>());
+    registry.add(MaintenanceLogCommand, factory<VehicleMaintenance>());
 }
 
 } // namespace tvx3::records

@@ -1,0 +1,147 @@
+#include "diagnostics/records/vehiclemaintenance.h"
+
+#include "diagnostics/records/maintreads.h"
+#include "diagnostics/records/maintreset.h"
+#include "diagnostics/shell/faultreport.h"
+#include "diagnostics/shell/mdimain.h"
+#include "diagnostics/shell/programdata.h"
+#include "diagnostics/shell/registerscreens.h"
+
+#include "session/dalform.h"
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "codec/cp1252.h"
+#include "forms/dialogs.h"
+#include "forms/help.h"
+#include "forms/hourglass.h"
+#include "forms/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace tvx3::records {
+
+namespace {
+
+constexpr int ResetHelpContext = 181;
+constexpr int SaveHelpContext = 185;
+constexpr const char* Prompt = "Select your choice";
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int top) {
+    auto* b = placed<QPushButton>(parent, name, {240, top, 1335, 450});
+    b->setText(caption);
+    return b;
+}
+
+QString shownText(const std::string& bytes) {
+    return QString::fromStdString(platform::cp1252ToUtf8(bytes));
+}
+
+void saveFailed(const QString& path, const QString& reason) {
+    platform::MsgBox("Could not save " + path + ": " + reason, "Save");
+}
+
+} // namespace
+
+VehicleMaintenance::VehicleMaintenance(MDIMain& main) : Screen(main) {
+    setObjectName("VehicleMaintenance");
+    Text1_ = placed<QPlainTextEdit>(this, "Text1", {0, 0, 7575, 6375});
+    Text1_->setReadOnly(true);
+    Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(8.25);
+    Text1_->setFont(font);
+    auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 0, 1815, 6375});
+    Pause_ = button(frame, "Pause", "Reset", 360);
+    Save_ = button(frame, "Save", "Save", 960);
+    Back_ = button(frame, "Back", "Back", 2400);
+    setHint(Back_, "Back");
+    setHint(Pause_, "Reset");
+    setHint(Save_, "Save", SaveHelpContext);
+    setPromptArea(frame);
+    setColumns(Text1_, frame);
+    connect(Pause_, &QPushButton::clicked, this, &VehicleMaintenance::Pause_Click);
+    connect(Save_, &QPushButton::clicked, this, &VehicleMaintenance::Save_Click);
+    connect(Back_, &QPushButton::clicked, this, &VehicleMaintenance::Back_Click);
+}
+
+void VehicleMaintenance::Form_Activate() {
+    if (activated_)
+        return;
+    activated_ = true;
+    programData().PromptText = Prompt;
+    main().setmessage(Prompt);
+    load();
+}
+
+void VehicleMaintenance::load() {
+    const std::vector<QPushButton*> held{Save_, Pause_, Back_};
+    for (QPushButton* b : held)
+        b->setEnabled(false);
+    {
+        const platform::Hourglass hourglass;
+        session::SendLinkOn(session::EecuMid);
+        session::SendLinkOn(session::VecuMid);
+        Load_Data();
+        session::SendLinkOff(session::EecuMid);
+        session::SendLinkOff(session::VecuMid);
+    }
+    for (QPushButton* b : held)
+        b->setEnabled(true);
+}
+
+void VehicleMaintenance::Load_Data() {
+    MaintenanceLoad load = readMaintenance(softwareStep());
+    load.readings.pocChanged = programData().PocChanged;
+    text_ = maintenanceText(maintenanceLog(load.readings, unitNames(), unitFactors()));
+    Text1_->setPlainText(shownText(text_));
+    if (!load.complete)
+        main().setmessage(MaintenanceReadFailed);
+}
+
+void VehicleMaintenance::Pause_Click() {
+    {
+        MaintReset dialog(main(), this);
+        dialog.exec();
+    }
+    platform::setHelpContextId(this, ResetHelpContext);
+    load();
+}
+
+void VehicleMaintenance::Save_Click() {
+    const QString name =
+        QString::fromStdString(ChassisFileName(programData().ChassisSerialNumber, ".MTN"));
+    const QString chosen = platform::getSaveFileName(this, "Save", QDir::home().filePath(name),
+                                                     "Maint Files (*.mtn);;All Files (*)");
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo::exists(chosen) &&
+        platform::MsgBox("The file " + chosen + " already exists. Do you wish to overwrite it?",
+                         "Save", platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes)
+        return;
+    QFile file(chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        saveFailed(chosen, file.errorString());
+        return;
+    }
+    const qint64 written = file.write(text_.data(), static_cast<qint64>(text_.size()));
+    if (written != static_cast<qint64>(text_.size()) || !file.flush()) {
+        saveFailed(chosen, file.errorString());
+        return;
+    }
+    file.close();
+}
+
+void VehicleMaintenance::Back_Click() {
+    // The menu comes back as it was left, the status line empty.
+    MDIMain& window = main();
+    window.open(shell::DiagnosticTools);
+    window.setmessage("");
+}
+
+} // namespace tvx3::records
