@@ -14,8 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-#include <iostream>
 #include <iterator>
 
 using namespace tvx3test;
@@ -380,30 +378,15 @@ TEST_F(MaintenanceLog, FileNameKeepsTheSafeCharactersOfTheChassisSerial) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-// The load's time against the truck at the program's own clock: within 1.2 times the
-// pauses of the reads made and the time the bytes take on the 9600 baud link.
-TEST_F(MaintenanceLog, LoadTimeWithinTheReadPausesAndTheWire) {
+// A full load at step 36 with the sensors on: the reads the load time is made of (the time
+// itself is measured by bench/records/maintenance_log_load_bench).
+TEST_F(MaintenanceLog, AFullLoadMakesItsValueAndTableReads) {
     loadTruck("maintenance_log.json");
     started();
-    const testsupport::TestClock realTime(testsupport::RealTime);
-    truck().clearBusBytes();
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(window->open(tvx3::records::MaintenanceLogCommand));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::size_t tables = tableReads().size();
-    const std::size_t values = ramMonitorReads().size() - tables;
-    // A value read pauses 150 ms after its request; a table read looks its number up (150 ms
-    // and a 150 ms gap) and reads the table (150 ms and a 150 ms gap).
-    const double pauses = 0.150 * double(values) + 0.600 * double(tables);
-    const sim::Truck::BusBytes bytes = truck().busBytes();
-    const double wire = double(bytes.fromTool + bytes.toTool) * 10.0 / 9600.0;
-    std::cout << "maintenance log load: " << values << " RAM-monitor reads, " << tables
-              << " table reads, pauses " << pauses << " s, wire " << wire << " s, measured "
-              << seconds << " s, ratio " << seconds / (pauses + wire) << "\n";
-    EXPECT_EQ(values, 54u);
+    EXPECT_EQ(ramMonitorReads().size() - tables, 54u);
     EXPECT_EQ(tables, 5u);
-    EXPECT_LE(seconds, 1.2 * (pauses + wire));
 }
 
 } // namespace
