@@ -5,6 +5,8 @@
 
 #include "diagnostics/records/maintreset.h"
 
+#include "hub_check.h"
+
 #include <QTimer>
 
 #include <array>
@@ -154,6 +156,24 @@ protected:
         EXPECT_EQ(d.eeprom, Bytes(12, 0x11));
     }
 
+    // The items in two columns (eight left, seven right), Cancel below, all inside the dialog,
+    // every caption whole.
+    void expectLayout() {
+        for (int i = 0; i < 15; ++i) {
+            const std::string name = "Command" + std::to_string(i + 1);
+            const QPushButton* b = item(name.c_str());
+            ASSERT_NE(b, nullptr) << name;
+            const bool left = i < 8;
+            EXPECT_EQ(b->geometry(), hubtest::pixels({left ? 480 : 3480,
+                                                      120 + 480 * (left ? i : i - 8), 2655, 375}))
+                << name;
+            EXPECT_TRUE(dialog->rect().contains(b->geometry())) << name;
+        }
+        EXPECT_TRUE(dialog->rect().contains(item("Command20")->geometry()));
+        EXPECT_EQ(item("Command20")->text(), "Cancel");
+        hubtest::expectCaptionsFit(dialog.get());
+    }
+
     platform::MsgBoxScript& box() { return *dialogBoxes; }
     const platform::MsgBoxScript& box() const { return *dialogBoxes; }
 
@@ -171,6 +191,7 @@ const Bytes PowerSteeringRequest{172, 254, 142, 83, 3, 3, 175, 0};
 TEST_F(MaintResetTest, AnItemResetMovesTheDuePoint) {
     openAt(41);
     EXPECT_EQ(dialog->windowTitle(), "Maintenance Reset");
+    expectLayout();
     EXPECT_EQ(item("Command10")->text(), "Power Steering");
     box().answer(MsgBoxResult::Yes);
     press("Command10");
@@ -280,6 +301,7 @@ TEST_F(MaintResetTest, StepFortyFiveButtons) {
                                                             {"Command15", "Customer Defined 1"}};
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(item(name)->text(), caption) << name;
+    expectLayout();
     box().answer(MsgBoxResult::Yes).answer(MsgBoxResult::Yes);
     press("Command14");
     press("Command15");
