@@ -476,3 +476,29 @@ INSTANTIATE_TEST_SUITE_P(
                               {Confirm, Enable, "CAUTION", "", ""},
                               70}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "Oil Change" shows the hourglass while its handler runs; "Oil Change and Filter" does not.
+// Both leave the pointer as it was.
+class MaintResetPointer : public MaintResetTest,
+                          public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(MaintResetPointer, DuringTheRequest) {
+    const auto& [button, hourglass] = GetParam();
+    openAt(30);
+    box().answer(MsgBoxResult::Yes);
+    std::optional<bool> waitPointer;
+    QTimer::singleShot(40, dialog.get(), [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        waitPointer = c && c->shape() == Qt::WaitCursor;
+    });
+    press(button);
+    ASSERT_TRUE(waitPointer.has_value());
+    EXPECT_EQ(*waitPointer, hourglass);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(tvx3::programData().PocChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(OilItems, MaintResetPointer,
+                         ::testing::Values(std::pair{"Command1", true},
+                                           std::pair{"Command2", false}),
+                         [](const auto& info) { return std::string(info.param.first); });
