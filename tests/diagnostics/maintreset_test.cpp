@@ -328,6 +328,7 @@ struct PocPath {
     int resets;
     std::vector<std::string> titles;
     std::uint16_t index;
+    bool intervalNumberRefused = false; // the read of RAM-monitor entry 248
 };
 
 class MaintResetPocTruck : public MaintResetTest, public ::testing::WithParamInterface<PocPath> {};
@@ -339,6 +340,9 @@ TEST_P(MaintResetPocTruck, TruckTablesAfterThePath) {
     side(142)->addTable(OptionTable, option, 224);
     side(142)->setEntry(731, Bytes{c.enabled});
     openAt(c.step);
+    if (c.intervalNumberRefused)
+        side(142)->setFault(sim::Request::ramMonitorRead,
+                            {.kind = sim::ReplyFault::Kind::refusal, .after = 1, .times = 1});
     if (c.refuseSecondWrite)
         side(142)->setFault(sim::Request::tableWrite,
                             {.kind = sim::ReplyFault::Kind::refusal, .after = 1, .times = 1});
@@ -375,6 +379,13 @@ TEST_P(MaintResetPocTruck, TruckTablesAfterThePath) {
         announced =
             announced || b.text.contains("now ENABLED.") || b.text.contains("now DISABLED.");
     EXPECT_EQ(announced, c.changed);
+    if (c.intervalNumberRefused) {
+        EXPECT_EQ(box().shown().back().text,
+                  "Failed to read table number Maintenance Minder Control Data");
+        // Neither the option nor the flag was read.
+        const std::vector<int> reads = ramMonitorReads();
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), 731), 0);
+    }
     if (c.refuseSecondWrite) {
         ASSERT_EQ(box().shown().size(), 5u);
         EXPECT_EQ(box().shown()[3].text, "Failed to clear time of oil and filter issue");
@@ -474,7 +485,24 @@ INSTANTIATE_TEST_SUITE_P(
                               {IntervalTable},
                               1,
                               {Confirm, Enable, "CAUTION", "", ""},
-                              70}),
+                              70},
+                      // Without the interval table's number the dialogue is left out; the
+                      // reset still goes.
+                      PocPath{"IntervalTableNumberUnread",
+                              41,
+                              "Command2",
+                              1,
+                              0,
+                              {MsgBoxResult::Yes},
+                              false,
+                              {},
+                              0,
+                              false,
+                              {},
+                              0,
+                              {Confirm, ""},
+                              70,
+                              true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // "Oil Change" shows the hourglass while its handler runs; "Oil Change and Filter" does not.
