@@ -128,7 +128,8 @@ void MaintReset::Command20_Click() {
 }
 
 void MaintReset::reject() {
-    Command20_Click();
+    if (!busy_)
+        QDialog::reject();
 }
 
 void MaintReset::closeEvent(QCloseEvent* event) {
@@ -136,8 +137,7 @@ void MaintReset::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    main_.setmessage("");
-    event->accept();
+    QDialog::closeEvent(event);
 }
 
 } // namespace tvx3::records

@@ -288,6 +288,7 @@ TEST_F(MaintResetTest, TheWaitHoldsTheDialog) {
     // Afterwards Cancel clears the status line and closes the dialog.
     window->setmessage("something");
     press("Command20");
+    EXPECT_EQ(window->PromptBox()->text(), "");
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
