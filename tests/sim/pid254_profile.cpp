@@ -205,9 +205,10 @@ void addTrips(ProprietarySide& side, const json& t, const std::string& where) {
 } // namespace
 
 void applyProprietaryProfile(Controller& controller, const json& c, const std::string& where) {
-    const char* keys[] = {"tables",  "ramMonitor",    "passwords",
-                          "tests",   "switchData",    "refusesWithStoredFaults",
-                          "history", "engineHistory", "trips"};
+    const char* keys[] = {"tables",    "ramMonitor",    "passwords",
+                          "tests",     "switchData",    "refusesWithStoredFaults",
+                          "history",   "engineHistory", "trips",
+                          "maintReset"};
     if (std::none_of(std::begin(keys), std::end(keys),
                      [&](const char* k) { return c.contains(k); }))
         return;
@@ -282,6 +283,23 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
     }
     if (c.contains("switchData"))
         side->setSwitchData(bytesOf(c["switchData"], where + ".switchData"));
+    if (c.contains("maintReset")) {
+        const json& m = c["maintReset"];
+        const std::string at = where + ".maintReset";
+        if (!m.is_object())
+            fail(at, "expected an object");
+        ProprietarySide::MaintReset reset;
+        const std::string mode = m.value("mode", "accept");
+        if (mode == "nak")
+            reset.mode = ProprietarySide::MaintReset::Mode::nak;
+        else if (mode == "silence")
+            reset.mode = ProprietarySide::MaintReset::Mode::silence;
+        else if (mode != "accept")
+            fail(at + ".mode", "expected \"accept\", \"nak\" or \"silence\"");
+        if (m.contains("echo"))
+            reset.echo = static_cast<std::uint16_t>(number(m["echo"], at + ".echo", 0xFFFF));
+        side->setMaintReset(reset);
+    }
     if (c.contains("refusesWithStoredFaults")) {
         const json& value = c["refusesWithStoredFaults"];
         if (!value.is_boolean())

@@ -34,6 +34,10 @@
 //                                        snapshots (directory entry 280, table 85 unless
 //                                        "totalsTable") in the step's layout, the table of
 //                                        entry 276 (86 unless "tripTable"), and the trip reset
+//   "maintReset": {"mode": "nak", "echo": 5}
+//                                        how the maintenance item reset answers: "accept"
+//                                        (the default), "nak" (echoing the index asked for,
+//                                        or "echo" when given) or "silence"
 //
 // A controller with none of them has no PID 254 side.
 

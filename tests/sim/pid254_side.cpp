@@ -1,6 +1,7 @@
 #include "pid254_side.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <span>
 
@@ -40,6 +41,29 @@ constexpr std::uint8_t statusStarted = 0;
 constexpr std::uint8_t statusActive = 1;
 constexpr std::uint8_t statusNotActive = 2;
 constexpr std::uint8_t statusStopped = 4;
+
+// The maintenance item reset: its sub-command, the items' due distance entries N by record,
+// the live counters, and the layouts of the interval and due records.
+constexpr std::uint8_t maintItemResetCommand = 3;
+constexpr std::array<std::uint16_t, 15> maintDueEntries{150, 155, 70,  195, 190, 185, 180, 175,
+                                                        170, 165, 160, 135, 130, 125, 90};
+constexpr std::array<std::uint16_t, 3> maintCounterEntries{4, 8, 10};
+constexpr std::uint16_t maintIntervalsEntry = 248;
+constexpr std::uint16_t maintDueEntry = 266;
+constexpr std::size_t intervalRecord = 18;
+constexpr std::array<std::size_t, 3> intervalOffsets{0, 6, 12};
+constexpr std::size_t dueRecord = 12;
+constexpr std::size_t recordsStart = 2;
+
+std::uint32_t dword(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+Bytes dwordBytes(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+}
 
 std::uint16_t word(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
@@ -103,6 +127,16 @@ void ProprietarySide::addTable(std::uint8_t number, Bytes image,
 void ProprietarySide::setTripReset(std::vector<SnapshotCopy> copies) {
     std::lock_guard lock(mutex_);
     tripReset_ = std::move(copies);
+}
+
+void ProprietarySide::setMaintReset(MaintReset reset) {
+    std::lock_guard lock(mutex_);
+    maintReset_ = reset;
+}
+
+std::vector<std::uint16_t> ProprietarySide::maintResets() const {
+    std::lock_guard lock(mutex_);
+    return maintResets_;
 }
 
 void ProprietarySide::setRamImage(std::uint8_t number, Bytes image) {
@@ -559,6 +593,10 @@ void ProprietarySide::resetCommand(const Controller& c, const ProprietaryMessage
                                    Controller::Replies& out) {
     if (m.data.size() < 2)
         return;
+    if (m.data[0] == maintItemResetCommand && m.data.size() >= 3) {
+        maintItemReset(c, m, out);
+        return;
+    }
     const auto fault = faultFor(Request::resetCommand);
     resetCommands_.emplace_back(m.data[0], m.data[1]);
     const std::uint8_t done = isRefusal(fault) ? 0 : 1;
@@ -566,6 +604,66 @@ void ProprietarySide::resetCommand(const Controller& c, const ProprietaryMessage
     if (done && !silent && m.data[0] == 2 && m.data[1] == 20)
         takeTripSnapshots();
     deliver({c.proprietaryReply(m.from, idResetCommand, Bytes{m.data[0], done})}, fault, out);
+}
+
+void ProprietarySide::maintItemReset(const Controller& c, const ProprietaryMessage& m,
+                                     Controller::Replies& out) {
+    const auto fault = faultFor(Request::resetCommand);
+    resetCommands_.emplace_back(m.data[0], m.data[1]);
+    const std::uint16_t index = word(m.data, 1);
+    maintResets_.push_back(index);
+    if (maintReset_.mode == MaintReset::Mode::silence ||
+        (fault && fault->kind == ReplyFault::Kind::silence))
+        return;
+    const bool accepted =
+        maintReset_.mode == MaintReset::Mode::accept && !isRefusal(fault) && moveDuePoint(index);
+    const std::uint16_t echo = !accepted && maintReset_.echo ? *maintReset_.echo : index;
+    deliver({c.proprietaryReply(m.from, idResetCommand,
+                                Bytes{static_cast<std::uint8_t>(accepted ? 1 : 0),
+                                      static_cast<std::uint8_t>(echo),
+                                      static_cast<std::uint8_t>(echo >> 8)})},
+            fault, out);
+}
+
+std::uint32_t ProprietarySide::entryValue(std::uint16_t index) const {
+    const auto it = entries_.find(index);
+    Bytes b(4, 0);
+    if (it != entries_.end())
+        std::copy_n(it->second.begin(), std::min<std::size_t>(4, it->second.size()), b.begin());
+    return dword(b, 0);
+}
+
+ProprietarySide::Table* ProprietarySide::tableOfEntry(std::uint16_t index) {
+    const auto entry = entries_.find(index);
+    if (entry == entries_.end() || entry->second.empty())
+        return nullptr;
+    const auto it = tables_.find(entry->second.front());
+    return it == tables_.end() ? nullptr : &it->second;
+}
+
+bool ProprietarySide::moveDuePoint(std::uint16_t index) {
+    const auto found = std::find(maintDueEntries.begin(), maintDueEntries.end(), index);
+    if (found == maintDueEntries.end())
+        return false;
+    const auto r = static_cast<std::size_t>(found - maintDueEntries.begin());
+    const Table* intervals = tableOfEntry(maintIntervalsEntry);
+    const std::size_t from = recordsStart + intervalRecord * r;
+    Bytes due;
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::uint32_t interval = 0;
+        if (intervals && intervals->ram.size() >= from + intervalRecord)
+            interval = dword(intervals->ram, from + intervalOffsets[k]);
+        const Bytes value = dwordBytes(entryValue(maintCounterEntries[k]) + interval);
+        entries_[static_cast<std::uint16_t>(index + k)] = value;
+        due.insert(due.end(), value.begin(), value.end());
+    }
+    if (Table* dueTable = tableOfEntry(maintDueEntry)) {
+        const std::size_t at = recordsStart + dueRecord * r;
+        for (Bytes* image : {&dueTable->ram, &dueTable->eeprom})
+            if (image->size() >= at + dueRecord)
+                std::copy(due.begin(), due.end(), image->begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return true;
 }
 
 void ProprietarySide::takeTripSnapshots() {

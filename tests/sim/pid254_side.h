@@ -20,6 +20,10 @@
 //                                   codes remain, when set up so)
 //   83 command, reference           83 [command, 1]; the trip reset (2, 20) first takes the
 //                                   snapshots set up for it
+//   83 3, index (two bytes)         maintenance item reset: 83 [status, index]; accepted, the
+//                                   item's due point (entries N..N+2 and its record of the
+//                                   table of entry 266) becomes the counters of entries 4, 8
+//                                   and 10 plus its interval record (table of entry 248)
 //   68 test, 1 [, parameter]        start: 68 status [test, 4, 0, 0]
 //   68 test, 2                      poll: status 1 while running, the script's end status
 //                                   (3 unless set) when its polls ran out, 2 when not running;
@@ -130,6 +134,14 @@ public:
         std::uint16_t offset = 0;
     };
     void setTripReset(std::vector<SnapshotCopy> copies);
+    // How the maintenance item reset answers: accepted; refused (status 0) echoing the index
+    // asked for, or `echo` when set; or not at all. A fault set for reset commands also
+    // applies (a refusal answers status 0).
+    struct MaintReset {
+        enum class Mode { accept, nak, silence } mode = Mode::accept;
+        std::optional<std::uint16_t> echo;
+    };
+    void setMaintReset(MaintReset reset);
     // A fault for the reads of one table from one offset only; its `after` and `times` count
     // those reads. It goes before a fault set for all table reads.
     void setReadFault(std::uint8_t table, std::uint16_t offset, ReplyFault fault);
@@ -166,6 +178,7 @@ public:
     // Requests of a kind since its fault was last set or the faults cleared.
     int requestCount(Request request) const;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> resetCommands() const; // message 83
+    std::vector<std::uint16_t> maintResets() const; // the item indexes of the item resets
     bool linkOn() const;
     int resets() const;
     TestState test(std::uint8_t number) const;
@@ -230,6 +243,11 @@ private:
     void diagnosticTest(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
     // The trip reset's copies; with the lock held.
     void takeTripSnapshots();
+    void maintItemReset(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
+    // The item's new due point; false for an index that names no item. With the lock held.
+    bool moveDuePoint(std::uint16_t index);
+    std::uint32_t entryValue(std::uint16_t index) const;
+    Table* tableOfEntry(std::uint16_t index);
     // 66 replies with data, addressed to to, at most keep bytes of it.
     Controller::Replies readReplies(const Controller& c, std::uint8_t to, const Bytes& data,
                                     std::optional<ReplyFault> fault) const;
@@ -266,6 +284,8 @@ private:
     std::vector<std::uint8_t> saves_;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> resetCommands_;
     std::vector<SnapshotCopy> tripReset_;
+    MaintReset maintReset_;
+    std::vector<std::uint16_t> maintResets_;
     std::vector<Late> late_;
     bool linkOn_ = false;
     int resets_ = 0;

@@ -488,4 +488,79 @@ TEST(Pid254Profiles, ProfileSectionsAndTheirMistakes) {
     }
 }
 
+// The maintenance item reset (83 with 3 and the item's index): accepted, the item's due point
+// becomes the live counters plus its interval record, in the RAM entries and in both images
+// of the due table; refused or silent, nothing moves.
+TEST(Pid254Profiles, MaintenanceItemReset) {
+    // Record 7 (entries 175-177): intervals 1000 (0.01 km), 7200 s, 86400 s at offset 128.
+    const std::string profile =
+        R"({"controllers": [{"mid": 142,
+        "tables": [{"number": 48, "entry": 248, "size": 272,
+                    "image": [)" +
+        [] {
+            std::string image;
+            for (int i = 0; i < 128; ++i)
+                image += "0, ";
+            return image + R"(232, 3, 0, 0, 0, 0, 32, 28, 0, 0, 0, 0, 128, 81, 1, 0]},
+                   {"number": 49, "entry": 266, "size": 182}],
+        "ramMonitor": {"4": [16, 0, 0, 0], "8": [1, 0, 0, 0], "10": [0, 0, 0, 255],
+                       "175": [9, 9, 9, 9]})";
+        }();
+    const struct {
+        const char* name;
+        std::string mode;
+        Replies replies;
+        bool moved;
+    } cases[] = {
+        {"accepted", "", {{142, 254, 172, 83, 3, 1, 175, 0}}, true},
+        {"refused",
+         R"(, "maintReset": {"mode": "nak"})",
+         {{142, 254, 172, 83, 3, 0, 175, 0}},
+         false},
+        {"refused for another item",
+         R"(, "maintReset": {"mode": "nak", "echo": 261})",
+         {{142, 254, 172, 83, 3, 0, 5, 1}},
+         false},
+        {"silent", R"(, "maintReset": {"mode": "silence"})", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Truck truck;
+        truck.setBroadcastInterval(0ms);
+        sim::loadProfile(truck, profile + c.mode + "}]}");
+        const auto side = truck.controller(142)->proprietarySide();
+        truck.fromTool(Bytes{172, 254, 142, 83, 3, 3, 175, 0});
+        Replies out;
+        while (auto m = truck.waitToTool(0ms))
+            out.push_back(m->bytes);
+        EXPECT_EQ(out, c.replies);
+        EXPECT_EQ(side->maintResets(), std::vector<std::uint16_t>{175});
+        const Bytes due{0xF8, 3, 0, 0, 0x21, 0x1C, 0, 0, 0x80, 0x51, 1, 0xFF};
+        const auto at = [](const std::optional<Bytes>& image) {
+            return Bytes(image->begin() + 86, image->begin() + 98);
+        };
+        if (c.moved) {
+            EXPECT_EQ(side->entry(175), (Bytes{0xF8, 3, 0, 0}));
+            EXPECT_EQ(side->entry(176), (Bytes{0x21, 0x1C, 0, 0}));
+            EXPECT_EQ(side->entry(177), (Bytes{0x80, 0x51, 1, 0xFF}));
+            EXPECT_EQ(at(side->ramImage(49)), due);
+            EXPECT_EQ(at(side->eepromImage(49)), due);
+        } else {
+            EXPECT_EQ(side->entry(175), (Bytes{9, 9, 9, 9}));
+            EXPECT_EQ(at(side->ramImage(49)), Bytes(12, 0));
+            EXPECT_EQ(at(side->eepromImage(49)), Bytes(12, 0));
+        }
+    }
+    // An index that names no item is refused with its own echo.
+    sim::Truck truck;
+    truck.setBroadcastInterval(0ms);
+    sim::loadProfile(truck, profile + "}]}");
+    truck.fromTool(Bytes{172, 254, 142, 83, 3, 3, 176, 0});
+    const auto reply = truck.waitToTool(0ms);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->bytes, (Bytes{142, 254, 172, 83, 3, 0, 176, 0}));
+    EXPECT_THROW(sim::loadProfile(truck, profile + R"(, "maintReset": {"mode": "late"}}]})"),
+                 sim::ProfileError);
+}
+
 } // namespace
