@@ -10,10 +10,13 @@
 
 #include "profile.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 using namespace tvx3test;
@@ -310,6 +313,69 @@ TEST_F(MaintenanceLog, ResetOpensTheDialogAndReloadsWhenItCloses) {
     EXPECT_EQ(tableReads().size(), 5u);
     EXPECT_TRUE(loadFramed());
     EXPECT_TRUE(control("Pause")->isEnabled());
+}
+
+// The Fuel Filter block of the shown log: its label line and the three value lines.
+std::vector<std::string> fuelFilterBlock(const std::string& shown) {
+    std::vector<std::string> lines;
+    std::size_t at = shown.find("\nFuel Filter");
+    if (at == std::string::npos)
+        return lines;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t begin = at + 1;
+        at = shown.find('\n', begin);
+        lines.push_back(shown.substr(begin, at - begin));
+    }
+    return lines;
+}
+
+// Since Last of a value line: the text from column 46 on, without the padding.
+std::string sinceLast(const std::string& line) {
+    std::string out = line.size() > 46 ? line.substr(46) : std::string();
+    out.erase(out.find_last_not_of(' ') + 1);
+    return out;
+}
+
+TEST_F(MaintenanceLog, AnItemResetMovesTheDuePointAndTheReloadedLogShowsIt) {
+    open();
+    const std::vector<std::string> before = fuelFilterBlock(shownBytes());
+    ASSERT_EQ(before.size(), 4u) << shownBytes();
+    ASSERT_EQ(sinceLast(before[1]), " 10679");
+    const Bytes dueBefore = *side(142)->entry(195);
+    // In the dialog: Fuel Filter, confirmed; then the dialog is closed.
+    boxes.answer(platform::MsgBoxResult::Yes);
+    QString dialogName;
+    std::function<void()> act = [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, act);
+            return;
+        }
+        dialogName = d->objectName();
+        if (auto* b = d->findChild<QPushButton*>("Command3"))
+            b->click();
+        d->reject();
+    };
+    QTimer::singleShot(0, act);
+    truck().clearReceived();
+    click("Pause");
+    EXPECT_EQ(dialogName, "MaintReset");
+    // The truck took the request for index 195 and moved the item's due distance.
+    bool requested = false;
+    for (const Bytes& m : truck().received())
+        requested = requested || (m.size() >= 8 && m[2] == 142 && m[3] == 83 && m[5] == 3 &&
+                                  m[6] == 195 && m[7] == 0);
+    EXPECT_TRUE(requested);
+    EXPECT_NE(*side(142)->entry(195), dueBefore);
+    // The log was read again: with the due point now one interval ahead, nothing has passed
+    // since the reset.
+    EXPECT_TRUE(loadFramed());
+    const std::vector<std::string> after = fuelFilterBlock(shownBytes());
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(sinceLast(after[1]), " 0");
+    EXPECT_EQ(sinceLast(after[3]), " 0 days");
+    EXPECT_NE(after[1], before[1]);
 }
 
 TEST_F(MaintenanceLog, PredictiveOilChangeSwitchedShowsZeroForOilAndFilter) {
