@@ -26,6 +26,9 @@ function(kdor_plugin_library target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# Compiler options of the test programs' own sources.
+set(KDOR_TEST_PROGRAM_OPTIONS -O0)
+
 # kdor_test(name SOURCES a.cpp ... [LIBS x y ...] [GUI] [LABELS l ...] [TIMEOUT s])
 # A GoogleTest executable in the build's tests/ folder, each test case a CTest test.
 # GUI tests run on the Qt offscreen platform, with one QApplication made before their first test. Every test runs with HOME and the XDG folders
@@ -41,6 +44,10 @@ function(kdor_test name)
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} kdor_test_support GTest::gmock GTest::gtest_main
                                           Threads::Threads)
+    # The test programs' own code is compiled without optimisation (the libraries they test
+    # keep the build's flags): it does little work, and GoogleTest's macros are slow to optimise.
+    target_compile_options(${name} PRIVATE ${KDOR_TEST_PROGRAM_OPTIONS})
+    set_target_properties(${name} PROPERTIES KDOR_TEST_PROGRAM ON)
     if(T_GUI)
         target_link_libraries(${name} PRIVATE kdor_qt_test_app)
     endif()

@@ -1,12 +1,13 @@
-# Precompiled headers shared between targets.
+# Precompiled headers shared between targets, and automatic moc only where Qt is linked.
 #
-# kdor_precompile_headers(), called once after every target is defined, sorts the targets by
-# the heavy headers they see (GoogleTest, Qt Widgets) and by the flags that a precompiled header
+# kdor_precompile_headers(), called once after every target is defined, sorts the targets that
+# see Qt Widgets by the other heavy header they see (GoogleTest) and by the flags that a precompiled header
 # must share with its users (position independent code for a library or a program, symbol
 # visibility), and lets every target of a kind reuse one precompiled header built by a small
 # object library of its own. Targets that set precompiled headers themselves, or a visibility
 # preset, keep to their own headers, and so does a target whose property KDOR_PCH is OFF.
-# -DKDOR_PCH=OFF builds without any.
+# -DKDOR_PCH=OFF builds without any. Targets without Qt Widgets get none: with GCC, loading a
+# header of the standard library or GoogleTest precompiled costs about what it saves.
 
 option(KDOR_PCH "Compile the common headers once and share them between targets" OFF)
 
@@ -114,7 +115,8 @@ function(kdor_precompile_headers)
             set(pie ON)
         endif()
 
-        if(qt AND gtest)
+        get_target_property(test_program ${target} KDOR_TEST_PROGRAM)
+        if(qt AND gtest AND test_program)
             set(owner kdor_pch_qt_test)
             set(headers ${kdor_pch_std_headers} ${kdor_pch_gtest_headers} ${kdor_pch_qt_headers})
             set(links Qt6::Widgets GTest::gtest)
@@ -122,14 +124,33 @@ function(kdor_precompile_headers)
             set(owner kdor_pch_qt)
             set(headers ${kdor_pch_std_headers} ${kdor_pch_qt_headers})
             set(links Qt6::Widgets)
-        elseif(gtest AND pie)
-            set(owner kdor_pch_test)
-            set(headers ${kdor_pch_std_headers} ${kdor_pch_gtest_headers})
-            set(links GTest::gtest)
         else()
             continue()
         endif()
         kdor_pch_owner(${owner} ${pie} "${headers}" "${links}")
+        if(owner STREQUAL "kdor_pch_qt_test")
+            # Built with the test programs' own options, or GCC would not use it for them.
+            target_compile_options(${owner} PRIVATE ${KDOR_TEST_PROGRAM_OPTIONS})
+        endif()
         target_precompile_headers(${target} REUSE_FROM ${owner})
+    endforeach()
+endfunction()
+
+# Turns automatic moc off for the targets that link no Qt: it would scan their sources and run
+# the compiler for its predefined macros for nothing.
+function(kdor_automoc_where_needed)
+    if(NOT CMAKE_AUTOMOC)
+        return()
+    endif()
+    kdor_pch_collect_targets(${CMAKE_SOURCE_DIR} targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+            continue()
+        endif()
+        kdor_pch_link_closure(${target} closure)
+        if(NOT "Qt6::Core" IN_LIST closure)
+            set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+        endif()
     endforeach()
 endfunction()

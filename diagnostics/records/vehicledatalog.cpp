@@ -1,5 +1,6 @@
 #include "diagnostics/records/vehicledatalog.h"
 
+#include "diagnostics/records/logfile.h"
 #include "diagnostics/records/tripreads.h"
 #include "diagnostics/shell/faultreport.h"
 #include "diagnostics/shell/mdimain.h"
@@ -160,28 +161,8 @@ void VehicleDataLog::Command1_Click() {
 }
 
 void VehicleDataLog::Save_Click() {
-    const QString name =
-        QString::fromStdString(ChassisFileName(programData().ChassisSerialNumber, ".TRP"));
-    const QString chosen = platform::getSaveFileName(this, "Save", QDir::home().filePath(name),
-                                                     "Trip Files (*.trp);;All Files (*)");
-    if (chosen.isEmpty())
-        return;
-    if (QFileInfo::exists(chosen) &&
-        platform::MsgBox("The file " + chosen + " already exists. Do you wish to overwrite it?",
-                         "Save", platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes)
-        return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        platform::MsgBox("Could not save " + chosen + ": " + file.errorString(), "Save");
-        return;
-    }
-    const qint64 written = file.write(text_.data(), static_cast<qint64>(text_.size()));
-    if (written != static_cast<qint64>(text_.size()) || !file.flush()) {
-        platform::MsgBox("Could not save " + chosen + ": " + file.errorString(), "Save");
-        return;
-    }
-    file.close();
-    main().setmessage("Vehicle data log saved");
+    if (saveLogFile(this, text_, ".TRP", "Trip Files (*.trp);;All Files (*)"))
+        main().setmessage("Vehicle data log saved");
 }
 
 void VehicleDataLog::Back_Click() {

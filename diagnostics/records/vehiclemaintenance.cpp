@@ -1,5 +1,6 @@
 #include "diagnostics/records/vehiclemaintenance.h"
 
+#include "diagnostics/records/logfile.h"
 #include "diagnostics/records/maintreads.h"
 #include "diagnostics/records/maintreset.h"
 #include "diagnostics/shell/faultreport.h"
@@ -40,10 +41,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
 
 QString shownText(const std::string& bytes) {
     return QString::fromStdString(platform::cp1252ToUtf8(bytes));
-}
-
-void saveFailed(const QString& path, const QString& reason) {
-    platform::MsgBox("Could not save " + path + ": " + reason, "Save");
 }
 
 } // namespace
@@ -114,27 +111,7 @@ void VehicleMaintenance::Pause_Click() {
 }
 
 void VehicleMaintenance::Save_Click() {
-    const QString name =
-        QString::fromStdString(ChassisFileName(programData().ChassisSerialNumber, ".MTN"));
-    const QString chosen = platform::getSaveFileName(this, "Save", QDir::home().filePath(name),
-                                                     "Maint Files (*.mtn);;All Files (*)");
-    if (chosen.isEmpty())
-        return;
-    if (QFileInfo::exists(chosen) &&
-        platform::MsgBox("The file " + chosen + " already exists. Do you wish to overwrite it?",
-                         "Save", platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes)
-        return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        saveFailed(chosen, file.errorString());
-        return;
-    }
-    const qint64 written = file.write(text_.data(), static_cast<qint64>(text_.size()));
-    if (written != static_cast<qint64>(text_.size()) || !file.flush()) {
-        saveFailed(chosen, file.errorString());
-        return;
-    }
-    file.close();
+    saveLogFile(this, text_, ".MTN", "Maint Files (*.mtn);;All Files (*)");
 }
 
 void VehicleMaintenance::Back_Click() {
