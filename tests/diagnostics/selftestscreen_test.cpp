@@ -219,7 +219,8 @@ TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
     click("cbCylinderTest");
     EXPECT_EQ(caption("cbCylinderTest"), "Start Test");
     EXPECT_TRUE(waitFor([&] { return stopSent(128, 1); }));
-    EXPECT_FALSE(side(128)->test(1).running);
+    // The truck records a message before it acts on it.
+    EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
     EXPECT_EQ(side(128)->test(1).parameter, 3);
 }
 
