@@ -1,4 +1,4 @@
-# Precompiled headers shared between targets, and automatic moc only where Qt is linked.
+# Precompiled headers shared between targets, and automatic moc only where it has work.
 #
 # kdor_precompile_headers(), called once after every target is defined, sorts the targets that
 # see Qt Widgets by the other heavy header they see (GoogleTest) and by the flags that a precompiled header
@@ -136,8 +136,39 @@ function(kdor_precompile_headers)
     endforeach()
 endfunction()
 
-# Turns automatic moc off for the targets that link no Qt: it would scan their sources and run
-# the compiler for its predefined macros for nothing.
+# Whether any source of TARGET, or the header beside a source (foo.h for foo.cpp, where moc
+# looks), declares something moc must see or includes a moc output.
+function(kdor_target_needs_moc target out)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(${out} OFF PARENT_SCOPE)
+    if(NOT sources)
+        return()
+    endif()
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+            # A generator expression: its files are not known here, so keep moc.
+            set(${out} ON PARENT_SCOPE)
+            return()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+        cmake_path(REMOVE_EXTENSION path LAST_ONLY OUTPUT_VARIABLE stem)
+        foreach(file IN ITEMS ${path} ${stem}.h ${stem}.hpp ${stem}.hh ${stem}_p.h)
+            if(NOT EXISTS ${file})
+                continue()
+            endif()
+            file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|\\.moc[\">]|moc_")
+            if(hits)
+                set(${out} ON PARENT_SCOPE)
+                return()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# Turns automatic moc off for the targets that link no Qt, or whose sources hold nothing for
+# moc: it would scan their sources, run the compiler for its predefined macros and compile an
+# empty moc unit (with the precompiled header, seconds each) for nothing.
 function(kdor_automoc_where_needed)
     if(NOT CMAKE_AUTOMOC)
         return()
@@ -148,8 +179,16 @@ function(kdor_automoc_where_needed)
         if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
             continue()
         endif()
+        get_target_property(automoc ${target} AUTOMOC)
+        if(NOT automoc)
+            continue()
+        endif()
         kdor_pch_link_closure(${target} closure)
-        if(NOT "Qt6::Core" IN_LIST closure)
+        set(needed OFF)
+        if("Qt6::Core" IN_LIST closure)
+            kdor_target_needs_moc(${target} needed)
+        endif()
+        if(NOT needed)
             set_target_properties(${target} PROPERTIES AUTOMOC OFF)
         endif()
     endforeach()
