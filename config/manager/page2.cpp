@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\Ravoror Software\\";
+constexpr const char* kRavororPath = "Software\\Kelvor Zoruda, Inc\\Ravoror Software\\";
 
 } // namespace
 
@@ -73,7 +73,8 @@ void CPage2::OnInitDialog() {
     ctrl1006_->setRange(1, 3);
     CRegistrySection section;
     std::int32_t installed = 0;
-    if (section.Open(kPath) == 0 && section.GetInt(installed, "Installed") == 0 && installed != 0) {
+    if (section.Open(kRavororPath) == 0 && section.GetInt(installed, "Installed") == 0 &&
+        installed != 0) {
         const bool level = enableLoggingControls(
             section, {ctrl1067_, ctrl1065_, ctrl1066_, ctrl1063_, ctrl1064_, ctrl1069_, ctrl1068_});
         ctrl1006_->setEnabled(level);
@@ -85,7 +86,7 @@ void CPage2::OnInitDialog() {
 void CPage2::OnApply() {
     takeFields();
     CRegistrySection section;
-    if (section.Open(kPath) == 0) {
+    if (section.Open(kRavororPath) == 0) {
         writeLoggingValues(section, {enableLogging, logLevel, logFileName, language}, true);
         section.Close();
     }

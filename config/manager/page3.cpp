@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\K-DOR Dealer Programming\\";
+constexpr const char* kDealerProgrammingPath =
+    "Software\\Kelvor Zoruda, Inc\\K-DOR Dealer Programming\\";
 
 } // namespace
 
@@ -150,7 +151,7 @@ void CPage3::OnAdvanced() {
     if (runAdvanced(dlg) == 1) {
         baudRate = dlg.speed;
         CRegistrySection section;
-        if (section.Open(kPath) == 0) {
+        if (section.Open(kDealerProgrammingPath) == 0) {
             section.WriteString(baudRate, "Baud Rate");
             section.Close();
         }
@@ -173,7 +174,7 @@ void CPage3::writeValues(const CRegistrySection& section) const {
 void CPage3::OnApply() {
     takeFields();
     CRegistrySection section;
-    if (section.Open(kPath) == 0) {
+    if (section.Open(kDealerProgrammingPath) == 0) {
         writeValues(section);
         section.Close();
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\EOL\\";
+constexpr const char* kEolPath = "Software\\Kelvor Zoruda, Inc\\EOL\\";
 
 // The radio buttons in the order the page shows them, by location.
 constexpr int kShownOrder[] = {2, 5, 3, 4, 6, 8, 9, 1, 7};
@@ -196,7 +196,7 @@ void CPage4::writeValues(const CRegistrySection& section) const {
 void CPage4::OnApply() {
     takeFields();
     CRegistrySection section;
-    if (section.Open(kPath) == 0) {
+    if (section.Open(kEolPath) == 0) {
         writeValues(section);
         section.Close();
     }

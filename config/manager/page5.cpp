@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kPath = "Software\\Kelvor Zoruda, Inc\\Norvane\\";
+constexpr const char* kNorvanePath = "Software\\Kelvor Zoruda, Inc\\Norvane\\";
 
 } // namespace
 
@@ -80,7 +80,8 @@ void CPage5::OnInitDialog() {
     ctrl1061_->setRange(0, 3);
     CRegistrySection section;
     std::int32_t installed = 0;
-    if (section.Open(kPath) == 0 && section.GetInt(installed, "Installed") == 0 && installed != 0) {
+    if (section.Open(kNorvanePath) == 0 && section.GetInt(installed, "Installed") == 0 &&
+        installed != 0) {
         const bool level = enableLoggingControls(
             section, {ctrl1062_, ctrl1060_, ctrl1059_, ctrl1058_, ctrl1057_, ctrl1056_, ctrl1055_});
         if (level) {
@@ -98,7 +99,7 @@ void CPage5::OnInitDialog() {
 void CPage5::OnApply() {
     takeFields();
     CRegistrySection section;
-    if (section.Open(kPath) == 0) {
+    if (section.Open(kNorvanePath) == 0) {
         writeLoggingValues(section, {enableLogging, logLevel, logFileName, language}, true);
         if (present(section, "Wireless Data Modem")) {
             section.WriteInt(wirelessDataModem, "Wireless Data Modem");

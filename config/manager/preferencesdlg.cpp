@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr const char* kApp = "Software\\Kelvor Zoruda, Inc\\";
+constexpr const char* kCompanyRoot = "Software\\Kelvor Zoruda, Inc\\";
 
 template <class Write> void writeSection(const char* name, Write write) {
     CRegistrySection section;
-    if (section.Open(QString(kApp) + name + "\\") == 0) {
+    if (section.Open(QString(kCompanyRoot) + name + "\\") == 0) {
         write(section);
         section.Close();
     }

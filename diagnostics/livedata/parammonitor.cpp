@@ -46,7 +46,7 @@ constexpr screens::TwipsRect button(int left, int width = 1455) {
     return {left, 120, width, 495};
 }
 
-constexpr HubRow Rows[] = {
+constexpr HubRow MonitorRows[] = {
     {.name = "Pause",
      .caption = "Pause",
      .place = button(120),
@@ -134,7 +134,7 @@ session::SessionState& kernel() {
 } // namespace
 
 std::span<const HubRow> ParamMonitor::rows() {
-    return Rows;
+    return MonitorRows;
 }
 
 ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(this)) {
@@ -176,7 +176,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
     buildAdvancedDisplay(left);
 
     auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 5880, 9615, 735});
-    hub_ = new screens::Hub(this, Rows, [](std::string_view) { return false; });
+    hub_ = new screens::Hub(this, MonitorRows, [](std::string_view) { return false; });
     setHints(*hub_);
     setHint(hub_->button("Pause"), "Pause");
     setHubKeys(*hub_);

@@ -1,5 +1,7 @@
 #include "diagnostics/livedata/pidscale.h"
 
+#include "diagnostics/livedata/advancedengine.h"
+
 #include "session/dalformdlldeclarations.h"
 
 #include <algorithm>
@@ -103,9 +105,7 @@ const ErmonRowDef ErmonRows[] = {
     {16, 0.25, 0, DEG_F, 0.139, -128.0, DEG_C, 0},
     {17, 1.0, 0, "rpm", 1.0, 0, "rpm", 0},
 };
-const ErmonRowDef DerpRow = {18, 1 / 2047.0, 0, " ", 1 / 2047.0, 0, " ", 1};
-
-constexpr std::string_view DerpParts[] = {"7QZ383", "7QZ378", "7QZ378A", "7QZ386", "7QZ387"};
+const ErmonRowDef DerpErmonRow = {18, 1 / 2047.0, 0, " ", 1 / 2047.0, 0, " ", 1};
 
 #undef DEG_F
 #undef DEG_C
@@ -120,13 +120,6 @@ PidScaleRow fromDef(const ErmonRowDef& s) {
     r.MetricUnit = s.metricUnit;
     r.Decimals = s.decimals;
     return r;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
 }
 
 // Characters of a UTF-8 text (continuation bytes not counted).
@@ -158,12 +151,8 @@ ErmonScaleTable buildErmonScaleTable(std::string_view eecuSoftwarePart) {
     ErmonScaleTable table{};
     for (const ErmonRowDef& s : ErmonRows)
         table[static_cast<std::size_t>(s.row)] = fromDef(s);
-    const std::string part = upper(eecuSoftwarePart);
-    for (std::string_view p : DerpParts)
-        if (part.find(p) != std::string::npos) {
-            table[18] = fromDef(DerpRow);
-            break;
-        }
+    if (reportsDerp(eecuSoftwarePart))
+        table[18] = fromDef(DerpErmonRow);
     return table;
 }
 

@@ -13,7 +13,7 @@ constexpr const char* StateLines[] = {
     " Accel Mode ---------------------------> ", " PTO1 ---------------------------------> ",
     " PTO2 ---------------------------------> ", " Clutch -------------------------------> "};
 
-void line(std::string& out, const std::string& text) {
+void appendLine(std::string& out, const std::string& text) {
     out += text;
     out += "\r\n";
 }
@@ -71,27 +71,27 @@ std::string snapshotText(const SnapshotPage& page) {
     std::snprintf(date, sizeof date, "  DATE = %02d-%02d-%04d  TIME = %02d:%02d:%02d",
                   page.now.tm_mon + 1, page.now.tm_mday, page.now.tm_year + 1900, page.now.tm_hour,
                   page.now.tm_min, page.now.tm_sec);
-    line(out, "");
-    line(out, "  VIN # = " + toWindows1252(page.vin));
-    line(out, date);
-    line(out, "");
-    line(out, " PARAMETERS MONITORED:                   READING:");
-    line(out, "");
+    appendLine(out, "");
+    appendLine(out, "  VIN # = " + toWindows1252(page.vin));
+    appendLine(out, date);
+    appendLine(out, "");
+    appendLine(out, " PARAMETERS MONITORED:                   READING:");
+    appendLine(out, "");
     for (const SnapshotRow& row : page.advancedRows)
-        line(out, rowLine(row));
+        appendLine(out, rowLine(row));
     for (const SnapshotRow& row : page.rows)
-        line(out, rowLine(row));
-    line(out, "");
+        appendLine(out, rowLine(row));
+    appendLine(out, "");
     for (const std::string& text : page.advancedTexts)
-        line(out, toWindows1252(text));
+        appendLine(out, toWindows1252(text));
     for (std::size_t i = 0; i < page.states.size(); ++i)
-        line(out, StateLines[i] + toWindows1252(page.states[i]));
-    line(out, "");
-    line(out, std::string("                 FAULT STATUS: ") +
-                  (page.faultCount > 0 ? "FAULT NOTED" : "No Faults Noted"));
-    line(out, "");
-    line(out, "\f");
-    line(out, "");
+        appendLine(out, StateLines[i] + toWindows1252(page.states[i]));
+    appendLine(out, "");
+    appendLine(out, std::string("                 FAULT STATUS: ") +
+                        (page.faultCount > 0 ? "FAULT NOTED" : "No Faults Noted"));
+    appendLine(out, "");
+    appendLine(out, "\f");
+    appendLine(out, "");
     return out;
 }
 

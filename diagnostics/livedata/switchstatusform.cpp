@@ -25,13 +25,13 @@ namespace {
 using ::livedata::SwitchColumn;
 using Shown = ::livedata::SwitchStatusRow::Shown;
 
-constexpr const char* LinkWarning =
+constexpr const char* SwitchLinkWarning =
     "Error in KDOR communications, please check the link to the vehicle.";
 constexpr int BrakePadSensorsEntry = 737;
 constexpr int RowPitch = 240;
 
-QLabel* label(QWidget* parent, const QString& name, const screens::TwipsRect& place,
-              const QString& text, double points = 9, bool heading = false) {
+QLabel* switchLabel(QWidget* parent, const QString& name, const screens::TwipsRect& place,
+                    const QString& text, double points = 9, bool heading = false) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     QFont font("Arial");
@@ -54,12 +54,14 @@ SwitchStatusForm::SwitchStatusForm(MDIMain& main) : Screen(main), Timer1_(new QT
 
     LeftFrame_ = placed<QWidget>(this, "LeftFrame", {0, 0, 7215, 6255});
     StateFrame_ = placed<QWidget>(LeftFrame_, "StateFrame", {120, 120, 6975, 6015});
-    label(StateFrame_, "PhysicalHeading", {240, 240, 1815, 240}, "Physical Switches:", 9, true);
-    label(StateFrame_, "PhysicalStatus", {2160, 240, 900, 240}, "Status:", 9, true);
-    label(StateFrame_, "LogicalHeading", {3600, 240, 1815, 240}, "Logical Switches:", 9, true);
-    label(StateFrame_, "LogicalStatus", {5520, 240, 900, 240}, "Status:", 9, true);
-    label(StateFrame_, "RelayHeading", {3600, 4080, 1815, 240}, "Relay Drivers:", 9, true);
-    label(StateFrame_, "RelayStatus", {5520, 4080, 900, 240}, "Status:", 9, true);
+    switchLabel(StateFrame_, "PhysicalHeading", {240, 240, 1815, 240}, "Physical Switches:", 9,
+                true);
+    switchLabel(StateFrame_, "PhysicalStatus", {2160, 240, 900, 240}, "Status:", 9, true);
+    switchLabel(StateFrame_, "LogicalHeading", {3600, 240, 1815, 240}, "Logical Switches:", 9,
+                true);
+    switchLabel(StateFrame_, "LogicalStatus", {5520, 240, 900, 240}, "Status:", 9, true);
+    switchLabel(StateFrame_, "RelayHeading", {3600, 4080, 1815, 240}, "Relay Drivers:", 9, true);
+    switchLabel(StateFrame_, "RelayStatus", {5520, 4080, 900, 240}, "Status:", 9, true);
     int physical = 0;
     int logical = 0;
     int relay = 0;
@@ -84,10 +86,11 @@ SwitchStatusForm::SwitchStatusForm(MDIMain& main) : Screen(main), Timer1_(new QT
         }
         const QString name = row.name;
         captions_.push_back(
-            label(StateFrame_, name + "Label", {x, y, stateX - x - 60, 240}, row.caption));
+            switchLabel(StateFrame_, name + "Label", {x, y, stateX - x - 60, 240}, row.caption));
         const bool clutch = std::string_view(row.name) == "Clutch";
-        states_.push_back(label(StateFrame_, name + "State", {stateX, y, clutch ? 2535 : 1335, 240},
-                                "", clutch ? 8.25 : 9));
+        states_.push_back(switchLabel(StateFrame_, name + "State",
+                                      {stateX, y, clutch ? 2535 : 1335, 240}, "",
+                                      clutch ? 8.25 : 9));
         if (row.shown != Shown::Always) {
             captions_.back()->hide();
             states_.back()->hide();
@@ -168,7 +171,7 @@ void SwitchStatusForm::watchLink() {
         return;
     }
     interval_ = SilentInterval;
-    main().setmessage(LinkWarning);
+    main().setmessage(SwitchLinkWarning);
     if (!linkSilent_) {
         linkSilent_ = true;
         return;

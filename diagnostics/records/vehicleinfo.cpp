@@ -191,7 +191,7 @@ std::vector<std::string> starFields(const std::string& text) {
     return fields;
 }
 
-constexpr int EngineSpeedEntry = 111;
+constexpr int InfoEngineSpeedEntry = 111;
 constexpr int GovernorTypeEntry = 146;
 constexpr int SoftwareIdPid = 234;
 constexpr int ComponentIdPid = 243;
@@ -797,7 +797,7 @@ void VehicleInfo::GovernorType_Click() {
     setBusy(true);
     platform::Hourglass hourglass;
     std::array<std::uint8_t, 2> speed{};
-    if (session::ReadRamMonitor(EngineSpeedEntry, 2, speed) != 0) {
+    if (session::ReadRamMonitor(InfoEngineSpeedEntry, 2, speed) != 0) {
         // Whether the engine turns is not known: nothing is written.
         main().setmessage("Failed to read engine speed");
         setBusy(false);

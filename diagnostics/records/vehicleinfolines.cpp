@@ -8,7 +8,7 @@ namespace tvx3::records {
 
 namespace {
 
-bool containsNoCase(std::string_view text, std::string_view part) {
+bool lineContainsNoCase(std::string_view text, std::string_view part) {
     const auto it =
         std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
             return std::toupper(static_cast<unsigned char>(a)) ==
@@ -47,7 +47,7 @@ LineUse lineUse(std::string_view item, const InfoFacts& f) {
     if (item == "O10" || item == "O27")
         return f.step >= 28 ? LineUse::Read : LineUse::Hidden;
     if (item == "O11")
-        return containsNoCase(f.eecuPart, "7QZ317") ? LineUse::Hidden : LineUse::Read;
+        return lineContainsNoCase(f.eecuPart, "7QZ317") ? LineUse::Hidden : LineUse::Read;
     if (item == "O12" || item == "O13" || item == "O14" || item == "O25" || item == "O26")
         return f.step >= 36 ? LineUse::Read : LineUse::Hidden;
     if (item == "O15" || item == "O28" || item == "cmdDrvIncInfo")
@@ -56,7 +56,7 @@ LineUse lineUse(std::string_view item, const InfoFacts& f) {
         if (!f.advancedEngine)
             return LineUse::Hidden;
         for (std::string_view p : PartsWithoutDrivelineLines)
-            if (containsNoCase(f.eecuPart, p))
+            if (lineContainsNoCase(f.eecuPart, p))
                 return LineUse::Hidden;
         return LineUse::Read;
     }
@@ -84,7 +84,7 @@ int vecuPartNumber(std::string_view vecuSoftwareId) {
 
 bool torqueLimitCheckApplies(int vecuPart, int enginePart, std::string_view eecuPart) {
     return vecuPart >= 349 && vecuPart != 352 &&
-           (enginePart > 326 || containsNoCase(eecuPart, "326A"));
+           (enginePart > 326 || lineContainsNoCase(eecuPart, "326A"));
 }
 
 std::string gearRatioText(int ratio) {

@@ -33,13 +33,13 @@ constexpr int ResetHelpContext = 181;
 constexpr int SaveHelpContext = 185;
 constexpr const char* Prompt = "Select your choice";
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, int top) {
+QPushButton* maintenanceButton(QWidget* parent, const char* name, const char* caption, int top) {
     auto* b = placed<QPushButton>(parent, name, {240, top, 1335, 450});
     b->setText(caption);
     return b;
 }
 
-QString shownText(const std::string& bytes) {
+QString maintenanceText(const std::string& bytes) {
     return QString::fromStdString(platform::cp1252ToUtf8(bytes));
 }
 
@@ -54,9 +54,9 @@ VehicleMaintenance::VehicleMaintenance(MDIMain& main) : Screen(main) {
     font.setPointSizeF(8.25);
     Text1_->setFont(font);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 0, 1815, 6375});
-    Pause_ = button(frame, "Pause", "Reset", 360);
-    Save_ = button(frame, "Save", "Save", 960);
-    Back_ = button(frame, "Back", "Back", 2400);
+    Pause_ = maintenanceButton(frame, "Pause", "Reset", 360);
+    Save_ = maintenanceButton(frame, "Save", "Save", 960);
+    Back_ = maintenanceButton(frame, "Back", "Back", 2400);
     setHint(Back_, "Back");
     setHint(Pause_, "Reset");
     setHint(Save_, "Save", SaveHelpContext);
@@ -96,7 +96,7 @@ void VehicleMaintenance::Load_Data() {
     MaintenanceLoad load = readMaintenance(softwareStep());
     load.readings.pocChanged = programData().PocChanged;
     text_ = maintenanceText(maintenanceLog(load.readings, unitNames(), unitFactors()));
-    Text1_->setPlainText(shownText(text_));
+    Text1_->setPlainText(maintenanceText(text_));
     if (!load.complete)
         main().setmessage(MaintenanceReadFailed);
 }

@@ -1,5 +1,7 @@
 #include "diagnostics/shell/actfaults.h"
 
+#include "diagnostics/shell/crlf.h"
+
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 
@@ -32,7 +34,6 @@ constexpr int RefreshInterval = 2500;
 constexpr int ReplyPause = 1200;
 // getList scans at most this many slots of a controller's list.
 constexpr int ListSlots = 256;
-const std::string CrLf = "\r\n";
 
 } // namespace
 

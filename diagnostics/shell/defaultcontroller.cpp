@@ -1,5 +1,7 @@
 #include "diagnostics/shell/defaultcontroller.h"
 
+#include "diagnostics/shell/crlf.h"
+
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 
@@ -33,9 +35,8 @@ namespace tvx3 {
 
 namespace {
 
-constexpr int ReplyPause = 500;
+constexpr int ControllerReplyPause = 500;
 constexpr int MaxTableItems = 21;
-const std::string CrLf = "\r\n";
 
 // The last value the library received for a PID of a controller; -1 without a store or a
 // library.
@@ -65,7 +66,7 @@ DefaultController::DefaultController(MDIMain& main)
       Back_(frameButton("Back", "Back")) {
     setObjectName("DefaultController");
     pause_->setSingleShot(true);
-    pause_->setInterval(platform::realMs(ReplyPause));
+    pause_->setInterval(platform::realMs(ControllerReplyPause));
     auto* layout = new QHBoxLayout(this);
     auto* left = new QWidget;
     left->setObjectName("LeftFrame");

@@ -1,5 +1,7 @@
 #include "diagnostics/shell/faultentry.h"
 
+#include "diagnostics/shell/crlf.h"
+
 #include "session/dalcoreextras.h"
 #include "session/dalform.h"
 #include "session/faulttablelist.h"
@@ -14,7 +16,6 @@ namespace tvx3 {
 
 namespace {
 
-const std::string CrLf = "\r\n";
 constexpr std::size_t TextHeader = 5;
 
 int entryValue(int index) {

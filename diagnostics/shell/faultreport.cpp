@@ -1,5 +1,7 @@
 #include "diagnostics/shell/faultreport.h"
 
+#include "diagnostics/shell/crlf.h"
+
 #include "session/dalcoreextras.h"
 #include "session/dalformdlldeclarations.h"
 #include "session/datetime.h"
@@ -18,8 +20,7 @@ namespace tvx3 {
 
 namespace {
 
-const std::string CrLf = "\r\n";
-constexpr std::size_t TextHeader = 5;
+constexpr std::size_t DictionaryTextHeader = 5;
 constexpr std::size_t DictionaryBuffer = 1000;
 constexpr std::size_t CaptionWidth = 40;
 
@@ -213,12 +214,13 @@ FaultDictTexts GetDataDictStuff(const DecodedFaultRecord& record) {
     const std::size_t length1 = buffer[0];
     const std::size_t length2 = buffer[1];
     std::uint8_t blink = 0;
-    if (found == FDICT32_NOT_FOUND || found < 0 || TextHeader + length1 + length2 > buffer.size()) {
+    if (found == FDICT32_NOT_FOUND || found < 0 ||
+        DictionaryTextHeader + length1 + length2 > buffer.size()) {
         t.subsystem = (record.isSid() ? "SID " : "PID ") + std::to_string(record.number);
         t.faultType = "FMI " + std::to_string(record.fmi());
     } else {
-        t.subsystem = dictionaryText(buffer, TextHeader, length1);
-        t.faultType = dictionaryText(buffer, TextHeader + length1, length2);
+        t.subsystem = dictionaryText(buffer, DictionaryTextHeader, length1);
+        t.faultType = dictionaryText(buffer, DictionaryTextHeader + length1, length2);
         t.severity = ReporterSeverityText(buffer[2] & 0x0F);
         blink = buffer[4];
     }

@@ -93,21 +93,21 @@ using screens::HubKey;
 using screens::HubRow;
 
 constexpr int ButtonFrameWidth = 3495;
-constexpr screens::TwipsRect Frame1Place{0, 120, 4815, 735};
+constexpr screens::TwipsRect MainFrame1Place{0, 120, 4815, 735};
 const QString TitleText = QStringLiteral("K-DOR    III Sendral");
 
 // Commands of screens that later subsystems register.
 constexpr const char* ParameterChooser = "ParamMenu";
 constexpr const char* SpecialDiagnostics = "SpecialDiags";
 
-constexpr screens::TwipsRect column(int top) {
+constexpr screens::TwipsRect mainColumn(int top) {
     return {360, top, 2772, 450};
 }
 
-constexpr HubRow Rows[] = {
+constexpr HubRow MainMenuRows[] = {
     {.name = "MonitorParams",
      .caption = "Monitor Parameters",
-     .place = column(240),
+     .place = mainColumn(240),
      .help = "Monitor Parameters",
      .topic = 167,
      .command = ParameterChooser,
@@ -115,35 +115,35 @@ constexpr HubRow Rows[] = {
      .parent = "ButtonFrame"},
     {.name = "FaultCodes",
      .caption = "Fault Codes",
-     .place = column(840),
+     .place = mainColumn(840),
      .help = "Fault Codes",
      .topic = 172,
      .command = shell::FaultCodesMenu,
      .parent = "ButtonFrame"},
     {.name = "Diagnostics",
      .caption = "Diagnostics",
-     .place = column(1440),
+     .place = mainColumn(1440),
      .help = "Diagnostics",
      .topic = 174,
      .command = shell::DiagnosticTools,
      .parent = "ButtonFrame"},
     {.name = "SpecialDiagnostic",
      .caption = "Special Diagnostic Modes",
-     .place = column(2040),
+     .place = mainColumn(2040),
      .help = "Special Diagnostic Modes",
      .topic = 161,
      .command = SpecialDiagnostics,
      .parent = "ButtonFrame"},
     {.name = "Utilities",
      .caption = "Utilities",
-     .place = column(2640),
+     .place = mainColumn(2640),
      .help = "Utilities",
      .topic = 0,
      .command = shell::Utilities,
      .parent = "ButtonFrame"},
     {.name = "Quit",
      .caption = "Quit",
-     .place = column(3240),
+     .place = mainColumn(3240),
      .help = "Quit",
      .key = HubKey::Cancel,
      .parent = "ButtonFrame"},
@@ -188,7 +188,7 @@ bool IsAdvancedEnginePart(const std::string& part) {
 }
 
 std::span<const HubRow> MainMenu::rows() {
-    return Rows;
+    return MainMenuRows;
 }
 
 MainMenu::MainMenu(MDIMain& main) : Screen(main) {
@@ -197,15 +197,15 @@ MainMenu::MainMenu(MDIMain& main) : Screen(main) {
     grimbo_ = new QPushButton(leftFrame_);
     grimbo_->setObjectName("Grimbo");
     grimbo_->setEnabled(false);
-    frame1_ = placed<QWidget>(leftFrame_, "Frame1", Frame1Place);
+    frame1_ = placed<QWidget>(leftFrame_, "Frame1", MainFrame1Place);
     buildTitle(frame1_);
     auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 0, ButtonFrameWidth, 0});
     setColumns(leftFrame_, buttons);
 
-    hub_ = new screens::Hub(this, Rows,
+    hub_ = new screens::Hub(this, MainMenuRows,
                             [&main](std::string_view command) { return main.hasScreen(command); });
     hub_->defaultButton()->setDefault(true);
-    for (const HubRow& row : Rows)
+    for (const HubRow& row : MainMenuRows)
         if (row.help)
             hub_->button(row.name)->setToolTip(row.caption);
     setHints(*hub_);
@@ -234,7 +234,7 @@ void MainMenu::buildTitle(QWidget* frame) {
     font.setBold(true);
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
-    screens::place(title, {0, 0, Frame1Place.width, Frame1Place.height});
+    screens::place(title, {0, 0, MainFrame1Place.width, MainFrame1Place.height});
     auto* sign = new QLabel(QString(QChar(0x00AE)), frame);
     sign->setObjectName("lblRegistered");
     QFont symbol("Symbol", 12);

@@ -21,7 +21,7 @@
 namespace tvx3 {
 
 namespace {
-constexpr int ReplyPause = 1000;
+constexpr int TransmittedReplyPause = 1000;
 constexpr int LabelPitch = 240; // twips
 } // namespace
 
@@ -61,7 +61,7 @@ void TransmittedFaults::Form_Load() {
         const auto m = static_cast<std::uint8_t>(mid);
         if (session::dal::readTable(m, session::ToolMid) != 0)
             continue;
-        session::DelayWithEvents(ReplyPause);
+        session::DelayWithEvents(TransmittedReplyPause);
         if (session::dal::getListLength(m, 255) <= 0)
             continue;
         std::vector<std::uint8_t> name(FDICT32_DEVICE_NAME_SIZE, 0);

@@ -35,35 +35,35 @@ bool pointerIsArrow() {
 using screens::HubKey;
 using screens::HubRow;
 
-constexpr int ButtonFrameWidth = 3135;
+constexpr int UtilitiesButtonFrameWidth = 3135;
 
-constexpr screens::TwipsRect column(int top) {
+constexpr screens::TwipsRect utilitiesColumn(int top) {
     return {120, top, 2892, 450};
 }
 
-constexpr HubRow Rows[] = {
+constexpr HubRow UtilitiesRows[] = {
     {.name = "Command1",
      .caption = "Display Parameter Snapshot(s)",
-     .place = column(240),
+     .place = utilitiesColumn(240),
      .help = "Display Parameter Snapshot(s)",
      .topic = 189,
      .parent = "ButtonFrame"},
     {.name = "Command2",
      .caption = "Print Parameter Snapshot(s)",
-     .place = column(840),
+     .place = utilitiesColumn(840),
      .help = "Print Parameter Snapshot(s)",
      .topic = 177,
      .parent = "ButtonFrame"},
     {.name = "btnPrefs",
      .caption = "Preferences",
-     .place = column(1440),
+     .place = utilitiesColumn(1440),
      .help = "Select Preferences",
      .topic = 198,
      .key = HubKey::Default,
      .parent = "ButtonFrame"},
     {.name = "Back",
      .caption = "Back",
-     .place = column(2040),
+     .place = utilitiesColumn(2040),
      .help = "Back",
      .parent = "ButtonFrame"},
 };
@@ -86,7 +86,7 @@ std::optional<QByteArray> readLines(const QString& path) {
 } // namespace
 
 std::span<const HubRow> UtilitiesMenu::rows() {
-    return Rows;
+    return UtilitiesRows;
 }
 
 UtilitiesMenu::UtilitiesMenu(MDIMain& main) : Screen(main) {
@@ -96,9 +96,9 @@ UtilitiesMenu::UtilitiesMenu(MDIMain& main) : Screen(main) {
     Text1_->setReadOnly(true);
     Text1_->setFont(QFont("Courier New", 8));
     Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 0, ButtonFrameWidth, 0});
+    auto* buttons = placed<QWidget>(this, "ButtonFrame", {0, 0, UtilitiesButtonFrameWidth, 0});
     setColumns(left, buttons);
-    hub_ = new screens::Hub(this, Rows, {});
+    hub_ = new screens::Hub(this, UtilitiesRows, {});
     hub_->defaultButton()->setDefault(true);
     setHints(*hub_);
     setPromptArea(buttons);

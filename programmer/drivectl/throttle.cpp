@@ -34,7 +34,7 @@ constexpr int CustomTopic = 220; // the custom box, on the pointer only
 
 // ---- The control table -------------------------------------------------------------------
 
-NumberRule digits(int length, double minimum, double maximum, const char* empty) {
+NumberRule throttleDigits(int length, double minimum, double maximum, const char* empty) {
     return NumberRule{KeyRule::Digits, length, minimum, maximum, empty, {}};
 }
 
@@ -48,8 +48,8 @@ constexpr ControlSpec option(const char* name, const char* caption, int top, con
             .help = {help, topic}};
 }
 
-constexpr ControlSpec caption(const char* name, const char* text, const char* parent, int top,
-                              const char* help, int topic) {
+constexpr ControlSpec throttleCaption(const char* name, const char* text, const char* parent,
+                                      int top, const char* help, int topic) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -58,8 +58,8 @@ constexpr ControlSpec caption(const char* name, const char* text, const char* pa
             .help = {help, topic, OnMouse}};
 }
 
-ControlSpec box(const char* name, const char* parent, int top, const char* help, int topic,
-                NumberRule rule) {
+ControlSpec throttleBox(const char* name, const char* parent, int top, const char* help, int topic,
+                        NumberRule rule) {
     return {.kind = NumberBox,
             .name = name,
             .parent = parent,
@@ -68,8 +68,8 @@ ControlSpec box(const char* name, const char* parent, int top, const char* help,
             .number = rule};
 }
 
-constexpr ControlSpec unit(const char* name, const char* text, const char* parent, int top,
-                           const tables::Parameter* unitOf = nullptr) {
+constexpr ControlSpec throttleUnit(const char* name, const char* text, const char* parent, int top,
+                                   const tables::Parameter* unitOf = nullptr) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -78,8 +78,8 @@ constexpr ControlSpec unit(const char* name, const char* text, const char* paren
             .unitOf = unitOf};
 }
 
-constexpr ControlSpec rowCaption(const char* name, const char* text, const char* parent, int top,
-                                 const char* help) {
+constexpr ControlSpec throttleRowCaption(const char* name, const char* text, const char* parent,
+                                         int top, const char* help) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -89,11 +89,12 @@ constexpr ControlSpec rowCaption(const char* name, const char* text, const char*
             .align = Qt::AlignRight | Qt::AlignVCenter};
 }
 
-constexpr ControlSpec rowCombo(const char* name, const char* parent, int top) {
+constexpr ControlSpec throttleRowCombo(const char* name, const char* parent, int top) {
     return {.kind = ComboBox, .name = name, .parent = parent, .rect = {1920, top, 2175, 315}};
 }
 
-constexpr ControlSpec frame(const char* name, const char* text, Twips rect, const char* help) {
+constexpr ControlSpec throttleFrame(const char* name, const char* text, Twips rect,
+                                    const char* help) {
     return {.kind = Frame,
             .name = name,
             .caption = text,
@@ -112,7 +113,7 @@ constexpr int row(int i) {
 
 // The help texts of the boxes whose hint depends on other fields are set when they are shown
 // (Throttle::eventFilter); the table gives their topic.
-const ControlSpec Controls[] = {
+const ControlSpec ThrottleControls[] = {
     {.kind = CheckBox,
      .name = "Check1",
      .caption = "Enable Custom Electronic Hand Throttle Control:",
@@ -120,125 +121,137 @@ const ControlSpec Controls[] = {
      .help = {CustomHelp, KeepTopic, OnFocus},
      .mouseHelp = {CustomHelp, CustomTopic},
      .font = {nullptr, 0, true}},
-    frame("Frame1", "Custom Options:", {120, 780, 4275, 4395}, "EHT Custom Programmable Options"),
+    throttleFrame("Frame1", "Custom Options:", {120, 780, 4275, 4395},
+                  "EHT Custom Programmable Options"),
     option("Check2", "Autoset:", row(0), "Enable/Disable Autoset.", 66),
     option("Check3", "Jump to minimum speed:", row(1), "Enable/Disable Jump to Minimum Speed.", 73),
     option("Check4", "Single speed control:", row(2), "Enable/Disable Single Speed Control.", 78),
     option("Check5", "Hold minimum speed:", row(3), "Enable/Disable Hold Minimum Speed.", 62),
     option("Check6", "Dropout above max speed:", row(4), "Enable/Disable Dropout above max speed.",
            69),
-    caption("Label2", "Electronic hand throttle SSC RPM:", "Frame1", row(5),
-            "Electronic hand throttle single speed control RPM.", 63),
-    box("Text1", "Frame1", row(5), "The valid range for this parameter is 475 to 2100 RPM.",
-        MinTopic, digits(4, 475, 2100, "475")),
-    unit("Label9", "rpm", "Frame1", row(5)),
-    caption("Label3", "Accel bump speed:", "Frame1", row(6),
-            "Electronic hand throttle accel bump speed.", 64),
-    box("Text2", "Frame1", row(6), "The valid range for this parameter is 0 RPM.", 64,
-        digits(4, 0, 2000, "0")),
-    unit("Label10", "rpm", "Frame1", row(6)),
-    caption("Label4", "Decel bump speed:", "Frame1", row(7),
-            "Electronic hand throttle decel bump speed.", 67),
-    box("Text3", "Frame1", row(7), "The valid range for this parameter is 0 RPM.", 67,
-        digits(4, 0, 2000, "0")),
-    unit("Label11", "rpm", "Frame1", row(7)),
-    caption("Label5", "Hold to nearest:", "Frame1", row(8),
-            "Electronic hand throttle hold to nearest.", 72),
-    box("Text4", "Frame1", row(8), "The valid range for this parameter is 0 or 5 to 2000 RPM.", 72,
-        digits(4, 0, 2000, "0")),
-    unit("Label12", "rpm", "Frame1", row(8)),
-    caption("Label6", "Accel ramp rate:", "Frame1", row(9),
-            "Electronic hand throttle accel ramp rate.", 65),
-    box("Text5", "Frame1", row(9), RateHelp, 65, digits(4, 50, 2000, "50")),
-    unit("Label13", "rpm/sec", "Frame1", row(9)),
-    caption("Label7", "Decel ramp rate:", "Frame1", row(10),
-            "Electronic hand throttle decel ramp rate.", 68),
-    box("Text6", "Frame1", row(10), RateHelp, 68, digits(4, 50, 2000, "50")),
-    unit("Label14", "rpm/sec", "Frame1", row(10)),
+    throttleCaption("Label2", "Electronic hand throttle SSC RPM:", "Frame1", row(5),
+                    "Electronic hand throttle single speed control RPM.", 63),
+    throttleBox("Text1", "Frame1", row(5), "The valid range for this parameter is 475 to 2100 RPM.",
+                MinTopic, throttleDigits(4, 475, 2100, "475")),
+    throttleUnit("Label9", "rpm", "Frame1", row(5)),
+    throttleCaption("Label3", "Accel bump speed:", "Frame1", row(6),
+                    "Electronic hand throttle accel bump speed.", 64),
+    throttleBox("Text2", "Frame1", row(6), "The valid range for this parameter is 0 RPM.", 64,
+                throttleDigits(4, 0, 2000, "0")),
+    throttleUnit("Label10", "rpm", "Frame1", row(6)),
+    throttleCaption("Label4", "Decel bump speed:", "Frame1", row(7),
+                    "Electronic hand throttle decel bump speed.", 67),
+    throttleBox("Text3", "Frame1", row(7), "The valid range for this parameter is 0 RPM.", 67,
+                throttleDigits(4, 0, 2000, "0")),
+    throttleUnit("Label11", "rpm", "Frame1", row(7)),
+    throttleCaption("Label5", "Hold to nearest:", "Frame1", row(8),
+                    "Electronic hand throttle hold to nearest.", 72),
+    throttleBox("Text4", "Frame1", row(8),
+                "The valid range for this parameter is 0 or 5 to 2000 RPM.", 72,
+                throttleDigits(4, 0, 2000, "0")),
+    throttleUnit("Label12", "rpm", "Frame1", row(8)),
+    throttleCaption("Label6", "Accel ramp rate:", "Frame1", row(9),
+                    "Electronic hand throttle accel ramp rate.", 65),
+    throttleBox("Text5", "Frame1", row(9), RateHelp, 65, throttleDigits(4, 50, 2000, "50")),
+    throttleUnit("Label13", "rpm/sec", "Frame1", row(9)),
+    throttleCaption("Label7", "Decel ramp rate:", "Frame1", row(10),
+                    "Electronic hand throttle decel ramp rate.", 68),
+    throttleBox("Text6", "Frame1", row(10), RateHelp, 68, throttleDigits(4, 50, 2000, "50")),
+    throttleUnit("Label14", "rpm/sec", "Frame1", row(10)),
 
-    frame("Frame2", "General Options:", {4500, 780, 4275, 2175}, "EHT General Prorammable Options"),
-    caption("Label15", "Min set speed:", "Frame2", row(0),
-            "Electronic hand throttle min set speed.", MinTopic),
-    box("Text7", "Frame2", row(0), "The valid range for this parameter is 475 to 2100 RPM.",
-        MinTopic, digits(4, 475, 2100, "475")),
-    unit("Label16", "rpm", "Frame2", row(0)),
-    caption("Label17", "Max set speed:", "Frame2", row(1),
-            "Electronic hand throttle max set speed.", 75),
-    box("Text8", "Frame2", row(1), EngineSpeedHelp, 75, digits(4, 750, 2100, "750")),
-    unit("Label18", "rpm", "Frame2", row(1)),
-    caption("Label19", "Engine speed limit:", "Frame2", row(2),
-            "Electronic hand throttle engine speed limit.", 71),
-    box("Text9", "Frame2", row(2), EngineSpeedHelp, 71, digits(4, 750, 2100, "750")),
-    unit("Label20", "rpm", "Frame2", row(2)),
-    caption("Label21", "Max road speed:", "Frame2", row(3),
-            "Electronic hand throttle max road speed.", 74),
-    box("Text10", "Frame2", row(3), "The valid range for this parameter is 0 to 20.", 74,
-        digits(2, 0, 20, "0")),
-    unit("Label22", nullptr, "Frame2", row(3), &FS::HandThrottleDropoutSpeed),
-    caption("Label23", "Ramp rate:", "Frame2", row(4), "Electronic hand throttle ramp rate.", 77),
-    box("Text11", "Frame2", row(4), RateHelp, 77, digits(4, 50, 2000, "50")),
-    unit("Label26", "rpm/sec", "Frame2", row(4)),
+    throttleFrame("Frame2", "General Options:", {4500, 780, 4275, 2175},
+                  "EHT General Prorammable Options"),
+    throttleCaption("Label15", "Min set speed:", "Frame2", row(0),
+                    "Electronic hand throttle min set speed.", MinTopic),
+    throttleBox("Text7", "Frame2", row(0), "The valid range for this parameter is 475 to 2100 RPM.",
+                MinTopic, throttleDigits(4, 475, 2100, "475")),
+    throttleUnit("Label16", "rpm", "Frame2", row(0)),
+    throttleCaption("Label17", "Max set speed:", "Frame2", row(1),
+                    "Electronic hand throttle max set speed.", 75),
+    throttleBox("Text8", "Frame2", row(1), EngineSpeedHelp, 75,
+                throttleDigits(4, 750, 2100, "750")),
+    throttleUnit("Label18", "rpm", "Frame2", row(1)),
+    throttleCaption("Label19", "Engine speed limit:", "Frame2", row(2),
+                    "Electronic hand throttle engine speed limit.", 71),
+    throttleBox("Text9", "Frame2", row(2), EngineSpeedHelp, 71,
+                throttleDigits(4, 750, 2100, "750")),
+    throttleUnit("Label20", "rpm", "Frame2", row(2)),
+    throttleCaption("Label21", "Max road speed:", "Frame2", row(3),
+                    "Electronic hand throttle max road speed.", 74),
+    throttleBox("Text10", "Frame2", row(3), "The valid range for this parameter is 0 to 20.", 74,
+                throttleDigits(2, 0, 20, "0")),
+    throttleUnit("Label22", nullptr, "Frame2", row(3), &FS::HandThrottleDropoutSpeed),
+    throttleCaption("Label23", "Ramp rate:", "Frame2", row(4),
+                    "Electronic hand throttle ramp rate.", 77),
+    throttleBox("Text11", "Frame2", row(4), RateHelp, 77, throttleDigits(4, 50, 2000, "50")),
+    throttleUnit("Label26", "rpm/sec", "Frame2", row(4)),
 
-    frame("Frame4", "Dropout requirements:", {4500, 3060, 4275, 2115},
-          "Designates one or more assigned switches as dropout requirments for EHT speed "
-          "control operation."),
-    rowCaption("Label34", "Park brake:", "Frame4", row(0),
-               "Require Park Brake condition for dropout."),
-    rowCombo("Combo8", "Frame4", row(0)),
-    rowCaption("Label48", "Ravoror Brake:", "Frame4", row(1),
-               "Require Ravoror Brake condition for dropout."),
-    rowCombo("Combo13", "Frame4", row(1)),
-    rowCaption("Label33", "Clutch:", "Frame4", row(2), "Require Clutch condition for dropout."),
-    rowCombo("Combo7", "Frame4", row(2)),
-    rowCaption("Label32", "Control 1:", "Frame4", row(3),
-               "Require Control 1 condition for dropout."),
-    rowCombo("Combo6", "Frame4", row(3)),
-    rowCaption("Label27", "Control 2:", "Frame4", row(4),
-               "Require Control 2 condition for dropout."),
-    rowCombo("Combo5", "Frame4", row(4)),
+    throttleFrame("Frame4", "Dropout requirements:", {4500, 3060, 4275, 2115},
+                  "Designates one or more assigned switches as dropout requirments for EHT speed "
+                  "control operation."),
+    throttleRowCaption("Label34", "Park brake:", "Frame4", row(0),
+                       "Require Park Brake condition for dropout."),
+    throttleRowCombo("Combo8", "Frame4", row(0)),
+    throttleRowCaption("Label48", "Ravoror Brake:", "Frame4", row(1),
+                       "Require Ravoror Brake condition for dropout."),
+    throttleRowCombo("Combo13", "Frame4", row(1)),
+    throttleRowCaption("Label33", "Clutch:", "Frame4", row(2),
+                       "Require Clutch condition for dropout."),
+    throttleRowCombo("Combo7", "Frame4", row(2)),
+    throttleRowCaption("Label32", "Control 1:", "Frame4", row(3),
+                       "Require Control 1 condition for dropout."),
+    throttleRowCombo("Combo6", "Frame4", row(3)),
+    throttleRowCaption("Label27", "Control 2:", "Frame4", row(4),
+                       "Require Control 2 condition for dropout."),
+    throttleRowCombo("Combo5", "Frame4", row(4)),
 
-    frame("Frame3", "Engagement requirements:", {120, 5280, 4275, 2115},
-          "Assigns 1 or more of the assigned switches (programmed in Switch Assignments) as "
-          "requirements for EHT speed control operation."),
-    rowCaption("Label28", "Park brake:", "Frame3", row(0),
-               "Require Park Brake condition for engagement."),
-    rowCombo("Combo1", "Frame3", row(0)),
-    rowCaption("Label50", "Ravoror Brake:", "Frame3", row(1),
-               "Require Ravoror Brake condition for engagement."),
-    rowCombo("Combo15", "Frame3", row(1)),
-    rowCaption("Label29", "Clutch:", "Frame3", row(2), "Require Clutch condition for engagement."),
-    rowCombo("Combo2", "Frame3", row(2)),
-    rowCaption("Label30", "Control 1:", "Frame3", row(3),
-               "Require Control 1 condition for engagement."),
-    rowCombo("Combo3", "Frame3", row(3)),
-    rowCaption("Label31", "Control 2:", "Frame3", row(4),
-               "Require Control 2 condition for engagement."),
-    rowCombo("Combo4", "Frame3", row(4)),
+    throttleFrame(
+        "Frame3",
+        "Engagement requirements:", {120, 5280, 4275, 2115},
+        "Assigns 1 or more of the assigned switches (programmed in Switch Assignments) as "
+        "requirements for EHT speed control operation."),
+    throttleRowCaption("Label28", "Park brake:", "Frame3", row(0),
+                       "Require Park Brake condition for engagement."),
+    throttleRowCombo("Combo1", "Frame3", row(0)),
+    throttleRowCaption("Label50", "Ravoror Brake:", "Frame3", row(1),
+                       "Require Ravoror Brake condition for engagement."),
+    throttleRowCombo("Combo15", "Frame3", row(1)),
+    throttleRowCaption("Label29", "Clutch:", "Frame3", row(2),
+                       "Require Clutch condition for engagement."),
+    throttleRowCombo("Combo2", "Frame3", row(2)),
+    throttleRowCaption("Label30", "Control 1:", "Frame3", row(3),
+                       "Require Control 1 condition for engagement."),
+    throttleRowCombo("Combo3", "Frame3", row(3)),
+    throttleRowCaption("Label31", "Control 2:", "Frame3", row(4),
+                       "Require Control 2 condition for engagement."),
+    throttleRowCombo("Combo4", "Frame3", row(4)),
 
-    frame("Frame5", "Temporary dropout requirements:", {4500, 5280, 4275, 2115},
-          "Designates one or more assigned switches as temporary requirements for EHT speed "
-          "control operation."),
-    rowCaption("Label8", "Park brake:", "Frame5", row(0),
-               "Require Park Brake condition for temporary dropout."),
-    rowCombo("Combo11", "Frame5", row(0)),
-    rowCaption("Label49", "Ravoror Brake:", "Frame5", row(1),
-               "Require Ravoror Brake condition for temporary dropout."),
-    rowCombo("Combo14", "Frame5", row(1)),
-    rowCaption("Label47", "Clutch:", "Frame5", row(2),
-               "Require Clutch condition for temporary dropout."),
-    rowCombo("Combo12", "Frame5", row(2)),
-    rowCaption("Label36", "Control 1:", "Frame5", row(3),
-               "Require Control 1 condition for temporary dropout."),
-    rowCombo("Combo10", "Frame5", row(3)),
-    rowCaption("Label35", "Control 2:", "Frame5", row(4),
-               "Require Control 2 condition for temporary dropout."),
-    rowCombo("Combo9", "Frame5", row(4)),
+    throttleFrame(
+        "Frame5",
+        "Temporary dropout requirements:", {4500, 5280, 4275, 2115},
+        "Designates one or more assigned switches as temporary requirements for EHT speed "
+        "control operation."),
+    throttleRowCaption("Label8", "Park brake:", "Frame5", row(0),
+                       "Require Park Brake condition for temporary dropout."),
+    throttleRowCombo("Combo11", "Frame5", row(0)),
+    throttleRowCaption("Label49", "Ravoror Brake:", "Frame5", row(1),
+                       "Require Ravoror Brake condition for temporary dropout."),
+    throttleRowCombo("Combo14", "Frame5", row(1)),
+    throttleRowCaption("Label47", "Clutch:", "Frame5", row(2),
+                       "Require Clutch condition for temporary dropout."),
+    throttleRowCombo("Combo12", "Frame5", row(2)),
+    throttleRowCaption("Label36", "Control 1:", "Frame5", row(3),
+                       "Require Control 1 condition for temporary dropout."),
+    throttleRowCombo("Combo10", "Frame5", row(3)),
+    throttleRowCaption("Label35", "Control 2:", "Frame5", row(4),
+                       "Require Control 2 condition for temporary dropout."),
+    throttleRowCombo("Combo9", "Frame5", row(4)),
 };
 
 // The caption of each combo's row, Combo1 .. Combo15.
-constexpr const char* ComboCaptions[] = {"Label28", "Label29", "Label30", "Label31", "Label27",
-                                         "Label32", "Label33", "Label34", "Label35", "Label36",
-                                         "Label8",  "Label47", "Label48", "Label49", "Label50"};
+constexpr const char* ThrottleComboCaptions[] = {
+    "Label28", "Label29", "Label30", "Label31", "Label27", "Label32", "Label33", "Label34",
+    "Label35", "Label36", "Label8",  "Label47", "Label48", "Label49", "Label50"};
 
 // Captions and unit labels of the custom value rows.
 constexpr const char* CustomRowLabels[] = {"Label2",  "Label3",  "Label4",  "Label5",
@@ -272,7 +285,7 @@ const SpeedWord SpeedWords[] = {
 };
 
 // The option word and the six requirement words, in table order.
-constexpr const tables::Parameter* ControlWordParameters[] = {
+constexpr const tables::Parameter* ThrottleControlWords[] = {
     &FC::HandThrottleOption,          &FC::HandThrottleInitialMask,
     &FC::HandThrottleInitialState,    &FC::HandThrottleDropoutMask,
     &FC::HandThrottleDropoutState,    &FC::HandThrottleTempDropoutMask,
@@ -292,7 +305,7 @@ constexpr const tables::Parameter* ReadOrder[] = {
 };
 
 // Written at Save/Exit in this order, per mode.
-constexpr const tables::Parameter* CustomWriteOrder[] = {
+constexpr const tables::Parameter* ThrottleCustomWriteOrder[] = {
     &FC::HandThrottleMinSetSpeed,      &FC::HandThrottleMaxSetSpeed,
     &FS::HandThrottleEngineSpeedLimit, &FS::HandThrottleDropoutSpeed,
     &FC::HandThrottlePresetSpeed,      &FS::HandThrottleAccelBump,
@@ -302,7 +315,7 @@ constexpr const tables::Parameter* CustomWriteOrder[] = {
     &FC::HandThrottleInitialState,     &FC::HandThrottleDropoutMask,
     &FC::HandThrottleDropoutState,     &FC::HandThrottleTempDropoutMask,
     &FC::HandThrottleTempDropoutState};
-constexpr const tables::Parameter* StandardWriteOrder[] = {
+constexpr const tables::Parameter* ThrottleStandardWriteOrder[] = {
     &FC::HandThrottleMinSetSpeed,      &FC::HandThrottleMaxSetSpeed,
     &FS::HandThrottleEngineSpeedLimit, &FS::HandThrottleDropoutSpeed,
     &FC::HandThrottleOption,           &FC::HandThrottleInitialMask,
@@ -337,13 +350,13 @@ FrameLayout Throttle::frameLayout() {
 }
 
 std::span<const ControlSpec> Throttle::controlTable() {
-    return Controls;
+    return ThrottleControls;
 }
 
 Throttle::Throttle(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("Throttle");
-    buildControls(Controls);
+    buildControls(ThrottleControls);
     setHelp(heading(), "Programs EHT control options.", KeepTopic, OnMouse);
     customBox_ = Check(1);
     autosetBox_ = Check(2);
@@ -364,7 +377,7 @@ Throttle::Throttle(QWidget* mainWindow, QWidget* menu)
             combo->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
         combo->setCurrentIndex(0);
         combos_.push_back({combo, order[i].group, order[i].input,
-                           control<QLabel>(QString::fromUtf8(ComboCaptions[i]))});
+                           control<QLabel>(QString::fromUtf8(ThrottleComboCaptions[i]))});
         connect(combo, &QComboBox::currentIndexChanged, this, [this, n] { combo_Click(n); });
     }
     filling_ = false;
@@ -414,8 +427,8 @@ void Throttle::bindFields() {
 
 std::optional<std::uint16_t> Throttle::wordToWrite(const tables::Parameter& p) const {
     const bool custom = customBox_->isChecked();
-    for (std::size_t k = 0; k < std::size(ControlWordParameters); ++k) {
-        if (ControlWordParameters[k] != &p)
+    for (std::size_t k = 0; k < std::size(ThrottleControlWords); ++k) {
+        if (ThrottleControlWords[k] != &p)
             continue;
         if (!custom) {
             if (!changed({customBox_}))
@@ -522,7 +535,7 @@ void Throttle::decodeControls() {
 dc::ControlWords Throttle::readControlWords() const {
     std::array<std::uint16_t, 7> words{};
     for (std::size_t k = 0; k < words.size(); ++k)
-        words[k] = static_cast<std::uint16_t>(readRaw(*ControlWordParameters[k]));
+        words[k] = static_cast<std::uint16_t>(readRaw(*ThrottleControlWords[k]));
     return dc::fromArray(words);
 }
 
@@ -683,7 +696,7 @@ bool Throttle::eventFilter(QObject* watched, QEvent* event) {
         return handled;
     switch (event->type()) {
     case QEvent::FocusOut: {
-        // The frame has applied the field's own bounds; now the rest of its rule.
+        // The throttleFrame has applied the field's own bounds; now the rest of its rule.
         dc::ThrottleFields f = fieldTexts();
         dc::leaveField(f, n);
         setFieldTexts(f);
@@ -795,8 +808,9 @@ dc::RequirementWords Throttle::customGroup(Group group) const {
 
 bool Throttle::writeFields() {
     const std::span<const tables::Parameter* const> order =
-        customBox_->isChecked() ? std::span<const tables::Parameter* const>(CustomWriteOrder)
-                                : std::span<const tables::Parameter* const>(StandardWriteOrder);
+        customBox_->isChecked()
+            ? std::span<const tables::Parameter* const>(ThrottleCustomWriteOrder)
+            : std::span<const tables::Parameter* const>(ThrottleStandardWriteOrder);
     for (const tables::Parameter* p : order) {
         if (!writeField(fieldIndex_.at(p)))
             return false;

@@ -37,7 +37,7 @@ constexpr const char* InvalidCode =
 constexpr Twips EarlierFrame{600, 2880, 3855, 2055};
 constexpr Twips Edc7Frame{600, 2880, 7695, 2535};
 
-const ControlSpec Controls[] = {
+const ControlSpec UpcalControls[] = {
     {.kind = Frame, .name = "Frame1", .rect = Edc7Frame, .flags = ClearsHelp},
     {.kind = Label,
      .name = "Label3",
@@ -128,7 +128,7 @@ FrameLayout UPCal::frameLayout() {
 }
 
 std::span<const ControlSpec> UPCal::controlTable() {
-    return Controls;
+    return UpcalControls;
 }
 
 UPCal::UPCal(QWidget* mainWindow, QWidget* menu, std::filesystem::path codeFile)
@@ -136,7 +136,7 @@ UPCal::UPCal(QWidget* mainWindow, QWidget* menu, std::filesystem::path codeFile)
       engineId_(new EngineIdentification(this, EngineIdentification::Settings{.intervalMs = 2000})),
       codeFile_(std::move(codeFile)) {
     setObjectName("UPCal");
-    buildControls(Controls);
+    buildControls(UpcalControls);
     fieldFrame_ = control<QWidget>("Frame1");
     cylinderBox_ = control<QComboBox>("Combo1");
     codeBox_ = control<QLineEdit>("Text1");

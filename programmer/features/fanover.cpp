@@ -15,7 +15,7 @@ using enum ControlKind;
 
 constexpr const char* TimeHelp = "The valid range for this parameter is 0 to 1800 secs.";
 
-const ControlSpec Controls[] = {
+const ControlSpec FanOverControls[] = {
     {.kind = Frame,
      .name = "Frame2",
      .caption = "General options:",
@@ -103,13 +103,13 @@ FrameLayout FanOver::frameLayout() {
 }
 
 std::span<const ControlSpec> FanOver::controlTable() {
-    return Controls;
+    return FanOverControls;
 }
 
 FanOver::FanOver(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("FanOver");
-    buildControls(Controls);
+    buildControls(FanOverControls);
     overrideMoving_ = control<QCheckBox>("Check2");
     overrideTime_ = control<QLineEdit>("Text1");
     overrideTimeCaption_ = control<QLabel>("Label3");

@@ -54,7 +54,7 @@ const TemperatureRules Celsius{{KeyRule::SignedDigits, 3, -18, 124, "0", {}},
 
 // The controls in the scrolled content: the sensors with the cooldown beneath them on the
 // left, the idle shutdown choice above its options on the right.
-const ControlSpec Controls[] = {
+const ControlSpec ShutdownControls[] = {
     {.kind = Frame,
      .name = "Frame1",
      .caption = "Shutdown Sensor Options",
@@ -336,14 +336,14 @@ FrameLayout Shutdown::frameLayout() {
 }
 
 std::span<const ControlSpec> Shutdown::controlTable() {
-    return Controls;
+    return ShutdownControls;
 }
 
 Shutdown::Shutdown(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()),
       engineId_(new EngineIdentification(this, EngineIdentification::Settings{})) {
     setObjectName("Shutdown");
-    buildControls(Controls);
+    buildControls(ShutdownControls);
     coolantTempBox_ = control<QCheckBox>("Check1");
     oilPressureBox_ = control<QCheckBox>("Check2");
     coolantLevelBox_ = control<QCheckBox>("Check3");

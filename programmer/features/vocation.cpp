@@ -34,7 +34,7 @@ constexpr Twips AssignmentCombo(int top) {
 }
 constexpr Qt::Alignment CaptionAlign = Qt::AlignRight | Qt::AlignVCenter;
 
-const ControlSpec Controls[] = {
+const ControlSpec VocationControls[] = {
     {.kind = Label,
      .name = "Label3",
      .caption = "Set/Resume switch state:",
@@ -167,13 +167,13 @@ FrameLayout Vocation::frameLayout() {
 }
 
 std::span<const ControlSpec> Vocation::controlTable() {
-    return Controls;
+    return VocationControls;
 }
 
 Vocation::Vocation(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("Vocation");
-    buildControls(Controls);
+    buildControls(VocationControls);
     switchState_ = control<QComboBox>("Combo1");
     inhibitCruise_ = control<QCheckBox>("Check1");
     singlePress_ = control<QCheckBox>("Check2");

@@ -20,8 +20,8 @@ using enum ControlKind;
 
 constexpr int DriverNextStep = 69;
 
-constexpr ControlSpec check(const char* name, const char* text, const char* parent, Twips rect,
-                            const char* help, int topic) {
+constexpr ControlSpec eventCheck(const char* name, const char* text, const char* parent, Twips rect,
+                                 const char* help, int topic) {
     return {.kind = CheckBox,
             .name = name,
             .caption = text,
@@ -30,12 +30,12 @@ constexpr ControlSpec check(const char* name, const char* text, const char* pare
             .help = {help, topic, OnMouse}};
 }
 
-constexpr int row(int i) {
+constexpr int eventRow(int i) {
     return 300 + 360 * i;
 }
 
 constexpr Twips itemAt(int i) {
-    return {i < 5 ? 240 : 4560, row(1 + i % 5), 4200, 315};
+    return {i < 5 ? 240 : 4560, eventRow(1 + i % 5), 4200, 315};
 }
 
 constexpr const char* ItemNames[] = {"Combo1_0", "Combo1_1", "Combo1_2", "Combo1_3", "Combo1_4",
@@ -45,7 +45,7 @@ constexpr ControlSpec itemBoxSpec(int i) {
     return {.kind = ComboBox, .name = ItemNames[i], .parent = "Frame3", .rect = itemAt(i)};
 }
 
-const ControlSpec Controls[] = {
+const ControlSpec EventControls[] = {
     {.kind = Label,
      .name = "Label1",
      .caption = "Fleet Driver Event Settings:",
@@ -55,19 +55,21 @@ const ControlSpec Controls[] = {
      .name = "Frame1",
      .caption = "Driver Event Summary:",
      .rect = {120, 360, 3615, 1815}},
-    check("Check1", " Write report once per day:", "Frame1", {120, row(0), 3375, 315},
-          "Programs K-DOR to write a Driver Event Summary report at a specified time each day.",
-          155),
-    check("Check2", " Write report when key turned ON:", "Frame1", {120, row(1), 3375, 315},
-          "Programs K-DOR to write a Driver Event Summary report each time the key is turned on.",
-          156),
-    check("Check4", " Write report at next trip/trip reset:", "Frame1", {120, row(2), 3375, 315},
-          "Programs K-DOR to write a Driver Event Summary report at the start of a new trip.", 154),
+    eventCheck(
+        "Check1", " Write report once per day:", "Frame1", {120, eventRow(0), 3375, 315},
+        "Programs K-DOR to write a Driver Event Summary report at a specified time each day.", 155),
+    eventCheck(
+        "Check2", " Write report when key turned ON:", "Frame1", {120, eventRow(1), 3375, 315},
+        "Programs K-DOR to write a Driver Event Summary report each time the key is turned on.",
+        156),
+    eventCheck(
+        "Check4", " Write report at next trip/trip reset:", "Frame1", {120, eventRow(2), 3375, 315},
+        "Programs K-DOR to write a Driver Event Summary report at the start of a new trip.", 154),
     {.kind = CheckBox,
      .name = "chkDENextDrv",
      .caption = " Write report at next driver:",
      .parent = "Frame1",
-     .rect = {120, row(3), 3375, 315},
+     .rect = {120, eventRow(3), 3375, 315},
      .help = {"Programs K-DOR to write a Driver Event Summary report at the next driver change.",
               250, OnMouse},
      .flags = Hidden | Disabled},
@@ -75,32 +77,34 @@ const ControlSpec Controls[] = {
      .name = "Frame2",
      .caption = "Driver Event Exception Triggers:",
      .rect = {3840, 360, 5160, 2895}},
-    check("Check5", "PTO 1 Engaged:", "Frame2", {120, row(0), 2280, 315},
-          "Triggers a Driver Event when PTO 1 is engaged.", 35),
-    check("Check6", "PTO 2 Engaged:", "Frame2", {2520, row(0), 2280, 315},
-          "Triggers a Driver Event when PTO 2 is engaged.", 36),
-    check("Check7", "Fueled engine speed > Fueled engine overspeed threshold:", "Frame2",
-          {120, row(1), 4920, 315},
-          "Triggers a Driver Event when the \"Fueled Engine Overspeed\" threshold is exceeded.",
-          33),
-    check("Check8", "Engine speed > Engine overspeed severe threshold:", "Frame2",
-          {120, row(2), 4920, 315},
-          "Triggers a Driver Event when the \"Engine Overspeed (Severe)\" threshold is exceeded.",
-          37),
-    check("Check9", "Engine speed > Engine overspeed company threshold:", "Frame2",
-          {120, row(3), 4920, 315},
-          "Triggers a Driver Event when the \"Engine Overspeed, Company Limit\" threshold is "
-          "exceeded.",
-          32),
-    check("Check10", "Fueled vehicle speed > Fueled vehicle speed threshold", "Frame2",
-          {120, row(4), 4920, 315},
-          "Triggers a Driver Event when the \"Fueled Vehicle Overspeed\" threshold is exceeded.",
-          34),
-    check("Check11", "Vehicle speed > Vehicle overspeed all conditions:", "Frame2",
-          {120, row(5), 4920, 315},
-          "Triggers a Driver Event when the \"Vehicle Overspeed, All Conditions\" threshold is "
-          "exceeded.",
-          38),
+    eventCheck("Check5", "PTO 1 Engaged:", "Frame2", {120, eventRow(0), 2280, 315},
+               "Triggers a Driver Event when PTO 1 is engaged.", 35),
+    eventCheck("Check6", "PTO 2 Engaged:", "Frame2", {2520, eventRow(0), 2280, 315},
+               "Triggers a Driver Event when PTO 2 is engaged.", 36),
+    eventCheck(
+        "Check7", "Fueled engine speed > Fueled engine overspeed threshold:", "Frame2",
+        {120, eventRow(1), 4920, 315},
+        "Triggers a Driver Event when the \"Fueled Engine Overspeed\" threshold is exceeded.", 33),
+    eventCheck(
+        "Check8", "Engine speed > Engine overspeed severe threshold:", "Frame2",
+        {120, eventRow(2), 4920, 315},
+        "Triggers a Driver Event when the \"Engine Overspeed (Severe)\" threshold is exceeded.",
+        37),
+    eventCheck("Check9", "Engine speed > Engine overspeed company threshold:", "Frame2",
+               {120, eventRow(3), 4920, 315},
+               "Triggers a Driver Event when the \"Engine Overspeed, Company Limit\" threshold is "
+               "exceeded.",
+               32),
+    eventCheck(
+        "Check10", "Fueled vehicle speed > Fueled vehicle speed threshold", "Frame2",
+        {120, eventRow(4), 4920, 315},
+        "Triggers a Driver Event when the \"Fueled Vehicle Overspeed\" threshold is exceeded.", 34),
+    eventCheck(
+        "Check11", "Vehicle speed > Vehicle overspeed all conditions:", "Frame2",
+        {120, eventRow(5), 4920, 315},
+        "Triggers a Driver Event when the \"Vehicle Overspeed, All Conditions\" threshold is "
+        "exceeded.",
+        38),
     {.kind = Label,
      .name = "Label4",
      .caption = "Driver event summary time:",
@@ -136,9 +140,9 @@ constexpr std::array<const tables::Parameter*, 10> ItemParameters{
     &FD::DriverEventSummaryItem7, &FD::DriverEventSummaryItem8, &FD::DriverEventSummaryItem9,
     &FD::DriverEventSummaryItem10};
 
-// The report check boxes by bit of the report byte.
+// The report eventCheck boxes by bit of the report byte.
 constexpr std::array<const char*, 4> ReportChecks{"Check1", "Check2", "chkDENextDrv", "Check4"};
-// The exception check boxes by bit of the exception byte.
+// The exception eventCheck boxes by bit of the exception byte.
 constexpr std::array<const char*, 7> ExceptionChecks{"Check5", "Check6",  "Check7", "Check8",
                                                      "Check9", "Check10", "Check11"};
 
@@ -162,7 +166,7 @@ std::uint8_t withBit(std::uint8_t byte, int bit, bool on) {
 }
 
 // A list's item holding a code; an item that the list lacks is added after the others.
-void selectCode(QComboBox* box, int code, const std::string& unknownText) {
+void selectEventCode(QComboBox* box, int code, const std::string& unknownText) {
     int index = box->findData(code);
     if (index < 0) {
         box->addItem(QString::fromStdString(unknownText), code);
@@ -185,7 +189,7 @@ FrameLayout FltEvent::frameLayout() {
 }
 
 std::span<const ControlSpec> FltEvent::controlTable() {
-    return Controls;
+    return EventControls;
 }
 
 QCheckBox* FltEvent::check(const QString& name) const {
@@ -204,7 +208,7 @@ QComboBox* FltEvent::itemBox(int i) const {
 FltEvent::FltEvent(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("FltEvent");
-    buildControls(Controls);
+    buildControls(EventControls);
 
     QComboBox* hour = combo("Combo11");
     for (int h = 0; h < 24; ++h)
@@ -264,7 +268,7 @@ void FltEvent::addFields() {
     hour.writeWhen = [this] { return check("Check1")->isChecked(); };
     hour.decode = [this](const std::string& bytes) {
         const int h = byteOf(bytes);
-        selectCode(combo("Combo11"), h, fleet::unknownHourText(h));
+        selectEventCode(combo("Combo11"), h, fleet::unknownHourText(h));
     };
     hour.encode = [this](const std::string&) {
         QComboBox* box = combo("Combo11");
@@ -299,7 +303,7 @@ void FltEvent::addFields() {
         QComboBox* box = itemBox(i);
         item.decode = [box, &p](const std::string& bytes) {
             const auto id = static_cast<int>(tables::rawValue(p, bytes));
-            selectCode(box, id, fleet::unknownSummaryItemText(static_cast<std::uint16_t>(id)));
+            selectEventCode(box, id, fleet::unknownSummaryItemText(static_cast<std::uint16_t>(id)));
         };
         item.encode = [box](const std::string&) {
             const int id = box->currentIndex() < 0 ? 0 : box->currentData().toInt();

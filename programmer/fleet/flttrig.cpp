@@ -106,7 +106,7 @@ constexpr ControlSpec switchSpec(int i) {
             .rect = {i < 4 ? 240 : 4560, 360 + 480 * (i % 4), 3840, 315}};
 }
 
-const ControlSpec Controls[] = {
+const ControlSpec TriggerControls[] = {
     {.kind = Label,
      .name = "Label1",
      .caption = "Incident Log Filter and Trigger Settings:",
@@ -165,7 +165,7 @@ const BoxRow* rowOf(const QObject* box) {
     return nullptr;
 }
 
-QString qs(const std::string& s) {
+QString qstr(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -185,7 +185,7 @@ FrameLayout FltTrig::frameLayout() {
 }
 
 std::span<const ControlSpec> FltTrig::controlTable() {
-    return Controls;
+    return TriggerControls;
 }
 
 QLineEdit* FltTrig::box(const QString& name) const {
@@ -201,7 +201,7 @@ QLabel* FltTrig::label(const QString& name) const {
 FltTrig::FltTrig(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("FltTrig");
-    buildControls(Controls);
+    buildControls(TriggerControls);
     const tables::Units u = units();
     const float d = u.factors.Distance;
     for (const BoxRow& r : Boxes) {
@@ -209,11 +209,11 @@ FltTrig::FltTrig(QWidget* mainWindow, QWidget* menu)
         if (r.box == LogBox::EngineSpeedIncrease || r.box == LogBox::EngineSpeedDecrease)
             unit = QStringLiteral("rpm");
         else if (r.box == LogBox::VehicleSpeedIncrease || r.box == LogBox::VehicleSpeedDecrease)
-            unit = qs(u.names.Speed);
+            unit = qstr(u.names.Speed);
         else if (r.box == LogBox::Acceleration || r.box == LogBox::Deceleration)
-            unit = qs(u.names.Speed + "/sec");
+            unit = qstr(u.names.Speed + "/sec");
         label(r.unitName)->setText(unit);
-        setHelp(box(r.name), qs(fleet::logHelpText(r.box, d, u.names.Speed)), 95);
+        setHelp(box(r.name), qstr(fleet::logHelpText(r.box, d, u.names.Speed)), 95);
     }
     for (const char* name : SwitchNames) {
         for (const fleet::IncidentSwitch& s : fleet::IncidentSwitchTable)
@@ -233,7 +233,7 @@ void FltTrig::addFields() {
         f.offset = p.offset;
         f.length = tables::width(p);
         f.decode = [b, &p, kind = r.box, d](const std::string& bytes) {
-            b->setText(qs(fleet::logShownText(kind, tables::rawValue(p, bytes), d)));
+            b->setText(qstr(fleet::logShownText(kind, tables::rawValue(p, bytes), d)));
         };
         f.encode = [b, length = f.length, kind = r.box, d](const std::string&) {
             const std::int64_t raw =
@@ -258,7 +258,7 @@ void FltTrig::addFields() {
             const auto code = static_cast<std::uint16_t>(tables::rawValue(p, bytes));
             int index = c->findData(code);
             if (index < 0) {
-                c->addItem(qs(fleet::switchName(code)), code);
+                c->addItem(qstr(fleet::switchName(code)), code);
                 index = c->count() - 1;
             }
             c->setCurrentIndex(index);
@@ -278,8 +278,8 @@ void FltTrig::leaveBox(QLineEdit* b) {
         return;
     const std::string clamped =
         fleet::logClampedText(r->box, b->text().toStdString(), units().factors.Distance);
-    if (qs(clamped) != b->text())
-        b->setText(qs(clamped));
+    if (qstr(clamped) != b->text())
+        b->setText(qstr(clamped));
 }
 
 bool FltTrig::checkBeforeSave() {

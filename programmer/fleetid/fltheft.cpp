@@ -53,7 +53,7 @@ ControlSpec box(const char* name, const char* parent, int left, int top, const c
 const NumberRule Percent100{KeyRule::Digits, 3, 10, 100, "10", {}};
 const NumberRule Percent50{KeyRule::Digits, 2, 10, 50, "10", {}};
 
-const ControlSpec Controls[] = {
+const ControlSpec TheftControls[] = {
     {.kind = Label,
      .name = "lblHeading",
      .caption = "Fleet Theft Deterrence Parameters:",
@@ -177,7 +177,7 @@ FrameLayout FltTheft::frameLayout() {
 }
 
 std::span<const ControlSpec> FltTheft::controlTable() {
-    return Controls;
+    return TheftControls;
 }
 
 QLineEdit* FltTheft::box(int n) const {
@@ -191,7 +191,7 @@ QCheckBox* FltTheft::check(int n) const {
 FltTheft::FltTheft(QWidget* mainWindow, QWidget* hub)
     : ParameterScreenFrame(mainWindow, hub, frameLayout()) {
     setObjectName("FltTheft");
-    buildControls(Controls);
+    buildControls(TheftControls);
     operate_ = check(1);
     run_ = check(2);
     attempts_ = control<QComboBox>("Combo2");

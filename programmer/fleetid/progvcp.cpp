@@ -84,7 +84,7 @@ constexpr const char* Torque = "fraElecTorq";
 // Rows of the threshold and engine brake frames: label, box, unit label.
 constexpr int WideLabel = 2295;
 
-const ControlSpec Controls[] = {
+const ControlSpec VcpControls[] = {
     {.kind = Frame,
      .name = General,
      .caption = "General options:",
@@ -146,7 +146,7 @@ const ControlSpec Controls[] = {
               {"This field has a valid range of 4 to 100 pulses/rev.", 134}),
     unitLabel("Label58", General, {3120, 2280, 1455, 315}),
     label("Label52", "Road Speed Limit:", General, {120, 2760, 1935, 315},
-          {"Controls the maximum vehicle road speed when the accelerator pedal is used.", 133,
+          {"VcpControls the maximum vehicle road speed when the accelerator pedal is used.", 133,
            OnMouse}),
     numberBox("Text6", General, {2160, 2760, 855, 315}),
     unitLabel("Label46", General, {3120, 2760, 1455, 315}),
@@ -317,13 +317,13 @@ FrameLayout ProgVCP::frameLayout() {
 }
 
 std::span<const ControlSpec> ProgVCP::controlTable() {
-    return Controls;
+    return VcpControls;
 }
 
 ProgVCP::ProgVCP(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("ProgVCP");
-    buildControls(Controls);
+    buildControls(VcpControls);
     box("Text1")->setMaxLength(16);
     const tables::Units shown = units();
     for (const VcpBox& b : vcpBoxes())
@@ -335,7 +335,7 @@ ProgVCP::ProgVCP(QWidget* mainWindow, QWidget* menu)
     edited.table = VD::Entry;
     edited.offset = VD::BlockOffset;
     edited.length = VD::BlockLength;
-    for (const ControlSpec& row : Controls) {
+    for (const ControlSpec& row : VcpControls) {
         if (row.kind == NumberBox || row.kind == CheckBox)
             edited.controls.push_back(control<QWidget>(row.name));
     }

@@ -23,7 +23,7 @@ namespace {
 
 namespace CL = tables::CustomerLabelData;
 
-constexpr ControlSpec Controls[] = {
+constexpr ControlSpec LabelControls[] = {
     {.kind = ControlKind::Label,
      .name = "Label5",
      .caption = "Leave text boxes blank for default values.",
@@ -71,13 +71,13 @@ FrameLayout CdLabels::frameLayout() {
 }
 
 std::span<const ControlSpec> CdLabels::controlTable() {
-    return Controls;
+    return LabelControls;
 }
 
 CdLabels::CdLabels(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("CdLabels");
-    buildControls(Controls);
+    buildControls(LabelControls);
     QLabel* note = control<QLabel>("Label5");
     QFont italic = note->font();
     italic.setItalic(true);

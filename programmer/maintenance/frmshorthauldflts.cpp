@@ -4,7 +4,7 @@ namespace qwl3::maintenance {
 
 namespace {
 
-constexpr DefaultsOption Options[] = {
+constexpr DefaultsOption ShortHaulOptions[] = {
     {"optSHType1", "Short Haul Type 1 Defaults", 480},
     {"optSHType2", "Short Haul Type 2 Defaults", 960},
 };
@@ -12,7 +12,7 @@ constexpr DefaultsOption Options[] = {
 } // namespace
 
 frmShortHaulDflts::frmShortHaulDflts(QWidget* parent, QLineEdit* helpLine)
-    : DefaultsDialog(parent, helpLine, "Short Haul Defaults", Options,
+    : DefaultsDialog(parent, helpLine, "Short Haul Defaults", ShortHaulOptions,
                      "Return to Maintenance Monitor Defaults") {
     setObjectName("frmShortHaulDflts");
 }

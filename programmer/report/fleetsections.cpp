@@ -42,10 +42,6 @@ constexpr int SweetSpotStep = 28;
 constexpr int OptionRowsStep = 36;
 constexpr int IncentiveStep = 69;
 
-std::string yesNo(bool on) {
-    return on ? "YES" : "NO";
-}
-
 // Reads one value at a time and notes the section when a read fails.
 class Reader {
 public:

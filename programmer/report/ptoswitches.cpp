@@ -11,15 +11,15 @@ namespace {
 
 namespace dc = ::drivectl;
 
-struct LabelledInput {
+struct SwitchInput {
     std::string_view label;
     std::uint16_t bit;
 };
 
-constexpr std::array<LabelledInput, 4> PtoInputs{{{"PTO 1:", dc::Input::Pto1},
-                                                  {"PTO 2:", dc::Input::Pto2},
-                                                  {"PTO 3:", dc::Input::Pto3},
-                                                  {"PTO 4:", dc::Input::Pto4}}};
+constexpr std::array<SwitchInput, 4> PtoInputs{{{"PTO 1:", dc::Input::Pto1},
+                                                {"PTO 2:", dc::Input::Pto2},
+                                                {"PTO 3:", dc::Input::Pto3},
+                                                {"PTO 4:", dc::Input::Pto4}}};
 
 // What differs between the four printers.
 struct SwitchPrinter {
@@ -49,7 +49,7 @@ void DisplayPTOSwitches(int pto, const ReadControlWords& words, ReportOutputTarg
     const auto other = [&](int i) {
         return PtoInputs[static_cast<std::size_t>(printer.others[static_cast<std::size_t>(i)] - 1)];
     };
-    const std::array<std::pair<LabelledInput, LabelledInput>, 4> lines{{
+    const std::array<std::pair<SwitchInput, SwitchInput>, 4> lines{{
         {{"Park Brake:", dc::Input::ParkBrake}, {"Ravoror Brake:", dc::Input::ServiceBrake}},
         {{"Clutch:", dc::Input::Clutch}, other(0)},
         {other(1), other(2)},

@@ -11,6 +11,18 @@
 
 namespace qwl3::report {
 
+std::string yesNo(bool yes) {
+    return yes ? "YES" : "NO";
+}
+
+std::string trimmed(std::string text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
 std::string rightAligned(std::string_view text, int width) {
     std::string out;
     if (static_cast<int>(text.size()) < width)

@@ -19,6 +19,12 @@ inline constexpr int ValueColumn = 50;
 // The text of a value that could not be read.
 inline constexpr std::string_view Unread = "N/A";
 
+// "YES" or "NO".
+std::string yesNo(bool yes);
+
+// The text without its leading and trailing blanks.
+std::string trimmed(std::string text);
+
 // The text right-aligned in a field of `width` characters; a longer text stays whole.
 std::string rightAligned(std::string_view text, int width);
 

@@ -10,9 +10,9 @@ namespace qwl3::report {
 namespace {
 
 constexpr int OptionDataEntry = 224;
-constexpr int DriverIncentiveOptionOffset = 84;
+constexpr int SectionsIncentiveOptionOffset = 84;
 constexpr int FleetDataEntry = 244;
-constexpr int DriverIncentiveFleetOffset = 206;
+constexpr int SectionsIncentiveFleetOffset = 206;
 constexpr int DriverIncentiveStep = 69;
 constexpr int CabFanStep = 16;
 
@@ -100,10 +100,10 @@ TruckFacts currentTruckFacts() {
 bool DriverIncentiveEnabled() {
     if (session::sessionState().KDOR_Step_Number < DriverIncentiveStep)
         return false;
-    const auto option = readByte(OptionDataEntry, DriverIncentiveOptionOffset);
+    const auto option = readByte(OptionDataEntry, SectionsIncentiveOptionOffset);
     if (!option)
         return false;
-    const auto fleet = readByte(FleetDataEntry, DriverIncentiveFleetOffset);
+    const auto fleet = readByte(FleetDataEntry, SectionsIncentiveFleetOffset);
     return fleet && (*option & *fleet) != 0;
 }
 

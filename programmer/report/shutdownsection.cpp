@@ -24,10 +24,6 @@ constexpr int ShutdownWidth = 12;
 
 using Text = std::optional<std::string>;
 
-std::string yesNo(bool yes) {
-    return yes ? "YES" : "NO";
-}
-
 class Lines {
 public:
     Lines(ReportOutputTarget& target, UnreadValues& unread) : target_(target), unread_(unread) {}

@@ -26,22 +26,10 @@ constexpr double StoredPerMph = 412;
 constexpr double CountsPerVolt = 55.5556;
 constexpr int TransmissionModelOffset = 54;
 constexpr int TransmissionModelLength = 20;
-constexpr int Top2Step = 16;        // at this step and below no Top 2 is read
-constexpr int TorqueStep = 28;      // transmission model and torque limiting
-constexpr int BrakeStep = 69;       // engine brake and driver incentive blocks
-constexpr int GearRatioEntry = 592; // RAM monitor: the gear ratio fault is offered
-
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
-std::string yesNo(bool yes) {
-    return yes ? "YES" : "NO";
-}
+constexpr int VehicleDataTop2Step = 16; // at this step and below no Top 2 is read
+constexpr int TorqueStep = 28;          // transmission model and torque limiting
+constexpr int BrakeStep = 69;           // engine brake and driver incentive blocks
+constexpr int GearRatioEntry = 592;     // RAM monitor: the gear ratio fault is offered
 
 std::optional<std::string> readBytes(int entry, int offset, int length) {
     return readVehicleBytes(entry, offset, length);
@@ -59,9 +47,10 @@ template <class F> std::optional<std::string> readAs(const tables::Parameter& p,
 }
 
 // The section's lines on one target; a value that could not be read prints "N/A".
-class Lines {
+class VehicleDataLines {
 public:
-    Lines(ReportOutputTarget& target, UnreadValues& unread) : target_(target), unread_(unread) {}
+    VehicleDataLines(ReportOutputTarget& target, UnreadValues& unread)
+        : target_(target), unread_(unread) {}
 
     void value(std::string_view label, const std::optional<std::string>& text, int width = 16,
                bool indented = false, int column = ValueColumn) {
@@ -100,7 +89,7 @@ std::optional<std::string> tireSize(const VehicleUnits& units) {
     return readAs(VD::TireRevsPerMile, [&](unsigned v) { return tireSizeText(v, units); });
 }
 
-void printVoltages(Lines& lines) {
+void printVoltages(VehicleDataLines& lines) {
     lines.value("Battery low voltage threshold:", volts(VD::BatteryLowVoltage));
     lines.value("Alternator low voltage fault threshold:", volts(VD::AlternatorLowVoltage));
     lines.value("Alternator high voltage fault threshold:", volts(VD::AlternatorHighVoltage));
@@ -108,9 +97,9 @@ void printVoltages(Lines& lines) {
 
 // Top 2 from the option byte when the step has it; the program-wide flag keeps its value when
 // the byte cannot be read.
-void refreshTop2(Lines& lines, int step) {
+void refreshTop2(VehicleDataLines& lines, int step) {
     bool& top2 = session::sessionState().InstalledComponents.Top2Installed;
-    if (step <= Top2Step) {
+    if (step <= VehicleDataTop2Step) {
         top2 = false;
         return;
     }
@@ -122,7 +111,7 @@ void refreshTop2(Lines& lines, int step) {
 }
 
 // Both driver incentive bytes read and their AND not 0; a byte that cannot be read is noted.
-bool incentiveBlockDue(Lines& lines) {
+bool incentiveBlockDue(VehicleDataLines& lines) {
     const auto option = readNumber(tables::OptionData::DriverIncentive);
     const auto fleet = option ? readNumber(tables::FleetData::DriverIncentive) : std::nullopt;
     if (!option || !fleet) {
@@ -234,7 +223,7 @@ void DisplayVehicleData(ReportOutputTarget& target, UnreadValues& unread) {
     session::SessionState& s = session::sessionState();
     const VehicleUnits units = currentVehicleUnits();
     const int step = s.KDOR_Step_Number;
-    Lines lines(target, unread);
+    VehicleDataLines lines(target, unread);
     if (s.InstalledComponents.OtherMakeEngine) {
         lines.value("Carrier Ratio:", carrierRatio());
         lines.value("Tire Size:", tireSize(units));

@@ -23,14 +23,6 @@ constexpr std::size_t RecordSize = 16;
 constexpr std::size_t LocationSize = 12;
 constexpr double NeverWrittenTime = 808464432.0; // the four characters "0000"
 
-std::string trimmed(std::string text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::string_view slice(const tables::Parameter& p, std::string_view identity) {
     return identity.substr(static_cast<std::size_t>(p.offset - ID::HeaderOffset),
                            static_cast<std::size_t>(p.length));

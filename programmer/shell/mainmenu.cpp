@@ -42,14 +42,14 @@ constexpr int MenuContextId = 201;
 constexpr int ButtonWidth = 3975;
 constexpr int ButtonHeight = 375;
 
-constexpr screens::TwipsRect at(int left, int top) {
+constexpr screens::TwipsRect menuAt(int left, int top) {
     return {left, top, ButtonWidth, ButtonHeight};
 }
 
-constexpr HubRow Rows[] = {
+constexpr HubRow MainMenuRows[] = {
     {.name = "CmdViewPrint",
      .caption = " View/Print Current Parameters",
-     .place = at(480, 1440),
+     .place = menuAt(480, 1440),
      .help = "View/Print Current Parameters",
      .topic = 190,
      .command = "Report",
@@ -57,67 +57,67 @@ constexpr HubRow Rows[] = {
      .key = HubKey::Default},
     {.name = "CmdProgVehicle",
      .caption = "Program Vehicle Component Parameters",
-     .place = at(480, 2040),
+     .place = menuAt(480, 2040),
      .help = "Program Vehicle Component Parameters",
      .topic = 191,
      .command = "ProgVCP",
      .font = HubButtonFont},
     {.name = "CmdVehicleECU",
      .caption = "Customer Data/Vehicle ECU",
-     .place = at(480, 2640),
+     .place = menuAt(480, 2640),
      .help = "Program Customer Data/Vehicle ECU",
      .topic = 192,
      .font = HubButtonFont},
     {.name = "CmdEngineECU",
      .caption = "Customer Data/Engine ECU",
-     .place = at(480, 3240),
+     .place = menuAt(480, 3240),
      .help = "Program Customer Data/Engine ECU",
      .topic = 193,
      .command = "CDEECU",
      .font = HubButtonFont},
     {.name = "CmdProgFleet",
      .caption = "Program Fleet Data",
-     .place = at(480, 3840),
+     .place = menuAt(480, 3840),
      .help = "Program Fleet Data",
      .topic = 194,
      .command = "FleetMnu",
      .font = HubButtonFont},
     {.name = "CmdEditOwner",
      .caption = "Edit Owner Storage",
-     .place = at(480, 4440),
+     .place = menuAt(480, 4440),
      .help = "Edit Owner Storage",
      .topic = 195,
      .command = "EditOwnerStg",
      .font = HubButtonFont},
     {.name = "CmdMMonitor",
      .caption = "Maintenance Monitor",
-     .place = at(5040, 1440),
+     .place = menuAt(5040, 1440),
      .help = "Program Maintenance Monitor",
      .topic = 200,
      .command = "MMonitor",
      .font = HubButtonFont},
     {.name = "CmdUnitPump",
      .caption = "Program Unit Pump Calibration",
-     .place = at(5040, 2040),
+     .place = menuAt(5040, 2040),
      .help = "Program Unit Pump Calibration",
      .topic = 196,
      .command = "UPCal",
      .font = HubButtonFont},
     {.name = "CmdSetTime",
      .caption = "Set Time and Date",
-     .place = at(5040, 2640),
+     .place = menuAt(5040, 2640),
      .help = "Set Time and Date",
      .topic = 197,
      .font = HubButtonFont},
     {.name = "CmdUtilities",
      .caption = "Preferences",
-     .place = at(5040, 3240),
+     .place = menuAt(5040, 3240),
      .help = "Preferences",
      .topic = 198,
      .font = HubButtonFont},
     {.name = "CmdQuit",
      .caption = "Quit",
-     .place = at(5040, 4440),
+     .place = menuAt(5040, 4440),
      .help = "Quit",
      .topic = 199,
      .font = HubButtonFont,
@@ -161,7 +161,7 @@ const char* commandOf(std::span<const HubRow> rows, const QString& button) {
 } // namespace
 
 std::span<const HubRow> MainMenu::rows() {
-    return Rows;
+    return MainMenuRows;
 }
 
 MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainWindow) {
@@ -171,7 +171,7 @@ MainMenu::MainMenu(QWidget* mainWindow) : QWidget(mainWindow), mainWindow_(mainW
     frame->installEventFilter(this);
 
     hub_ = new screens::Hub(
-        this, Rows, [this](std::string_view command) { return screens_.has(command); },
+        this, MainMenuRows, [this](std::string_view command) { return screens_.has(command); },
         screens::Hub::HelpOn::PointerAndFocus);
     hub_->onCommand = [this](const HubRow& row) { prepareAndShow(row); };
     hub_->onHelp = [this](const HubRow& row) { setHelp(row.help, row.topic); };
@@ -211,7 +211,7 @@ QPushButton* MainMenu::button(const QString& name) const {
 }
 
 void MainMenu::setScreen(const QString& name, ScreenFactory factory) {
-    if (const char* command = commandOf(Rows, name))
+    if (const char* command = commandOf(MainMenuRows, name))
         screens_.add(command, std::move(factory));
 }
 

@@ -8,14 +8,7 @@
 using dalcore::lowByte;
 using dalcore::MidStore;
 using dalcore::processState;
-
-namespace {
-
-template <class R, class F> R withStore(std::uint32_t mid, R noStore, F&& f) {
-    return processState().stores.withStore(lowByte(mid), noStore, std::forward<F>(f));
-}
-
-} // namespace
+using dalcore::withStore;
 
 extern "C" {
 

@@ -8,12 +8,9 @@
 using dalcore::lowByte;
 using dalcore::MidStore;
 using dalcore::processState;
+using dalcore::withStore;
 
 namespace {
-
-template <class R, class F> R withStore(std::uint32_t mid, R noStore, F&& f) {
-    return processState().stores.withStore(lowByte(mid), noStore, std::forward<F>(f));
-}
 
 template <class F> void ifStore(std::uint32_t mid, F&& f) {
     withStore(mid, 0, [&](MidStore& s) {

@@ -7,12 +7,9 @@
 using dalcore::lowByte;
 using dalcore::MidStore;
 using dalcore::processState;
+using dalcore::withStore;
 
 namespace {
-
-template <class R, class F> R withStore(std::uint32_t mid, R noStore, F&& f) {
-    return processState().stores.withStore(lowByte(mid), noStore, std::forward<F>(f));
-}
 
 // Copies min(max, size) bytes of a text; a negative max copies nothing.
 std::int16_t copyText(const std::vector<std::uint8_t>& text, std::int16_t max, std::uint8_t* out) {

@@ -22,21 +22,12 @@ constexpr int Attempts = 4;
 constexpr int TicksBeforeRead = 10;
 constexpr int TickMs = 100;
 
-SessionState& state() {
-    return sessionState();
-}
-
 const ParameterReadPolicy& readPolicy() {
-    return state().profile().parameterRead;
-}
-
-void showLine(const std::string& text) {
-    if (state().messageLine)
-        state().messageLine(text);
+    return sessionState().profile().parameterRead;
 }
 
 std::string versionText() {
-    const VersionNumber& v = state().Version;
+    const VersionNumber& v = sessionState().Version;
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." +
            std::to_string(v.revision);
 }
@@ -48,7 +39,7 @@ std::string decimalText(long long value) {
 
 // The step check of every vehicle controller operation.
 bool stepSupported(const std::string& title) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (isSupportedStep(s.profile(), s.KDOR_Step_Number))
         return true;
     showMessage("This K-DOR step number is not currently supported.", title,
@@ -147,7 +138,7 @@ void connectTick(SessionState& s) {
                             "software.",
                         "NOTICE");
         }
-        showLine("");
+        showMessageLine("");
         s.ecu_version = "KDOR";
         s.ConnectPending = false;
         SetHourglass(false);
@@ -193,7 +184,7 @@ void identifyOnTicks(SessionState& s) {
 } // namespace
 
 bool connect_kdor(MessageLine messageLine) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (!ExchangeAllowed())
         return false;
     bool connected = s.PortOpen;
@@ -218,20 +209,20 @@ bool connect_kdor(MessageLine messageLine) {
 }
 
 void Reset_KDOR() {
-    if (state().profile().linkOffOnReset) {
+    if (sessionState().profile().linkOffOnReset) {
         SendLinkOff(EecuMid);
         SendLinkOff(VecuMid);
     }
     SendResetMessage(VecuMid);
     SendResetMessage(EecuMid);
-    if (state().profile().linkOffOnReset)
+    if (sessionState().profile().linkOffOnReset)
         DelayWithEvents(500);
     else
         platform::sleepMs(500);
 }
 
 bool ShowConnectError() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (s.QuitRequested)
         return false;
     ConnectErrorChoice choice;
@@ -271,7 +262,7 @@ int ValueTypeSize(int valueType, int count) {
 }
 
 TableText Get_Parameter_From_Table255(int index, int count, int valueType) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     const ParameterReadPolicy& policy = readPolicy();
     if (!ExchangeAllowed())
         return {nulText(), false};
@@ -315,7 +306,7 @@ TableText Get_Parameter_From_Table255(int index, int count, int valueType) {
 }
 
 bool Get_From_Table255(int index, int entries, int size) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (!ExchangeAllowed())
         return false;
     dal::clear66status(ToolMid);
@@ -341,7 +332,7 @@ bool Get_From_Table255(int index, int entries, int size) {
 }
 
 TableText Get_From_Table(int index, int offset, int length) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     const ParameterReadPolicy& policy = readPolicy();
     if (!ExchangeAllowed())
         return {nulText(), false};
@@ -385,7 +376,7 @@ TableText Get_From_Table(int index, int offset, int length) {
 }
 
 TableText Get_From_Engine_Table(int table, int offset, int length) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (!ExchangeAllowed() || length <= 0 || length > MaxEngineTableRead)
         return {s.replyBuffer.text(), false};
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length), 0);
@@ -431,7 +422,7 @@ bool Write_To_Table(int index, int offset, int length, std::string& data, bool w
 }
 
 bool Write_To_Table_Nosave(int index, int offset, int length, std::string& data) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (!ExchangeAllowed() || length <= 0 || length > MaxTableWrite || offset < 0)
         return false;
     padWithNul(data, length);

@@ -11,7 +11,7 @@ namespace session {
 namespace {
 
 constexpr int GroupHead = 2;
-constexpr std::int64_t SecondsPerDay = 86400;
+constexpr std::int64_t DaySeconds = 86400;
 
 std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
     return static_cast<std::uint8_t>(bytes[i]);
@@ -197,10 +197,10 @@ std::string GeneralDateText(double date) {
     if (!std::isfinite(date))
         return {};
     // Whole seconds from day 0, so that 23:59:59.6 becomes the next day's midnight.
-    const auto total = static_cast<std::int64_t>(std::llround(date * SecondsPerDay));
+    const auto total = static_cast<std::int64_t>(std::llround(date * DaySeconds));
     const std::int64_t day =
-        total >= 0 ? total / SecondsPerDay : -((-total + SecondsPerDay - 1) / SecondsPerDay);
-    const std::int64_t timeOfDay = total - day * SecondsPerDay;
+        total >= 0 ? total / DaySeconds : -((-total + DaySeconds - 1) / DaySeconds);
+    const std::int64_t timeOfDay = total - day * DaySeconds;
 
     std::string text;
     if (day != 0) {

@@ -20,15 +20,6 @@ constexpr const char* DatalinkFile = "dalcore.so";
 constexpr const char* DictionaryFile = "fdict32.so";
 constexpr const char* Protocol = "J1708";
 
-SessionState& state() {
-    return sessionState();
-}
-
-void showLine(const std::string& text) {
-    if (state().messageLine)
-        state().messageLine(text);
-}
-
 std::string sharedFolderWithoutSlash() {
     std::string folder = GetSharedFolder();
     if (folder.size() > 1 && folder.back() == '/')
@@ -41,7 +32,7 @@ bool isAdapterOpen(std::int16_t result) {
 }
 
 void registerOwnMids() {
-    for (const std::uint8_t mid : state().profile().ownMids)
+    for (const std::uint8_t mid : sessionState().profile().ownMids)
         dal::initMID(mid);
 }
 
@@ -52,7 +43,7 @@ void openOnce(SessionState& s) {
     s.PortOpen = false;
     GetProgConfig();
     SetGlobalVars();
-    showLine("Searching for K-DOR hardware");
+    showMessageLine("Searching for K-DOR hardware");
     if (s.settings.ConnectionType == 1 && s.settings.PortNumber == 0) {
         SetHourglass(false);
         showMessage("Error opening Com Port " + std::to_string(s.settings.PortNumber) +
@@ -86,7 +77,7 @@ void connectLoop(SessionState& s) {
             return;
         s.settings.UseRP1210A = s.settings.ConnectionType != 1;
         SetGlobalVars();
-        showLine("Searching for K-DOR hardware");
+        showMessageLine("Searching for K-DOR hardware");
         if (!OpenConfiguredPort()) {
             CloseDatalinkPort();
             if (!ShowConnectError())
@@ -130,7 +121,7 @@ void connectLoop(SessionState& s) {
             RequestQuit();
             return;
         }
-        showLine("");
+        showMessageLine("");
         SetHourglass(false);
         return;
     }
@@ -139,14 +130,14 @@ void connectLoop(SessionState& s) {
 } // namespace
 
 bool LoadFaultDictionary() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (!s.faultDictionary)
         s.faultDictionary = platform::DynamicLibrary::open(GetSharedFolder() + DictionaryFile);
     return s.faultDictionary != nullptr;
 }
 
 bool LoadDatalinkLibrary() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     s.SharedFolder = sharedFolderWithoutSlash();
     if (s.dalcore)
         return true;
@@ -164,14 +155,14 @@ bool OpenDatalink() {
 }
 
 bool OpenConfiguredPort() {
-    const SessionSettings& s = state().settings;
-    state().ConnectErrorDetail.clear();
+    const SessionSettings& s = sessionState().settings;
+    sessionState().ConnectErrorDetail.clear();
     if (s.ConnectionType != 1) {
         const std::int16_t result =
             dal::openRP1210(s.VendorDll.c_str(), Protocol, s.DeviceId, 0, s.Rp1210Echo ? 1 : 0);
         if (isAdapterOpen(result))
             return true;
-        state().ConnectErrorDetail = dal::openError();
+        sessionState().ConnectErrorDetail = dal::openError();
         dal::closePort(s.DeviceId);
         return false;
     }
@@ -182,14 +173,14 @@ bool OpenConfiguredPort() {
 }
 
 void CloseDatalinkPort() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     dal::closePort(s.settings.PortNumber);
     if (s.profile().unloadOnClose)
         s.dalcore.reset();
 }
 
 void Open_Port() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     s.LinkUp = false;
     if (s.PortOpen)
         return;
@@ -200,7 +191,7 @@ void Open_Port() {
 }
 
 void Close_Port() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (!s.PortOpen)
         return;
     s.PortOpen = false; // a close asked for while this one waits does nothing
@@ -216,7 +207,7 @@ bool OpenSerialPort(std::int16_t port) {
         return false;
     const std::int16_t result = dal::openPort(port);
     if (result >= 1) {
-        state().settings.PortNumber = result;
+        sessionState().settings.PortNumber = result;
         return true;
     }
     switch (result) {
@@ -280,7 +271,7 @@ bool OpenRP1210Port(const std::string& vendorLibrary, std::int16_t deviceId, std
 }
 
 bool ReopenDatalink(ReopenReport report) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     CloseDatalinkPort();
     s.settings.UseRP1210A = s.settings.ConnectionType != 1;
     PumpEvents();

@@ -15,12 +15,8 @@ constexpr int HistoryEntry = 222;
 constexpr int EngineHistoryTable = 0;
 constexpr int LaterEngineFamily = 100;
 
-SessionState& state() {
-    return sessionState();
-}
-
 int recordsPerGroup() {
-    return HistoryRecordsPerGroup(state().KDOR_Step_Number);
+    return HistoryRecordsPerGroup(sessionState().KDOR_Step_Number);
 }
 
 std::uint32_t now() {
@@ -30,8 +26,8 @@ std::uint32_t now() {
 // The records of a vehicle group; nothing when the read failed.
 std::optional<std::vector<ProgHistoryRecord>> readVehicleGroup(int group) {
     const int n = recordsPerGroup();
-    const TableText read =
-        Get_From_Table(HistoryEntry, HistoryGroupOffset(state().KDOR_Step_Number, group), n * 16);
+    const TableText read = Get_From_Table(
+        HistoryEntry, HistoryGroupOffset(sessionState().KDOR_Step_Number, group), n * 16);
     if (!read)
         return std::nullopt;
     auto records = SplitProgHistory(read.text);
@@ -51,7 +47,7 @@ std::optional<std::string> readEngineHistory(int offset, int length) {
 } // namespace
 
 void PreGrabHistories() {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     for (int g = 0; g < 4; ++g)
         s.ProgHistorySummary[static_cast<std::size_t>(g)] = Get_Programming_History(g);
     if (s.InstalledComponents.OtherMakeEngine)
@@ -81,15 +77,15 @@ bool Programming_History(int dataType) {
     if (!records)
         return false;
     const std::size_t slot = OldestProgHistory(*records);
-    std::string record = EncodeProgHistoryRecord(state().LocationEntry, now());
-    const int offset = HistoryGroupOffset(state().KDOR_Step_Number, dataType) +
+    std::string record = EncodeProgHistoryRecord(sessionState().LocationEntry, now());
+    const int offset = HistoryGroupOffset(sessionState().KDOR_Step_Number, dataType) +
                        static_cast<int>(slot) * static_cast<int>(ProgHistoryRecordSize);
     return Write_To_Table_Nosave(HistoryEntry, offset, static_cast<int>(ProgHistoryRecordSize),
                                  record);
 }
 
 bool TriggerSave_Programming_History(int mid, int dataType) {
-    state().ProgDataType = static_cast<std::int16_t>(dataType);
+    sessionState().ProgDataType = static_cast<std::int16_t>(dataType);
     if (mid != VecuMid || dataType < 1 || dataType > 3)
         return true;
     const int entries[] = {236, 238, 244};
@@ -97,7 +93,7 @@ bool TriggerSave_Programming_History(int mid, int dataType) {
 }
 
 std::string Get_EECU_Programming_History(int group) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     if (group < 0 || group > 3)
         return {};
     if (group == 2)
@@ -112,7 +108,7 @@ std::string Get_EECU_Programming_History(int group) {
 }
 
 bool EECU_Programming_History(int group) {
-    const SessionState& s = state();
+    const SessionState& s = sessionState();
     if (group != 2)
         return true;
     if (s.EecuHistoryRecords.empty())
@@ -126,7 +122,7 @@ bool EECU_Programming_History(int group) {
 }
 
 bool EDC7_EECU_Read_Programming_History(int offset) {
-    SessionState& s = state();
+    SessionState& s = sessionState();
     s.Edc7HistoryRecords = Edc7HistoryBank{};
     const auto bytes = readEngineHistory(offset, Edc7BankLength);
     if (!bytes)
@@ -136,18 +132,18 @@ bool EDC7_EECU_Read_Programming_History(int offset) {
 }
 
 void EDC7_SortHistoryRecords() {
-    SortEdc7HistoryRecords(state().Edc7HistoryRecords);
+    SortEdc7HistoryRecords(sessionState().Edc7HistoryRecords);
 }
 
 std::string EDC7_Get_EECU_Programming_History(int offset) {
     if (!EDC7_EECU_Read_Programming_History(offset))
         return {};
     EDC7_SortHistoryRecords();
-    return Edc7HistorySummaryText(state().Edc7HistoryRecords[0]);
+    return Edc7HistorySummaryText(sessionState().Edc7HistoryRecords[0]);
 }
 
 int getNextHistRec() {
-    return NextEdc7HistorySlot(state().Edc7HistoryRecords);
+    return NextEdc7HistorySlot(sessionState().Edc7HistoryRecords);
 }
 
 bool EDC7_EECU_Programming_History(std::int32_t mask) {
@@ -155,8 +151,8 @@ bool EDC7_EECU_Programming_History(std::int32_t mask) {
     if (!EDC7_EECU_Read_Programming_History(Edc7CustomerBank))
         return false;
     const int slot = getNextHistRec();
-    Edc7HistoryRecord& r = state().Edc7HistoryRecords[static_cast<std::size_t>(slot)];
-    r.location = state().LocationEntry.substr(0, HistoryLocationLength);
+    Edc7HistoryRecord& r = sessionState().Edc7HistoryRecords[static_cast<std::size_t>(slot)];
+    r.location = sessionState().LocationEntry.substr(0, HistoryLocationLength);
     r.location.resize(HistoryLocationLength, ' ');
     r.hours = dal::getTotalEHours(EecuMid);
     r.time = now();

@@ -31,6 +31,11 @@ SessionState& sessionState() {
     return *stateSlot();
 }
 
+void showMessageLine(const std::string& text) {
+    if (sessionState().messageLine)
+        sessionState().messageLine(text);
+}
+
 void selectProfile(const Profile& profile) {
     // The old state goes first, so that its datalink library is released before a new one
     // can be loaded.

@@ -138,6 +138,9 @@ private:
 // The kernel's state; QWL3's profile until a program selects its own.
 SessionState& sessionState();
 
+// Shows text on the message line of the connect under way, if there is one.
+void showMessageLine(const std::string& text);
+
 // Starts the kernel afresh for a program: every value back to its start, the dialogs
 // back to StderrDialogs. Programs call it once at start-up.
 void selectProfile(const Profile& profile);

@@ -16,7 +16,7 @@ namespace session {
 
 namespace {
 
-constexpr std::int16_t MessagePriority = 8;
+constexpr std::int16_t SendPriority = 8;
 constexpr std::uint8_t IdEndMark = 255;
 constexpr int VecuIdBuffer = 51;
 constexpr int EecuIdBuffer = 50;
@@ -48,7 +48,7 @@ template <class F> bool pollFor(int limitMs, int pauseMs, F done) {
 KMessage makeMessage(std::initializer_list<std::uint8_t> bytes) {
     KMessage m{};
     m.length = static_cast<std::uint16_t>(bytes.size());
-    m.priority = MessagePriority;
+    m.priority = SendPriority;
     m.time = 0;
     std::copy(bytes.begin(), bytes.end(), m.bytes);
     return m;

@@ -10,10 +10,6 @@ namespace tables {
 
 namespace {
 
-bool isNumber(Kind kind) {
-    return kind == Kind::Byte || kind == Kind::Word || kind == Kind::Dword;
-}
-
 // The field as a little-endian number (at most its first four bytes).
 std::uint32_t fieldValue(const Parameter& p, std::string_view bytes) {
     const int n = std::min(width(p), 4);

@@ -40,6 +40,11 @@ enum class Kind {
     Code, // one of the code texts (a value without a text is kept as it is)
 };
 
+// Whether fields of this kind hold a number (an engineering value).
+constexpr bool isNumber(Kind kind) {
+    return kind == Kind::Byte || kind == Kind::Word || kind == Kind::Dword;
+}
+
 // The unit of an engineering value, which the technician's unit system turns into the unit
 // shown (units.h). Speeds are in mph, temperatures in degrees Fahrenheit.
 enum class Unit {

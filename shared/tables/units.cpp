@@ -11,10 +11,6 @@ namespace tables {
 
 namespace {
 
-bool isNumber(Kind kind) {
-    return kind == Kind::Byte || kind == Kind::Word || kind == Kind::Dword;
-}
-
 // The kernel's FromFahrenheit and ToFahrenheit for a given unit system: the value passes
 // through single precision as the kernel's does.
 double fromFahrenheit(double fahrenheit, UnitSystem system) {

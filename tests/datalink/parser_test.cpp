@@ -10,7 +10,7 @@ namespace {
 using namespace dalcore;
 using Bytes = std::vector<std::uint8_t>;
 
-KMessage recordOf(const Bytes& bytes) {
+KMessage storedRecordOf(const Bytes& bytes) {
     KMessage r{};
     r.length = static_cast<std::uint16_t>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), r.bytes);
@@ -19,7 +19,7 @@ KMessage recordOf(const Bytes& bytes) {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void receive(const Bytes& bytes) { storeReceivedMessage(table, recordOf(bytes)); }
+    void receive(const Bytes& bytes) { storeReceivedMessage(table, storedRecordOf(bytes)); }
 
     std::int32_t pid(std::uint8_t mid, std::uint32_t number) {
         return table.withStore(mid, std::int32_t{-1},

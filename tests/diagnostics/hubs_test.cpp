@@ -19,9 +19,9 @@ using namespace tvx3test;
 namespace {
 
 // Stands in for a screen of a later subsystem.
-class StandInScreen : public tvx3::Screen {
+class HubStandInScreen : public tvx3::Screen {
 public:
-    StandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) { setObjectName(name); }
+    HubStandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) { setObjectName(name); }
 };
 
 } // namespace
@@ -71,8 +71,9 @@ TEST_F(Hubs, MainMenuButtonsAreEnabledExactlyWhileTheirScreensAreRegistered) {
         if (round > 0)
             tvx3::shell::registerScreens(registry);
         if (round > 1)
-            registry.add("ParamMenu",
-                         [](tvx3::MDIMain& main) { return new StandInScreen(main, "ParamMenu"); });
+            registry.add("ParamMenu", [](tvx3::MDIMain& main) {
+                return new HubStandInScreen(main, "ParamMenu");
+            });
         window->showMainMenu();
         ASSERT_NE(laidOut("MainMenu"), nullptr);
         for (const screens::HubRow& row : tvx3::MainMenu::rows()) {

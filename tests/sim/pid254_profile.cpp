@@ -18,16 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw ProfileError(where + ": " + what);
-}
-
-unsigned number(const json& value, const std::string& where, unsigned max) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max)
-        fail(where, "expected a whole number from 0 to " + std::to_string(max));
-    return value.get<unsigned>();
-}
-
 unsigned key(const std::string& text, const std::string& where, unsigned max) {
     std::size_t used = 0;
     unsigned long value = 0;
@@ -37,12 +27,12 @@ unsigned key(const std::string& text, const std::string& where, unsigned max) {
         used = 0;
     }
     if (used != text.size() || value > max)
-        fail(where, "\"" + text + "\" is not a number from 0 to " + std::to_string(max));
+        profileFail(where, "\"" + text + "\" is not a number from 0 to " + std::to_string(max));
     return static_cast<unsigned>(value);
 }
 
 // Hexadecimal bytes separated by blanks, or an array of byte values.
-Bytes bytesOf(const json& value, const std::string& where) {
+Bytes hexBytesOf(const json& value, const std::string& where) {
     Bytes bytes;
     if (value.is_string()) {
         std::istringstream in(value.get<std::string>());
@@ -56,47 +46,48 @@ Bytes bytesOf(const json& value, const std::string& where) {
                 used = 0;
             }
             if (used != item.size() || b > 255)
-                fail(where, "\"" + item + "\" is not a hexadecimal byte");
+                profileFail(where, "\"" + item + "\" is not a hexadecimal byte");
             bytes.push_back(static_cast<std::uint8_t>(b));
         }
         return bytes;
     }
     if (!value.is_array())
-        fail(where, "expected hexadecimal bytes or an array of byte values");
+        profileFail(where, "expected hexadecimal bytes or an array of byte values");
     for (std::size_t i = 0; i < value.size(); ++i)
         bytes.push_back(static_cast<std::uint8_t>(
-            number(value[i], where + "[" + std::to_string(i) + "]", 255)));
+            profileNumber(value[i], where + "[" + std::to_string(i) + "]", 255)));
     return bytes;
 }
 
 void addTable(ProprietarySide& side, const json& t, const std::string& where) {
     if (!t.is_object() || !t.contains("number"))
-        fail(where, "a table needs its \"number\"");
-    const auto table = static_cast<std::uint8_t>(number(t["number"], where + ".number", 254));
-    Bytes image = t.contains("image") ? bytesOf(t["image"], where + ".image") : Bytes{};
+        profileFail(where, "a table needs its \"number\"");
+    const auto table =
+        static_cast<std::uint8_t>(profileNumber(t["number"], where + ".number", 254));
+    Bytes image = t.contains("image") ? hexBytesOf(t["image"], where + ".image") : Bytes{};
     if (t.contains("size")) {
-        const unsigned size = number(t["size"], where + ".size", 0xFFFF);
+        const unsigned size = profileNumber(t["size"], where + ".size", 0xFFFF);
         if (image.size() > size)
-            fail(where + ".image", "longer than the table");
+            profileFail(where + ".image", "longer than the table");
         image.resize(size, 0);
     }
     std::optional<std::uint16_t> entry;
     if (t.contains("entry"))
-        entry = static_cast<std::uint16_t>(number(t["entry"], where + ".entry", 0xFFFE));
+        entry = static_cast<std::uint16_t>(profileNumber(t["entry"], where + ".entry", 0xFFFE));
     side.addTable(table, std::move(image), entry);
 }
 
 std::uint32_t historyTime(const json& value, const std::string& where) {
     const std::int64_t t = profileInstant(value, where);
     if (t < 0 || t > 0xFFFFFFFF)
-        fail(where, "beyond the four bytes of a history record");
+        profileFail(where, "beyond the four bytes of a history record");
     return static_cast<std::uint32_t>(t);
 }
 
 std::string historyLocation(const json& r, const std::string& where) {
     if (!r.is_object() || !r.contains("location") || !r["location"].is_string() ||
         r["location"].get<std::string>().size() > 12)
-        fail(where, "a record needs a \"location\" of at most 12 characters");
+        profileFail(where, "a record needs a \"location\" of at most 12 characters");
     return r["location"].get<std::string>();
 }
 
@@ -104,12 +95,12 @@ std::string historyLocation(const json& r, const std::string& where) {
 std::map<int, std::vector<HistoryRecord>> historyGroups(const json& groups, std::size_t perGroup,
                                                         const std::string& where) {
     if (!groups.is_array() || groups.size() > 4)
-        fail(where, "expected at most four groups");
+        profileFail(where, "expected at most four groups");
     std::map<int, std::vector<HistoryRecord>> out;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const std::string at = where + "[" + std::to_string(g) + "]";
         if (!groups[g].is_array() || groups[g].size() > perGroup)
-            fail(at, "expected at most " + std::to_string(perGroup) + " records");
+            profileFail(at, "expected at most " + std::to_string(perGroup) + " records");
         for (std::size_t i = 0; i < groups[g].size(); ++i) {
             const std::string r = at + "[" + std::to_string(i) + "]";
             out[static_cast<int>(g)].push_back(
@@ -122,26 +113,26 @@ std::map<int, std::vector<HistoryRecord>> historyGroups(const json& groups, std:
 
 std::vector<Edc7Record> edc7Bank(const json& bank, const std::string& where) {
     if (!bank.is_array() || bank.size() > edc7BankRecords)
-        fail(where, "expected at most " + std::to_string(edc7BankRecords) + " records");
+        profileFail(where, "expected at most " + std::to_string(edc7BankRecords) + " records");
     std::vector<Edc7Record> out;
     for (std::size_t i = 0; i < bank.size(); ++i) {
         const std::string r = where + "[" + std::to_string(i) + "]";
         const json& record = bank[i];
         out.push_back({historyLocation(record, r),
                        historyTime(record.value("time", json()), r + ".time"),
-                       number(record.value("hours", json(0u)), r + ".hours", 0xFFFFFFFFu),
+                       profileNumber(record.value("hours", json(0u)), r + ".hours", 0xFFFFFFFFu),
                        static_cast<std::uint16_t>(
-                           number(record.value("mask", json(0u)), r + ".mask", 0xFFFF))});
+                           profileNumber(record.value("mask", json(0u)), r + ".mask", 0xFFFF))});
     }
     return out;
 }
 
 void addHistory(ProprietarySide& side, const json& h, const std::string& where) {
     if (!h.is_object() || !h.contains("step"))
-        fail(where, "a history needs the \"step\" that decides its layout");
-    const int step = static_cast<int>(number(h["step"], where + ".step", 255));
+        profileFail(where, "a history needs the \"step\" that decides its layout");
+    const int step = static_cast<int>(profileNumber(h["step"], where + ".step", 255));
     const auto table =
-        static_cast<std::uint8_t>(number(h.value("table", json(9u)), where + ".table", 254));
+        static_cast<std::uint8_t>(profileNumber(h.value("table", json(9u)), where + ".table", 254));
     const auto groups =
         historyGroups(h.value("groups", json::array()),
                       static_cast<std::size_t>(historyGroupSize(step)), where + ".groups");
@@ -161,33 +152,33 @@ void addEngineHistory(ProprietarySide& side, const json& h, const std::string& w
                              edc7Bank(h.value("factory", json::array()), where + ".factory"),
                              edc7Bank(h.value("customer", json::array()), where + ".customer")));
     } else {
-        fail(where, "a \"family\" of \"earlier\" or \"later\"");
+        profileFail(where, "a \"family\" of \"earlier\" or \"later\"");
     }
 }
 
 // Counters by RAM-monitor entry: {"2": 3600000, ...}.
 std::map<std::uint16_t, std::uint32_t> counterValues(const json& values, const std::string& where) {
     if (!values.is_object())
-        fail(where, "expected an object of counters by RAM-monitor entry");
+        profileFail(where, "expected an object of counters by RAM-monitor entry");
     std::map<std::uint16_t, std::uint32_t> out;
     for (const auto& [entry, value] : values.items()) {
         const std::string at = where + "." + entry;
         out[static_cast<std::uint16_t>(key(entry, at, 0xFFFF))] =
-            static_cast<std::uint32_t>(number(value, at, 0xFFFFFFFFu));
+            static_cast<std::uint32_t>(profileNumber(value, at, 0xFFFFFFFFu));
     }
     return out;
 }
 
 void addTrips(ProprietarySide& side, const json& t, const std::string& where) {
     if (!t.is_object() || !t.contains("step"))
-        fail(where, "trip counters need the \"step\" that decides the snapshot layout");
+        profileFail(where, "trip counters need the \"step\" that decides the snapshot layout");
     TripCounters c;
-    c.step = static_cast<int>(number(t["step"], where + ".step", 255));
+    c.step = static_cast<int>(profileNumber(t["step"], where + ".step", 255));
     c.life = counterValues(t.value("life", json::object()), where + ".life");
     c.snapshots = counterValues(t.value("snapshots", json::object()), where + ".snapshots");
     const auto value = [&](const char* name) {
         return static_cast<std::uint32_t>(
-            number(t.value(name, json(0u)), where + "." + name, 0xFFFFFFFFu));
+            profileNumber(t.value(name, json(0u)), where + "." + name, 0xFFFFFFFFu));
     };
     c.severeOverspeeds = value("severeOverspeeds");
     c.severeOverspeedMax = value("severeOverspeedMax");
@@ -196,10 +187,10 @@ void addTrips(ProprietarySide& side, const json& t, const std::string& where) {
     c.severeOverspeedMaxSnapshot = value("severeOverspeedMaxSnapshot");
     c.fanClutchCyclesSnapshot = value("fanClutchCyclesSnapshot");
     addTripCounters(side, c,
+                    static_cast<std::uint8_t>(profileNumber(t.value("totalsTable", json(85u)),
+                                                            where + ".totalsTable", 254)),
                     static_cast<std::uint8_t>(
-                        number(t.value("totalsTable", json(85u)), where + ".totalsTable", 254)),
-                    static_cast<std::uint8_t>(
-                        number(t.value("tripTable", json(86u)), where + ".tripTable", 254)));
+                        profileNumber(t.value("tripTable", json(86u)), where + ".tripTable", 254)));
 }
 
 } // namespace
@@ -216,7 +207,7 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
 
     const json tables = c.value("tables", json::array());
     if (!tables.is_array())
-        fail(where + ".tables", "expected an array");
+        profileFail(where + ".tables", "expected an array");
     for (std::size_t i = 0; i < tables.size(); ++i)
         addTable(*side, tables[i], where + ".tables[" + std::to_string(i) + "]");
 
@@ -230,14 +221,14 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
     const json entries = c.value("ramMonitor", json::object());
     for (const auto& [index, value] : entries.items()) {
         const std::string at = where + ".ramMonitor." + index;
-        side->setEntry(static_cast<std::uint16_t>(key(index, at, 0xFFFF)), bytesOf(value, at));
+        side->setEntry(static_cast<std::uint16_t>(key(index, at, 0xFFFF)), hexBytesOf(value, at));
     }
     const json passwords = c.value("passwords", json::object());
     for (const auto& [type, value] : passwords.items()) {
         const std::string at = where + ".passwords." + type;
         const unsigned t = key(type, at, 4);
         if (t == 0 || !value.is_string() || value.get<std::string>().size() > 10)
-            fail(at, "a data type 1-4 with a text of at most 10 characters");
+            profileFail(at, "a data type 1-4 with a text of at most 10 characters");
         side->setPassword(static_cast<std::uint8_t>(t), value.get<std::string>());
     }
     const json tests = c.value("tests", json::object());
@@ -245,49 +236,51 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
         const std::string at = where + ".tests." + test;
         const auto n = static_cast<std::uint8_t>(key(test, at, 255));
         if (!value.is_object())
-            fail(at, "expected an object");
+            profileFail(at, "expected an object");
         ProprietarySide::TestScript script;
         if (value.contains("polls"))
-            script.polls = static_cast<int>(number(value["polls"], at + ".polls", 100000));
+            script.polls = static_cast<int>(profileNumber(value["polls"], at + ".polls", 100000));
         if (value.contains("end"))
-            script.end = static_cast<std::uint8_t>(number(value["end"], at + ".end", 255));
+            script.end = static_cast<std::uint8_t>(profileNumber(value["end"], at + ".end", 255));
         if (value.contains("answers"))
-            script.answers = static_cast<int>(number(value["answers"], at + ".answers", 100000));
+            script.answers =
+                static_cast<int>(profileNumber(value["answers"], at + ".answers", 100000));
         side->setTestScript(n, script);
         if (value.contains("live")) {
             const json& live = value["live"];
             const std::string liveAt = at + ".live";
             if (!live.is_object() || !live.contains("pid") || !live.contains("running") ||
                 !live.contains("idle"))
-                fail(liveAt, "expected {\"pid\", \"running\", \"idle\"}");
+                profileFail(liveAt, "expected {\"pid\", \"running\", \"idle\"}");
             side->setTestLive(
-                n, static_cast<std::uint16_t>(number(live["pid"], liveAt + ".pid", 703)),
-                static_cast<std::uint32_t>(number(live["running"], liveAt + ".running", 0xFFFF)),
-                static_cast<std::uint32_t>(number(live["idle"], liveAt + ".idle", 0xFFFF)));
+                n, static_cast<std::uint16_t>(profileNumber(live["pid"], liveAt + ".pid", 703)),
+                static_cast<std::uint32_t>(
+                    profileNumber(live["running"], liveAt + ".running", 0xFFFF)),
+                static_cast<std::uint32_t>(profileNumber(live["idle"], liveAt + ".idle", 0xFFFF)));
         }
         if (value.contains("data"))
-            side->setTestData(n, bytesOf(value["data"], at + ".data"));
+            side->setTestData(n, hexBytesOf(value["data"], at + ".data"));
         if (value.contains("records")) {
             const json& records = value["records"];
             if (!records.is_array())
-                fail(at + ".records", "expected a list of records (byte lists or null)");
+                profileFail(at + ".records", "expected a list of records (byte lists or null)");
             std::vector<std::optional<Bytes>> list;
             for (std::size_t i = 0; i < records.size(); ++i) {
                 if (records[i].is_null())
                     list.emplace_back();
                 else
-                    list.emplace_back(bytesOf(records[i], at + ".records." + std::to_string(i)));
+                    list.emplace_back(hexBytesOf(records[i], at + ".records." + std::to_string(i)));
             }
             side->setTestRecords(n, std::move(list));
         }
     }
     if (c.contains("switchData"))
-        side->setSwitchData(bytesOf(c["switchData"], where + ".switchData"));
+        side->setSwitchData(hexBytesOf(c["switchData"], where + ".switchData"));
     if (c.contains("maintReset")) {
         const json& m = c["maintReset"];
         const std::string at = where + ".maintReset";
         if (!m.is_object())
-            fail(at, "expected an object");
+            profileFail(at, "expected an object");
         ProprietarySide::MaintReset reset;
         const std::string mode = m.value("mode", "accept");
         if (mode == "nak")
@@ -295,15 +288,15 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
         else if (mode == "silence")
             reset.mode = ProprietarySide::MaintReset::Mode::silence;
         else if (mode != "accept")
-            fail(at + ".mode", "expected \"accept\", \"nak\" or \"silence\"");
+            profileFail(at + ".mode", "expected \"accept\", \"nak\" or \"silence\"");
         if (m.contains("echo"))
-            reset.echo = static_cast<std::uint16_t>(number(m["echo"], at + ".echo", 0xFFFF));
+            reset.echo = static_cast<std::uint16_t>(profileNumber(m["echo"], at + ".echo", 0xFFFF));
         side->setMaintReset(reset);
     }
     if (c.contains("refusesWithStoredFaults")) {
         const json& value = c["refusesWithStoredFaults"];
         if (!value.is_boolean())
-            fail(where + ".refusesWithStoredFaults", "expected true or false");
+            profileFail(where + ".refusesWithStoredFaults", "expected true or false");
         side->setRefusesWithStoredFaults(value.get<bool>());
     }
 

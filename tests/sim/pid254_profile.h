@@ -49,6 +49,12 @@
 
 namespace sim {
 
+// Throws ProfileError "where: what".
+[[noreturn]] void profileFail(const std::string& where, const std::string& what);
+
+// A whole number from 0 to max (ProfileError otherwise).
+unsigned profileNumber(const nlohmann::json& value, const std::string& where, unsigned max);
+
 // A profile's instant: "YYYY-MM-DDThh:mm:ssZ" in UTC, or "now" for the PC's clock, as UTC
 // seconds (ProfileError otherwise).
 std::int64_t profileInstant(const nlohmann::json& value, const std::string& where);

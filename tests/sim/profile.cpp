@@ -15,16 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw ProfileError(where + ": " + what);
-}
-
-unsigned number(const json& value, const std::string& where, unsigned max) {
-    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max)
-        fail(where, "expected a whole number from 0 to " + std::to_string(max));
-    return value.get<unsigned>();
-}
-
 // A text taken byte for byte, or an array of byte values.
 Bytes bytesOf(const json& value, const std::string& where) {
     if (value.is_string()) {
@@ -32,19 +22,29 @@ Bytes bytesOf(const json& value, const std::string& where) {
         return Bytes(text.begin(), text.end());
     }
     if (!value.is_array())
-        fail(where, "expected a text or an array of byte values");
+        profileFail(where, "expected a text or an array of byte values");
     Bytes bytes;
     for (std::size_t i = 0; i < value.size(); ++i)
         bytes.push_back(static_cast<std::uint8_t>(
-            number(value[i], where + "[" + std::to_string(i) + "]", 255)));
+            profileNumber(value[i], where + "[" + std::to_string(i) + "]", 255)));
     return bytes;
 }
 
 } // namespace
 
+void profileFail(const std::string& where, const std::string& what) {
+    throw ProfileError(where + ": " + what);
+}
+
+unsigned profileNumber(const json& value, const std::string& where, unsigned max) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max)
+        profileFail(where, "expected a whole number from 0 to " + std::to_string(max));
+    return value.get<unsigned>();
+}
+
 std::int64_t profileInstant(const json& value, const std::string& where) {
     if (!value.is_string())
-        fail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
+        profileFail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
     const auto& text = value.get_ref<const std::string&>();
     if (text == "now")
         return platform::utcNowSeconds();
@@ -55,7 +55,7 @@ std::int64_t profileInstant(const json& value, const std::string& where) {
         z == 'Z' && y >= 1985 && y <= 2239)
         instant = utcSeconds(y, mo, d, h, mi, s);
     if (!instant)
-        fail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
+        profileFail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
     return *instant;
 }
 
@@ -70,32 +70,33 @@ std::uint16_t pidKey(const std::string& key, const std::string& where) {
         used = 0;
     }
     if (used != key.size() || pid > 767)
-        fail(where, "\"" + key + "\" is not a PID number");
+        profileFail(where, "\"" + key + "\" is not a PID number");
     return static_cast<std::uint16_t>(pid);
 }
 
 FaultCode faultOf(const json& value, const std::string& where) {
     if (!value.is_object() || (value.contains("pid") == value.contains("sid")))
-        fail(where, "a fault needs either \"pid\" or \"sid\"");
+        profileFail(where, "a fault needs either \"pid\" or \"sid\"");
     FaultCode f;
     f.sid = value.contains("sid");
     f.number = static_cast<std::uint16_t>(
-        number(value.at(f.sid ? "sid" : "pid"), where + (f.sid ? ".sid" : ".pid"), 255));
+        profileNumber(value.at(f.sid ? "sid" : "pid"), where + (f.sid ? ".sid" : ".pid"), 255));
     if (value.value("expansion", false))
         f.number = static_cast<std::uint16_t>(f.number + 256);
-    f.fmi = static_cast<std::uint8_t>(number(value.value("fmi", json(0u)), where + ".fmi", 15));
+    f.fmi =
+        static_cast<std::uint8_t>(profileNumber(value.value("fmi", json(0u)), where + ".fmi", 15));
     f.active = value.value("active", true);
     if (value.contains("count"))
-        f.count = static_cast<std::uint8_t>(number(value["count"], where + ".count", 255));
+        f.count = static_cast<std::uint8_t>(profileNumber(value["count"], where + ".count", 255));
     return f;
 }
 
 std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where) {
     if (!c.is_object() || !c.contains("mid"))
-        fail(where, "a controller needs its \"mid\"");
-    const auto mid = static_cast<std::uint8_t>(number(c["mid"], where + ".mid", 255));
+        profileFail(where, "a controller needs its \"mid\"");
+    const auto mid = static_cast<std::uint8_t>(profileNumber(c["mid"], where + ".mid", 255));
     if (mid < 128)
-        fail(where + ".mid", "controller MIDs start at 128");
+        profileFail(where + ".mid", "controller MIDs start at 128");
     auto controller = std::make_shared<Controller>(mid);
 
     if (c.contains("softwareId")) {
@@ -109,8 +110,8 @@ std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where
     if (c.contains("vin"))
         controller->setData(237, bytesOf(c["vin"], where + ".vin"));
     if (c.contains("unitNumber"))
-        controller->setData(
-            233, {static_cast<std::uint8_t>(number(c["unitNumber"], where + ".unitNumber", 255))});
+        controller->setData(233, {static_cast<std::uint8_t>(
+                                     profileNumber(c["unitNumber"], where + ".unitNumber", 255))});
     if (c.contains("clock"))
         controller->setClock(profileInstant(c["clock"], where + ".clock"),
                              c.value("clockRuns", true));
@@ -119,29 +120,30 @@ std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where
         const std::string at = where + ".parameters." + key;
         const std::uint16_t pid = pidKey(key, at);
         if (!isBytePid(pid) && !isWordPid(pid))
-            fail(at, "only PIDs with one- or two-byte values are parameters");
-        controller->setParameter(pid, number(value, at, isBytePid(pid) ? 255 : 65535));
+            profileFail(at, "only PIDs with one- or two-byte values are parameters");
+        controller->setParameter(pid, profileNumber(value, at, isBytePid(pid) ? 255 : 65535));
     }
     const json totals = c.value("totals", json::object());
     for (const auto& [key, value] : totals.items()) {
         const std::string at = where + ".totals." + key;
         const std::uint16_t pid = pidKey(key, at);
         if (pid != 235 && pid != 236 && (pid < 244 || pid > 250))
-            fail(at, "totals are PIDs 235, 236 and 244-250");
-        controller->setTotal(static_cast<std::uint8_t>(pid), number(value, at, 0xFFFFFFFFu));
+            profileFail(at, "totals are PIDs 235, 236 and 244-250");
+        controller->setTotal(static_cast<std::uint8_t>(pid), profileNumber(value, at, 0xFFFFFFFFu));
     }
     std::vector<std::uint16_t> broadcast;
     const json pids = c.value("broadcast", json::array());
     for (std::size_t i = 0; i < pids.size(); ++i)
         broadcast.push_back(static_cast<std::uint16_t>(
-            number(pids[i], where + ".broadcast[" + std::to_string(i) + "]", 767)));
+            profileNumber(pids[i], where + ".broadcast[" + std::to_string(i) + "]", 767)));
     const json periods = c.value("broadcastPeriodsMs", json::object());
     for (const auto& [key, value] : periods.items()) {
         const std::string at = where + ".broadcastPeriodsMs." + key;
         const std::uint16_t pid = pidKey(key, at);
         if (std::find(broadcast.begin(), broadcast.end(), pid) == broadcast.end())
-            fail(at, "a period is for a PID of \"broadcast\"");
-        controller->setBroadcastPeriod(pid, std::chrono::milliseconds(number(value, at, 3600000)));
+            profileFail(at, "a period is for a PID of \"broadcast\"");
+        controller->setBroadcastPeriod(
+            pid, std::chrono::milliseconds(profileNumber(value, at, 3600000)));
     }
     controller->setBroadcast(std::move(broadcast));
     std::vector<FaultCode> faults;
@@ -165,19 +167,19 @@ void loadProfile(Truck& truck, std::string_view text) {
     try {
         if (!profile.is_object() || !profile.contains("controllers") ||
             !profile["controllers"].is_array())
-            fail("profile", "expected an object with a \"controllers\" array");
+            profileFail("profile", "expected an object with a \"controllers\" array");
         std::vector<std::shared_ptr<Controller>> controllers;
         const json& list = profile["controllers"];
         for (std::size_t i = 0; i < list.size(); ++i) {
             auto c = controllerOf(list[i], "controllers[" + std::to_string(i) + "]");
             for (const auto& other : controllers) {
                 if (other->mid() == c->mid())
-                    fail("controllers[" + std::to_string(i) + "]", "MID given twice");
+                    profileFail("controllers[" + std::to_string(i) + "]", "MID given twice");
             }
             controllers.push_back(std::move(c));
         }
-        const unsigned interval = number(profile.value("broadcastIntervalMs", json(1000u)),
-                                         "broadcastIntervalMs", 3600000);
+        const unsigned interval = profileNumber(profile.value("broadcastIntervalMs", json(1000u)),
+                                                "broadcastIntervalMs", 3600000);
         truck.setControllers(std::move(controllers));
         truck.setBroadcastInterval(std::chrono::milliseconds(interval));
     } catch (const json::exception& e) {

@@ -40,7 +40,7 @@ void putDword(Bytes& image, std::size_t at, std::uint32_t value) {
         image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-Bytes dword(std::uint32_t value) {
+Bytes entryBytes(std::uint32_t value) {
     Bytes b(4);
     putDword(b, 0, value);
     return b;
@@ -71,7 +71,7 @@ std::size_t tripTotalsSize(int step) {
 void addTripCounters(ProprietarySide& side, const TripCounters& c, std::uint8_t totalsTable,
                      std::uint8_t tripTable) {
     for (const auto& [entry, value] : c.life)
-        side.setEntry(entry, dword(value));
+        side.setEntry(entry, entryBytes(value));
     Bytes totals(tripTotalsSize(c.step), 0);
     std::vector<ProprietarySide::SnapshotCopy> copies;
     using Copy = ProprietarySide::SnapshotCopy;

@@ -1,6 +1,8 @@
 // Cutting received runs of bytes into J1708 messages.
 #include "serialdrv/framing.h"
 
+#include "checksum.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,13 +17,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using platform::j1708::Piece;
 
-Bytes withChecksum(Bytes message) {
-    unsigned sum = 0;
-    for (auto b : message)
-        sum += b;
-    message.push_back(static_cast<std::uint8_t>(-sum));
-    return message;
-}
+using serialtest::withChecksum;
 
 Bytes joined(const std::vector<Bytes>& parts) {
     Bytes all;

@@ -3,6 +3,8 @@
 #include "registry/registry.h"
 #include "temp_home.h"
 
+#include "checksum.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,15 +30,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s; // generous bound for anything that must happen
 
-// J1708: the checksum makes the sum of all bytes 0 modulo 256.
-Bytes withChecksum(Bytes message) {
-    unsigned sum = 0;
-    for (auto b : message) {
-        sum += b;
-    }
-    message.push_back(static_cast<std::uint8_t>(-sum));
-    return message;
-}
+using serialtest::withChecksum;
 
 // The far end of a pseudo-terminal: the test writes the bus traffic into it and reads what
 // the driver sends.
