@@ -83,7 +83,11 @@ endfunction()
 # kdor_fuzz(name SOURCES a.cpp ... [LIBS x ...] [SECONDS n])
 # A libFuzzer target, built only with KDOR_FUZZ. CTest runs it for a bounded time
 # (label "fuzz"); a crash, a sanitizer report, a leak or a slow input fails the test.
-# Inputs it finds are kept in the build's fuzz-corpus/<name> folder.
+# Inputs it finds are kept in the build's fuzz-corpus/<name> folder. The tests are added by
+# kdor_add_fuzz_tests() once every target is known.
+set(KDOR_FUZZ_BUDGET 0 CACHE STRING
+    "Wall seconds that all fuzz runs share, KDOR_FUZZ_JOBS at once (0: each runs its own time)")
+set(KDOR_FUZZ_JOBS 1 CACHE STRING "Fuzz runs at once, for KDOR_FUZZ_BUDGET")
 function(kdor_fuzz name)
     cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS" ${ARGN})
     if(NOT KDOR_FUZZ)
@@ -101,11 +105,36 @@ function(kdor_fuzz name)
     endif()
     add_dependencies(kdor_fuzz_targets ${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
-    file(MAKE_DIRECTORY ${corpus})
-    add_test(NAME fuzz.${name}
-             COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048
-                     -print_final_stats=1 ${corpus})
-    math(EXPR limit "${F_SECONDS} + 120")
-    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    set_property(GLOBAL APPEND PROPERTY KDOR_FUZZ_RUNS "${name}:${F_SECONDS}")
+endfunction()
+
+# The fuzz tests, each for its own time, or with a budget for its share: the runs fill
+# KDOR_FUZZ_JOBS slots for KDOR_FUZZ_BUDGET seconds, and none runs longer than its own time.
+function(kdor_add_fuzz_tests)
+    get_property(runs GLOBAL PROPERTY KDOR_FUZZ_RUNS)
+    list(LENGTH runs count)
+    if(count EQUAL 0)
+        return()
+    endif()
+    set(share 0)
+    if(KDOR_FUZZ_BUDGET GREATER 0)
+        math(EXPR share "${KDOR_FUZZ_BUDGET} * ${KDOR_FUZZ_JOBS} / ${count}")
+        if(share LESS 1)
+            set(share 1)
+        endif()
+    endif()
+    foreach(run IN LISTS runs)
+        string(REPLACE ":" ";" run "${run}")
+        list(GET run 0 name)
+        list(GET run 1 seconds)
+        if(share GREATER 0 AND share LESS seconds)
+            set(seconds ${share})
+        endif()
+        add_test(NAME fuzz.${name}
+                 COMMAND ${name} -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048
+                         -print_final_stats=1 ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+        math(EXPR limit "${seconds} + 120")
+        set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
+    endforeach()
 endfunction()
