@@ -77,7 +77,9 @@ function(kdor_bench name)
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.01)
-    set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 300)
+    # A high cost starts the benchmarks (some run the tool's pauses in real time) first, so
+    # that none is left running alone at the end of the test run.
+    set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 300 COST 1000)
 endfunction()
 
 # kdor_fuzz(name SOURCES a.cpp ... [LIBS x ...] [SECONDS n])
