@@ -67,6 +67,19 @@ function(kdor_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
+# kdor_test_fixture(name SOURCES a.cpp ... [LIBS x y ...])
+# The bodies of a test fixture, compiled once into a static library that the test programs
+# using the fixture link, with the test programs' options (and their precompiled header).
+# LIBS are linked publicly; the fixture's folder is on its users' include path.
+function(kdor_test_fixture name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${F_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${F_LIBS} kdor_test_support GTest::gtest)
+    target_compile_options(${name} PRIVATE ${KDOR_TEST_PROGRAM_OPTIONS})
+    set_target_properties(${name} PROPERTIES KDOR_TEST_PROGRAM ON)
+endfunction()
+
 # kdor_bench(name SOURCES a.cpp ... [LIBS x ...])
 # A Google Benchmark executable in the build's bench/ folder. CTest runs it once briefly
 # (label "bench") so that every test run proves it still works; figures come from running

@@ -19,12 +19,9 @@ using Write = std::tuple<int, int, int>;
 
 class MainMenuScreen : public ScreenTruck {
 protected:
-    void setStep(int step) { setVecuId("7QZ3" + std::to_string(step) + "A01"); }
+    void setStep(int step);
     // The technician's units for the next connection ("English", "Metric").
-    void setUnits(const char* units) {
-        platform::Registry store;
-        store.setString(kerneltest::CommonStoreKey, "Units", units);
-    }
+    void setUnits(const char* units);
 
     // Opens the screen of a main menu button; null when it did not open or left at once.
     // The password is the vehicle data one; the kernel asks for the fleet data one at steps
@@ -56,48 +53,13 @@ protected:
     }
 
     // Save/Exit with the confirmation answered; waits for the screen to go when it saves.
-    void save(qwl3::ParameterScreenFrame* screen, MsgBoxResult confirm = MsgBoxResult::Yes) {
-        answer(confirm);
-        QPointer<QWidget> watch(screen);
-        QTest::keyClick(screen->cmdSaveExit(), Qt::Key_F9);
-        if (confirm == MsgBoxResult::Yes) {
-            ASSERT_TRUE(waitGone(watch));
-        }
-    }
+    void save(qwl3::ParameterScreenFrame* screen, MsgBoxResult confirm = MsgBoxResult::Yes);
 
-    void cancel(qwl3::ParameterScreenFrame* screen) {
-        QPointer<QWidget> watch(screen);
-        screen->cmdCancel()->click();
-        ASSERT_TRUE(waitGone(watch));
-    }
+    void cancel(qwl3::ParameterScreenFrame* screen);
 
     // The table writes sent to the vehicle controller, in order: the kernel sends a write in
     // pieces, which run on from one another until the save that follows each write.
-    std::vector<Write> writes() {
-        std::vector<Write> out;
-        bool open = false;
-        for (const Bytes& m : truck().received()) {
-            if (m.size() < 5 || m[0] != 172 || m[1] != 254 || m[2] != 142)
-                continue;
-            if (m[3] == 94) {
-                open = false;
-                continue;
-            }
-            if (m[3] != 95 || m.size() < 11 || m[5] != 'w' || m.size() != 5u + m[4])
-                continue;
-            const int table = m[6];
-            const int offset = m[7] | m[8] << 8;
-            const int length = m[9] | m[10] << 8;
-            if (open && std::get<0>(out.back()) == table &&
-                std::get<1>(out.back()) + std::get<2>(out.back()) == offset) {
-                std::get<2>(out.back()) += length;
-            } else {
-                out.emplace_back(table, offset, length);
-            }
-            open = true;
-        }
-        return out;
-    }
+    std::vector<Write> writes();
 };
 
 } // namespace fleetidtest

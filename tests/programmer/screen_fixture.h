@@ -43,21 +43,10 @@ using kerneltest::Bytes;
 using Words = std::map<int, int>; // offset -> little-endian word
 
 // A table image of `size` zero bytes with `bytes` and then `words` placed in it.
-inline Bytes wordImage(std::size_t size, const Words& words,
-                       const std::map<int, std::uint8_t>& bytes = {}) {
-    Bytes b(size, 0);
-    for (const auto& [offset, value] : bytes)
-        b[static_cast<std::size_t>(offset)] = value;
-    for (const auto& [offset, word] : words) {
-        b[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(word & 0xFF);
-        b[static_cast<std::size_t>(offset) + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
-    return b;
-}
+Bytes wordImage(std::size_t size, const Words& words,
+                const std::map<int, std::uint8_t>& bytes = {});
 
-inline int wordAt(const Bytes& b, int offset) {
-    return b.at(static_cast<std::size_t>(offset)) | b.at(static_cast<std::size_t>(offset) + 1) << 8;
-}
+int wordAt(const Bytes& b, int offset);
 using kerneltest::SessionMessage;
 using platform::MsgBoxResult;
 
@@ -89,111 +78,43 @@ struct HelpCase {
 };
 
 // Checks each case from a help line holding `before` and a help context of 1.
-inline void expectHelp(qwl3::ParameterScreenFrame* screen, const std::vector<HelpCase>& cases,
-                       const QString& before = {}) {
-    for (const HelpCase& c : cases) {
-        ASSERT_NE(c.control, nullptr) << c.text.toStdString();
-        SCOPED_TRACE(c.control->objectName().toStdString());
-        screen->SSPanel1()->setText(before);
-        platform::setHelpContextId(screen, 1);
-        if (c.event == QEvent::FocusIn) {
-            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
-            QApplication::sendEvent(c.control, &e);
-        } else if (c.event == QEvent::KeyPress) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-            QApplication::sendEvent(c.control, &e);
-        } else {
-            QEvent e(c.event);
-            QApplication::sendEvent(c.control, &e);
-        }
-        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
-        EXPECT_EQ(platform::helpContextId(screen), c.topic);
-    }
-}
+void expectHelp(qwl3::ParameterScreenFrame* screen, const std::vector<HelpCase>& cases,
+                const QString& before = {});
 
 // Moves the pointer as the window system does, from the help line onto the control and then
 // within it: the enter and move events go to the widget under the pointer and are passed on
 // to its parents. Returns what the help line then holds.
-inline QString helpLineOver(qwl3::ParameterScreenFrame* screen, QWidget* control) {
-    QTest::mouseMove(screen->SSPanel1());
-    QTest::mouseMove(control, control->rect().center());
-    QTest::mouseMove(control, control->rect().center() + QPoint(1, 1));
-    return screen->SSPanel1()->text();
-}
+QString helpLineOver(qwl3::ParameterScreenFrame* screen, QWidget* control);
 
 // The help line that pointing at each control leaves (an empty text: the line emptied).
-inline void expectHelpOver(qwl3::ParameterScreenFrame* screen,
-                           const std::vector<std::pair<QWidget*, QString>>& cases) {
-    for (const auto& [control, text] : cases) {
-        ASSERT_NE(control, nullptr) << text.toStdString();
-        SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_EQ(helpLineOver(screen, control), text);
-    }
-}
+void expectHelpOver(qwl3::ParameterScreenFrame* screen,
+                    const std::vector<std::pair<QWidget*, QString>>& cases);
 
 class ScreenTruck : public ShellTruck {
+public:
+    ScreenTruck();
+    ~ScreenTruck() override;
+
 protected:
     // The screens the program registers, as its main registers them.
-    static void registerProgramScreens(qwl3::MainMenu& menu) {
-        qwl3::features::registerScreens(menu.screenRegistry());
-        qwl3::drivectl::registerScreens(menu.screenRegistry());
-        qwl3::ptostd::registerScreens(menu.screenRegistry());
-        qwl3::ptocustom::registerScreens(menu.screenRegistry());
-        qwl3::maintenance::registerScreens(menu.screenRegistry());
-        qwl3::engine::registerScreens(menu.screenRegistry());
-        qwl3::fleet::registerScreens(menu.screenRegistry());
-        qwl3::fleetid::registerScreens(menu.screenRegistry());
-    }
+    static void registerProgramScreens(qwl3::MainMenu& menu);
 
-    void SetUp() override {
-        ShellTruck::SetUp();
-        controller(142)->setFaults({});
-        setIdentity(DefaultIdentity);
-        setCustomerData({});
-    }
-
-    void TearDown() override {
-        program.reset();
-        window.reset();
-        ShellTruck::TearDown();
-    }
+    void SetUp() override;
+    void TearDown() override;
 
     // Table 220 with this text from offset 2 (a table too short for it ends with the text).
-    void setIdentity(const std::string& fromOffset2, std::size_t size = 64) {
-        Bytes image(size, 0);
-        for (std::size_t i = 0; i < fromOffset2.size() && i + 2 < size; ++i)
-            image[i + 2] = static_cast<std::uint8_t>(fromOffset2[i]);
-        side(142)->addTable(IdentityTableNumber, image, 220);
-    }
+    void setIdentity(const std::string& fromOffset2, std::size_t size = 64);
 
     // Table 238 with these bytes set, all others 0.
-    void setCustomerData(const std::map<int, std::uint8_t>& bytes) {
-        Bytes image(CustomerTableSize, 0);
-        for (const auto& [offset, value] : bytes)
-            image[static_cast<std::size_t>(offset)] = value;
-        side(142)->addTable(CustomerTableNumber, image, 238);
-    }
+    void setCustomerData(const std::map<int, std::uint8_t>& bytes);
 
-    Bytes ram(std::uint8_t table = CustomerTableNumber) {
-        return side(142)->ramImage(table).value_or(Bytes{});
-    }
-    Bytes eeprom(std::uint8_t table = CustomerTableNumber) {
-        return side(142)->eepromImage(table).value_or(Bytes{});
-    }
+    Bytes ram(std::uint8_t table = CustomerTableNumber);
+    Bytes eeprom(std::uint8_t table = CustomerTableNumber);
 
     // The connected kernel, the main window with the main menu loaded (its vehicle screens
     // given by registerScreens) and the vehicle controller menu opened from it.
     qwl3::CDatVECU* openVehicleMenu(
-        const std::function<void(qwl3::MainMenu&)>& registerScreens = registerProgramScreens) {
-        connectedShell();
-        menu = new qwl3::MainMenu(window.get());
-        registerScreens(*menu);
-        menu->Form_Load();
-        window->show();
-        menu->show();
-        menu->button("CmdVehicleECU")->click();
-        return menu->vehicleMenu();
-    }
+        const std::function<void(qwl3::MainMenu&)>& registerScreens = registerProgramScreens);
 
     // Opens the screen of the vehicle menu's button with the customer data password; runs
     // beforeLoading once the screen is shown and before it reads, then waits for its loading
@@ -265,37 +186,22 @@ protected:
     }
 
     // The vehicle controller menu of the program's main window.
-    qwl3::CDatVECU* programVehicleMenu() const { return program->mainMenu()->vehicleMenu(); }
+    qwl3::CDatVECU* programVehicleMenu() const;
 
     // Waits until the screen's loading has ended (in editing or with a failed read).
-    static bool waitLoaded(qwl3::ParameterScreenFrame* screen) {
-        using State = qwl3::ParameterScreenFrame::State;
-        return waitUntil([screen] {
-            return screen->state() != State::Created && screen->state() != State::Loading;
-        });
-    }
+    static bool waitLoaded(qwl3::ParameterScreenFrame* screen);
 
     // Waits until the screen is released.
-    static bool waitGone(QPointer<QWidget> screen) {
-        return waitUntil([&screen] { return screen.isNull(); });
-    }
+    static bool waitGone(QPointer<QWidget> screen);
 
     // A new message box script, the old one gone first (scripts nest).
-    void freshMsgBoxes() {
-        msgBoxes.reset();
-        msgBoxes = std::make_unique<platform::MsgBoxScript>();
-    }
+    void freshMsgBoxes();
 
     // Queues the answer to the next message box (the confirmation).
-    void answer(MsgBoxResult result) { msgBoxes->answer(result); }
+    void answer(MsgBoxResult result);
 
     // The boxes shown under the script, as texts.
-    std::vector<QString> boxTitles() const {
-        std::vector<QString> out;
-        for (const auto& b : msgBoxes->shown())
-            out.push_back(b.title);
-        return out;
-    }
+    std::vector<QString> boxTitles() const;
 
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     qwl3::MainMenu* menu = nullptr;

@@ -34,58 +34,32 @@ using accesstest::typed;
 // The kernel's dialogs, also recording the connection notice.
 class ShellScript : public accesstest::AccessScript {
 public:
-    void notice(const std::string& caution) override { notices.push_back(caution); }
+    void notice(const std::string& caution) override;
     std::vector<std::string> notices;
 };
 
 class ShellTruck : public accesstest::AccessTruck {
+public:
+    ShellTruck();
+    ~ShellTruck() override;
+
 protected:
     static constexpr std::uint8_t OptionTableNumber = 15;
 
-    void SetUp() override {
-        AccessTruck::SetUp();
-        setOptionBytes({});
-        msgBoxes = std::make_unique<platform::MsgBoxScript>();
-    }
-
-    void TearDown() override {
-        msgBoxes.reset();
-        AccessTruck::TearDown();
-    }
+    void SetUp() override;
+    void TearDown() override;
 
     // The option table (directory entry 224) with these bytes set, all others 0.
-    void setOptionBytes(const std::map<int, std::uint8_t>& bytes) {
-        Bytes image(100, 0);
-        for (const auto& [offset, value] : bytes)
-            image[static_cast<std::size_t>(offset)] = value;
-        side(142)->addTable(OptionTableNumber, image, 224);
-    }
+    void setOptionBytes(const std::map<int, std::uint8_t>& bytes);
 
     // The kernel started for QWL3 with the shell's scripted dialogs, not yet connected.
-    void startShell() {
-        session::selectProfile(session::qwl3Profile());
-        shell = std::make_shared<ShellScript>();
-        script = shell;
-        dialogs = shell;
-        session::sessionState().setDialogs(script);
-        session::sessionState().SharedFolderOverride = shared();
-        session::sessionState().Version = {2, 9, 4};
-    }
+    void startShell();
 
     // ... and connected, with the fault dictionary loaded.
-    void connectedShell() {
-        startShell();
-        ASSERT_TRUE(session::LoadFaultDictionary());
-        ASSERT_TRUE(session::connect_kdor());
-        ASSERT_TRUE(waitForSessionMessages(2));
-        script->shown.clear();
-        truck().clearReceived();
-    }
+    void connectedShell();
 
     // The truck's clock this many seconds from now, running.
-    void truckClockFromNow(std::int64_t seconds) {
-        controller(142)->setClock(platform::utcNowSeconds() + seconds, true);
-    }
+    void truckClockFromNow(std::int64_t seconds);
 
     // Runs action on the next modal dialog of class T that opens (polled while events run).
     template <class T> void onNextModal(std::function<void(T*)> action) {
@@ -101,27 +75,13 @@ protected:
     }
 
     // Message box texts shown through MsgBox.
-    std::vector<QString> boxTexts() const {
-        std::vector<QString> out;
-        for (const auto& b : msgBoxes->shown())
-            out.push_back(b.text);
-        return out;
-    }
+    std::vector<QString> boxTexts() const;
 
     std::shared_ptr<ShellScript> shell;
     std::unique_ptr<platform::MsgBoxScript> msgBoxes;
 };
 
 // Processes events until the condition holds or 10 s have passed.
-inline bool waitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()>& condition);
 
 } // namespace shelltest

@@ -41,29 +41,12 @@ inline const std::string RavororStoreKey = "Software\\Kelvor Zoruda, Inc\\Ravoro
 class ScriptedDialogs : public sessiontest::RecordingDialogs {
 public:
     session::MsgAnswer message(const std::string& text, const std::string& title,
-                               session::MsgButtons buttons, session::MsgIcon icon) override {
-        if (onMessage)
-            onMessage(text);
-        return RecordingDialogs::message(text, title, buttons, icon);
-    }
-    session::ConnectErrorChoice connectError() override {
-        ++connectErrors;
-        if (onConnectError)
-            onConnectError();
-        if (choices.empty())
-            return session::ConnectErrorChoice::Quit;
-        const auto c = choices.front();
-        choices.pop_front();
-        return c;
-    }
-    void pumpEvents() override {
-        ++pumps;
-        if (onPump)
-            onPump();
-    }
-    void setHourglass(bool on) override { hourglass = on; }
-    void setmessage(const std::string& text) override { statusLines.push_back(text); }
-    void requestQuit() override { ++quitRequests; }
+                               session::MsgButtons buttons, session::MsgIcon icon) override;
+    session::ConnectErrorChoice connectError() override;
+    void pumpEvents() override;
+    void setHourglass(bool on) override;
+    void setmessage(const std::string& text) override;
+    void requestQuit() override;
 
     std::deque<session::ConnectErrorChoice> choices;
     std::function<void()> onConnectError;
@@ -84,136 +67,52 @@ struct SessionMessage {
     bool operator==(const SessionMessage&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& os, const SessionMessage& m) {
-    return os << "{" << int(m.mid) << ", " << int(m.id) << ", " << int(m.data) << "}";
-}
+std::ostream& operator<<(std::ostream& os, const SessionMessage& m);
 
-inline Bytes bytesOf(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
-inline std::string textOf(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+Bytes bytesOf(std::string_view text);
+std::string textOf(const Bytes& bytes);
 
 // A software id as a controller sends it: the text and the end mark 255.
-inline Bytes softwareId(std::string_view text) {
-    Bytes b = bytesOf(text);
-    b.push_back(255);
-    return b;
-}
+Bytes softwareId(std::string_view text);
 
 class KernelTruck : public ::testing::Test {
-protected:
-    void SetUp() override {
-        adapter.reset();
-        adapter.truck().setBroadcastInterval(0ms);
-        sim::installAdapter(home.configDir() / "rp1210", build() / "sim");
-        namespace fs = std::filesystem;
-        fs::create_directories(shared());
-        fs::create_symlink(build() / "shared" / "dalcore.so", shared() / "dalcore.so");
-        fs::create_symlink(build() / "tests" / "session_prefs_standin", shared() / "kelvor-config");
-        setenv("KDOR_PREFS_MARKER", (home.root() / "prefs-runs").c_str(), 1);
-        unsetenv("KDOR_PREFS_VALUES");
-        storeAdapterSettings("1");
-    }
+public:
+    KernelTruck();
+    ~KernelTruck() override;
 
-    void TearDown() override {
-        session::Close_Port();
-        session::selectProfile(session::qwl3Profile()); // releases the datalink library
-        unsetenv("KDOR_PREFS_MARKER");
-        unsetenv("KDOR_PREFS_VALUES");
-    }
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
 public:
-    static std::filesystem::path build() { return testsupport::buildDir(); }
-    std::filesystem::path shared() const { return home.root() / "shared"; }
+    static std::filesystem::path build();
+    std::filesystem::path shared() const;
 
     // The settings of the simulated adapter, with the given device.
-    void storeAdapterSettings(const std::string& device) {
-        platform::Registry store;
-        store.createKey(CommonStoreKey);
-        store.setDword(CommonStoreKey, "Port Number", 1);
-        store.setDword(CommonStoreKey, "Use Hwlink", 0);
-        store.setString(CommonStoreKey, "Vendor DLL", "SIMRP");
-        store.setString(CommonStoreKey, "Device ID", device);
-        store.setString(CommonStoreKey, "Units", "English");
-        store.createKey(RavororStoreKey);
-        store.setValue(
-            RavororStoreKey, "View Parameters",
-            platform::RegValue{platform::RegType::String, std::vector<std::uint8_t>(4, ' ')});
-    }
+    void storeAdapterSettings(const std::string& device);
 
     // The kernel started afresh for a program, with scripted dialogs and this test's folder.
-    std::shared_ptr<ScriptedDialogs> start(const session::Profile& profile) {
-        session::selectProfile(profile);
-        dialogs = std::make_shared<ScriptedDialogs>();
-        session::sessionState().setDialogs(dialogs);
-        session::sessionState().SharedFolderOverride = shared();
-        session::sessionState().Version = {2, 9, 4};
-        return dialogs;
-    }
+    std::shared_ptr<ScriptedDialogs> start(const session::Profile& profile);
 
     // The kernel of a program, connected to the truck.
-    void connected(const session::Profile& profile) {
-        start(profile);
-        ASSERT_TRUE(session::connect_kdor());
-        if (profile.linkOnAtConnect) {
-            ASSERT_TRUE(waitForSessionMessages(2));
-        }
-        dialogs->shown.clear();
-        truck().clearReceived();
-    }
+    void connected(const session::Profile& profile);
 
-    sim::Truck& truck() { return adapter.truck(); }
-    std::shared_ptr<sim::Controller> controller(std::uint8_t mid) {
-        return truck().controller(mid);
-    }
-    std::shared_ptr<sim::ProprietarySide> side(std::uint8_t mid) {
-        return controller(mid)->proprietarySide();
-    }
-    void setVecuId(std::string_view text) { controller(142)->setData(234, softwareId(text)); }
-    void setEecuId(std::string_view text) { controller(128)->setData(234, bytesOf(text)); }
+    sim::Truck& truck();
+    std::shared_ptr<sim::Controller> controller(std::uint8_t mid);
+    std::shared_ptr<sim::ProprietarySide> side(std::uint8_t mid);
+    void setVecuId(std::string_view text);
+    void setEecuId(std::string_view text);
 
     // The session messages the tool sent, in order.
-    std::vector<SessionMessage> sessionMessages() {
-        std::vector<SessionMessage> out;
-        for (const Bytes& m : truck().received()) {
-            if (m.size() == 6 && m[0] == 172 && m[1] == 254 && (m[3] == 73 || m[3] == 92) &&
-                m[4] == 1)
-                out.push_back({m[2], m[3], m[5]});
-        }
-        return out;
-    }
+    std::vector<SessionMessage> sessionMessages();
 
     // Waits until the tool has sent at least n session messages.
-    bool waitForSessionMessages(std::size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (sessionMessages().size() < n) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
+    bool waitForSessionMessages(std::size_t n);
 
     // The proprietary messages of an id the tool sent to a controller.
-    std::vector<Bytes> sent(std::uint8_t mid, std::uint8_t id) {
-        std::vector<Bytes> out;
-        for (const Bytes& m : truck().received()) {
-            if (m.size() >= 5 && m[0] == 172 && m[1] == 254 && m[2] == mid && m[3] == id)
-                out.push_back(m);
-        }
-        return out;
-    }
+    std::vector<Bytes> sent(std::uint8_t mid, std::uint8_t id);
 
-    int prefsRuns() const {
-        std::ifstream in(home.root() / "prefs-runs");
-        int n = 0;
-        for (std::string line; std::getline(in, line);)
-            ++n;
-        return n;
-    }
+    int prefsRuns() const;
 
 protected:
     testsupport::TestClock clock; // first made, last gone

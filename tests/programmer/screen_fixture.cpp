@@ -1,0 +1,150 @@
+#include "screen_fixture.h"
+
+namespace screentest {
+
+Bytes wordImage(std::size_t size, const Words& words, const std::map<int, std::uint8_t>& bytes) {
+    Bytes b(size, 0);
+    for (const auto& [offset, value] : bytes)
+        b[static_cast<std::size_t>(offset)] = value;
+    for (const auto& [offset, word] : words) {
+        b[static_cast<std::size_t>(offset)] = static_cast<std::uint8_t>(word & 0xFF);
+        b[static_cast<std::size_t>(offset) + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    return b;
+}
+
+int wordAt(const Bytes& b, int offset) {
+    return b.at(static_cast<std::size_t>(offset)) | b.at(static_cast<std::size_t>(offset) + 1) << 8;
+}
+
+void expectHelp(qwl3::ParameterScreenFrame* screen, const std::vector<HelpCase>& cases,
+                const QString& before) {
+    for (const HelpCase& c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.text.toStdString();
+        SCOPED_TRACE(c.control->objectName().toStdString());
+        screen->SSPanel1()->setText(before);
+        platform::setHelpContextId(screen, 1);
+        if (c.event == QEvent::FocusIn) {
+            QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(c.control, &e);
+        } else if (c.event == QEvent::KeyPress) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(c.control, &e);
+        } else {
+            QEvent e(c.event);
+            QApplication::sendEvent(c.control, &e);
+        }
+        EXPECT_EQ(screen->SSPanel1()->text(), c.text);
+        EXPECT_EQ(platform::helpContextId(screen), c.topic);
+    }
+}
+
+QString helpLineOver(qwl3::ParameterScreenFrame* screen, QWidget* control) {
+    QTest::mouseMove(screen->SSPanel1());
+    QTest::mouseMove(control, control->rect().center());
+    QTest::mouseMove(control, control->rect().center() + QPoint(1, 1));
+    return screen->SSPanel1()->text();
+}
+
+void expectHelpOver(qwl3::ParameterScreenFrame* screen,
+                    const std::vector<std::pair<QWidget*, QString>>& cases) {
+    for (const auto& [control, text] : cases) {
+        ASSERT_NE(control, nullptr) << text.toStdString();
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(helpLineOver(screen, control), text);
+    }
+}
+
+ScreenTruck::ScreenTruck() = default;
+ScreenTruck::~ScreenTruck() = default;
+
+void ScreenTruck::registerProgramScreens(qwl3::MainMenu& menu) {
+    qwl3::features::registerScreens(menu.screenRegistry());
+    qwl3::drivectl::registerScreens(menu.screenRegistry());
+    qwl3::ptostd::registerScreens(menu.screenRegistry());
+    qwl3::ptocustom::registerScreens(menu.screenRegistry());
+    qwl3::maintenance::registerScreens(menu.screenRegistry());
+    qwl3::engine::registerScreens(menu.screenRegistry());
+    qwl3::fleet::registerScreens(menu.screenRegistry());
+    qwl3::fleetid::registerScreens(menu.screenRegistry());
+}
+
+void ScreenTruck::SetUp() {
+    ShellTruck::SetUp();
+    controller(142)->setFaults({});
+    setIdentity(DefaultIdentity);
+    setCustomerData({});
+}
+
+void ScreenTruck::TearDown() {
+    program.reset();
+    window.reset();
+    ShellTruck::TearDown();
+}
+
+void ScreenTruck::setIdentity(const std::string& fromOffset2, std::size_t size) {
+    Bytes image(size, 0);
+    for (std::size_t i = 0; i < fromOffset2.size() && i + 2 < size; ++i)
+        image[i + 2] = static_cast<std::uint8_t>(fromOffset2[i]);
+    side(142)->addTable(IdentityTableNumber, image, 220);
+}
+
+void ScreenTruck::setCustomerData(const std::map<int, std::uint8_t>& bytes) {
+    Bytes image(CustomerTableSize, 0);
+    for (const auto& [offset, value] : bytes)
+        image[static_cast<std::size_t>(offset)] = value;
+    side(142)->addTable(CustomerTableNumber, image, 238);
+}
+
+Bytes ScreenTruck::ram(std::uint8_t table) {
+    return side(142)->ramImage(table).value_or(Bytes{});
+}
+
+Bytes ScreenTruck::eeprom(std::uint8_t table) {
+    return side(142)->eepromImage(table).value_or(Bytes{});
+}
+
+qwl3::CDatVECU*
+ScreenTruck::openVehicleMenu(const std::function<void(qwl3::MainMenu&)>& registerScreens) {
+    connectedShell();
+    menu = new qwl3::MainMenu(window.get());
+    registerScreens(*menu);
+    menu->Form_Load();
+    window->show();
+    menu->show();
+    menu->button("CmdVehicleECU")->click();
+    return menu->vehicleMenu();
+}
+
+qwl3::CDatVECU* ScreenTruck::programVehicleMenu() const {
+    return program->mainMenu()->vehicleMenu();
+}
+
+bool ScreenTruck::waitLoaded(qwl3::ParameterScreenFrame* screen) {
+    using State = qwl3::ParameterScreenFrame::State;
+    return waitUntil([screen] {
+        return screen->state() != State::Created && screen->state() != State::Loading;
+    });
+}
+
+bool ScreenTruck::waitGone(QPointer<QWidget> screen) {
+    return waitUntil([&screen] { return screen.isNull(); });
+}
+
+void ScreenTruck::freshMsgBoxes() {
+    msgBoxes.reset();
+    msgBoxes = std::make_unique<platform::MsgBoxScript>();
+}
+
+void ScreenTruck::answer(MsgBoxResult result) {
+    msgBoxes->answer(result);
+}
+
+std::vector<QString> ScreenTruck::boxTitles() const {
+    std::vector<QString> out;
+    for (const auto& b : msgBoxes->shown())
+        out.push_back(b.title);
+    return out;
+}
+
+} // namespace screentest

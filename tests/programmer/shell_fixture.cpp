@@ -1,0 +1,71 @@
+#include "shell_fixture.h"
+
+namespace shelltest {
+
+void ShellScript::notice(const std::string& caution) {
+    notices.push_back(caution);
+}
+
+ShellTruck::ShellTruck() = default;
+ShellTruck::~ShellTruck() = default;
+
+void ShellTruck::SetUp() {
+    AccessTruck::SetUp();
+    setOptionBytes({});
+    msgBoxes = std::make_unique<platform::MsgBoxScript>();
+}
+
+void ShellTruck::TearDown() {
+    msgBoxes.reset();
+    AccessTruck::TearDown();
+}
+
+void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {
+    Bytes image(100, 0);
+    for (const auto& [offset, value] : bytes)
+        image[static_cast<std::size_t>(offset)] = value;
+    side(142)->addTable(OptionTableNumber, image, 224);
+}
+
+void ShellTruck::startShell() {
+    session::selectProfile(session::qwl3Profile());
+    shell = std::make_shared<ShellScript>();
+    script = shell;
+    dialogs = shell;
+    session::sessionState().setDialogs(script);
+    session::sessionState().SharedFolderOverride = shared();
+    session::sessionState().Version = {2, 9, 4};
+}
+
+void ShellTruck::connectedShell() {
+    startShell();
+    ASSERT_TRUE(session::LoadFaultDictionary());
+    ASSERT_TRUE(session::connect_kdor());
+    ASSERT_TRUE(waitForSessionMessages(2));
+    script->shown.clear();
+    truck().clearReceived();
+}
+
+void ShellTruck::truckClockFromNow(std::int64_t seconds) {
+    controller(142)->setClock(platform::utcNowSeconds() + seconds, true);
+}
+
+std::vector<QString> ShellTruck::boxTexts() const {
+    std::vector<QString> out;
+    for (const auto& b : msgBoxes->shown())
+        out.push_back(b.text);
+    return out;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+} // namespace shelltest
