@@ -27,14 +27,6 @@ using hubtest::pixels;
 
 namespace {
 
-// Stands in for a screen of a later subsystem.
-class FidelityStandInScreen : public tvx3::Screen {
-public:
-    FidelityStandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) {
-        setObjectName(name);
-    }
-};
-
 // The main menu's six function buttons.
 constexpr const char* Functions[] = {"MonitorParams",     "FaultCodes", "Diagnostics",
                                      "SpecialDiagnostic", "Utilities",  "Quit"};
@@ -46,9 +38,8 @@ protected:
     // Registers stand-ins for the parameter chooser and the self-test screen.
     void registerLaterScreens() {
         for (const char* name : {"ParamMenu", "SpecialDiags"})
-            window->screenRegistry().add(name, [name](tvx3::MDIMain& main) {
-                return new FidelityStandInScreen(main, name);
-            });
+            window->screenRegistry().add(
+                name, [name](tvx3::MDIMain& main) { return new StandInScreen(main, name); });
     }
     // The main window active, so that its keys and focus reach it.
     void activate() {

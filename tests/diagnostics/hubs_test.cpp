@@ -16,16 +16,6 @@
 
 using namespace tvx3test;
 
-namespace {
-
-// Stands in for a screen of a later subsystem.
-class HubStandInScreen : public tvx3::Screen {
-public:
-    HubStandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) { setObjectName(name); }
-};
-
-} // namespace
-
 class Hubs : public Tvx3Truck {
 protected:
     // The current screen once the main window has laid it out.
@@ -71,9 +61,8 @@ TEST_F(Hubs, MainMenuButtonsAreEnabledExactlyWhileTheirScreensAreRegistered) {
         if (round > 0)
             tvx3::shell::registerScreens(registry);
         if (round > 1)
-            registry.add("ParamMenu", [](tvx3::MDIMain& main) {
-                return new HubStandInScreen(main, "ParamMenu");
-            });
+            registry.add("ParamMenu",
+                         [](tvx3::MDIMain& main) { return new StandInScreen(main, "ParamMenu"); });
         window->showMainMenu();
         ASSERT_NE(laidOut("MainMenu"), nullptr);
         for (const screens::HubRow& row : tvx3::MainMenu::rows()) {

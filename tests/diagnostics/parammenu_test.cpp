@@ -29,11 +29,6 @@ const QString StandardMessage = "Only  30 parameters can be selected.  Unselect 
 const QString AdvancedMessage = "Only  7 parameters can be selected for the advanced display.";
 const QString PromptText = "Select the parameters that you want to view";
 
-class StandInScreen : public tvx3::Screen {
-public:
-    StandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) { setObjectName(name); }
-};
-
 std::vector<std::uint8_t> storedBytes(std::vector<std::uint8_t> rowNumbers) {
     std::vector<std::uint8_t> bytes(120, ' ');
     for (std::size_t k = 0; k < rowNumbers.size(); ++k)

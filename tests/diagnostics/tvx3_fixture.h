@@ -60,6 +60,12 @@ public:
 
 Bytes bytesOf(std::string_view text);
 
+// Stands in for a screen of a later subsystem: an empty screen under the given name.
+class StandInScreen : public tvx3::Screen {
+public:
+    StandInScreen(tvx3::MDIMain& main, const char* name) : Screen(main) { setObjectName(name); }
+};
+
 class Tvx3Truck : public ::testing::Test {
 public:
     Tvx3Truck();
