@@ -437,14 +437,17 @@ TEST_F(AdapterLink, AFailingAdapterIsNotPolledWithoutPauseAndClosesCleanly) {
     adapter.failRead(sim::errHardwareNotResponding);
     adapter.failSend(sim::errHardwareNotResponding);
     const auto threads = threadsRunning();
+    // The clock starts before the link does and stops after the count is taken, so every read
+    // counted falls inside the time measured.
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_GE(open(), 0);
     state.sendKMessage(dalcore::makeRecord(Bytes{172, 128, 234, 142}));
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitFor([&] { return adapter.readCalls() >= 3; }));
     std::this_thread::sleep_for(300ms);
+    const auto reads = adapter.readCalls();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     // One read per pause at most, plus the first.
-    EXPECT_LE(adapter.readCalls(), 2 + elapsed / dalcore::AdapterTransport::failedReadPause);
+    EXPECT_LE(reads, 2 + elapsed / dalcore::AdapterTransport::failedReadPause);
     dalcore::closePort(state, 0);
     EXPECT_FALSE(state.linkRunning());
     EXPECT_FALSE(adapter.connected());
