@@ -1,0 +1,126 @@
+// One log screen's load against the simulated truck, timed against what the exchange itself
+// needs: the wire time of the bytes the truck counted both ways (10 bits a byte at 9600 bit/s)
+// plus the pauses the kernel makes for the reads it sent: 150 ms after each read request to
+// the vehicle controller, 150 ms after each of the two calls of a table read (the directory
+// look-up and the read), and any pause the screen makes before its first read. The goal is a
+// ratio of at most 1.2; the counters show the figures.
+#pragma once
+
+#include "tvx3_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace recordsbench {
+
+constexpr double WireMsPerByte = 10.0 * 1000.0 / 9600.0;
+constexpr double ReadPauseMs = 150;
+constexpr double TableCallGapMs = 150;
+
+struct Figures {
+    double elapsedMs = 0;
+    double wireMs = 0;
+    double pausesMs = 0;
+    std::size_t bytes = 0;
+    int valueReads = 0;
+    int tableReads = 0;
+    bool shown = false;
+};
+
+// The program against the simulated truck; a bench gives the truck its data in prepare().
+class LoadRun : public tvx3test::Tvx3Truck {
+public:
+    // screenName: the command that opens the screen, and the screen's name; loadPauseMs: the
+    // screen's own pause before its first read.
+    LoadRun(std::string screenName, double loadPauseMs)
+        : screenName_(std::move(screenName)), loadPauseMs_(loadPauseMs) {}
+
+    void TestBody() override {}
+    void start() {
+        SetUp();
+        prepare();
+        started();
+    }
+    void stop() { TearDown(); }
+
+    Figures load() {
+        truck().clearBusBytes();
+        truck().clearReceived();
+        const auto begin = std::chrono::steady_clock::now();
+        window->open(screenName_);
+        const auto end = std::chrono::steady_clock::now();
+        Figures f;
+        f.elapsedMs = std::chrono::duration<double, std::milli>(end - begin).count();
+        const sim::Truck::BusBytes bytes = truck().busBytes();
+        f.bytes = bytes.fromTool + bytes.toTool;
+        f.wireMs = static_cast<double>(f.bytes) * WireMsPerByte;
+        f.pausesMs = loadPauseMs_;
+        for (const sim::Bytes& m : truck().received()) {
+            if (m.size() < 7 || m[0] != 172 || m[1] != 254 || m[2] != 142 || m[3] != 95 ||
+                m[5] != 'R')
+                continue;
+            f.pausesMs += ReadPauseMs;
+            if (m[6] != 255) {
+                f.pausesMs += 2 * TableCallGapMs;
+                ++f.tableReads;
+            } else {
+                ++f.valueReads;
+            }
+        }
+        f.valueReads -= f.tableReads; // each table read looks its number up first
+        f.shown = screen(screenName_.c_str()) != nullptr && !text("Text1").isEmpty();
+        return f;
+    }
+
+protected:
+    virtual void prepare() = 0;
+
+private:
+    std::string screenName_;
+    double loadPauseMs_;
+};
+
+// Opens the screen each iteration at the program's own pace and reports the last run's
+// figures; notShown is the error when the screen did not load.
+inline void timeLoads(benchmark::State& state, LoadRun& run, const char* notShown) {
+    run.start();
+    // The kernel's pauses and time-outs as the program has them, not the tests' fast clock.
+    const testsupport::TestClock realTime(testsupport::RealTime);
+    Figures last;
+    for (auto _ : state) {
+        last = run.load();
+        state.SetIterationTime(last.elapsedMs / 1000.0);
+        if (!last.shown) {
+            state.SkipWithError(notShown);
+            break;
+        }
+    }
+    run.stop();
+    const double needed = last.wireMs + last.pausesMs;
+    state.counters["bytes"] = static_cast<double>(last.bytes);
+    state.counters["value_reads"] = last.valueReads;
+    state.counters["table_reads"] = last.tableReads;
+    state.counters["elapsed_ms"] = last.elapsedMs;
+    state.counters["wire_ms"] = last.wireMs;
+    state.counters["pauses_ms"] = last.pausesMs;
+    state.counters["ratio"] = needed > 0 ? last.elapsedMs / needed : 0;
+}
+
+// main() of a bench program: the Qt application, then the benchmarks.
+inline int benchMain(int argc, char** argv, const char* programName) {
+    int qtArgc = 1;
+    std::string name = programName;
+    char* qtArgv[] = {name.data(), nullptr};
+    QApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace recordsbench
