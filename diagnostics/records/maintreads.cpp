@@ -6,8 +6,6 @@
 #include "tables/maintenanceduedata.h"
 #include "tables/maintenanceminderdata.h"
 
-#include <cstdlib>
-
 namespace tvx3::records {
 
 namespace {
@@ -32,10 +30,10 @@ public:
         return true;
     }
     std::optional<std::uint32_t> value(int entry, int valueType) {
-        const session::TableText read = session::Get_Parameter_From_Table255(entry, 1, valueType);
+        const auto read = session::RamMonitorNumber(entry, valueType);
         if (!read)
             return std::nullopt;
-        return static_cast<std::uint32_t>(std::strtoll(read.text.c_str(), nullptr, 10));
+        return static_cast<std::uint32_t>(*read);
     }
     bool ram(int entry, int valueType = FourBytes) {
         const auto v = value(entry, valueType);

@@ -6,8 +6,6 @@
 #include "tables/tripdata.h"
 #include "tables/vehicletotalsdata.h"
 
-#include <cstdlib>
-
 namespace tvx3::records {
 
 namespace {
@@ -17,13 +15,12 @@ constexpr int PauseBeforeReadsMs = 500;
 // A table image read whole: its length first. Absent when either read failed (false) or
 // the table is empty (true).
 bool readImage(int entry, int lengthEntry, std::optional<std::string>& image) {
-    const session::TableText length = session::Get_Parameter_From_Table255(lengthEntry, 1, 4);
-    if (!length)
+    const auto bytes = session::RamMonitorNumber(lengthEntry, 4);
+    if (!bytes)
         return false;
-    const long bytes = std::strtol(length.text.c_str(), nullptr, 10);
-    if (bytes <= 0)
+    if (*bytes <= 0)
         return true;
-    const session::TableText read = session::Get_From_Table(entry, 0, static_cast<int>(bytes));
+    const session::TableText read = session::Get_From_Table(entry, 0, static_cast<int>(*bytes));
     if (!read)
         return false;
     image = read.text;
@@ -48,11 +45,10 @@ TripLoad readTrips(int step) {
         return load;
     load.readings.vin = vin.text;
     for (const int entry : countersToRead(step)) {
-        const session::TableText value = session::Get_Parameter_From_Table255(entry, 1, 5);
+        const auto value = session::RamMonitorNumber(entry, 5);
         if (!value)
             return load;
-        load.readings.counters[entry] =
-            static_cast<std::uint32_t>(std::strtoull(value.text.c_str(), nullptr, 10));
+        load.readings.counters[entry] = static_cast<std::uint32_t>(*value);
     }
     load.complete = true;
     return load;

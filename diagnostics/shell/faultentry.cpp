@@ -9,7 +9,6 @@
 #include "faultdict/fdict32.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 namespace tvx3 {
@@ -19,15 +18,7 @@ namespace {
 constexpr std::size_t TextHeader = 5;
 
 int entryValue(int index) {
-    const session::TableText t = session::Get_Parameter_From_Table255(index, 1, 3);
-    if (!t)
-        return 0;
-    std::string_view v = t.text;
-    while (!v.empty() && v.front() == ' ')
-        v.remove_prefix(1);
-    int value = 0;
-    std::from_chars(v.data(), v.data() + v.size(), value);
-    return value;
+    return static_cast<int>(session::RamMonitorNumber(index, 3).value_or(0));
 }
 
 } // namespace

@@ -15,8 +15,6 @@
 #include "tables/oxdprogrammingoptions.h"
 #include "tables/vehicledata.h"
 
-#include <charconv>
-
 namespace qwl3::report {
 
 namespace {
@@ -70,19 +68,10 @@ public:
     }
     // A one-byte RAM-monitor value.
     std::optional<std::int64_t> ramByte(int index) {
-        const session::TableText read = session::Get_Parameter_From_Table255(index, 1, 3);
-        std::int64_t value = 0;
-        if (read) {
-            std::string_view text(read.text);
-            while (!text.empty() && text.front() == ' ')
-                text.remove_prefix(1);
-            const auto [end, error] =
-                std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc() && end == text.data() + text.size() && !text.empty())
-                return value;
-        }
-        unread_.note();
-        return std::nullopt;
+        const auto value = session::RamMonitorNumber(index, 3);
+        if (!value)
+            unread_.note();
+        return value;
     }
 
 private:

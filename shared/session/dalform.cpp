@@ -9,9 +9,10 @@
 #include "clock/clock.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace session {
@@ -88,10 +89,10 @@ struct DirectoryEntry {
 };
 
 std::optional<int> directoryValue(int index, int valueType) {
-    const TableText value = Get_Parameter_From_Table255(index, 1, valueType);
+    const auto value = RamMonitorNumber(index, valueType);
     if (!value)
         return std::nullopt;
-    return static_cast<int>(std::strtol(value.text.c_str(), nullptr, 10));
+    return static_cast<int>(*value);
 }
 
 std::optional<DirectoryEntry> lookUp(int index, int lengthEntry) {
@@ -303,6 +304,20 @@ TableText Get_Parameter_From_Table255(int index, int count, int valueType) {
     default:
         return {policy.replyBufferHoldsText ? s.replyBuffer.text() : std::string(), true};
     }
+}
+
+std::optional<std::int64_t> RamMonitorNumber(int index, int valueType) {
+    const TableText read = Get_Parameter_From_Table255(index, 1, valueType);
+    if (!read)
+        return std::nullopt;
+    std::string_view text = read.text;
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
 }
 
 bool Get_From_Table255(int index, int entries, int size) {

@@ -7,6 +7,7 @@
 
 #include "session/sessionstate.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,8 @@ int ValueTypeSize(int valueType, int count);
 // The value of a RAM-monitor entry as decimal text with a leading blank when not negative.
 // A failed read gives a single NUL character; an unsupported step an empty text.
 [[nodiscard]] TableText Get_Parameter_From_Table255(int index, int count, int valueType);
+// One RAM-monitor value of that type as a number; nothing when the read fails.
+[[nodiscard]] std::optional<std::int64_t> RamMonitorNumber(int index, int valueType);
 // RAM-monitor read of size bytes from entries into ReplyBuffer (blank or empty when it fails).
 [[nodiscard]] bool Get_From_Table255(int index, int entries, int size);
 // length bytes at offset of the table the directory entry names; also the front of
