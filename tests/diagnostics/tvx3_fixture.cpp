@@ -1,5 +1,7 @@
 #include "tvx3_fixture.h"
 
+#include "prefs_standin.h"
+
 namespace tvx3test {
 
 session::ConnectErrorChoice TestDialogs::connectError() {
@@ -27,8 +29,7 @@ void Tvx3Truck::SetUp() {
     for (const char* lib : {"dalcore.so", "fdict32.so"})
         fs::create_symlink(build() / "shared" / lib, shared() / lib);
     fs::create_symlink(build() / "tests" / "session_prefs_standin", shared() / "kelvor-config");
-    setenv("KDOR_PREFS_MARKER", (home.root() / "prefs-runs").c_str(), 1);
-    unsetenv("KDOR_PREFS_VALUES");
+    testsupport::pointPrefsStandIn(home.root() / "prefs-runs");
     storeAdapterSettings();
     // Identification data table and chassis serial number.
     side(142)->addTable(20, bytesOf("..1KDOR3SIM00000042xxxxxxxxxxxxxxxxxxxx"), 220);
@@ -50,8 +51,7 @@ void Tvx3Truck::TearDown() {
     session::selectProfile(session::qwl3Profile());
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-    unsetenv("KDOR_PREFS_MARKER");
-    unsetenv("KDOR_PREFS_VALUES");
+    testsupport::releasePrefsStandIn();
 }
 
 std::filesystem::path Tvx3Truck::build() {
@@ -152,11 +152,7 @@ std::vector<int> Tvx3Truck::ramMonitorReads() {
 }
 
 int Tvx3Truck::prefsRuns() const {
-    std::ifstream in(home.root() / "prefs-runs");
-    int n = 0;
-    for (std::string line; std::getline(in, line);)
-        ++n;
-    return n;
+    return testsupport::prefsStandInRuns(home.root() / "prefs-runs");
 }
 
 } // namespace tvx3test

@@ -1,5 +1,7 @@
 #include "kernel_fixture.h"
 
+#include "prefs_standin.h"
+
 namespace kerneltest {
 
 session::MsgAnswer ScriptedDialogs::message(const std::string& text, const std::string& title,
@@ -67,16 +69,14 @@ void KernelTruck::SetUp() {
     fs::create_directories(shared());
     fs::create_symlink(build() / "shared" / "dalcore.so", shared() / "dalcore.so");
     fs::create_symlink(build() / "tests" / "session_prefs_standin", shared() / "kelvor-config");
-    setenv("KDOR_PREFS_MARKER", (home.root() / "prefs-runs").c_str(), 1);
-    unsetenv("KDOR_PREFS_VALUES");
+    testsupport::pointPrefsStandIn(home.root() / "prefs-runs");
     storeAdapterSettings("1");
 }
 
 void KernelTruck::TearDown() {
     session::Close_Port();
     session::selectProfile(session::qwl3Profile()); // releases the datalink library
-    unsetenv("KDOR_PREFS_MARKER");
-    unsetenv("KDOR_PREFS_VALUES");
+    testsupport::releasePrefsStandIn();
 }
 
 std::filesystem::path KernelTruck::build() {
@@ -169,11 +169,7 @@ std::vector<Bytes> KernelTruck::sent(std::uint8_t mid, std::uint8_t id) {
 }
 
 int KernelTruck::prefsRuns() const {
-    std::ifstream in(home.root() / "prefs-runs");
-    int n = 0;
-    for (std::string line; std::getline(in, line);)
-        ++n;
-    return n;
+    return testsupport::prefsStandInRuns(home.root() / "prefs-runs");
 }
 
 } // namespace kerneltest

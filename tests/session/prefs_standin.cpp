@@ -1,31 +1,13 @@
-// Stands in for the configuration program in the kernel's connect tests: writes the values
-// that KDOR_PREFS_VALUES lists into the Common key of the store and counts its runs in the
-// file KDOR_PREFS_MARKER. Values: "name=text" for a text, "name:=number" for a number,
-// separated by ';'.
+// Stands in for the configuration program in the kernel's connect tests: stores the listed
+// choices and counts its runs (prefs_standin.h in the test support).
+#include "prefs_standin.h"
+
 #include "registry/registry.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 int main() {
-    const char* marker = std::getenv("KDOR_PREFS_MARKER");
-    if (!marker)
+    if (!std::getenv("KDOR_PREFS_MARKER"))
         return 2;
-    const std::string common = "Software\\Kelvor Zoruda, Inc\\Common";
     platform::Registry store;
-    store.createKey(common);
-    std::stringstream values(std::getenv("KDOR_PREFS_VALUES") ? std::getenv("KDOR_PREFS_VALUES")
-                                                              : "");
-    std::string item;
-    while (std::getline(values, item, ';')) {
-        if (const auto n = item.find(":="); n != std::string::npos)
-            store.setDword(common, item.substr(0, n),
-                           static_cast<std::uint32_t>(std::stoul(item.substr(n + 2))));
-        else if (const auto t = item.find('='); t != std::string::npos)
-            store.setString(common, item.substr(0, t), item.substr(t + 1));
-    }
-    std::ofstream(marker, std::ios::app) << "ran\n";
-    return 0;
+    store.createKey(testsupport::PrefsCommonKey);
+    return testsupport::storePrefsChoices(store) ? 0 : 2;
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+// The configuration program's stand-ins in the tests. A fixture names a marker file
+// (KDOR_PREFS_MARKER) and may list choices (KDOR_PREFS_VALUES: "name=text" for a text,
+// "name:=number" for a number, separated by ';'); each run of a stand-in writes the choices
+// into the Common key of the store and adds a line to the marker.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testsupport {
+
+inline const std::string PrefsCommonKey = "Software\\Kelvor Zoruda, Inc\\Common";
+
+// Points the stand-ins at a marker, with no choices.
+inline void pointPrefsStandIn(const std::filesystem::path& marker) {
+    setenv("KDOR_PREFS_MARKER", marker.c_str(), 1);
+    unsetenv("KDOR_PREFS_VALUES");
+}
+
+inline void releasePrefsStandIn() {
+    unsetenv("KDOR_PREFS_MARKER");
+    unsetenv("KDOR_PREFS_VALUES");
+}
+
+// How many times a stand-in ran: the lines of the marker.
+inline int prefsStandInRuns(const std::filesystem::path& marker) {
+    std::ifstream in(marker);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        ++n;
+    return n;
+}
+
+// A stand-in's run, once it has prepared the store: the choices, then the mark. False when
+// no marker is named (nothing is written then).
+template <class Store> bool storePrefsChoices(Store& store) {
+    const char* marker = std::getenv("KDOR_PREFS_MARKER");
+    if (!marker)
+        return false;
+    const char* listed = std::getenv("KDOR_PREFS_VALUES");
+    std::stringstream values(listed ? listed : "");
+    std::string item;
+    while (std::getline(values, item, ';')) {
+        if (const auto n = item.find(":="); n != std::string::npos)
+            store.setDword(PrefsCommonKey, item.substr(0, n),
+                           static_cast<std::uint32_t>(std::stoul(item.substr(n + 2))));
+        else if (const auto t = item.find('='); t != std::string::npos)
+            store.setString(PrefsCommonKey, item.substr(0, t), item.substr(t + 1));
+    }
+    std::ofstream(marker, std::ios::app) << "ran\n";
+    return true;
+}
+
+} // namespace testsupport
