@@ -10,16 +10,9 @@ namespace {
 using namespace dalcore;
 using Bytes = std::vector<std::uint8_t>;
 
-KMessage storedRecordOf(const Bytes& bytes) {
-    KMessage r{};
-    r.length = static_cast<std::uint16_t>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), r.bytes);
-    return r;
-}
-
 class StoreTest : public ::testing::Test {
 protected:
-    void receive(const Bytes& bytes) { storeReceivedMessage(table, storedRecordOf(bytes)); }
+    void receive(const Bytes& bytes) { storeReceivedMessage(table, makeRecord(bytes)); }
 
     std::int32_t pid(std::uint8_t mid, std::uint32_t number) {
         return table.withStore(mid, std::int32_t{-1},

@@ -2,6 +2,7 @@
 
 // A library state without a link: requests stay in the transmit ring for the test to take,
 // replies are handed in as if received, and transmit passes are run by hand.
+#include "j1587_parser.h"
 #include "library_state.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@
 namespace proprietary_test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline KMessage recordOf(const Bytes& bytes) {
-    KMessage r{};
-    r.length = static_cast<std::uint16_t>(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), r.bytes);
-    return r;
-}
 
 inline Bytes bytesOf(const KMessage& r) {
     return Bytes(r.bytes, r.bytes + r.length);
@@ -46,7 +40,7 @@ protected:
 
     void SetUp() override { state.stores.initMID(tool); }
 
-    void receive(const Bytes& message) { state.advanceReceiveRing(recordOf(message)); }
+    void receive(const Bytes& message) { state.advanceReceiveRing(dalcore::makeRecord(message)); }
 
     // Everything queued since the last call, oldest first.
     std::vector<Bytes> queued() {

@@ -27,15 +27,8 @@ constexpr std::uint32_t Now = 1'700'000'000; // controller time
 constexpr std::array<int, 15> DueEntries{150, 155, 70,  195, 190, 185, 180, 175,
                                          170, 165, 160, 135, 130, 125, 90};
 
-Bytes dwordBytes(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
-
-std::uint32_t dword(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
-           static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+using sim::dword;
+using sim::dwordBytes;
 
 // Distance, engine and calendar intervals of record r.
 std::array<std::uint32_t, 3> intervalsOf(std::size_t r) {

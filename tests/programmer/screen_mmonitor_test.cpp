@@ -80,10 +80,7 @@ Bytes withHeader(const std::string& block, std::size_t size) {
     return image;
 }
 
-std::uint32_t dwordAt(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 |
-           std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24;
-}
+using sim::dword;
 
 class MMonitorScreen : public ScreenTruck {
 protected:
@@ -266,18 +263,18 @@ TEST_F(MMonitorScreen, AChangedIntervalMovesItsDuePoint) {
     const std::uint32_t distance =
         static_cast<std::uint32_t>(std::lround(20000 / static_cast<double>(0.0062137f)));
     const std::size_t oil = 2 + 18 * OilChange;
-    EXPECT_EQ(dwordAt(intervals, oil), distance);
+    EXPECT_EQ(dword(intervals, oil), distance);
     EXPECT_EQ(intervals[oil + 4], 90);
     EXPECT_EQ(intervals[oil + 5], 0) << "reserved bytes are written 0";
-    EXPECT_EQ(dwordAt(intervals, oil + 6), 500u * 3600);
-    EXPECT_EQ(dwordAt(intervals, oil + 12), 120u * 86400);
+    EXPECT_EQ(dword(intervals, oil + 6), 500u * 3600);
+    EXPECT_EQ(dword(intervals, oil + 12), 120u * 86400);
     EXPECT_EQ(intervals[oil + 16], 70);
-    EXPECT_EQ(dwordAt(intervals, 2 + 12), 3u * 30 * 86400);
+    EXPECT_EQ(dword(intervals, 2 + 12), 3u * 30 * 86400);
     const std::size_t oilDue = 2 + 12 * OilChange;
-    EXPECT_EQ(dwordAt(due, oilDue), 5000000u + distance - 2414016u);
-    EXPECT_EQ(dwordAt(due, oilDue + 4), 3600000u) << "unchanged engine hours";
-    EXPECT_EQ(dwordAt(due, oilDue + 8), 1700000000u + 30u * 86400);
-    EXPECT_EQ(dwordAt(due, 2 + 8), 1750000000u + 3u * 30 * 86400 - 45u * 86400);
+    EXPECT_EQ(dword(due, oilDue), 5000000u + distance - 2414016u);
+    EXPECT_EQ(dword(due, oilDue + 4), 3600000u) << "unchanged engine hours";
+    EXPECT_EQ(dword(due, oilDue + 8), 1700000000u + 30u * 86400);
+    EXPECT_EQ(dword(due, 2 + 8), 1750000000u + 3u * 30 * 86400 - 45u * 86400);
     EXPECT_EQ(eeprom(IntervalTable), intervals);
     EXPECT_EQ(eeprom(DueTable), due);
     EXPECT_EQ(fleetTripByte(), 1);
@@ -305,8 +302,8 @@ TEST_F(MMonitorScreen, ASwitchedOnIntervalNeedsAReferenceDate) {
     dateAnswer = reference;
     save(screen);
     const std::size_t at = 2 + 12 * OilFilter + 8;
-    EXPECT_EQ(dwordAt(ram(DueTable), at), std::uint32_t(reference) + 30u * 86400);
-    EXPECT_EQ(dwordAt(ram(IntervalTable), 2 + 18 * OilFilter + 12), 30u * 86400);
+    EXPECT_EQ(dword(ram(DueTable), at), std::uint32_t(reference) + 30u * 86400);
+    EXPECT_EQ(dword(ram(IntervalTable), 2 + 18 * OilFilter + 12), 30u * 86400);
 }
 
 TEST_F(MMonitorScreen, NoAtTheConfirmationWritesNothing) {

@@ -55,16 +55,6 @@ constexpr std::array<std::size_t, 3> intervalOffsets{0, 6, 12};
 constexpr std::size_t dueRecord = 12;
 constexpr std::size_t recordsStart = 2;
 
-std::uint32_t dword(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
-           static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-Bytes dwordBytes(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-}
-
 std::uint16_t word(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
@@ -755,6 +745,16 @@ void ProprietarySide::diagnosticTest(const Controller& c, const ProprietaryMessa
     default:
         return;
     }
+}
+
+std::uint32_t dword(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b.at(at)) | std::uint32_t(b.at(at + 1)) << 8 |
+           std::uint32_t(b.at(at + 2)) << 16 | std::uint32_t(b.at(at + 3)) << 24;
+}
+
+Bytes dwordBytes(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
 } // namespace sim

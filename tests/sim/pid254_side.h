@@ -47,6 +47,11 @@
 
 namespace sim {
 
+// Four-byte values as the controllers store them, low byte first: the one at b[at..at+3],
+// and the bytes of one.
+std::uint32_t dword(const Bytes& b, std::size_t at);
+Bytes dwordBytes(std::uint32_t value);
+
 // The requests a fault can be set for.
 enum class Request { tableRead, ramMonitorRead, tableWrite, tableSave, access, resetCommand, test };
 

@@ -40,12 +40,6 @@ void putDword(Bytes& image, std::size_t at, std::uint32_t value) {
         image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-Bytes entryBytes(std::uint32_t value) {
-    Bytes b(4);
-    putDword(b, 0, value);
-    return b;
-}
-
 } // namespace
 
 int tripSnapshotOffset(int step, std::uint16_t counterEntry) {
@@ -71,7 +65,7 @@ std::size_t tripTotalsSize(int step) {
 void addTripCounters(ProprietarySide& side, const TripCounters& c, std::uint8_t totalsTable,
                      std::uint8_t tripTable) {
     for (const auto& [entry, value] : c.life)
-        side.setEntry(entry, entryBytes(value));
+        side.setEntry(entry, dwordBytes(value));
     Bytes totals(tripTotalsSize(c.step), 0);
     std::vector<ProprietarySide::SnapshotCopy> copies;
     using Copy = ProprietarySide::SnapshotCopy;
