@@ -1,11 +1,10 @@
-// One log screen's load against the simulated truck, timed against what the exchange itself
-// needs: the wire time of the bytes the truck counted both ways (10 bits a byte at 9600 bit/s)
-// plus the pauses the kernel makes for the reads it sent: 150 ms after each read request to
-// the vehicle controller, 150 ms after each of the two calls of a table read (the directory
-// look-up and the read), and any pause the screen makes before its first read. The goal is a
-// ratio of at most 1.2; the counters show the figures.
+// One log screen's load against the simulated truck, timed against what the exchange needs
+// (exchange_figures.h). The kernel's pauses for the reads it sent: 150 ms after each read
+// request to the vehicle controller, 150 ms after each of the two calls of a table read (the
+// directory look-up and the read), and any pause the screen makes before its first read.
 #pragma once
 
+#include "exchange_figures.h"
 #include "tvx3_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -18,15 +17,10 @@
 
 namespace recordsbench {
 
-constexpr double WireMsPerByte = 10.0 * 1000.0 / 9600.0;
 constexpr double ReadPauseMs = 150;
 constexpr double TableCallGapMs = 150;
 
-struct Figures {
-    double elapsedMs = 0;
-    double wireMs = 0;
-    double pausesMs = 0;
-    std::size_t bytes = 0;
+struct Figures : benchsupport::ExchangeFigures {
     int valueReads = 0;
     int tableReads = 0;
     bool shown = false;
@@ -55,10 +49,7 @@ public:
         window->open(screenName_);
         const auto end = std::chrono::steady_clock::now();
         Figures f;
-        f.elapsedMs = std::chrono::duration<double, std::milli>(end - begin).count();
-        const sim::Truck::BusBytes bytes = truck().busBytes();
-        f.bytes = bytes.fromTool + bytes.toTool;
-        f.wireMs = static_cast<double>(f.bytes) * WireMsPerByte;
+        f.measure(begin, end, truck().busBytes());
         f.pausesMs = loadPauseMs_;
         for (const sim::Bytes& m : truck().received()) {
             if (m.size() < 7 || m[0] != 172 || m[1] != 254 || m[2] != 142 || m[3] != 95 ||
@@ -101,14 +92,9 @@ inline void timeLoads(benchmark::State& state, LoadRun& run, const char* notShow
         }
     }
     run.stop();
-    const double needed = last.wireMs + last.pausesMs;
-    state.counters["bytes"] = static_cast<double>(last.bytes);
+    last.report(state);
     state.counters["value_reads"] = last.valueReads;
     state.counters["table_reads"] = last.tableReads;
-    state.counters["elapsed_ms"] = last.elapsedMs;
-    state.counters["wire_ms"] = last.wireMs;
-    state.counters["pauses_ms"] = last.pausesMs;
-    state.counters["ratio"] = needed > 0 ? last.elapsedMs / needed : 0;
 }
 
 // main() of a bench program: the Qt application, then the benchmarks.

@@ -1,9 +1,8 @@
 // The parameter report's "Select All" saved to a file against the simulated truck (the
-// default profile). Each run is timed against what the exchange itself needs: the wire time
-// of the bytes the truck counted both ways (10 bits a byte at 9600 bit/s) plus the pauses the
-// session kernel makes for the reads it sent (100 ms after a vehicle table read or a
-// directory read, 10 ms after an engine table read or a RAM-monitor value read). The goal is
-// a ratio of at most 1.2; the counters show the figures.
+// default profile), timed against what the exchange needs (exchange_figures.h). The kernel's
+// pauses for the reads it sent: 100 ms after a vehicle table read or a directory read, 10 ms
+// after an engine table read or a RAM-monitor value read.
+#include "exchange_figures.h"
 #include "on_dialog.h"
 #include "screen_fixture.h"
 
@@ -31,7 +30,6 @@ namespace {
 
 using qwl3::report::Report;
 
-constexpr double WireMsPerByte = 10.0 * 1000.0 / 9600.0;
 constexpr std::uint8_t TableAccess = 95;
 constexpr std::uint8_t DirectoryTable = 255;
 constexpr int GearRatioFaultEntry = 592; // read as a value, with the short pause
@@ -74,11 +72,7 @@ public:
     }
     bool ready() const { return !screen_.isNull() && screen_->ready(); }
 
-    struct Figures {
-        double elapsedMs = 0;
-        double wireMs = 0;
-        double pausesMs = 0;
-        std::size_t bytes = 0;
+    struct Figures : benchsupport::ExchangeFigures {
         bool written = false;
     };
 
@@ -96,10 +90,7 @@ public:
         shelltest::waitUntil([this] { return screen_.isNull() || !screen_->busy(); });
         const auto end = std::chrono::steady_clock::now();
         Figures f;
-        f.elapsedMs = std::chrono::duration<double, std::milli>(end - begin).count();
-        const sim::Truck::BusBytes bytes = truck().busBytes();
-        f.bytes = bytes.fromTool + bytes.toTool;
-        f.wireMs = static_cast<double>(f.bytes) * WireMsPerByte;
+        f.measure(begin, end, truck().busBytes());
         for (const sim::Bytes& m : truck().received())
             f.pausesMs += pauseMs(m);
         f.written = std::filesystem::exists((path + ".txt").toStdString());
@@ -137,12 +128,7 @@ void selectAllSavedToFile(benchmark::State& state) {
         }
     }
     run.stop();
-    const double needed = last.wireMs + last.pausesMs;
-    state.counters["bytes"] = static_cast<double>(last.bytes);
-    state.counters["elapsed_ms"] = last.elapsedMs;
-    state.counters["wire_ms"] = last.wireMs;
-    state.counters["pauses_ms"] = last.pausesMs;
-    state.counters["ratio"] = needed > 0 ? last.elapsedMs / needed : 0;
+    last.report(state);
 }
 
 } // namespace
