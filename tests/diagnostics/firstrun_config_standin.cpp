@@ -7,10 +7,12 @@
 #include "storeseed.h"
 
 int main() {
-    if (!std::getenv("KDOR_PREFS_MARKER"))
+    const char* marker = std::getenv(testsupport::PrefsMarkerVariable);
+    if (!marker)
         return 2;
     platform::Registry store;
     if (!seedStore(store))
         return 3;
-    return testsupport::storePrefsChoices(store) ? 0 : 2;
+    testsupport::storePrefsChoices(store, marker);
+    return 0;
 }

@@ -5,9 +5,11 @@
 #include "registry/registry.h"
 
 int main() {
-    if (!std::getenv("KDOR_PREFS_MARKER"))
+    const char* marker = std::getenv(testsupport::PrefsMarkerVariable);
+    if (!marker)
         return 2;
     platform::Registry store;
     store.createKey(testsupport::PrefsCommonKey);
-    return testsupport::storePrefsChoices(store) ? 0 : 2;
+    testsupport::storePrefsChoices(store, marker);
+    return 0;
 }

@@ -15,16 +15,18 @@
 namespace testsupport {
 
 inline const std::string PrefsCommonKey = "Software\\Kelvor Zoruda, Inc\\Common";
+inline constexpr const char* PrefsMarkerVariable = "KDOR_PREFS_MARKER";
+inline constexpr const char* PrefsValuesVariable = "KDOR_PREFS_VALUES";
 
 // Points the stand-ins at a marker, with no choices.
 inline void pointPrefsStandIn(const std::filesystem::path& marker) {
-    setenv("KDOR_PREFS_MARKER", marker.c_str(), 1);
-    unsetenv("KDOR_PREFS_VALUES");
+    setenv(PrefsMarkerVariable, marker.c_str(), 1);
+    unsetenv(PrefsValuesVariable);
 }
 
 inline void releasePrefsStandIn() {
-    unsetenv("KDOR_PREFS_MARKER");
-    unsetenv("KDOR_PREFS_VALUES");
+    unsetenv(PrefsMarkerVariable);
+    unsetenv(PrefsValuesVariable);
 }
 
 // How many times a stand-in ran: the lines of the marker.
@@ -36,13 +38,9 @@ inline int prefsStandInRuns(const std::filesystem::path& marker) {
     return n;
 }
 
-// A stand-in's run, once it has prepared the store: the choices, then the mark. False when
-// no marker is named (nothing is written then).
-template <class Store> bool storePrefsChoices(Store& store) {
-    const char* marker = std::getenv("KDOR_PREFS_MARKER");
-    if (!marker)
-        return false;
-    const char* listed = std::getenv("KDOR_PREFS_VALUES");
+// A stand-in's run, once it has prepared the store: the choices, then the mark.
+template <class Store> void storePrefsChoices(Store& store, const char* marker) {
+    const char* listed = std::getenv(PrefsValuesVariable);
     std::stringstream values(listed ? listed : "");
     std::string item;
     while (std::getline(values, item, ';')) {
@@ -53,7 +51,6 @@ template <class Store> bool storePrefsChoices(Store& store) {
             store.setString(PrefsCommonKey, item.substr(0, t), item.substr(t + 1));
     }
     std::ofstream(marker, std::ios::app) << "ran\n";
-    return true;
 }
 
 } // namespace testsupport
