@@ -1,0 +1,264 @@
+// The frame's keys, number box rules and help texts.
+
+#include "parameterscreenframe.h"
+
+#include "session/framecontroler.h"
+
+#include "forms/help.h"
+#include "forms/keyfilters.h"
+#include "forms/twips.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace qwl3 {
+
+namespace {
+
+constexpr int PageTwips = 1000;
+
+} // namespace
+
+QString numberText(double value) {
+    return QString::fromStdString(tables::numberText(value));
+}
+
+void ParameterScreenFrame::addNumberField(QLineEdit* box, NumberRule rule) {
+    numbers_.emplace_back(box, std::move(rule));
+}
+
+NumberRule& ParameterScreenFrame::numberRule(QLineEdit* box) {
+    for (auto& [b, rule] : numbers_) {
+        if (b == box)
+            return rule;
+    }
+    throw std::out_of_range("no number rule for " + box->objectName().toStdString());
+}
+
+void ParameterScreenFrame::setHelp(QWidget* control, const QString& text, int topic,
+                                   HelpEvents on) {
+    HelpEntry& entry = helpEntries_[control];
+    if (on & OnFocus)
+        entry.focus = Help{text, topic};
+    if (on & OnMouse) {
+        entry.mouse = Help{text, topic};
+        control->setMouseTracking(true);
+    }
+}
+
+void ParameterScreenFrame::clearsHelp(QWidget* widget) {
+    clearsHelp_.insert(widget);
+    widget->setMouseTracking(true);
+}
+
+void ParameterScreenFrame::withoutF9(QWidget* control) {
+    withoutF9_.insert(control);
+}
+
+void ParameterScreenFrame::clamp(QLineEdit* box) {
+    for (const auto& [b, rule] : numbers_) {
+        if (b != box)
+            continue;
+        bool ok = false;
+        double value = box->text().toDouble(&ok);
+        if (!ok) {
+            box->setText(rule.emptyValue);
+            value = box->text().toDouble(&ok);
+            if (!ok)
+                return;
+        }
+        const auto text = [&rule](double v) {
+            return rule.boundText ? rule.boundText(v) : numberText(v);
+        };
+        if (value > rule.maximum)
+            box->setText(text(rule.maximum));
+        else if (value < rule.minimum)
+            box->setText(text(rule.minimum));
+        return;
+    }
+}
+
+void ParameterScreenFrame::clampAll() {
+    for (const auto& entry : numbers_)
+        clamp(entry.first);
+}
+
+void ParameterScreenFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (!movedOverInnerControl(this, event->position().toPoint()))
+        help_->clear();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool ParameterScreenFrame::hasMouseRule(const QObject* widget) const {
+    if (clearsHelp_.contains(widget))
+        return true;
+    const auto it = helpEntries_.find(widget);
+    return it != helpEntries_.end() && it->second.mouse.has_value();
+}
+
+bool ParameterScreenFrame::movedOverInnerControl(QObject* watched, QPoint pos) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    // Qt's own parts of a widget (a scroll area's viewport) and unnamed captions belong to the
+    // widget they lie in; every other widget is a control of its own.
+    const auto isControl = [this](const QWidget* w) {
+        const QString name = w->objectName();
+        return hasMouseRule(w) || (!name.isEmpty() && !name.startsWith("qt_"));
+    };
+    for (QWidget* w = widget->childAt(pos); w && w != widget; w = w->parentWidget()) {
+        if (isControl(w))
+            return true;
+    }
+    return false;
+}
+
+void ParameterScreenFrame::showHelp(const Help& help) {
+    help_->setText(help.text);
+    if (help.topic != 0)
+        platform::setHelpContextId(this, help.topic);
+}
+
+void ParameterScreenFrame::scrollPage(int direction) {
+    if (!vscroll_ || !vscroll_->isEnabled())
+        return;
+    const int page = platform::twipsToPixels(PageTwips);
+    const int value = vscroll_->value();
+    const int stop = layout_.panel && layout_.panel->pageDownStop > 0
+                         ? platform::twipsToPixels(layout_.panel->pageDownStop)
+                         : vscroll_->maximum();
+    if (direction > 0)
+        vscroll_->setValue(value >= stop - page ? stop : value + page);
+    else
+        vscroll_->setValue(value <= page ? vscroll_->minimum() : value - page);
+}
+
+bool ParameterScreenFrame::numberKey(QLineEdit* box, const NumberRule& rule, QKeyEvent* key) {
+    const QString text = key->text();
+    if (text.isEmpty() || !text[0].isPrint())
+        return false; // editing and navigation keys pass
+    int code = text[0].unicode();
+    const QString current = box->text();
+    if (rule.keys == KeyRule::Decimal && code == '.') {
+        const bool pointInSelection =
+            box->hasSelectedText() && current.indexOf('.') >= box->selectionStart();
+        if (current.contains('.') && !pointInSelection) {
+            platform::beep();
+            return true;
+        }
+    } else if (rule.keys == KeyRule::SignedDigits && code == '-') {
+        const int at = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+        const bool minusKept =
+            current.startsWith('-') && !(box->hasSelectedText() && box->selectionStart() == 0);
+        if (at != 0 || minusKept) {
+            platform::beep();
+            return true;
+        }
+    } else if (!platform::DigitKeyFilter(code)) {
+        return true;
+    }
+    if (current.size() >= rule.maxLength && !box->hasSelectedText()) {
+        platform::beep();
+        return true;
+    }
+    return false;
+}
+
+bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            if (cancel_->isEnabled())
+                cmdCancel_Click();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                if (button->isEnabled())
+                    button->click();
+            } else if (saveExit_->isEnabled()) {
+                cmdSaveExit_Click();
+            }
+            return true;
+        case Qt::Key_F9:
+            if (!withoutF9_.contains(watched))
+                cmdSaveExit_Click();
+            return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            if (!vscroll_)
+                break;
+            if (watched == saveExit_ || watched == cancel_ || watched == vscroll_ ||
+                (watched == pictureContent_ && focusWidget() == pictureContent_)) {
+                scrollPage(key->key() == Qt::Key_PageDown ? 1 : -1);
+                return true;
+            }
+            // Passed on by a field: the panel does not page.
+            if (watched == pictureContent_ || watched == pictureFrame_ ||
+                watched == pictureFrame_->viewport())
+                return true;
+            break;
+        default:
+            break;
+        }
+        if (state_ == State::Editing) {
+            for (const auto& [box, rule] : numbers_) {
+                if (box == watched)
+                    return numberKey(box, rule, key);
+            }
+        }
+        break;
+    }
+    case QEvent::FocusIn: {
+        if (controler_ && pictureContent_->isAncestorOf(qobject_cast<QWidget*>(watched)))
+            controler_->SetScroll();
+        for (const auto& entry : numbers_) {
+            if (entry.first == watched) {
+                QLineEdit* box = entry.first;
+                box->selectAll();
+                QTimer::singleShot(0, box, &QLineEdit::selectAll);
+            }
+        }
+        const auto it = helpEntries_.find(watched);
+        if (it != helpEntries_.end() && it->second.focus)
+            showHelp(*it->second.focus);
+        break;
+    }
+    case QEvent::FocusOut:
+        if (state_ == State::Editing) {
+            if (auto* box = qobject_cast<QLineEdit*>(watched))
+                clamp(box);
+        }
+        break;
+    case QEvent::Enter:
+    case QEvent::MouseMove: {
+        // A move over a control with its own rule, passed on to the frame around it, is that
+        // control's alone.
+        if (event->type() == QEvent::MouseMove &&
+            movedOverInnerControl(watched, static_cast<QMouseEvent*>(event)->position().toPoint()))
+            break;
+        if (clearsHelp_.contains(watched)) {
+            help_->clear();
+            break;
+        }
+        const auto it = helpEntries_.find(watched);
+        if (it != helpEntries_.end() && it->second.mouse)
+            showHelp(*it->second.mouse);
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qwl3
