@@ -22,11 +22,18 @@ protected:
     }
 };
 
-void dataLogLoad(benchmark::State& state) {
+void dataLogLoad(benchmark::State& state, benchsupport::Line line) {
     DataLogRun run;
-    recordsbench::timeLoads(state, run, "the data log did not load");
+    recordsbench::timeLoads(state, run, line, "the data log did not load");
 }
-BENCHMARK(dataLogLoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dataLogLoad, adapter, benchsupport::Line::Adapter)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dataLogLoad, paced, benchsupport::Line::Paced)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

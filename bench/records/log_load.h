@@ -5,6 +5,7 @@
 #pragma once
 
 #include "exchange_figures.h"
+#include "paced_truck.h"
 #include "tvx3_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -26,7 +28,8 @@ struct Figures : benchsupport::ExchangeFigures {
     bool shown = false;
 };
 
-// The program against the simulated truck; a bench gives the truck its data in prepare().
+// The program against the simulated truck, through the simulated adapter or at the bus's speed
+// through the serial datalink interface; a bench gives the truck its data in prepare().
 class LoadRun : public tvx3test::Tvx3Truck {
 public:
     // screenName: the command that opens the screen, and the screen's name; loadPauseMs: the
@@ -35,21 +38,27 @@ public:
         : screenName_(std::move(screenName)), loadPauseMs_(loadPauseMs) {}
 
     void TestBody() override {}
-    void start() {
+    void start(benchsupport::Line line) {
         SetUp();
         prepare();
+        if (line == benchsupport::Line::Paced)
+            paced_ = std::make_unique<benchsupport::PacedTruck>();
         started();
     }
-    void stop() { TearDown(); }
+    void stop() {
+        TearDown();
+        paced_.reset();
+    }
 
     Figures load() {
         truck().clearBusBytes();
         truck().clearReceived();
+        const double cpuBefore = benchsupport::processCpuMs();
         const auto begin = std::chrono::steady_clock::now();
         window->open(screenName_);
         const auto end = std::chrono::steady_clock::now();
         Figures f;
-        f.measure(begin, end, truck().busBytes());
+        f.measure(begin, end, truck().busBytes(), benchsupport::processCpuMs() - cpuBefore);
         f.pausesMs = loadPauseMs_;
         for (const sim::Bytes& m : truck().received()) {
             if (m.size() < 7 || m[0] != 172 || m[1] != 254 || m[2] != 142 || m[3] != 95 ||
@@ -74,12 +83,14 @@ protected:
 private:
     std::string screenName_;
     double loadPauseMs_;
+    std::unique_ptr<benchsupport::PacedTruck> paced_;
 };
 
 // Opens the screen each iteration at the program's own pace and reports the last run's
 // figures; notShown is the error when the screen did not load.
-inline void timeLoads(benchmark::State& state, LoadRun& run, const char* notShown) {
-    run.start();
+inline void timeLoads(benchmark::State& state, LoadRun& run, benchsupport::Line line,
+                      const char* notShown) {
+    run.start(line);
     // The kernel's pauses and time-outs as the program has them, not the tests' fast clock.
     const testsupport::TestClock realTime(testsupport::RealTime);
     Figures last;

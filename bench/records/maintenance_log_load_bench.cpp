@@ -22,11 +22,18 @@ protected:
     }
 };
 
-void maintenanceLogLoad(benchmark::State& state) {
+void maintenanceLogLoad(benchmark::State& state, benchsupport::Line line) {
     MaintenanceLogRun run;
-    recordsbench::timeLoads(state, run, "the maintenance log did not load");
+    recordsbench::timeLoads(state, run, line, "the maintenance log did not load");
 }
-BENCHMARK(maintenanceLogLoad)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(maintenanceLogLoad, adapter, benchsupport::Line::Adapter)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(maintenanceLogLoad, paced, benchsupport::Line::Paced)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

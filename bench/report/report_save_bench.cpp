@@ -1,9 +1,11 @@
-// The parameter report's "Select All" saved to a file against the simulated truck (the
-// default profile), timed against what the exchange needs (exchange_figures.h). The kernel's
-// pauses for the reads it sent: 100 ms after a vehicle table read or a directory read, 10 ms
-// after an engine table read or a RAM-monitor value read.
+// The parameter report's "Select All" saved to a file against the simulated truck (the truck
+// the tests start from), through the simulated adapter and at the bus's speed, timed against
+// what the exchange needs (exchange_figures.h) with the kernel's pauses for the reads it sent
+// (qwl3_pauses.h).
 #include "exchange_figures.h"
 #include "on_dialog.h"
+#include "paced_truck.h"
+#include "qwl3_pauses.h"
 #include "screen_fixture.h"
 
 #include "report/registerscreens.h"
@@ -24,33 +26,23 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace {
 
 using qwl3::report::Report;
 
-constexpr std::uint8_t TableAccess = 95;
-constexpr std::uint8_t DirectoryTable = 255;
 constexpr int GearRatioFaultEntry = 592; // read as a value, with the short pause
-
-// The kernel's pause for one request the tool sent; 0 for anything but a read.
-double pauseMs(const sim::Bytes& m) {
-    if (m.size() < 11 || m[0] != 172 || m[1] != 254 || m[3] != TableAccess || m[5] != 'R')
-        return 0;
-    if (m[2] == 128)
-        return 10;
-    if (m[6] == DirectoryTable && (m[7] | m[8] << 8) == GearRatioFaultEntry)
-        return 10;
-    return 100;
-}
 
 // The report screen on the default truck, opened once with the view dialog cancelled.
 class SaveRun : public screentest::ScreenTruck {
 public:
     void TestBody() override {}
-    void start() {
+    void start(benchsupport::Line line) {
         SetUp();
+        if (line == benchsupport::Line::Paced)
+            paced_ = std::make_unique<benchsupport::PacedTruck>();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         connectedShell();
         menu = new qwl3::MainMenu(window.get());
@@ -69,6 +61,7 @@ public:
             screen_->CmdCancel()->click();
         shelltest::waitUntil([this] { return screen_.isNull(); });
         TearDown();
+        paced_.reset();
     }
     bool ready() const { return !screen_.isNull() && screen_->ready(); }
 
@@ -85,14 +78,15 @@ public:
             d->findChild<QPushButton*>("Command2")->click(); // Select All
             d->findChild<QPushButton*>("Command5")->click(); // Save to File
         });
+        const double cpuBefore = benchsupport::processCpuMs();
         const auto begin = std::chrono::steady_clock::now();
         screen_->Command1()->click();
         shelltest::waitUntil([this] { return screen_.isNull() || !screen_->busy(); });
         const auto end = std::chrono::steady_clock::now();
         Figures f;
-        f.measure(begin, end, truck().busBytes());
+        f.measure(begin, end, truck().busBytes(), benchsupport::processCpuMs() - cpuBefore);
         for (const sim::Bytes& m : truck().received())
-            f.pausesMs += pauseMs(m);
+            f.pausesMs += benchsupport::qwl3PauseMs(m, {GearRatioFaultEntry});
         f.written = std::filesystem::exists((path + ".txt").toStdString());
         return f;
     }
@@ -103,14 +97,15 @@ private:
     }
 
     QPointer<Report> screen_;
+    std::unique_ptr<benchsupport::PacedTruck> paced_;
 };
 
-void selectAllSavedToFile(benchmark::State& state) {
+void selectAllSavedToFile(benchmark::State& state, benchsupport::Line line) {
     testsupport::FixedZone zone("UTC");
     SaveRun run;
     // The kernel's pauses and time-outs as the program has them, not the tests' fast clock.
     const testsupport::TestClock realTime(testsupport::RealTime);
-    run.start();
+    run.start(line);
     if (!run.ready()) {
         state.SkipWithError("the report screen did not open");
         run.stop();
@@ -143,10 +138,13 @@ int main(int argc, char** argv) {
     const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
         return std::string_view(a).starts_with("--benchmark_min_time");
     });
-    benchmark::RegisterBenchmark("selectAllSavedToFile", selectAllSavedToFile)
-        ->UseManualTime()
-        ->Iterations(brief ? 1 : 3)
-        ->Unit(benchmark::kMillisecond);
+    for (const benchsupport::Line line : {benchsupport::Line::Adapter, benchsupport::Line::Paced})
+        benchmark::RegisterBenchmark(
+            (std::string("selectAllSavedToFile/") + benchsupport::lineName(line)).c_str(),
+            selectAllSavedToFile, line)
+            ->UseManualTime()
+            ->Iterations(brief ? 1 : 3)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -190,10 +190,10 @@ void readTheDefaultTruck(Dalcore& d) {
     EXPECT_EQ(faultList(d, 142)[0].sid, 251);
 }
 
-// The default truck with its clock running from 2024-06-01 12:30:10 UTC, so that the clock
+// The base truck with its clock running from 2024-06-01 12:30:10 UTC, so that the clock
 // read of it is known.
 std::string defaultTruckAtAFixedTime() {
-    std::string profile(sim::defaultProfile());
+    std::string profile(sim::baseProfile());
     const std::string now = "\"clock\": \"now\"";
     const auto at = profile.find(now);
     if (at != std::string::npos)

@@ -277,7 +277,7 @@ protected:
     GatewayServerTest() {
         options.port = 0;
         state.gatewayOptions = [this] { return options; };
-        sim::loadProfile(*truck, sim::defaultProfile());
+        sim::loadProfile(*truck, sim::baseProfile());
         truck->setBroadcastInterval(0ms);
     }
 
@@ -842,7 +842,7 @@ public:
         if (pipe2(out, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
         const auto program = simFolder() / "trucksim";
-        const auto profile = simFolder() / "profiles" / "default.json";
+        const auto profile = simFolder() / "profiles" / "base.json";
         const std::string server = "127.0.0.1:" + std::to_string(port);
         pid_ = fork();
         if (pid_ == 0) {

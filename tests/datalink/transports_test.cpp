@@ -155,7 +155,7 @@ TEST(LinkStatistics, LoadInPercentOfTheBusTime) {
 class SerialLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::loadProfile(*truck, sim::defaultProfile());
+        sim::loadProfile(*truck, sim::baseProfile());
         truck->setBroadcastInterval(0ms);
         host = std::make_unique<sim::PtyHost>(truck);
         mapComPort(1, host->slavePath());

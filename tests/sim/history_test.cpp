@@ -34,7 +34,7 @@ Bytes access(std::uint8_t mid, std::uint8_t type, const std::string& text) {
 class Refusal : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::loadProfile(truck, sim::defaultProfile());
+        sim::loadProfile(truck, sim::baseProfile());
         truck.setBroadcastInterval(0ms);
         vecu = truck.controller(142);
     }
@@ -156,10 +156,10 @@ TEST(HistoryTables, DefaultTruckHasPlausibleProgrammingDates) {
     const Bytes image = *vehicle->ramImage(table->front());
     for (int group = 0; group < 4; ++group) {
         SCOPED_TRACE("group " + std::to_string(group));
-        const auto records = sim::vehicleHistoryGroup(image, 41, group);
+        const auto records = sim::vehicleHistoryGroup(image, 49, group);
         EXPECT_TRUE(plausible(records[0].time)) << records[0].time;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const std::size_t at = sim::historyGroupOffset(41, group) + i * 16;
+            const std::size_t at = sim::historyGroupOffset(49, group) + i * 16;
             const Bytes raw(image.begin() + static_cast<std::ptrdiff_t>(at),
                             image.begin() + static_cast<std::ptrdiff_t>(at + 16));
             EXPECT_TRUE(raw == sim::neverWrittenHistoryRecord() || plausible(records[i].time)) << i;

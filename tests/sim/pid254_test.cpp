@@ -39,7 +39,7 @@ Bytes password(const std::string& text) {
 class Pid254 : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::loadProfile(truck, sim::defaultProfile());
+        sim::loadProfile(truck, sim::baseProfile());
         truck.setBroadcastInterval(0ms);
         vecu = truck.controller(142)->proprietarySide();
         engine = truck.controller(128)->proprietarySide();

@@ -45,7 +45,16 @@ public:
 void loadProfile(Truck& truck, std::string_view json);
 void loadProfileFile(Truck& truck, const std::filesystem::path& file);
 
-// The profile shipped as profiles/default.json, built into the library.
+// The profile shipped as profiles/default.json, built into the library: the truck the programs
+// run against by default, on which every screen of both programs reaches its working state.
 std::string_view defaultProfile();
+
+// profiles/base.json, built into the library: the truck the test fixtures start from and set
+// up further (SimAdapter::reset). It stays as the tests know it while the default truck grows.
+std::string_view baseProfile();
+
+// The environment variable that names a profile file for the hosted adapter to start with
+// instead of the default one (the run scripts set it).
+inline constexpr const char* ProfileVariable = "KDOR_SIM_PROFILE";
 
 } // namespace sim

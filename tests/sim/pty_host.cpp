@@ -1,8 +1,10 @@
 #include "pty_host.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -89,8 +91,11 @@ void PtyHost::stop() {
 }
 
 void PtyHost::readLoop() {
+    using Clock = std::chrono::steady_clock;
     std::vector<std::uint8_t> pending;
     std::array<std::uint8_t, 512> chunk{};
+    // When the last byte the tool wrote would have crossed the line.
+    Clock::time_point lineBusyUntil{};
     const int idleMs = static_cast<int>(frameIdle.count());
     bool closed = false; // the tool side is not open: wait for it without spinning
     while (running_) {
@@ -105,6 +110,7 @@ void PtyHost::readLoop() {
             closed = false;
             if (pending.empty())
                 continue;
+            std::this_thread::sleep_until(lineBusyUntil);
             for (const auto& message : splitLineBytes(pending))
                 truck_->fromTool(message);
             pending.clear();
@@ -114,6 +120,11 @@ void PtyHost::readLoop() {
             const ssize_t n = ::read(master_, chunk.data(), chunk.size());
             if (n > 0) {
                 pending.insert(pending.end(), chunk.begin(), chunk.begin() + n);
+                // A message's bus idle, then its bytes one after the other.
+                const auto start = std::max(Clock::now(), lineBusyUntil);
+                lineBusyUntil =
+                    start + byteTime * n +
+                    (pending.size() == std::size_t(n) ? messageGap : std::chrono::microseconds{0});
                 continue;
             }
         }
@@ -143,9 +154,9 @@ void PtyHost::writeLoop() {
             ::poll(&p, 1, 10);
         }
         // The bytes take about 1.04 ms each at 9600 baud; then the line idles until the tool
-        // has taken them, and for the gap after that. Bytes that nobody takes are gone, as
-        // on a bus that nobody listens to.
-        std::this_thread::sleep_for(microseconds(1042 * line.size()));
+        // has taken them, and for the bus idle after that. Bytes that nobody takes are gone,
+        // as on a bus that nobody listens to.
+        std::this_thread::sleep_for(byteTime * static_cast<long>(line.size()));
         const auto giveUp = steady_clock::now() + milliseconds(500);
         for (;;) {
             int unread = 0;

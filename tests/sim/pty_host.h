@@ -1,9 +1,10 @@
 #pragma once
 
 // Puts a simulated truck on a pseudo-terminal, as if its J1708 bus were wired to a serial
-// port: the tool opens the slave side as its tty. Bytes from the tool are cut into messages
-// at bus idle and handed to the truck; the truck's messages go out with their checksums,
-// paced as on a 9600 baud line with an idle gap between them.
+// port: the tool opens the slave side as its tty. The line runs at the bus's speed both ways:
+// bytes from the tool are cut into messages at bus idle and reach the truck only once they
+// would have crossed a 9600 bit/s line (10 bits a byte); the truck's messages go out with
+// their checksums at that pace, with the J1708 bus idle between them.
 
 #include "truck.h"
 
@@ -19,8 +20,10 @@ class PtyHost {
 public:
     // Quiet time on the line that ends a message (10 bit times are about 1.04 ms).
     static constexpr std::chrono::milliseconds frameIdle{2};
-    // Quiet time the truck leaves between its own messages.
-    static constexpr std::chrono::milliseconds messageGap{5};
+    // One byte on the line: 10 bits at 9600 bit/s.
+    static constexpr std::chrono::microseconds byteTime{1042};
+    // The bus idle before each message: 12 bit times.
+    static constexpr std::chrono::microseconds messageGap{1250};
 
     // Throws std::system_error when no pseudo-terminal can be had.
     explicit PtyHost(std::shared_ptr<Truck> truck);

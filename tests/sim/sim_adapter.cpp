@@ -3,8 +3,10 @@
 #include "profile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 namespace sim {
 
@@ -17,10 +19,19 @@ constexpr std::chrono::milliseconds readSlice{500};
 
 SimAdapter::SimAdapter() : truck_(std::make_shared<Truck>()) {
     loadProfile(*truck_, defaultProfile());
+    const char* chosen = std::getenv(ProfileVariable);
+    if (chosen == nullptr || *chosen == '\0')
+        return;
+    try {
+        loadProfileFile(*truck_, chosen);
+    } catch (const ProfileError& e) {
+        std::cerr << "simulated truck: " << e.what() << "; the default truck is used\n";
+        loadProfile(*truck_, defaultProfile());
+    }
 }
 
 void SimAdapter::reset() {
-    loadProfile(*truck_, defaultProfile());
+    loadProfile(*truck_, baseProfile());
     truck_->setLinkLost(false);
     connectError_ = 0;
     readError_ = 0;

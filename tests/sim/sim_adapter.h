@@ -43,14 +43,19 @@ public:
         bool operator==(const Command&) const = default;
     };
 
-    // A truck built from the default profile.
+    // A truck built from the profile file named by KDOR_SIM_PROFILE when it is set (a profile
+    // that cannot be read is reported on stderr and the default one taken), else from the
+    // default profile.
     SimAdapter();
     SimAdapter(const SimAdapter&) = delete;
     SimAdapter& operator=(const SimAdapter&) = delete;
 
     Truck& truck() { return *truck_; }
+    // The same truck, for a way in that shares it (the pseudo-terminal host).
+    std::shared_ptr<Truck> sharedTruck() { return truck_; }
 
-    // Back to the default profile with no faults and empty logs (a client stays connected).
+    // The test fixtures' start: the base profile with no faults and empty logs (a client stays
+    // connected).
     void reset();
 
     // The entry points.

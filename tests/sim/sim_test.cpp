@@ -5,6 +5,7 @@
 #include "j1587.h"
 #include "pid254_side.h"
 #include "profile.h"
+#include "sim_adapter.h"
 #include "temp_home.h"
 #include "truck.h"
 
@@ -15,9 +16,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -55,10 +58,11 @@ Bytes reassemble(const std::vector<Bytes>& sections) {
     return whole;
 }
 
-class DefaultTruck : public ::testing::Test {
+// The truck the test fixtures start from.
+class BaseTruck : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::loadProfile(truck, sim::defaultProfile());
+        sim::loadProfile(truck, sim::baseProfile());
         truck.setBroadcastInterval(0ms);
     }
     std::vector<Bytes> ask(const Bytes& request) {
@@ -68,12 +72,12 @@ protected:
     sim::Truck truck;
 };
 
-TEST_F(DefaultTruck, HasTheControllersOfTheTruck) {
+TEST_F(BaseTruck, HasTheControllersOfTheTruck) {
     EXPECT_EQ(truck.mids(),
               (std::vector<std::uint8_t>{142, 128, 130, 136, 137, 138, 139, 143, 190, 219}));
 }
 
-TEST_F(DefaultTruck, AnswersParameterRequestsAddressedToIt) {
+TEST_F(BaseTruck, AnswersParameterRequestsAddressedToIt) {
     // Vehicle controller software id: short enough for one message, with its end mark.
     auto replies = ask({172, 128, 234, 142});
     ASSERT_EQ(replies.size(), 1u);
@@ -92,7 +96,7 @@ TEST_F(DefaultTruck, AnswersParameterRequestsAddressedToIt) {
     EXPECT_EQ(ask({172, 0, 84}), (std::vector<Bytes>{{142, 84, 0}, {128, 84, 0}}));
 }
 
-TEST_F(DefaultTruck, CountsTheBytesOnItsBusBothWays) {
+TEST_F(BaseTruck, CountsTheBytesOnItsBusBothWays) {
     truck.clearBusBytes();
     // A request of 4 bytes and its 13-byte reply, each with its checksum byte.
     ASSERT_EQ(ask({172, 128, 234, 142}).size(), 1u);
@@ -107,7 +111,7 @@ TEST_F(DefaultTruck, CountsTheBytesOnItsBusBothWays) {
     EXPECT_EQ(truck.busBytes().toTool, 0u);
 }
 
-TEST_F(DefaultTruck, LongTextsGoAsSectionsThatReassemble) {
+TEST_F(BaseTruck, LongTextsGoAsSectionsThatReassemble) {
     const auto replies = ask({172, 128, 234, 128});
     ASSERT_EQ(replies.size(), 2u);
     const std::string id = "334A*X*386*100*2300";
@@ -118,7 +122,7 @@ TEST_F(DefaultTruck, LongTextsGoAsSectionsThatReassemble) {
     EXPECT_EQ(replies[1][4], 0x11);
 }
 
-TEST_F(DefaultTruck, ClockAndDateOfAFixedInstant) {
+TEST_F(BaseTruck, ClockAndDateOfAFixedInstant) {
     auto vecu = truck.controller(142);
     vecu->setClock(1709641810, false); // 2024-03-05 12:30:10 UTC
     EXPECT_EQ(ask({172, 128, 251, 142}), (std::vector<Bytes>{{142, 251, 3, 40, 30, 12}}));
@@ -128,7 +132,7 @@ TEST_F(DefaultTruck, ClockAndDateOfAFixedInstant) {
     EXPECT_EQ(sim::dateParameter(1709596800), (Bytes{17, 3, 39}));
 }
 
-TEST_F(DefaultTruck, ClockStartsAtThePcTime) {
+TEST_F(BaseTruck, ClockStartsAtThePcTime) {
     const auto clock = truck.controller(142)->clock();
     ASSERT_TRUE(clock);
     EXPECT_NEAR(static_cast<double>(*clock), static_cast<double>(platform::utcNowSeconds()), 2);
@@ -136,7 +140,7 @@ TEST_F(DefaultTruck, ClockStartsAtThePcTime) {
 
 // Clock (251) and date (252) messages of the tool to all: each sets its part of the clock of a
 // controller that keeps one; bytes that form no date or time leave the clock as it was.
-TEST_F(DefaultTruck, ClockFollowsTheClockAndDateMessages) {
+TEST_F(BaseTruck, ClockFollowsTheClockAndDateMessages) {
     constexpr std::int64_t March5 = 1709641810; // 2024-03-05 12:30:10 UTC
     struct Case {
         const char* what;
@@ -181,7 +185,7 @@ TEST_F(DefaultTruck, ClockFollowsTheClockAndDateMessages) {
 
 // Every RAM-monitor entry and table that the programs' screens read on a step 41 truck, so
 // that they open on the default truck as they do on a truck.
-TEST_F(DefaultTruck, HoldsEveryEntryAndTableTheProgramsRead) {
+TEST_F(BaseTruck, HoldsEveryEntryAndTableTheProgramsRead) {
     struct Entry {
         std::uint16_t index;
         std::size_t bytes;
@@ -246,7 +250,7 @@ TEST_F(DefaultTruck, HoldsEveryEntryAndTableTheProgramsRead) {
     EXPECT_EQ(engine->ramImage(0)->size(), 640u);
 }
 
-TEST_F(DefaultTruck, FaultTableAndClear) {
+TEST_F(BaseTruck, FaultTableAndClear) {
     auto replies = ask({172, 128, 194, 142});
     ASSERT_EQ(replies.size(), 1u);
     // PID 84 FMI 2 inactive count 3; SID 251 FMI 4 active count 1; PID 168 FMI 1 count 2.
@@ -268,7 +272,7 @@ TEST_F(DefaultTruck, FaultTableAndClear) {
     EXPECT_EQ(truck.controller(128)->faults().size(), 1u);
 }
 
-TEST_F(DefaultTruck, FaultEncodingOfEveryCharacterBit) {
+TEST_F(BaseTruck, FaultEncodingOfEveryCharacterBit) {
     const std::vector<sim::FaultCode> faults{
         {84, false, 5, true, std::nullopt},  // 84, 25h
         {84, false, 5, false, 3},            // 84, E5h, 3
@@ -278,7 +282,7 @@ TEST_F(DefaultTruck, FaultEncodingOfEveryCharacterBit) {
     EXPECT_EQ(sim::faultTableData(faults), (Bytes{84, 0x25, 84, 0xE5, 3, 251, 0xB2, 1, 12, 0x02}));
 }
 
-TEST_F(DefaultTruck, PagedRequestsAndBroadcasts) {
+TEST_F(BaseTruck, PagedRequestsAndBroadcasts) {
     truck.controller(128)->setParameter(340, 60); // page 1, PID 84
     EXPECT_EQ(ask({172, 128, 255, 84, 128}), (std::vector<Bytes>{{128, 255, 84, 60}}));
 
@@ -295,7 +299,7 @@ TEST_F(DefaultTruck, PagedRequestsAndBroadcasts) {
     EXPECT_EQ(live[2], (Bytes{128, 255, 84, 60})) << "paged values after their escape";
 }
 
-TEST_F(DefaultTruck, MisbehavingControllers) {
+TEST_F(BaseTruck, MisbehavingControllers) {
     auto engine = truck.controller(128);
     engine->setMisbehaviour({.silent = true});
     EXPECT_TRUE(ask({172, 128, 190, 128}).empty());
@@ -315,7 +319,7 @@ TEST_F(DefaultTruck, MisbehavingControllers) {
     EXPECT_EQ(truck.received().size(), 5u) << "the truck logs what the tool sent, lost or not";
 }
 
-TEST_F(DefaultTruck, ProprietaryMessagesGoToTheHandlerOfTheirId) {
+TEST_F(BaseTruck, ProprietaryMessagesGoToTheHandlerOfTheirId) {
     std::vector<sim::ProprietaryMessage> seen;
     truck.controller(142)->setProprietaryHandler(73, [&](sim::Controller& self,
                                                          const sim::ProprietaryMessage& m,
@@ -463,8 +467,9 @@ TEST(Profiles, ShippedFileMatchesTheBuiltInDefault) {
     EXPECT_THROW(sim::loadProfileFile(fromFile, "/nonexistent/profile.json"), sim::ProfileError);
 }
 
-// Every fault code the default truck reports has its record in the fault text dictionary.
-TEST(Profiles, DictionaryHasEveryFaultOfTheDefaultTruck) {
+// Every fault code the default and the base truck report has its record in the fault text
+// dictionary.
+TEST(Profiles, DictionaryHasEveryFaultOfTheShippedTrucks) {
     const auto path = buildTree() / "shared" / "fdict32.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
@@ -472,28 +477,80 @@ TEST(Profiles, DictionaryHasEveryFaultOfTheDefaultTruck) {
         reinterpret_cast<decltype(&GetFaultIndex)>(dlsym(handle, "GetFaultIndex"));
     ASSERT_NE(faultIndex, nullptr);
 
+    for (const std::string_view profile : {sim::defaultProfile(), sim::baseProfile()}) {
+        sim::Truck truck;
+        sim::loadProfile(truck, profile);
+        int codes = 0;
+        for (const auto mid : truck.mids()) {
+            for (const auto& f : truck.controller(mid)->faults()) {
+                // MID, number (255 and the escape bytes above 254), FMI, flags (bit 7 SID).
+                std::uint8_t key[6] = {mid, 0, f.fmi, static_cast<std::uint8_t>(f.sid ? 0x80 : 0),
+                                       0,   0};
+                if (f.number < 255) {
+                    key[1] = static_cast<std::uint8_t>(f.number);
+                } else {
+                    key[1] = 255;
+                    key[4] = static_cast<std::uint8_t>(f.number - 256);
+                }
+                EXPECT_NE(faultIndex(key), FDICT32_NO_INDEX)
+                    << "MID " << int(mid) << (f.sid ? " SID " : " PID ") << f.number << " FMI "
+                    << int(f.fmi);
+                ++codes;
+            }
+        }
+        EXPECT_GE(codes, 10);
+    }
+    dlclose(handle);
+}
+
+// Every controller of the default truck speaks on the bus unasked, as a real one does, so that
+// the tool knows it is there.
+TEST(Profiles, EveryControllerOfTheDefaultTruckSpeaksUnasked) {
     sim::Truck truck;
     sim::loadProfile(truck, sim::defaultProfile());
-    int codes = 0;
-    for (const auto mid : truck.mids()) {
-        for (const auto& f : truck.controller(mid)->faults()) {
-            // MID, number (255 and the escape bytes above 254), FMI, flags (bit 7 SID).
-            std::uint8_t key[6] = {mid, 0, f.fmi, static_cast<std::uint8_t>(f.sid ? 0x80 : 0),
-                                   0,   0};
-            if (f.number < 255) {
-                key[1] = static_cast<std::uint8_t>(f.number);
-            } else {
-                key[1] = 255;
-                key[4] = static_cast<std::uint8_t>(f.number - 256);
-            }
-            EXPECT_NE(faultIndex(key), FDICT32_NO_INDEX)
-                << "MID " << int(mid) << (f.sid ? " SID " : " PID ") << f.number << " FMI "
-                << int(f.fmi);
-            ++codes;
-        }
+    truck.setBroadcastInterval(20ms);
+    const std::vector<std::uint8_t> mids = truck.mids();
+    EXPECT_EQ(mids.size(), 10u);
+    std::set<std::uint8_t> heard;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (heard.size() < mids.size() && std::chrono::steady_clock::now() < deadline)
+        if (const auto m = truck.waitToTool(1s); m && !m->bytes.empty())
+            heard.insert(m->bytes[0]);
+    for (const auto mid : mids)
+        EXPECT_TRUE(heard.contains(mid)) << "MID " << int(mid);
+}
+
+// The adapter starts with the profile file that the environment names (the run scripts' choice
+// of truck), and with the default truck when that file cannot be read.
+TEST(Profiles, AdapterTakesTheProfileTheEnvironmentNames) {
+    const auto softwareId = [](sim::SimAdapter& adapter) {
+        const auto id = adapter.truck().controller(142)->data(234);
+        const std::string text = id ? std::string(id->begin(), id->end()) : std::string();
+        return text.substr(0, text.find('\xFF')); // up to the end mark
+    };
+    testsupport::TempHome home;
+    const auto file = home.root() / "truck.json";
+    {
+        std::ofstream out(file);
+        out << R"({"controllers": [{"mid": 142, "softwareId": "7QZ328A01"}]})";
     }
-    EXPECT_GE(codes, 10);
-    dlclose(handle);
+    ASSERT_EQ(setenv(sim::ProfileVariable, file.c_str(), 1), 0);
+    {
+        sim::SimAdapter chosen;
+        EXPECT_EQ(chosen.truck().mids(), (std::vector<std::uint8_t>{142}));
+        EXPECT_EQ(softwareId(chosen), "7QZ328A01");
+        chosen.reset();
+        EXPECT_EQ(softwareId(chosen), "7QZ341B03") << "the fixtures' start is the base truck";
+    }
+    ASSERT_EQ(setenv(sim::ProfileVariable, (home.root() / "none.json").c_str(), 1), 0);
+    {
+        sim::SimAdapter fallback;
+        EXPECT_EQ(softwareId(fallback), "7QZ349B03");
+    }
+    unsetenv(sim::ProfileVariable);
+    sim::SimAdapter plain;
+    EXPECT_EQ(softwareId(plain), "7QZ349B03");
+    EXPECT_EQ(plain.truck().mids().size(), 10u);
 }
 
 } // namespace

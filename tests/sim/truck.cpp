@@ -58,6 +58,7 @@ void Truck::fromTool(std::span<const std::uint8_t> message) {
         std::lock_guard lock(mutex_);
         received_.emplace_back(message.begin(), message.end());
         busBytes_.fromTool += message.size() + 1;
+        ++busBytes_.messagesFromTool;
         lost = linkLost_;
     }
     changed_.notify_all();
@@ -104,8 +105,10 @@ std::optional<ToolMessage> Truck::waitToTool(std::chrono::milliseconds timeout,
         if (!toTool_.empty()) {
             ToolMessage next = std::move(toTool_.front());
             toTool_.pop_front();
-            if (!next.echo)
+            if (!next.echo) {
                 busBytes_.toTool += next.bytes.size() + 1;
+                ++busBytes_.messagesToTool;
+            }
             return next;
         }
         const auto now = Clock::now();

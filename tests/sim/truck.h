@@ -59,11 +59,13 @@ public:
                                           const std::function<bool()>& cancelled = {});
     void interruptWaits();
 
-    // The bytes on the bus each way since the last clearBusBytes, a checksum byte counted with
-    // each message (echoes of the tool's own messages are not counted again).
+    // The bytes and messages on the bus each way since the last clearBusBytes, a checksum byte
+    // counted with each message (echoes of the tool's own messages are not counted again).
     struct BusBytes {
         std::uint64_t fromTool = 0;
         std::uint64_t toTool = 0;
+        std::uint64_t messagesFromTool = 0;
+        std::uint64_t messagesToTool = 0;
     };
     BusBytes busBytes() const;
     void clearBusBytes();

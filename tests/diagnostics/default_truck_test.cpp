@@ -1,0 +1,201 @@
+// Every screen of TVX3 against the default truck (the one the run scripts start): each screen
+// the program registers, and the fault table of every controller the truck has, opened through
+// the menus as a technician opens them, reaches its working state without an error box or an
+// unexpected window.
+#include "tvx3_fixture.h"
+
+#include "profile.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QTimer>
+
+#include <chrono>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tvx3test;
+
+struct Route {
+    std::string name;                // the test's name
+    std::string screen;              // the screen it ends on
+    std::vector<std::string> clicks; // buttons, from the main menu on
+    std::string dialog = {};         // a modal window the last click opens
+    std::vector<QString> texts = {}; // what the screen's Text1 then shows
+};
+
+// The fault codes menu's option of each controller.
+const std::vector<std::pair<std::string, std::string>> ControllerOptions{
+    {"Vehicle", "optVeh"},        {"Engine", "optEng"},
+    {"Transmission", "optTrans"}, {"Brakes", "optBrakes"},
+    {"Trailer1", "optTrailer1"},  {"Trailer2", "optTrailer2"},
+    {"Trailer3", "optTrailer3"},  {"CollisionWarning", "optCollisionWarning"},
+};
+
+// A box that says something could not be read or done (questions and warnings before a
+// step are part of a screen's working).
+bool isErrorBox(const platform::ShownMsgBox& box) {
+    const QString text = box.text + " " + box.title;
+    for (const char* word : {"fail", "error", "could not", "cannot", "unable", "not active",
+                             "no response", "not respond", "lost"})
+        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << route.name;
+}
+
+std::vector<Route> routes() {
+    std::vector<Route> out{
+        {"FaultCodesMenu", "FltMenu", {"FaultCodes"}},
+        {"ActiveFaults", "ActFaults", {"FaultCodes", "ActiveFaults"}},
+        {"DiagnosticTools", "DiagnosticToolsMenu", {"Diagnostics"}},
+        {"VehicleInformation", "VehicleInfo", {"Diagnostics", "VehicleInformationDisplay"}},
+        {"VehicleHistory", "VehicleHistory", {"Diagnostics", "Command1"}},
+        {"SwitchStatus", "SwitchStatusForm", {"Diagnostics", "SwitchStatusDisplay"}},
+        {"VehicleDataLog", "VehicleDataLog", {"Diagnostics", "VehicleDataLogDisplay"}},
+        {"MaintenanceLog", "VehicleMaintenance", {"Diagnostics", "maintenance"}},
+        {"ParameterMenu", "ParamMenu", {"MonitorParams"}},
+        {"ParameterMonitor", "ParamMonitor", {"MonitorParams", "NextB"}},
+        {"SpecialDiagnostics", "SpecialDiags", {"SpecialDiagnostic"}},
+        {"Utilities", "UtilitiesMenu", {"Utilities"}},
+        // The tools and dialogs within the screens.
+        {"EngineHistory",
+         "VehicleHistory",
+         {"Diagnostics", "Command1"},
+         {},
+         {"121840 Engine Hrs.", "86210 Engine Hrs."}},
+        {"GovernorToggle",
+         "VehicleInfo",
+         {"Diagnostics", "VehicleInformationDisplay", "GovernorType"}},
+        {"AdaptiveCruiseTool", "DiagnosticToolsMenu", {"Diagnostics", "cmdAdaptCruiseCtlSts"}},
+        {"TripReset", "VehicleDataLog", {"Diagnostics", "VehicleDataLogDisplay", "cmdReset"}},
+        {"MaintenanceItemReset",
+         "VehicleMaintenance",
+         {"Diagnostics", "maintenance", "Pause"},
+         "MaintReset"},
+        {"IdleSpeed", "ParamMonitor", {"MonitorParams", "NextB", "ChangeIdle"}, "IdleSpeed"},
+        {"ChassisDynoMode", "SpecialDiags", {"SpecialDiagnostic", "cbChassisDyno"}},
+        {"VgtCalibration", "SpecialDiags", {"SpecialDiagnostic", "cbVGTTest"}},
+    };
+    for (const auto& [name, option] : ControllerOptions)
+        out.push_back(
+            {"FaultTable" + name, "DefaultController", {"FaultCodes", option, "FaultTable"}});
+    return out;
+}
+
+class DefaultTruckScreens : public Tvx3Truck, public ::testing::WithParamInterface<Route> {
+protected:
+    void SetUp() override {
+        Tvx3Truck::SetUp();
+        sim::loadProfile(truck(), sim::defaultProfile());
+    }
+
+    // Runs events until the tool has sent nothing for 2 s (the screen's reads are over) or,
+    // for a screen that keeps polling, for 10 s.
+    void settle() {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        std::size_t sent = truck().received().size();
+        auto quietSince = Clock::now();
+        while (Clock::now() - quietSince < 2s && Clock::now() - start < 10s) {
+            QTest::qWait(20);
+            const std::size_t now = truck().received().size();
+            if (now != sent)
+                quietSince = Clock::now();
+            sent = now;
+        }
+    }
+
+    // The route's own dialog is left open for its reads and then closed; any other modal
+    // window is recorded and closed.
+    void watchModals(const std::string& expected) {
+        QObject::connect(&modalWatch, &QTimer::timeout, &modalWatch, [this, expected] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            const std::string name = dialog->objectName().toStdString();
+            if (name == expected) {
+                dialogSeen = true;
+                if (++dialogTicks < 50)
+                    return;
+                shownStatus = window ? window->PromptBox()->text() : QString();
+            } else {
+                modals.push_back(name + " \"" + dialog->windowTitle().toStdString() + "\"");
+            }
+            dialog->reject();
+        });
+        modalWatch.start(100);
+    }
+
+    bool dialogSeen = false;
+    int dialogTicks = 0;
+    QString shownStatus; // the status line while the route's dialog was open
+
+    QTimer modalWatch;
+    std::vector<std::string> modals;
+
+    std::string shownBoxes() const {
+        std::string out;
+        for (const platform::ShownMsgBox& box : boxes.shown())
+            out += "\n  " + box.title.toStdString() + ": " + box.text.toStdString();
+        return out;
+    }
+};
+
+TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
+    const Route& route = GetParam();
+    watchModals(route.dialog);
+    started();
+    settle();
+    for (const std::string& name : route.clicks) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(waitFor([&] {
+            auto* b = control<QAbstractButton>(name.c_str());
+            return b && b->isEnabled();
+        })) << name
+            << " never enabled" << shownBoxes();
+        click(name.c_str());
+        settle();
+    }
+    ASSERT_NE(screen(route.screen.c_str()), nullptr)
+        << route.screen << " is not shown" << shownBoxes();
+    for (const platform::ShownMsgBox& box : boxes.shown())
+        EXPECT_FALSE(isErrorBox(box)) << route.name << " showed \"" << box.title.toStdString()
+                                      << "\": " << box.text.toStdString();
+    for (const std::string& modal : modals)
+        ADD_FAILURE() << route.name << " opened the window " << modal;
+    if (!route.dialog.empty()) {
+        EXPECT_TRUE(dialogSeen) << route.dialog << " did not open";
+        EXPECT_FALSE(shownStatus.contains("Failed")) << shownStatus.toStdString();
+    }
+    // Reads that fail report on the status line too.
+    EXPECT_FALSE(window->PromptBox()->text().contains("Failed"))
+        << route.name << ": " << window->PromptBox()->text().toStdString();
+    for (const QString& t : route.texts)
+        EXPECT_TRUE(text("Text1").contains(t)) << t.toStdString() << " is not shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, DefaultTruckScreens, ::testing::ValuesIn(routes()),
+                         [](const auto& info) { return info.param.name; });
+
+// The routes reach every screen the program registers.
+TEST(DefaultTruckRoutes, CoverEveryRegisteredScreen) {
+    std::set<std::string> reached;
+    for (const Route& r : routes())
+        reached.insert(r.screen);
+    tvx3::ScreenRegistry registry;
+    tvx3::shell::registerScreens(registry);
+    tvx3::livedata::registerScreens(registry);
+    tvx3::records::registerScreens(registry);
+    for (const std::string& command : registry.commands())
+        EXPECT_TRUE(reached.contains(command)) << command;
+}
+
+} // namespace

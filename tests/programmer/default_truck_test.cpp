@@ -1,0 +1,210 @@
+// Every screen of QWL3 against the default truck (the one the run scripts start): each screen
+// the program registers, opened from its hub as a technician opens it, with the truck's own
+// passwords, reaches its working state without an error box or an unexpected window.
+#include "screen_fixture.h"
+
+#include "engine/upcal.h"
+#include "fleetid/fleetmnu.h"
+#include "fleetid/frmoxdrmon.h"
+#include "report/registerscreens.h"
+
+#include "profile.h"
+#include "session/dalform.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+
+// The hub whose button opens a command's screen.
+enum class Hub { Main, Vehicle, Fleet };
+
+struct Route {
+    std::string command;
+    Hub hub;
+    std::string button;
+};
+
+// Every command of the three hubs' row tables, with the hub and button that open it.
+// A box that says something could not be read or done (questions and warnings before a
+// step are part of a screen's working).
+bool isErrorBox(const platform::ShownMsgBox& box) {
+    const QString text = box.text + " " + box.title;
+    for (const char* word : {"fail", "error", "could not", "cannot", "unable", "not active",
+                             "no response", "not respond", "lost"})
+        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void PrintTo(const Route& route, std::ostream* out) {
+    *out << route.command;
+}
+
+std::vector<Route> routes() {
+    std::vector<Route> out;
+    const auto add = [&out](Hub hub, std::span<const screens::HubRow> rows) {
+        for (const screens::HubRow& row : rows)
+            if (row.command && std::string_view(row.command) != "FleetMnu")
+                out.push_back({row.command, hub, row.name});
+    };
+    add(Hub::Main, qwl3::MainMenu::rows());
+    add(Hub::Vehicle, qwl3::CDatVECU::rows());
+    add(Hub::Fleet, qwl3::FleetMnu::rows());
+    return out;
+}
+
+// The password the truck's owner gives for each prompt of the access dialog.
+std::string passwordFor(const std::string& label) {
+    if (label.find("EECU") != std::string::npos)
+        return "SIMENG";
+    if (label.starts_with("Vehicle"))
+        return "SIMVEH";
+    if (label.starts_with("Fleet"))
+        return "SIMFLEET";
+    return "SIMCUST";
+}
+
+class DefaultTruckScreens : public ScreenTruck, public ::testing::WithParamInterface<Route> {
+protected:
+    void SetUp() override {
+        ScreenTruck::SetUp();
+        sim::loadProfile(truck(), sim::defaultProfile());
+    }
+
+    // Runs events until the tool has sent nothing for 2 s (the screen's reads are over) or,
+    // for a screen that keeps polling, for 10 s.
+    void settle() {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        std::size_t sent = truck().received().size();
+        auto quietSince = Clock::now();
+        while (Clock::now() - quietSince < 2s && Clock::now() - start < 10s) {
+            QTest::qWait(20);
+            const std::size_t now = truck().received().size();
+            if (now != sent)
+                quietSince = Clock::now();
+            sent = now;
+        }
+    }
+
+    // While the test runs: the report's view dialog is answered with its Cancel (the screen
+    // then shows its lists), and any other modal window is recorded and closed.
+    void watchModals() {
+        auto* timer = new QTimer(program.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (dialog->objectName() == "SelRep") {
+                if (auto* cancel = dialog->findChild<QPushButton*>("Command3"))
+                    cancel->click();
+                return;
+            }
+            modals.push_back(dialog->objectName().toStdString() + " \"" +
+                             dialog->windowTitle().toStdString() + "\"");
+            dialog->reject();
+        });
+        timer->start(100);
+    }
+
+    std::vector<std::string> modals;
+
+    void startProgram() {
+        connectedShell();
+        // The stored fault table comes before each programming screen on a truck with stored
+        // codes; the technician clears them from it, as the programming needs.
+        script->clearFaultTable = true;
+        script->onPasswordDialog = [this] {
+            script->typing.push_front(typed(passwordFor(script->prompts.back().label)));
+        };
+        program = std::make_unique<qwl3::MDIForm1>();
+        qwl3::MainMenu* main = program->mainMenu();
+        registerProgramScreens(*main);
+        qwl3::report::registerScreens(main->screenRegistry());
+        // The pump code table and the dash display parameter file that the build puts beside
+        // the program.
+        main->screenRegistry().add("UPCal", [](QWidget* window, QWidget* hub) -> QWidget* {
+            return new qwl3::engine::UPCal(window, hub, KDOR_PUMP_CODES);
+        });
+        main->screenRegistry().add("frmOXDRMON", [](QWidget* window, QWidget* hub) -> QWidget* {
+            return new qwl3::fleetid::FrmOxdRmon(window, hub, KDOR_DASH_PARAMETERS);
+        });
+        main->Form_Load();
+        program->show();
+        main->show();
+        watchModals();
+    }
+
+    QPushButton* hubButton(const Route& route) {
+        qwl3::MainMenu* main = program->mainMenu();
+        switch (route.hub) {
+        case Hub::Main:
+            return main->button(route.button.c_str());
+        case Hub::Vehicle:
+            main->button("CmdVehicleECU")->click();
+            return main->vehicleMenu() ? main->vehicleMenu()->button(route.button.c_str())
+                                       : nullptr;
+        case Hub::Fleet: {
+            main->button("CmdProgFleet")->click();
+            auto* fleet = program->findChild<qwl3::FleetMnu*>();
+            return fleet ? fleet->button(route.button.c_str()) : nullptr;
+        }
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
+    const Route& route = GetParam();
+    startProgram();
+    QPushButton* button = hubButton(route);
+    ASSERT_NE(button, nullptr) << route.button;
+    freshMsgBoxes();
+    if (button->isHidden() && !button->isEnabled()) {
+        // A button the program keeps hidden (the dash display parameter list's): its screen
+        // opened as the button's handler would open it.
+        const qwl3::ScreenRegistry& registry = program->mainMenu()->screenRegistry();
+        ASSERT_TRUE(registry.has(route.command));
+        ASSERT_TRUE(session::connect_kdor());
+        QWidget* hub = button->window() == program.get() ? button->parentWidget() : nullptr;
+        while (hub && !qobject_cast<qwl3::FleetMnu*>(hub))
+            hub = hub->parentWidget();
+        ASSERT_NE(hub, nullptr);
+        hub->hide();
+        QWidget* opened = (*registry.find(route.command))(program.get(), hub);
+        ASSERT_NE(opened, nullptr);
+        opened->show();
+    } else {
+        ASSERT_TRUE(button->isEnabled()) << route.button;
+        button->click();
+    }
+    settle();
+    QWidget* screen = program->findChild<QWidget*>(QString::fromStdString(route.command));
+    ASSERT_NE(screen, nullptr) << route.command << " did not open";
+    EXPECT_TRUE(screen->isVisible());
+    if (auto* frame = qobject_cast<qwl3::ParameterScreenFrame*>(screen)) {
+        EXPECT_TRUE(waitLoaded(frame));
+    }
+    for (const platform::ShownMsgBox& box : msgBoxes->shown())
+        EXPECT_FALSE(isErrorBox(box)) << route.command << " showed \"" << box.title.toStdString()
+                                      << "\": " << box.text.toStdString();
+    for (const std::string& modal : modals)
+        ADD_FAILURE() << route.command << " opened the window " << modal;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, DefaultTruckScreens, ::testing::ValuesIn(routes()),
+                         [](const auto& info) { return info.param.command; });
+
+} // namespace
