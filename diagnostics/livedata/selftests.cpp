@@ -1,5 +1,7 @@
 #include "diagnostics/livedata/selftests.h"
 
+#include "session/dalformdlldeclarations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -312,9 +314,7 @@ std::string runUpConditionFailure(const RamMonitorReader& read) {
 }
 
 std::string fixedText(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, roundAway(value, decimals));
-    std::string text = buffer;
+    std::string text = session::FixedDecimalsText(roundAway(value, decimals), decimals);
     if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-')
         text.erase(0, 1); // no "-0.00"
     return text;

@@ -2,6 +2,7 @@
 #include "diagnostics/records/historylisting.h"
 #include "diagnostics/records/triplog.h"
 
+#include "comma_locale.h"
 #include "session/unittables.h"
 #include "tables/vehicletotalsdata.h"
 
@@ -96,7 +97,16 @@ TEST(TripLog, LabelField) {
     EXPECT_EQ(labelField("ab"), "ab" + std::string(38, ' '));
 }
 
-TEST(TripLog, NumberFormats) {
+// Under a locale with a decimal comma too: the texts always take a point.
+class TripLogLocale : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TripLogLocale, NumberFormats) {
+    std::optional<testsupport::CommaLocale> comma;
+    if (GetParam()) {
+        comma.emplace();
+        if (!comma->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     struct Case {
         double value;
         const char* one;
@@ -114,6 +124,8 @@ TEST(TripLog, NumberFormats) {
         EXPECT_EQ(Formatv2(c.value), c.whole) << c.value;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, TripLogLocale, ::testing::Bool());
 
 TEST(TripLog, Step12TripDataAndMissingRows) {
     TripReadings r = zeroReadings(12);

@@ -1,3 +1,4 @@
+#include "comma_locale.h"
 #include "diagnostics/livedata/selftests.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -283,7 +285,16 @@ TEST(SelfTests, CylinderSelectionAndGauges) {
     EXPECT_EQ(clampToGauge(std::nan(""), 0, 2500), 0);
 }
 
-TEST(SelfTests, NumberTexts) {
+// Under a locale with a decimal comma too: the texts always take a point.
+class SelfTestsLocale : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SelfTestsLocale, NumberTexts) {
+    std::optional<testsupport::CommaLocale> comma;
+    if (GetParam()) {
+        comma.emplace();
+        if (!comma->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     struct Case {
         double value;
         int decimals;
@@ -303,6 +314,8 @@ TEST(SelfTests, NumberTexts) {
     EXPECT_EQ(rightAligned(3, 5), "    3");
     EXPECT_EQ(rightAligned(123456, 3), "123456");
 }
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, SelfTestsLocale, ::testing::Bool());
 
 TEST(SelfTests, CompressionRecordsAndRatios) {
     // 300 / 100 as little-endian words of cylinder 2.
