@@ -209,7 +209,8 @@ private:
     // Per cylinder: the record's values (compression: two; run-up: duration and two speeds).
     std::array<std::array<std::int32_t, 3>, 8> CylinderTestData_{};
     std::array<double, 8> CompressionRatios_{};
-    std::array<std::array<int, 8>, ::livedata::selftest::RunUpPasses> RunUpRates_{};
+    std::array<std::array<::livedata::selftest::RunUpRate, 8>, ::livedata::selftest::RunUpPasses>
+        RunUpRates_{};
     bool RunUpPolling_ = false;
     ::livedata::selftest::VaneLimits storedVanes_;
 

@@ -446,6 +446,43 @@ TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
     EXPECT_FALSE(messages().contains("The Engine Run Up Test has completed"));
 }
 
+// A record that never came is no rate of 0: cylinder 3 averages the two passes that delivered
+// one, and cylinder 6, with none, shows "N/A" and stays out of the engine's average.
+TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
+    setConditions(0, 600, 0, 1);
+    const auto record = [](std::uint8_t cylinder) -> std::optional<Bytes> {
+        if (cylinder == 6)
+            return std::nullopt;
+        // 500000 us from 600 rpm to 1100 (1000 rpm/sec), cylinder 5 to 900 (600 rpm/sec).
+        return Bytes{cylinder,
+                     0x20,
+                     0xA1,
+                     0x07,
+                     0x00,
+                     0x58,
+                     0x02,
+                     static_cast<std::uint8_t>(cylinder == 5 ? 0x84 : 0x4C),
+                     static_cast<std::uint8_t>(cylinder == 5 ? 0x03 : 0x04)};
+    };
+    std::vector<std::optional<Bytes>> records;
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::uint8_t c = 1; c <= 6; ++c)
+            records.push_back(pass == 2 && c == 3 ? std::nullopt : record(c));
+    side(128)->setTestRecords(RunUp, records);
+    openScreen();
+    click("cbEngRunUpTest");
+    click("cbEngRunUpTest");
+    ASSERT_TRUE(
+        waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); }, 120s));
+    EXPECT_EQ(valueLabel(2), "1000.00");
+    EXPECT_EQ(gaugeColour(2), 1);
+    EXPECT_EQ(valueLabel(5), "N/A");
+    EXPECT_EQ(gaugeValue(5), 0);
+    EXPECT_EQ(gaugeColour(5), 1);
+    EXPECT_TRUE(messages().contains("The average cylinder acceleration rate is 1000.0"));
+    EXPECT_TRUE(messages().contains(QString(22, ' ') + "6" + QString(23, ' ') + "N/A\n"));
+}
+
 TEST_F(MeasuringTests, RunUpStartRefusedWithThePedalPressed) {
     setConditions(0, 600, 2, 1);
     openScreen();

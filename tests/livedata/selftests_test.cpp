@@ -387,7 +387,7 @@ TEST(SelfTests, RunUpRecordsAndRates) {
 TEST(SelfTests, RunUpEvaluation) {
     struct Case {
         const char* what;
-        std::vector<int> averages;
+        std::vector<RunUpRate> averages;
         int average;
         std::vector<bool> marked;
     };
@@ -413,15 +413,23 @@ TEST(SelfTests, RunUpEvaluation) {
                   {0, 1, 2, 3, 4, 10},
                   2,
                   {false, false, false, false, false, false}},
+             Case{"a cylinder without a rate is left out and not marked",
+                  {500, 520, std::nullopt, 510, 300, 505},
+                  505,
+                  {false, false, false, false, true, false}},
+             Case{"no rates at all", std::vector<RunUpRate>(6), 0, std::vector<bool>(6, false)},
          }) {
         const RunUpEvaluation e = evaluateRunUp(c.averages);
         EXPECT_EQ(e.average, c.average) << c.what;
         EXPECT_EQ(e.marked, c.marked) << c.what;
     }
-    // A cylinder's average is the mean of its three rates.
-    EXPECT_EQ(cylinderAverage(std::vector<int>{1000, 1100, 900}), 1000);
-    EXPECT_EQ(cylinderAverage(std::vector<int>{1, 2, 2}), 2); // 1.67
-    EXPECT_EQ(cylinderAverage(std::vector<int>{0, 0, 1500}), 500);
+    // A cylinder's average is the mean of the rates its passes delivered.
+    using Rates = std::vector<RunUpRate>;
+    EXPECT_EQ(cylinderAverage(Rates{1000, 1100, 900}), 1000);
+    EXPECT_EQ(cylinderAverage(Rates{1, 2, 2}), 2); // 1.67
+    EXPECT_EQ(cylinderAverage(Rates{0, 0, 1500}), 500);
+    EXPECT_EQ(cylinderAverage(Rates{1000, 1000, std::nullopt}), 1000);
+    EXPECT_EQ(cylinderAverage(Rates{std::nullopt, std::nullopt, std::nullopt}), std::nullopt);
 }
 
 TEST(SelfTests, RunUpHintFollowsTheCaption) {
