@@ -206,12 +206,12 @@ std::string preconditionText(Precondition what) {
                "filtered) to perform the current Test." +
                CrLf + "Adjust vehicle speed to continue the test." + CrLf;
     case Precondition::ParkingBrake:
-        return CrLf + "The parking brake must be set to perform the current Test." + CrLf;
+        return CrLf + "The parking brake must be set to perform the current Test." + CrLf + CrLf;
     case Precondition::ThrottlePedal:
         return CrLf + "The throttle pedal must be 0 to perform the current Test." + CrLf +
                "Adjust throttle pedal to continue the test." + CrLf;
     case Precondition::EngineSpeed:
-        return CrLf + "The engine must not be running to perform the current Test." + CrLf;
+        return CrLf + "The engine must not be running to perform the current Test." + CrLf + CrLf;
     }
     return {};
 }

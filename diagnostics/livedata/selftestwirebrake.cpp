@@ -173,8 +173,9 @@ void SpecialDiags::cbEngBrakeRelayClickTest_Click() {
     const QString caption = b->text();
     const auto& s = session::sessionState();
     auto enableOthers = [this] {
-        for (const char* name : {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest",
-                                 "cbEngineCompression", "cbEngBrakeRelayClickTest", "cbWireTest"})
+        // The run-up and VGT buttons stay as they are.
+        for (const char* name : {"cbChassisDyno", "cbCylinderTest", "cbEngineCompression",
+                                 "cbEngBrakeRelayClickTest", "cbWireTest"})
             button(name)->setEnabled(true);
         cbBack_->setEnabled(true);
     };

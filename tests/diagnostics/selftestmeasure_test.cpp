@@ -151,6 +151,36 @@ TEST_F(MeasuringTests, CompressionTakesOnlyTheRecordOfTheCylinderAsked) {
     EXPECT_TRUE(boxShown("Failed to get test data for test 4")) << "no reply for cylinder 5";
 }
 
+// The controller ending the run (refused, stopped or any other code) leaves the running
+// caption: the technician's press sends the stop and sets "Start Test".
+class CompressionEnds : public MeasuringTests, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CompressionEnds, KeepTheRunningCaption) {
+    const int end = GetParam();
+    side(128)->setTestScript(Compression, {.polls = 2, .end = static_cast<std::uint8_t>(end)});
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    ASSERT_TRUE(waitFor([&] { return !side(128)->test(Compression).running; }));
+    if (end == 2)
+        EXPECT_TRUE(
+            waitFor([&] { return messages().contains("Engine Compression Test refused"); }));
+    else if (end == 4)
+        EXPECT_TRUE(
+            waitFor([&] { return messages().contains("Engine Compression Test stopped"); }));
+    else
+        QTest::qWait(2500); // the ticks that read the end
+    EXPECT_EQ(caption("cbEngineCompression"), "Stop Test");
+    EXPECT_EQ(indicator("pbECT"), 12);
+    EXPECT_TRUE(dataRequests(Compression).empty());
+    click("cbEngineCompression");
+    EXPECT_EQ(caption("cbEngineCompression"), "Start Test");
+    EXPECT_EQ(indicator("pbECT"), 10);
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, Compression); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, CompressionEnds, ::testing::Values(2, 4, 7));
+
 TEST_F(MeasuringTests, CancelTestDuringACompressionRunSendsTheStop) {
     side(128)->setTestScript(Compression, {}); // runs until stopped
     openScreen();

@@ -562,9 +562,16 @@ TEST_F(EngineBrake, RunningEngineRefusesTheStart) {
     prepare();
     truck().clearReceived();
     click("cbEngBrakeRelayClickTest");
-    EXPECT_TRUE(messages().contains("The engine must not be running to perform the current Test."));
+    EXPECT_TRUE(
+        messages().contains("\nThe engine must not be running to perform the current Test.\n\n"));
     EXPECT_EQ(boxes.shown().back().text, "Could NOT perform the Engine Brake Test");
     EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Engine Brake");
+    // The refusal enables the others it names; the run-up and VGT buttons stay disabled.
+    for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbEngineCompression", "cbWireTest",
+                          "cbEngBrakeRelayClickTest", "cbBack"})
+        EXPECT_TRUE(control(b)->isEnabled()) << b;
+    EXPECT_FALSE(control("cbEngRunUpTest")->isEnabled());
+    EXPECT_FALSE(control("cbVGTTest")->isEnabled());
     QTest::qWait(200);
     EXPECT_TRUE(commands().empty());
 }
@@ -575,7 +582,8 @@ TEST_F(EngineBrake, ConditionLostMidTestStopsTheTest) {
     ASSERT_TRUE(waitFor([&] { return side(128)->test(3).running; }));
     setConditions(0, 0, 0, 0);
     ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
-    EXPECT_TRUE(messages().contains("The parking brake must be set to perform the current Test."));
+    EXPECT_TRUE(
+        messages().contains("\nThe parking brake must be set to perform the current Test.\n\n"));
     EXPECT_TRUE(messages().contains("its conditions are no longer met"));
     EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
 }
