@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,14 +179,16 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         auto* o = placed<QRadioButton>(Frame2_, name.c_str(), {120, 240 + 360 * i, 1815, 255});
         o->setText(options[i]);
         connect(o, &QRadioButton::clicked, this, [this, i] { SSOption1_Click(i); });
+        o->installEventFilter(this); // its focus rule
         SSOption1_[static_cast<std::size_t>(i)] = o;
     }
     for (int i = 0; i < 8; ++i) {
         const std::string name = "SSCheck1(" + std::to_string(i) + ")";
         auto* c = placed<QCheckBox>(Frame2_, name.c_str(), {360, 1320 + 240 * i, 1575, 255});
         c->setText("Cylinder " + QString::number(i + 1));
-        // Mouse or keyboard: a toggle leaves that one cylinder selected.
+        // A mouse press clears the boxes; the click then leaves that one cylinder selected.
         connect(c, &QCheckBox::clicked, this, [this, i] { SSCheck1_Click(i); });
+        c->installEventFilter(this);
         SSCheck1_[static_cast<std::size_t>(i)] = c;
     }
 
@@ -304,6 +307,31 @@ bool SpecialDiags::closeMustWait() const {
 }
 
 bool SpecialDiags::eventFilter(QObject* watched, QEvent* event) {
+    const auto indexIn = [watched](const auto& controls) {
+        const auto at = std::find(controls.begin(), controls.end(), watched);
+        return at == controls.end() ? -1 : static_cast<int>(at - controls.begin());
+    };
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (const int box = indexIn(SSCheck1_);
+            box >= 0 && SSCheck1_[static_cast<std::size_t>(box)]->isEnabled()) {
+            SSOption1_Click(1);
+            SSOption1_Click(2);
+            pressedBox_ = box;
+        }
+    }
+    // An option taking the focus from the technician selects "Select Test Cylinder", by way
+    // of "Clear All Cylinders" when it is that option itself.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (const int option = indexIn(SSOption1_);
+            option >= 0 && (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                            reason == Qt::BacktabFocusReason)) {
+            if (option == 2)
+                SSOption1_Click(1);
+            SSOption1_Click(2);
+        }
+    }
     // The run-up button's hint follows its caption.
     if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
         watched->objectName() == QLatin1String("cbEngRunUpTest"))
@@ -449,11 +477,16 @@ void SpecialDiags::SSOption1_Click(int index) {
 }
 
 void SpecialDiags::SSCheck1_Click(int index) {
-    // One cylinder at a time: a toggle clears the others, then that box takes its new state.
-    const bool on = SSCheck1_[static_cast<std::size_t>(index)]->isChecked();
-    SSOption1_Click(1);
-    SSOption1_Click(2);
-    SSCheck1_[static_cast<std::size_t>(index)]->setChecked(on);
+    // The mouse press has cleared the boxes, so its click checked the pressed one. From the
+    // keyboard, one cylinder at a time as well: a toggle clears the others, then that box
+    // takes its new state.
+    if (pressedBox_ != index) {
+        const bool on = SSCheck1_[static_cast<std::size_t>(index)]->isChecked();
+        SSOption1_Click(1);
+        SSOption1_Click(2);
+        SSCheck1_[static_cast<std::size_t>(index)]->setChecked(on);
+    }
+    pressedBox_ = -1;
     if (button("cbEngRunUpTest")->isEnabledTo(this))
         FormatEngRunUpPicMsg(6);
     if (button("cbEngineCompression")->isEnabledTo(this))

@@ -224,6 +224,8 @@ private:
     };
     std::vector<SavedBytes> dynoSaved_;
 
+    // The cylinder box under a mouse press, until its click.
+    int pressedBox_ = -1;
     bool switchedTripCodesOff_ = false;
     bool busy_ = false;
     bool unloaded_ = false;

@@ -191,6 +191,28 @@ TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
     EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
 }
 
+// A mouse click on a cylinder box always leaves exactly that cylinder selected, the one
+// already checked included.
+TEST_F(SpecialDiagsTest, MouseClickSelectsThePressedCylinder) {
+    openScreen();
+    click("cbCylinderTest");
+    const auto checked = [&] {
+        std::vector<int> on;
+        for (int i = 0; i < 6; ++i)
+            if (control<QCheckBox>(("SSCheck1(" + std::to_string(i) + ")").c_str())->isChecked())
+                on.push_back(i + 1);
+        return on;
+    };
+    auto* box = control<QCheckBox>("SSCheck1(2)");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<int>{3});
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<int>{3}) << "the checked box pressed again stays the one";
+    QTest::mouseClick(control<QCheckBox>("SSCheck1(4)"), Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<int>{5});
+    EXPECT_TRUE(control<QRadioButton>("SSOption1(2)")->isChecked());
+}
+
 TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
     openScreen();
     prepareCutout(5);
