@@ -90,6 +90,18 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     cbBack_->setText("Back");
     cbCancelTest_ = placed<QPushButton>(this, "cbCancelTest", {7440, 5160, 1215, 615});
     cbCancelTest_->setText("Cancel Test");
+    // The test buttons and Cancel Test in 8 points, Back in 10.
+    for (QPushButton* b : testButtons_) {
+        QFont small = b->font();
+        small.setPointSize(8);
+        b->setFont(small);
+    }
+    QFont small = cbCancelTest_->font();
+    small.setPointSize(8);
+    cbCancelTest_->setFont(small);
+    QFont large = cbBack_->font();
+    large.setPointSize(10);
+    cbBack_->setFont(large);
     Frame3_ = placed<QGroupBox>(this, "Frame3", {6720, 4800, 2775, 1695});
     Frame3_->setTitle("Test Control Panel");
     Frame3_->hide();
@@ -254,6 +266,11 @@ void SpecialDiags::appendText(const std::string& text) {
     Text1_->moveCursor(QTextCursor::End);
 }
 
+std::string SpecialDiags::messageAreaText() const {
+    // Kept as Windows-1252, the form the results file is written in.
+    return platform::utf8ToCp1252(Text1_->toPlainText().replace("\n", "\r\n").toStdString());
+}
+
 void SpecialDiags::DisplayPicMsg() {
     appendText(PicMsg_);
 }
@@ -415,6 +432,7 @@ void SpecialDiags::ClearGaugeDisplay() {
         const auto k = static_cast<std::size_t>(i);
         Gauge1_[k]->setValue(Gauge1_[k]->minimum());
         Label2_[k]->clear();
+        setGaugeColour(k, 1); // the rest colours: blue on light grey
     }
 }
 
@@ -560,7 +578,7 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     };
     if (copied == -1 || n == 255) {
         appendText(sp::noReplyLine(mid, test));
-        TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+        TestResults_ = messageAreaText();
         return silentTick();
     }
     // The reply held may be one read before: only a new status reply counts as an answer.
@@ -576,7 +594,7 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     DiagTestStatus_[0] = status;
     DiagTestStatus_[1] = test;
     appendText(sp::statusLogLine(mid, test, reply, ActiveShown_));
-    TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+    TestResults_ = messageAreaText();
     if (!sp::testGoesOn(status)) {
         std::erase(started_, std::pair{mid, test}); // the controller ended it
         return false;
@@ -773,10 +791,17 @@ void SpecialDiags::RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std:
 }
 
 void SpecialDiags::setGaugeColour(std::size_t gauge, int palette) {
-    // Palette 1 blue, 9 light blue.
+    // Palette 1 blue, 9 light blue, on the light grey back (&HE0E0E0).
     Gauge1_[gauge]->setProperty("foreColour", palette);
-    Gauge1_[gauge]->setStyleSheet(palette == 9 ? "QProgressBar::chunk { background: #0080FF; }"
-                                               : "QProgressBar::chunk { background: #0000FF; }");
+    Gauge1_[gauge]->setStyleSheet(
+        QString("QProgressBar { background: #E0E0E0; } QProgressBar::chunk { background: %1; }")
+            .arg(palette == 9 ? "#0080FF" : "#0000FF"));
+}
+
+void SpecialDiags::useBoldMessageFont() {
+    QFont font("MS Sans Serif", 10);
+    font.setBold(true);
+    Text1_->setFont(font);
 }
 
 std::string SpecialDiags::dateLine() const {

@@ -66,6 +66,8 @@ private:
     void setIndicator(const char* name, Indicator colour);
     void appendText(const std::string& text);
     void DisplayPicMsg();
+    // The message area's text with CR LF line ends, in Windows-1252.
+    std::string messageAreaText() const;
 
     void finishLoad();
     void StartTimer();
@@ -130,6 +132,8 @@ private:
     // and the test was stopped from here.
     bool readStatusOfTick(std::uint8_t mid, bool& goesOn);
     void setGaugeColour(std::size_t gauge, int palette);
+    // The message area's font of the wire, engine brake and VGT set-ups.
+    void useBoldMessageFont();
     std::string dateLine() const;
     bool engineStopped();
 

@@ -40,6 +40,7 @@ void SpecialDiags::EnableWireTestCtls() {
     Text1_->setFixedHeight(platform::twipsToPixels(4212));
     Text1_->setFixedWidth(platform::twipsToPixels(7092));
     Text1_->clear();
+    useBoldMessageFont();
     PicMsg_.clear();
     Frame3_->setEnabled(true);
     Frame3_->show();
@@ -120,6 +121,7 @@ void SpecialDiags::EnableEngineBrakeTestCtls() {
     Text1_->setFixedHeight(platform::twipsToPixels(3042));
     Text1_->setFixedWidth(platform::twipsToPixels(7092));
     Text1_->clear();
+    useBoldMessageFont();
     PicMsg_.clear();
     Frame4_->setEnabled(true);
     Frame4_->show();

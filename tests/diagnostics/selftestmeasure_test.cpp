@@ -448,6 +448,9 @@ TEST_F(MeasuringTests, RunUpRunsEveryCylinderThreeTimesAndEvaluates) {
               std::string::npos)
         << file;
     EXPECT_NE(file.find("The average cylinder acceleration rate is 1000.0\r\n"), std::string::npos);
+    // Cancel Test puts the gauges back in their rest colours.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(gaugeColour(i), 1) << i;
 }
 
 TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {

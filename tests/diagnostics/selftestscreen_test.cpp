@@ -1,15 +1,18 @@
 // The self-test screen end to end against the simulated truck's scripted tests.
 #include "selftest_fixture.h"
 
+#include "diagnostics/shell/programdata.h"
 #include "profile.h"
 #include "session/sessionstate.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 using namespace tvx3test;
 
@@ -61,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
 
 TEST_F(SpecialDiagsTest, GaugeScaleMarksSitHiddenInTheGaugeFrame) {
     openScreen();
+    // The test buttons and Cancel Test in 8 points, Back in 10.
+    for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest", "cbVGTTest",
+                          "cbCylinderBalance", "cbCancelTest"})
+        EXPECT_EQ(control(b)->font().pointSize(), 8) << b;
+    EXPECT_EQ(control("cbBack")->font().pointSize(), 10);
     QWidget* frame = control<QWidget>("Frame1");
     for (int i = 0; i < 7; ++i) {
         const std::string name = "lblZero(" + std::to_string(i) + ")";
@@ -577,6 +585,29 @@ TEST_F(EngineBrake, SendsTheChosenBankAndStops) {
         ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
         ASSERT_TRUE(waitFor([&] { return !side(128)->test(3).running; }));
     }
+}
+
+// The brake set-up writes in MS Sans Serif bold 10; the results file holds the message area
+// in Windows-1252, like every text file of the program.
+TEST_F(EngineBrake, MessageFontAndAResultsFileInWindows1252) {
+    prepare();
+    // The VIN as read from the vehicle controller, with a character outside ASCII.
+    const std::string vin = "1XK\xC9"
+                            "D49X0AJ2671";
+    tvx3::programData().VehicleVIN = vin;
+    const QFont font = control<QPlainTextEdit>("Text1")->font();
+    EXPECT_EQ(font.family(), "MS Sans Serif");
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.pointSize(), 10);
+    click("cbEngBrakeRelayClickTest");
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+    const auto file = home.root() / "brake.txt";
+    control<QCheckBox>("chkSaveToFile")->setChecked(true);
+    fileDialogs.answerPath(QString::fromStdString(file.string()));
+    click("cbCancelTest");
+    std::ifstream in(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(content.find("VIN " + vin + "\r\n"), std::string::npos) << content;
 }
 
 TEST_F(EngineBrake, RunningEngineRefusesTheStart) {
