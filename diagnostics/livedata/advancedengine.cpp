@@ -1,5 +1,7 @@
 #include "diagnostics/livedata/advancedengine.h"
 
+#include "diagnostics/livedata/monitorvalues.h"
+
 #include "session/dalformdlldeclarations.h"
 
 #include <algorithm>
@@ -90,6 +92,43 @@ std::string advancedPidText(const PidScaleTable& table, int pid, std::int32_t ra
         return generalNumberText(session::RoundToDecimals(
             (value * row.EnglishFactor + row.MetricOffset) * row.MetricFactor, 3));
     return blankSignedNumberText(session::RoundToDecimals(value * row.MetricFactor, 3));
+}
+
+std::vector<std::string> advancedRowTexts(const PidScaleTable& pids, const ErmonScaleTable& ermon,
+                                          int row) {
+    // Raw values next to the ends of the range give the longest texts: the most digits
+    // before the point, with every count of decimals the factors give.
+    constexpr int Span = 100;
+    std::vector<std::string> texts{"N/A"};
+    for (const bool metric : {false, true}) {
+        if (row < 8) {
+            const int pid = AdvancedPids[static_cast<std::size_t>(row)].pid;
+            for (std::int32_t raw = 32767 - Span; raw <= 32768 + Span; ++raw)
+                texts.push_back(advancedPidText(pids, pid, raw, metric));
+            continue;
+        }
+        const int slot = AdvancedErmonRows.at(static_cast<std::size_t>(row - 8)).slot;
+        for (int k = 0; k < Span; ++k)
+            for (const int raw : {32767 - k, -32768 + k}) {
+                ErmonValues values{};
+                values[static_cast<std::size_t>(slot)] = raw;
+                texts.push_back(ermonRowText(ermon, slot, values, metric));
+            }
+    }
+    if (row < 8)
+        texts.push_back(faultText());
+    return texts;
+}
+
+std::array<std::string, 2> advancedRowUnits(const PidScaleTable& pids, const ErmonScaleTable& ermon,
+                                            int row) {
+    if (row < 8) {
+        const PidScaleRow& r =
+            pids.at(static_cast<std::size_t>(AdvancedPids[static_cast<std::size_t>(row)].pid));
+        return {r.EnglishUnit, r.MetricUnit};
+    }
+    const int slot = AdvancedErmonRows.at(static_cast<std::size_t>(row - 8)).slot;
+    return {ermonUnitText(ermon, slot, false), ermonUnitText(ermon, slot, true)};
 }
 
 std::vector<ErmonRead> ermonReads(bool derp) {

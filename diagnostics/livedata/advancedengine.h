@@ -66,6 +66,15 @@ inline constexpr std::array<AdvancedErmonRow, 16> AdvancedErmonRows = {{
 // The value text of a fixed PID row from readPID's raw value (-1: no store, "N/A").
 std::string advancedPidText(const PidScaleTable& table, int pid, std::int32_t raw, bool metric);
 
+// Every text a display row (0-23) can show, in either unit system: its values at both ends
+// of the raw range, the marks "N/A" and (PID rows) "FAULT". The value labels are sized for
+// the widest of them.
+std::vector<std::string> advancedRowTexts(const PidScaleTable& pids, const ErmonScaleTable& ermon,
+                                          int row);
+// A display row's unit texts in the two unit systems.
+std::array<std::string, 2> advancedRowUnits(const PidScaleTable& pids, const ErmonScaleTable& ermon,
+                                            int row);
+
 // The engine RAM-monitor reads of one poll, in order: a single entry, or a group of
 // consecutive variables from the entry.
 struct ErmonRead {

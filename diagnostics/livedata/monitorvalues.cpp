@@ -24,9 +24,12 @@ double signedWord(std::int32_t raw) {
     return raw > 32767 ? raw - 65536.0 : raw;
 }
 
+// A state from a status PID's bits; "N/A" when the library holds no value.
 std::string activeText(std::optional<std::int32_t> value, std::int32_t mask, const char* on,
                        const char* off) {
-    return value && (*value & mask) != 0 ? on : off;
+    if (!value)
+        return "N/A";
+    return (*value & mask) != 0 ? on : off;
 }
 
 constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -137,10 +140,11 @@ DateTimeTexts dateTimeTexts(const std::array<std::uint8_t, 3>& date,
     const std::time_t seconds = static_cast<std::time_t>(controllerSeconds(date, clock));
     std::tm local{};
     localtime_r(&seconds, &local);
+    // No date held: neither the date nor a time made from it is shown.
+    if (date == std::array<std::uint8_t, 3>{})
+        return {"N/A", "N/A"};
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-    if (date == std::array<std::uint8_t, 3>{})
-        return {time, "N/A"};
     char day[16];
     std::snprintf(day, sizeof day, "%02d %s %02d", local.tm_mday, MonthNames[local.tm_mon],
                   (local.tm_year + 1900) % 100);

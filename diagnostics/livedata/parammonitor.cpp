@@ -21,6 +21,7 @@
 #include "forms/twips.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -109,6 +110,17 @@ std::string trimmed(const std::string& caption) {
     const auto end = caption.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : caption.substr(0, end + 1);
 }
+
+// The advanced view's three columns of eight rows as designed (twips).
+struct AdvancedColumn {
+    int description;
+    int value;
+    int valueWidth;
+    int unit;
+};
+constexpr AdvancedColumn AdvancedColumns[] = {
+    {120, 1680, 540, 2280}, {3000, 5160, 540, 5760}, {6480, 8400, 480, 8880}};
+constexpr int AdvancedUnitWidth = 600;
 
 QLabel* label(QWidget* parent, const QString& name, const screens::TwipsRect& place, double points,
               const QString& text = {}) {
@@ -204,17 +216,9 @@ bool ParamMonitor::polling() const {
 }
 
 void ParamMonitor::buildAdvancedDisplay(QWidget* left) {
-    struct Column {
-        int description;
-        int value;
-        int valueWidth;
-        int unit;
-    };
-    constexpr Column Columns[] = {
-        {120, 1680, 540, 2280}, {3000, 5160, 540, 5760}, {6480, 8400, 480, 8880}};
     picAdvDisplay_ = placed<QWidget>(left, "picAdvDisplay", {0, 120, 9495, 2295});
     for (int i = 0; i < ::livedata::AdvancedRowCount; ++i) {
-        const Column& c = Columns[i / 8];
+        const AdvancedColumn& c = AdvancedColumns[i / 8];
         const int y = 120 + 240 * (i % 8);
         const QString n = QString("(%1)").arg(i);
         const char* caption =
@@ -222,9 +226,11 @@ void ParamMonitor::buildAdvancedDisplay(QWidget* left) {
                   : ::livedata::AdvancedErmonRows[static_cast<std::size_t>(i - 8)].caption;
         lblAdvDescr_[i] = label(picAdvDisplay_, "lblAdvDescr" + n,
                                 {c.description, y, c.value - c.description, 240}, 8.25, caption);
-        lblAdvVal_[i] = label(picAdvDisplay_, "lblAdvVal" + n, {c.value, y, c.valueWidth, 240}, 9);
+        lblAdvVal_[i] =
+            label(picAdvDisplay_, "lblAdvVal" + n, {c.value, y, c.valueWidth, 240}, 8.25);
         lblAdvVal_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lblAdvUnit_[i] = label(picAdvDisplay_, "lblAdvUnit" + n, {c.unit, y, 600, 240}, 8.25);
+        lblAdvUnit_[i] =
+            label(picAdvDisplay_, "lblAdvUnit" + n, {c.unit, y, AdvancedUnitWidth, 240}, 8.25);
     }
     for (QLabel* l : {lblAdvDescr_[::livedata::DerpRow], lblAdvVal_[::livedata::DerpRow],
                       lblAdvUnit_[::livedata::DerpRow]})
@@ -291,8 +297,57 @@ void ParamMonitor::selectStandardDisplay() {
     Timer1_->setInterval(platform::realMs(PollInterval));
 }
 
+void ParamMonitor::fitAdvancedValues() {
+    // Each column of eight rows: descriptions, values right-aligned, units. A column starts at
+    // its designed place unless the one before reaches past it; its values end where the
+    // longest description and value of a row need, its units follow: no value is shown cut.
+    constexpr int Gap = 2; // pixels between a row's parts and between columns
+    const ProgramData& d = programData();
+    const auto widest = [](const QLabel* l, const auto& texts) {
+        const QFontMetrics metrics(l->font());
+        int w = 0;
+        for (const std::string& t : texts)
+            w = std::max(w, metrics.horizontalAdvance(QString::fromStdString(t)) + 1);
+        return w;
+    };
+    const auto px = [](int twips) { return platform::twipsToPixels(twips); };
+    int nextFree = 0;
+    for (int column = 0; column < 3; ++column) {
+        const AdvancedColumn& c = AdvancedColumns[column];
+        const int first = 8 * column;
+        const int left = std::max(px(c.description), nextFree);
+        std::array<int, 8> descriptions{};
+        std::array<int, 8> values{};
+        int valueRight = left;
+        int units = 0;
+        for (int k = 0; k < 8; ++k) {
+            const int i = first + k;
+            descriptions[k] =
+                widest(lblAdvDescr_[i], std::array{lblAdvDescr_[i]->text().toStdString()});
+            values[k] =
+                widest(lblAdvVal_[i], ::livedata::advancedRowTexts(d.PidScales, d.ErmonScales, i));
+            valueRight = std::max(valueRight, left + descriptions[k] + Gap + values[k]);
+            units = std::max(units, widest(lblAdvUnit_[i], ::livedata::advancedRowUnits(
+                                                               d.PidScales, d.ErmonScales, i)));
+        }
+        const int unitLeft = valueRight + Gap;
+        for (int k = 0; k < 8; ++k) {
+            const int i = first + k;
+            const int y = lblAdvVal_[i]->y();
+            const int h = lblAdvVal_[i]->height();
+            const int room = valueRight - (left + descriptions[k] + Gap);
+            const int width = std::min(std::max(values[k], px(c.valueWidth)), room);
+            lblAdvDescr_[i]->setGeometry(left, y, valueRight - width - left, h);
+            lblAdvVal_[i]->setGeometry(valueRight - width, y, width, h);
+            lblAdvUnit_[i]->setGeometry(unitLeft, y, units, h);
+        }
+        nextFree = unitLeft + units + Gap;
+    }
+}
+
 void ParamMonitor::selectAdvancedDisplay() {
     DisableMonitorButtons();
+    fitAdvancedValues();
     screens::place(SSPanel1_, {4920, 2520, 4575, 2175});
     picAdvDisplay_->show();
     txtTorqueLimit_->show();

@@ -72,6 +72,8 @@ public slots:
 private:
     void selectStandardDisplay();
     void selectAdvancedDisplay();
+    // Each value label wide enough for every text its row can show.
+    void fitAdvancedValues();
     void updateAdvancedDisplay();
     void buildAdvancedDisplay(QWidget* left);
     // True when the conditions held and the dialog was shown.

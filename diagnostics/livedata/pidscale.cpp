@@ -165,9 +165,7 @@ std::string unitText(const PidScaleRow& row, bool metric) {
 }
 
 std::string generalNumberText(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", session::RoundToDecimals(value, 4));
-    std::string text = buffer;
+    std::string text = session::FixedDecimalsText(session::RoundToDecimals(value, 4), 4);
     while (!text.empty() && text.back() == '0')
         text.pop_back();
     if (!text.empty() && text.back() == '.')
@@ -187,11 +185,8 @@ std::string ermonValueText(const ErmonScaleTable& table, int row, int raw, bool 
     double value = metric ? (raw + r.MetricOffset) * r.MetricFactor
                           : (raw + r.EnglishOffset) * r.EnglishFactor;
     value = session::RoundToDecimals(value, r.Decimals);
-    if (row == 18) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.1f", value);
-        return buffer;
-    }
+    if (row == 18)
+        return session::FixedDecimalsText(value, 1);
     return blankSignedNumberText(value);
 }
 

@@ -121,10 +121,10 @@ bool SpecialDiags::EngineCompressionExec() {
             setIndicator("pbECT", Red);
         }
         return true;
+    // A refusal, a stop or any other end leaves the button as it is: it still stops the test.
     case 2:
         PicMsg_ += CrLf + TestName_ + " refused" + CrLf;
         DisplayPicMsg();
-        endCompression();
         return false;
     case 3:
         TestCommand_ = 0;
@@ -136,10 +136,8 @@ bool SpecialDiags::EngineCompressionExec() {
     case 4:
         PicMsg_ += CrLf + TestName_ + " stopped" + CrLf;
         DisplayPicMsg();
-        endCompression();
         return false;
     default:
-        endCompression();
         return false;
     }
 }

@@ -161,8 +161,11 @@ void SpecialDiags::runUpCylinderStep() {
                 appendText("Results missing for cylinder " + std::to_string(cylinder) + CrLf);
             }
             const auto pass = static_cast<std::size_t>(TestCounter_);
-            RunUpRates_[pass][k] =
-                record && Gauge1_[k]->isEnabledTo(this) ? sp::runUpRate(*record) : 0;
+            // A record that never came is no rate; a cylinder left out of the test rates 0.
+            if (!record)
+                RunUpRates_[pass][k] = std::nullopt;
+            else
+                RunUpRates_[pass][k] = Gauge1_[k]->isEnabledTo(this) ? sp::runUpRate(*record) : 0;
             if (CurrentCylinder_ < sp::CylinderCount) {
                 ++CurrentCylinder_;
                 startRunUpCylinder();
@@ -195,9 +198,9 @@ void SpecialDiags::startRunUpCylinder() {
 }
 
 void SpecialDiags::evaluateRunUp() {
-    std::vector<int> averages;
+    std::vector<sp::RunUpRate> averages;
     for (int i = 0; i < CylinderCount_; ++i) {
-        std::array<int, sp::RunUpPasses> rates{};
+        std::array<sp::RunUpRate, sp::RunUpPasses> rates{};
         for (std::size_t p = 0; p < rates.size(); ++p)
             rates[p] = RunUpRates_[p][static_cast<std::size_t>(i)];
         averages.push_back(sp::cylinderAverage(rates));
@@ -211,16 +214,19 @@ void SpecialDiags::evaluateRunUp() {
         if (!Gauge1_[k]->isEnabledTo(this))
             continue;
         CurrentCylinder_ = i + 1;
-        Gauge1_[k]->setValue(
-            sp::clampToGauge(averages[k], Gauge1_[k]->minimum(), Gauge1_[k]->maximum()));
+        const sp::RunUpRate& a = averages[k];
+        Gauge1_[k]->setValue(a ? sp::clampToGauge(*a, Gauge1_[k]->minimum(), Gauge1_[k]->maximum())
+                               : 0);
         setGaugeColour(k, evaluation.marked[k] ? 9 : 1);
-        Label2_[k]->setText(qs(sp::fixedText(averages[k], 2)));
+        // A cylinder no pass delivered a record for has no rate to show.
+        const auto shown = [&a](int decimals) {
+            return a ? sp::fixedText(*a, decimals) + " rpm/sec" : std::string("N/A");
+        };
+        Label2_[k]->setText(qs(a ? sp::fixedText(*a, 2) : "N/A"));
         Frame1_->setTitle("Engine Run Up Test ");
-        const std::string rate = " rpm/sec" + CrLf;
-        PicMsg_ += sp::rightAligned(CurrentCylinder_, 23) + std::string(23, ' ') +
-                   sp::fixedText(averages[k], 2) + rate;
-        TestResults_ += sp::rightAligned(CurrentCylinder_, 15) + std::string(15, ' ') +
-                        sp::fixedText(averages[k], 1) + rate;
+        PicMsg_ += sp::rightAligned(CurrentCylinder_, 23) + std::string(23, ' ') + shown(2) + CrLf;
+        TestResults_ +=
+            sp::rightAligned(CurrentCylinder_, 15) + std::string(15, ' ') + shown(1) + CrLf;
     }
     const std::string average = CrLf + "The average cylinder acceleration rate is " +
                                 sp::fixedText(evaluation.average, 1) + CrLf;

@@ -1,5 +1,7 @@
 #include "diagnostics/livedata/selftests.h"
 
+#include "session/dalformdlldeclarations.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -204,12 +206,12 @@ std::string preconditionText(Precondition what) {
                "filtered) to perform the current Test." +
                CrLf + "Adjust vehicle speed to continue the test." + CrLf;
     case Precondition::ParkingBrake:
-        return CrLf + "The parking brake must be set to perform the current Test." + CrLf;
+        return CrLf + "The parking brake must be set to perform the current Test." + CrLf + CrLf;
     case Precondition::ThrottlePedal:
         return CrLf + "The throttle pedal must be 0 to perform the current Test." + CrLf +
                "Adjust throttle pedal to continue the test." + CrLf;
     case Precondition::EngineSpeed:
-        return CrLf + "The engine must not be running to perform the current Test." + CrLf;
+        return CrLf + "The engine must not be running to perform the current Test." + CrLf + CrLf;
     }
     return {};
 }
@@ -312,9 +314,7 @@ std::string runUpConditionFailure(const RamMonitorReader& read) {
 }
 
 std::string fixedText(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, roundAway(value, decimals));
-    std::string text = buffer;
+    std::string text = session::FixedDecimalsText(roundAway(value, decimals), decimals);
     if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-')
         text.erase(0, 1); // no "-0.00"
     return text;
@@ -385,40 +385,49 @@ std::string runUpHint(std::string_view caption) {
     return "Engine Run Up Test";
 }
 
-int cylinderAverage(std::span<const int> rates) {
-    if (rates.empty())
-        return 0;
+RunUpRate cylinderAverage(std::span<const RunUpRate> rates) {
     double sum = 0;
-    for (const int r : rates)
-        sum += r;
-    return static_cast<int>(std::nearbyint(sum / static_cast<double>(rates.size())));
+    int delivered = 0;
+    for (const RunUpRate& r : rates)
+        if (r) {
+            sum += *r;
+            ++delivered;
+        }
+    if (delivered == 0)
+        return std::nullopt;
+    return static_cast<int>(std::nearbyint(sum / delivered));
 }
 
-RunUpEvaluation evaluateRunUp(std::span<const int> averages) {
+RunUpEvaluation evaluateRunUp(std::span<const RunUpRate> averages) {
     RunUpEvaluation out;
     out.marked.assign(averages.size(), false);
-    if (averages.empty())
+    std::vector<std::size_t> rated;
+    for (std::size_t i = 0; i < averages.size(); ++i)
+        if (averages[i])
+            rated.push_back(i);
+    if (rated.empty())
         return out;
-    const auto n = averages.size();
+    const auto n = rated.size();
+    const auto at = [&](std::size_t k) { return *averages[rated[k]]; };
     std::size_t highest = 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if (averages[i] > averages[highest])
-            highest = i;
+    for (std::size_t k = 1; k < n; ++k)
+        if (at(k) > at(highest))
+            highest = k;
     // The lowest among the others, so that two different cylinders are left out.
     std::optional<std::size_t> lowest;
-    for (std::size_t i = 0; i < n; ++i)
-        if (i != highest && (!lowest || averages[i] < averages[*lowest]))
-            lowest = i;
+    for (std::size_t k = 0; k < n; ++k)
+        if (k != highest && (!lowest || at(k) < at(*lowest)))
+            lowest = k;
     double sum = 0;
     int summed = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        if (n <= 2 || (i != highest && i != lowest)) {
-            sum += averages[i];
+    for (std::size_t k = 0; k < n; ++k)
+        if (n <= 2 || (k != highest && k != lowest)) {
+            sum += at(k);
             ++summed;
         }
     out.average = static_cast<int>(std::nearbyint(sum / summed));
-    for (std::size_t i = 0; i < n; ++i)
-        out.marked[i] = std::abs(averages[i] - out.average) > RunUpMarkDifference;
+    for (std::size_t k = 0; k < n; ++k)
+        out.marked[rated[k]] = std::abs(at(k) - out.average) > RunUpMarkDifference;
     return out;
 }
 

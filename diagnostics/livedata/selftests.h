@@ -178,16 +178,19 @@ std::string runUpHint(std::string_view caption);
 inline constexpr int RunUpPasses = 3;
 inline constexpr int RunUpGaugeMaximum = 2000;
 inline constexpr int RunUpMarkDifference = 100;
-// A cylinder's average: the mean of its rates, halves to even.
-int cylinderAverage(std::span<const int> rates);
-// The engine's average leaves out one highest and one lowest cylinder (two different ones;
-// with all equal any two) and divides by the number summed; a cylinder more than 100 rpm/sec
-// away from it is marked.
+// A rate in rpm/sec; none when the pass delivered no record for the cylinder.
+using RunUpRate = std::optional<int>;
+// A cylinder's average: the mean of the rates its passes delivered, halves to even; none when
+// no pass delivered one.
+RunUpRate cylinderAverage(std::span<const RunUpRate> rates);
+// The engine's average over the cylinders with an average: it leaves out one highest and one
+// lowest cylinder (two different ones; with all equal any two) and divides by the number
+// summed; a cylinder more than 100 rpm/sec away from it is marked.
 struct RunUpEvaluation {
     int average = 0;
     std::vector<bool> marked;
 };
-RunUpEvaluation evaluateRunUp(std::span<const int> averages);
+RunUpEvaluation evaluateRunUp(std::span<const RunUpRate> averages);
 
 // VGT vane limits in counts of the position sensor (1.221896 mV a count).
 inline constexpr double MillivoltsPerCount = 1.221896;

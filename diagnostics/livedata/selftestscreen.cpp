@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -89,6 +90,18 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     cbBack_->setText("Back");
     cbCancelTest_ = placed<QPushButton>(this, "cbCancelTest", {7440, 5160, 1215, 615});
     cbCancelTest_->setText("Cancel Test");
+    // The test buttons and Cancel Test in 8 points, Back in 10.
+    for (QPushButton* b : testButtons_) {
+        QFont small = b->font();
+        small.setPointSize(8);
+        b->setFont(small);
+    }
+    QFont small = cbCancelTest_->font();
+    small.setPointSize(8);
+    cbCancelTest_->setFont(small);
+    QFont large = cbBack_->font();
+    large.setPointSize(10);
+    cbBack_->setFont(large);
     Frame3_ = placed<QGroupBox>(this, "Frame3", {6720, 4800, 2775, 1695});
     Frame3_->setTitle("Test Control Panel");
     Frame3_->hide();
@@ -178,14 +191,16 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         auto* o = placed<QRadioButton>(Frame2_, name.c_str(), {120, 240 + 360 * i, 1815, 255});
         o->setText(options[i]);
         connect(o, &QRadioButton::clicked, this, [this, i] { SSOption1_Click(i); });
+        o->installEventFilter(this); // its focus rule
         SSOption1_[static_cast<std::size_t>(i)] = o;
     }
     for (int i = 0; i < 8; ++i) {
         const std::string name = "SSCheck1(" + std::to_string(i) + ")";
         auto* c = placed<QCheckBox>(Frame2_, name.c_str(), {360, 1320 + 240 * i, 1575, 255});
         c->setText("Cylinder " + QString::number(i + 1));
-        // Mouse or keyboard: a toggle leaves that one cylinder selected.
+        // A mouse press clears the boxes; the click then leaves that one cylinder selected.
         connect(c, &QCheckBox::clicked, this, [this, i] { SSCheck1_Click(i); });
+        c->installEventFilter(this);
         SSCheck1_[static_cast<std::size_t>(i)] = c;
     }
 
@@ -251,6 +266,11 @@ void SpecialDiags::appendText(const std::string& text) {
     Text1_->moveCursor(QTextCursor::End);
 }
 
+std::string SpecialDiags::messageAreaText() const {
+    // Kept as Windows-1252, the form the results file is written in.
+    return platform::utf8ToCp1252(Text1_->toPlainText().replace("\n", "\r\n").toStdString());
+}
+
 void SpecialDiags::DisplayPicMsg() {
     appendText(PicMsg_);
 }
@@ -304,6 +324,31 @@ bool SpecialDiags::closeMustWait() const {
 }
 
 bool SpecialDiags::eventFilter(QObject* watched, QEvent* event) {
+    const auto indexIn = [watched](const auto& controls) {
+        const auto at = std::find(controls.begin(), controls.end(), watched);
+        return at == controls.end() ? -1 : static_cast<int>(at - controls.begin());
+    };
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (const int box = indexIn(SSCheck1_);
+            box >= 0 && SSCheck1_[static_cast<std::size_t>(box)]->isEnabled()) {
+            SSOption1_Click(1);
+            SSOption1_Click(2);
+            pressedBox_ = box;
+        }
+    }
+    // An option taking the focus from the technician selects "Select Test Cylinder", by way
+    // of "Clear All Cylinders" when it is that option itself.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (const int option = indexIn(SSOption1_);
+            option >= 0 && (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                            reason == Qt::BacktabFocusReason)) {
+            if (option == 2)
+                SSOption1_Click(1);
+            SSOption1_Click(2);
+        }
+    }
     // The run-up button's hint follows its caption.
     if ((event->type() == QEvent::Enter || event->type() == QEvent::FocusIn) &&
         watched->objectName() == QLatin1String("cbEngRunUpTest"))
@@ -387,6 +432,7 @@ void SpecialDiags::ClearGaugeDisplay() {
         const auto k = static_cast<std::size_t>(i);
         Gauge1_[k]->setValue(Gauge1_[k]->minimum());
         Label2_[k]->clear();
+        setGaugeColour(k, 1); // the rest colours: blue on light grey
     }
 }
 
@@ -449,11 +495,16 @@ void SpecialDiags::SSOption1_Click(int index) {
 }
 
 void SpecialDiags::SSCheck1_Click(int index) {
-    // One cylinder at a time: a toggle clears the others, then that box takes its new state.
-    const bool on = SSCheck1_[static_cast<std::size_t>(index)]->isChecked();
-    SSOption1_Click(1);
-    SSOption1_Click(2);
-    SSCheck1_[static_cast<std::size_t>(index)]->setChecked(on);
+    // The mouse press has cleared the boxes, so its click checked the pressed one. From the
+    // keyboard, one cylinder at a time as well: a toggle clears the others, then that box
+    // takes its new state.
+    if (pressedBox_ != index) {
+        const bool on = SSCheck1_[static_cast<std::size_t>(index)]->isChecked();
+        SSOption1_Click(1);
+        SSOption1_Click(2);
+        SSCheck1_[static_cast<std::size_t>(index)]->setChecked(on);
+    }
+    pressedBox_ = -1;
     if (button("cbEngRunUpTest")->isEnabledTo(this))
         FormatEngRunUpPicMsg(6);
     if (button("cbEngineCompression")->isEnabledTo(this))
@@ -527,7 +578,7 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     };
     if (copied == -1 || n == 255) {
         appendText(sp::noReplyLine(mid, test));
-        TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+        TestResults_ = messageAreaText();
         return silentTick();
     }
     // The reply held may be one read before: only a new status reply counts as an answer.
@@ -543,7 +594,7 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
     DiagTestStatus_[0] = status;
     DiagTestStatus_[1] = test;
     appendText(sp::statusLogLine(mid, test, reply, ActiveShown_));
-    TestResults_ = Text1_->toPlainText().replace("\n", "\r\n").toStdString();
+    TestResults_ = messageAreaText();
     if (!sp::testGoesOn(status)) {
         std::erase(started_, std::pair{mid, test}); // the controller ended it
         return false;
@@ -740,10 +791,17 @@ void SpecialDiags::RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std:
 }
 
 void SpecialDiags::setGaugeColour(std::size_t gauge, int palette) {
-    // Palette 1 blue, 9 light blue.
+    // Palette 1 blue, 9 light blue, on the light grey back (&HE0E0E0).
     Gauge1_[gauge]->setProperty("foreColour", palette);
-    Gauge1_[gauge]->setStyleSheet(palette == 9 ? "QProgressBar::chunk { background: #0080FF; }"
-                                               : "QProgressBar::chunk { background: #0000FF; }");
+    Gauge1_[gauge]->setStyleSheet(
+        QString("QProgressBar { background: #E0E0E0; } QProgressBar::chunk { background: %1; }")
+            .arg(palette == 9 ? "#0080FF" : "#0000FF"));
+}
+
+void SpecialDiags::useBoldMessageFont() {
+    QFont font("MS Sans Serif", 10);
+    font.setBold(true);
+    Text1_->setFont(font);
 }
 
 std::string SpecialDiags::dateLine() const {

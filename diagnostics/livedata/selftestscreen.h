@@ -66,6 +66,8 @@ private:
     void setIndicator(const char* name, Indicator colour);
     void appendText(const std::string& text);
     void DisplayPicMsg();
+    // The message area's text with CR LF line ends, in Windows-1252.
+    std::string messageAreaText() const;
 
     void finishLoad();
     void StartTimer();
@@ -130,6 +132,8 @@ private:
     // and the test was stopped from here.
     bool readStatusOfTick(std::uint8_t mid, bool& goesOn);
     void setGaugeColour(std::size_t gauge, int palette);
+    // The message area's font of the wire, engine brake and VGT set-ups.
+    void useBoldMessageFont();
     std::string dateLine() const;
     bool engineStopped();
 
@@ -209,7 +213,8 @@ private:
     // Per cylinder: the record's values (compression: two; run-up: duration and two speeds).
     std::array<std::array<std::int32_t, 3>, 8> CylinderTestData_{};
     std::array<double, 8> CompressionRatios_{};
-    std::array<std::array<int, 8>, ::livedata::selftest::RunUpPasses> RunUpRates_{};
+    std::array<std::array<::livedata::selftest::RunUpRate, 8>, ::livedata::selftest::RunUpPasses>
+        RunUpRates_{};
     bool RunUpPolling_ = false;
     ::livedata::selftest::VaneLimits storedVanes_;
 
@@ -223,6 +228,8 @@ private:
     };
     std::vector<SavedBytes> dynoSaved_;
 
+    // The cylinder box under a mouse press, until its click.
+    int pressedBox_ = -1;
     bool switchedTripCodesOff_ = false;
     bool busy_ = false;
     bool unloaded_ = false;

@@ -53,9 +53,7 @@ void SpecialDiags::EnableVGTCtls() {
     Text1_->setFixedHeight(platform::twipsToPixels(2892));
     Text1_->setFixedWidth(platform::twipsToPixels(7092));
     Text1_->clear();
-    QFont font("MS Sans Serif", 10);
-    font.setBold(true);
-    Text1_->setFont(font);
+    useBoldMessageFont();
     PicMsg_ = "Ensure air pressure available and engine warmed up" + CrLf;
     DisplayPicMsg();
 }

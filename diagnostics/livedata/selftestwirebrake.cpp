@@ -40,6 +40,7 @@ void SpecialDiags::EnableWireTestCtls() {
     Text1_->setFixedHeight(platform::twipsToPixels(4212));
     Text1_->setFixedWidth(platform::twipsToPixels(7092));
     Text1_->clear();
+    useBoldMessageFont();
     PicMsg_.clear();
     Frame3_->setEnabled(true);
     Frame3_->show();
@@ -120,6 +121,7 @@ void SpecialDiags::EnableEngineBrakeTestCtls() {
     Text1_->setFixedHeight(platform::twipsToPixels(3042));
     Text1_->setFixedWidth(platform::twipsToPixels(7092));
     Text1_->clear();
+    useBoldMessageFont();
     PicMsg_.clear();
     Frame4_->setEnabled(true);
     Frame4_->show();
@@ -173,8 +175,9 @@ void SpecialDiags::cbEngBrakeRelayClickTest_Click() {
     const QString caption = b->text();
     const auto& s = session::sessionState();
     auto enableOthers = [this] {
-        for (const char* name : {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest",
-                                 "cbEngineCompression", "cbEngBrakeRelayClickTest", "cbWireTest"})
+        // The run-up and VGT buttons stay as they are.
+        for (const char* name : {"cbChassisDyno", "cbCylinderTest", "cbEngineCompression",
+                                 "cbEngBrakeRelayClickTest", "cbWireTest"})
             button(name)->setEnabled(true);
         cbBack_->setEnabled(true);
     };

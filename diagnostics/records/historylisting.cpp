@@ -10,11 +10,13 @@ namespace tvx3::records {
 
 namespace {
 
-constexpr int VehicleGroupPitch = 160;
-constexpr int VehicleFirstGroup = 2;
-
 std::uint32_t readerTime(std::uint32_t stored) {
     return stored == session::EmptyTimeZeros ? 0 : stored;
+}
+
+// Slots never written hold one byte value throughout; they are not records.
+bool isBlank(const ListedRecord& r) {
+    return session::histRecIsBlank(r.bytes);
 }
 
 std::string recordLine(const ListedRecord& r, const DateTextOf& dateText) {
@@ -43,14 +45,6 @@ const std::array<std::string, 16>& ChangeTypeNames() {
         "OXD Settings",
     };
     return names;
-}
-
-int vehicleHistoryRecords(int step) {
-    return step < 69 ? 10 : 5;
-}
-
-int vehicleHistoryOffset(int group) {
-    return VehicleFirstGroup + group * VehicleGroupPitch;
 }
 
 EngineHistoryLayout engineHistoryLayout(bool advancedEngine) {
@@ -104,7 +98,7 @@ std::string vehicleSectionText(const std::string& heading, std::vector<ListedRec
     sortNewestFirst(records);
     std::string text = heading + "\r\n";
     for (const ListedRecord& r : records)
-        if (r.bytes.compare(0, 5, "00000") != 0)
+        if (r.bytes.compare(0, 5, "00000") != 0 && !isBlank(r))
             text += recordLine(r, dateText) + "\r\n";
     return text + "\r\n";
 }
@@ -114,7 +108,7 @@ std::string engineSectionText(const std::string& heading, std::vector<ListedReco
     sortNewestFirst(records);
     std::string text = heading + "\r\n";
     for (const ListedRecord& r : records) {
-        if (r.bytes.compare(0, 5, "     ") == 0)
+        if (r.bytes.compare(0, 5, "     ") == 0 || isBlank(r))
             continue;
         text += recordLine(r, dateText);
         if (withHours)

@@ -16,12 +16,9 @@ namespace tvx3::records {
 // The texts of the reason mask's bits, bit 0 first.
 const std::array<std::string, 16>& ChangeTypeNames();
 
-// The vehicle controller's groups: factory, vehicle, customer and fleet data.
+// The vehicle controller's groups: factory, vehicle, customer and fleet data. Their size and
+// place at a step are the kernel's (HistoryRecordsPerGroup, HistoryGroupOffset).
 inline constexpr int VehicleGroups = 4;
-// Records per vehicle group: 10 below step 69, 5 from it.
-int vehicleHistoryRecords(int step);
-// A group's offset in the history table; the pitch is the same at every step.
-int vehicleHistoryOffset(int group);
 
 // The engine table 0 layouts: 16-byte records (ten per section) or 22-byte ones (eight).
 struct EngineHistoryLayout {
@@ -54,7 +51,8 @@ std::string localDateText(std::uint32_t seconds);
 
 // A section's lines with CR LF ends: the heading, a line per listed record (and in the
 // 22-byte layout a line per reason bit), and an empty line. A vehicle record is listed
-// unless its location starts with "00000", an engine record unless with five blanks.
+// unless its location starts with "00000", an engine record unless with five blanks; a blank
+// record (every byte equal to the first, as a slot never written) is never listed.
 std::string vehicleSectionText(const std::string& heading, std::vector<ListedRecord> records,
                                const DateTextOf& dateText);
 std::string engineSectionText(const std::string& heading, std::vector<ListedRecord> records,

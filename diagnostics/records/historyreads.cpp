@@ -2,6 +2,7 @@
 
 #include "diagnostics/records/historylisting.h"
 
+#include "session/historyrecords.h"
 #include "session/utility.h"
 
 #include <array>
@@ -49,10 +50,10 @@ HistoryLoad Load_Historys(int step, bool otherMakeEngine, bool advancedEngine) {
         load.failure = "Failed to read table number - ProgHistData";
         return load;
     }
-    const int records = vehicleHistoryRecords(step);
+    const int records = session::HistoryRecordsPerGroup(step);
     const auto vehicle = [&](const VehicleSection& s) -> bool {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(records) * 16);
-        if (session::ReadVecuTable(table[0], vehicleHistoryOffset(s.group),
+        if (session::ReadVecuTable(table[0], session::HistoryGroupOffset(step, s.group),
                                    static_cast<int>(bytes.size()), bytes) != 0) {
             load.failure = s.failure;
             return false;

@@ -323,9 +323,7 @@ std::vector<int> countersToRead(int step) {
 }
 
 std::string Formatv(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value + 0.0);
-    std::string text = buffer;
+    std::string text = session::FixedDecimalsText(value + 0.0, 1);
     if (text == "-0.0")
         text = "0.0";
     if (text.find('.') == std::string::npos)
@@ -336,10 +334,8 @@ std::string Formatv(double value) {
 }
 
 std::string Formatv2(double value) {
-    char buffer[64];
     const double whole = std::round(value);
-    std::snprintf(buffer, sizeof buffer, "%.0f", whole == 0 ? 0.0 : whole);
-    std::string text = buffer;
+    std::string text = session::FixedDecimalsText(whole == 0 ? 0.0 : whole, 0);
     if (text.size() < 12)
         text.insert(0, 12 - text.size(), ' ');
     return text;

@@ -151,12 +151,6 @@ QString characters(const std::vector<std::uint8_t>& bytes, bool blanksForZeros) 
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// A number with a leading blank when not negative, up to 15 significant digits.
-QString blankSigned(double v) {
-    const QString t = QString::number(v, 'g', 15);
-    return v < 0 ? t : " " + t;
-}
-
 // A Dalcore id text (software id or component id) of the engine controller.
 std::string engineIdText(bool software) {
     constexpr int MaxId = 50;
@@ -482,15 +476,16 @@ void VehicleInfo::readEngineIds() {
     const auto& scales = programData().PidScales;
     const auto& power = scales[RatedPowerPid];
     const bool metric = session::sessionState().settings.MetricUnits;
-    show("E5", blankSigned(source.readPID(session::EecuMid, RatedPowerPid) *
-                           (metric ? power.MetricFactor : power.EnglishFactor)));
-    int speed = source.readPID(session::EecuMid, RatedSpeedPid);
-    while (speed == 0 && ++componentLooks_ < IdLooks) {
+    const auto rating = [&source](int pid) { return source.readPID(session::EecuMid, pid); };
+    show("E5", QString::fromStdString(ratingText(
+                   rating(RatedPowerPid), metric ? power.MetricFactor : power.EnglishFactor)));
+    std::int32_t speed = rating(RatedSpeedPid);
+    while (receivedRating(speed) == 0 && ++componentLooks_ < IdLooks) {
         session::dal::requestData(session::EecuMid, session::ToolMid, RatedSpeedPid);
         session::DelayWithEvents(100);
-        speed = source.readPID(session::EecuMid, RatedSpeedPid);
+        speed = rating(RatedSpeedPid);
     }
-    show("E6", blankSigned(speed * scales[RatedSpeedPid].EnglishFactor));
+    show("E6", QString::fromStdString(ratingText(speed, scales[RatedSpeedPid].EnglishFactor)));
 }
 
 void VehicleInfo::readOwnEngineOptions() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 
 namespace tvx3::records {
 
@@ -108,6 +109,18 @@ std::optional<std::string> torqueLimitMessage(int ratio, std::span<const int> ge
     const std::string r = gearRatioText(ratio);
     return "The manufacturer torque limit may be applied beginning at a gear ratio of " + r +
            " where " + r + " is the ratio in OEMMaxTLGear";
+}
+
+int receivedRating(std::int32_t read) {
+    return std::max(read, 0);
+}
+
+std::string ratingText(std::int32_t read, double factor) {
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                   receivedRating(read) * factor, std::chars_format::general, 15)
+                         .ptr;
+    return " " + std::string(buffer.data(), end);
 }
 
 } // namespace tvx3::records

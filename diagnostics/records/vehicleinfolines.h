@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,10 @@ bool torqueLimitCheckApplies(int vecuPart, int enginePart, std::string_view eecu
 std::string gearRatioText(int ratio);
 // The message when one of the gear ratios equals the torque-limit ratio (0 and 500: none).
 std::optional<std::string> torqueLimitMessage(int ratio, std::span<const int> gearRatios);
+
+// A rated power or speed as read (a value never received reads -1 and counts as 0) times its
+// factor: a leading blank, then up to 15 significant digits, no trailing zeros, a point.
+int receivedRating(std::int32_t read);
+std::string ratingText(std::int32_t read, double factor);
 
 } // namespace tvx3::records

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -167,6 +168,14 @@ double RoundToDecimals(double x, int n) {
     const double p = powers[static_cast<std::size_t>(std::clamp(n, 0, 4))];
     const double y = x >= 0 ? x * p + 0.5 : x * p - 0.5;
     return fixedPointWhole(y) / p;
+}
+
+std::string FixedDecimalsText(double x, int n) {
+    std::array<char, 352> buffer{}; // the largest double in full, and its decimals
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                   std::chars_format::fixed, std::clamp(n, 0, 15))
+                         .ptr;
+    return std::string(buffer.data(), end);
 }
 
 namespace {

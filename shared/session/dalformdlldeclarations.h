@@ -52,6 +52,8 @@ double RoundToInteger(double x);         // halves away from zero
 float RoundToIntegerSingle(float x);     // the same in single precision
 double TruncateNumber(double x);         // fraction dropped, toward zero
 double RoundToDecimals(double x, int n); // n decimals (0-4, clamped), halves away from zero
+// x with exactly n decimals (0-15) and a point, whatever the process's locale says.
+std::string FixedDecimalsText(double x, int n);
 
 // Flag bits of a 16-bit word. A mask below 256 acts on the low byte; a mask of 256 or more
 // acts on the high byte only, with the mask's high byte as the bits (its low byte ignored).

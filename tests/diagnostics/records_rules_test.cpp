@@ -189,6 +189,17 @@ TEST(VehicleInfoLines, PartNumbers) {
     EXPECT_EQ(vecuPartNumber("7QZX49"), 0);
 }
 
+// A rating the library never received (-1) shows a blank and 0; no locale's separators.
+TEST(VehicleInfoLines, RatingTexts) {
+    EXPECT_EQ(ratingText(-1, 1.0), " 0");
+    EXPECT_EQ(ratingText(-1, 0.25), " 0");
+    EXPECT_EQ(ratingText(0, 0.25), " 0");
+    EXPECT_EQ(ratingText(435, 1.0), " 435");
+    EXPECT_EQ(ratingText(7202, 0.25), " 1800.5");
+    EXPECT_EQ(ratingText(435, 0.745), " 324.075");
+    EXPECT_EQ(receivedRating(-1), 0);
+}
+
 TEST(VehicleInfoLines, TorqueLimitMessage) {
     struct Applies {
         int v;

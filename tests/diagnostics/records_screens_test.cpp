@@ -316,34 +316,34 @@ TEST_F(RecordsTest, Step69ProfileTruck) {
 
 // Programming history.
 
-std::string vehicleHistoryImage(int step) {
-    (void)step;
-    Bytes image(2 + 4 * 160, '0');
-    const auto putRecord = [&](int group, int k, const std::string& location, std::uint32_t t) {
-        const Bytes r = sim::encode(sim::HistoryRecord{location, t});
-        std::copy(r.begin(), r.end(), image.begin() + 2 + group * 160 + k * 16);
-    };
-    putRecord(0, 0, "PLANT", 1600000000);
-    putRecord(0, 1, "DEALER 4", 1700000000);
-    putRecord(1, 0, "SHOP", 1650000000);
-    putRecord(3, 0, "FLEET", 1690000000);
-    return std::string(image.begin(), image.end());
+// The simulated vehicle controller's own history table at the step, never-written slots
+// as the controller holds them.
+Bytes vehicleHistoryImage(int step) {
+    return sim::vehicleHistoryImage(step,
+                                    {{0, {{"PLANT", 1600000000}, {"DEALER 4", 1700000000}}},
+                                     {1, {{"SHOP", 1650000000}}},
+                                     {3, {{"FLEET", 1690000000}}}},
+                                    sim::neverWrittenHistoryRecord());
 }
 
-TEST_F(RecordsTest, HistoryListsBothControllersNewestFirst) {
-    controller(142)->setData(234, bytesOf(softwareIdOf(79)));
-    const std::string image = vehicleHistoryImage(79);
-    sim::addVehicleHistory(*side(142), 79, Bytes(image.begin(), image.end()), HistoryTable);
-    // Records of five blanks in front are not listed; "0000" hours count as 0.
-    Bytes engine(sim::engineHistoryTableSize, ' ');
-    const Bytes factory = sim::encode(sim::Edc7Record{"ENGPLANT", 1500000000, 12, 0x0001});
-    const Bytes customer = sim::encode(sim::Edc7Record{"ENGSHOP", 1710000000, 0x30303030, 0x0018});
-    std::copy(factory.begin(), factory.end(), engine.begin() + 1 + 22);
-    std::copy(customer.begin(), customer.end(), engine.begin() + 177);
+// Every step with five records a group: each group read where the controller keeps it.
+class HistorySteps : public RecordsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HistorySteps, ListsBothControllersNewestFirst) {
+    const int step = GetParam();
+    controller(142)->setData(234, bytesOf(softwareIdOf(step)));
+    sim::addVehicleHistory(*side(142), step, vehicleHistoryImage(step), HistoryTable);
+    // Records of five blanks in front are not listed; "0000" hours count as 0; blank slots
+    // (all 0xFF) are not records.
+    Bytes engine = sim::edc7EngineHistoryImage(
+        {{"     ", 1800000000, 1, 1}, {"ENGPLANT", 1500000000, 12, 0x0001}},
+        {{"ENGSHOP", 1710000000, 0x30303030, 0x0018}});
     side(128)->addTable(0, engine);
     // The customer data group goes unanswered.
-    side(142)->setReadFault(HistoryTable, 322, {.kind = sim::ReplyFault::Kind::silence});
+    side(142)->setReadFault(HistoryTable, static_cast<int>(sim::historyGroupOffset(step, 2)),
+                            {.kind = sim::ReplyFault::Kind::silence});
     started();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, step);
     ASSERT_TRUE(tvx3::programData().AdvancedEngine);
     ASSERT_TRUE(window->open(tvx3::records::VehicleHistoryCommand));
     ASSERT_NE(screen("VehicleHistory"), nullptr);
@@ -371,10 +371,47 @@ TEST_F(RecordsTest, HistoryListsBothControllersNewestFirst) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+INSTANTIATE_TEST_SUITE_P(Steps, HistorySteps, ::testing::Values(69, 76, 79));
+
+// The step-69 truck of the profiles, with an engine of the later family: its own tables as
+// the profile builds them.
+TEST_F(RecordsTest, HistoryOfStep69ProfileTruck) {
+    sim::loadProfileFile(truck(),
+                         std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "report_step69.json");
+    started();
+    ASSERT_EQ(session::sessionState().KDOR_Step_Number, 69);
+    ASSERT_TRUE(tvx3::programData().AdvancedEngine);
+    ASSERT_TRUE(window->open(tvx3::records::VehicleHistoryCommand));
+    EXPECT_EQ(text("Text1").toStdString(),
+              "Vehicle ECU OEM Programming History:\n"
+              "  BRELLIN PLT  3/2/2023 10:14:05 AM\n"
+              "\n"
+              "Engine ECU OEM Programming History:\n"
+              "  BRELLIN PLT  2/21/2023 8:40:00 AM  12 Engine Hrs.\n"
+              "\n"
+              "Vehicle ECU Vehicle Data Programming History:\n"
+              "  3F2A-91C0    11/20/2023 3:02:11 PM\n"
+              "  BRELLIN PLT  3/2/2023 10:31:40 AM\n"
+              "\n"
+              "Vehicle ECU Customer Data Programming History:\n"
+              "  7D04-2B6E    5/30/2024 1:55:02 PM\n"
+              "  3F2A-91C0    11/20/2023 3:08:47 PM\n"
+              "\n"
+              "Engine ECU Customer Data Programming History:\n"
+              "  7D04-2B6E    5/30/2024 2:10:15 PM  121840 Engine Hrs.\n"
+              "      Horsepower/Rating change (OEM Programming)\n"
+              "  3F2A-91C0    11/20/2023 3:20:36 PM  86210 Engine Hrs.\n"
+              "      Horsepower/Rating change (OEM Programming)\n"
+              "\n"
+              "Vehicle ECU Fleet Data Programming History:\n"
+              "  7D04-2B6E    5/30/2024 2:01:30 PM\n"
+              "\n");
+    EXPECT_TRUE(window->PromptBox()->text().isEmpty());
+}
+
 TEST_F(RecordsTest, HistoryOfOtherMakeEngineReadsNoEngineTable) {
     controller(142)->setData(234, bytesOf(softwareIdOf(79)));
-    const std::string image = vehicleHistoryImage(79);
-    sim::addVehicleHistory(*side(142), 79, Bytes(image.begin(), image.end()), HistoryTable);
+    sim::addVehicleHistory(*side(142), 79, vehicleHistoryImage(79), HistoryTable);
     side(142)->setEntry(540, Bytes{1});
     started();
     ASSERT_TRUE(tvx3::programData().OtherMakeEngine);

@@ -2,6 +2,7 @@
 #include "diagnostics/records/historylisting.h"
 #include "diagnostics/records/triplog.h"
 
+#include "comma_locale.h"
 #include "session/unittables.h"
 #include "tables/vehicletotalsdata.h"
 
@@ -96,7 +97,16 @@ TEST(TripLog, LabelField) {
     EXPECT_EQ(labelField("ab"), "ab" + std::string(38, ' '));
 }
 
-TEST(TripLog, NumberFormats) {
+// Under a locale with a decimal comma too: the texts always take a point.
+class TripLogLocale : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TripLogLocale, NumberFormats) {
+    std::optional<testsupport::CommaLocale> comma;
+    if (GetParam()) {
+        comma.emplace();
+        if (!comma->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     struct Case {
         double value;
         const char* one;
@@ -114,6 +124,8 @@ TEST(TripLog, NumberFormats) {
         EXPECT_EQ(Formatv2(c.value), c.whole) << c.value;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, TripLogLocale, ::testing::Bool());
 
 TEST(TripLog, Step12TripDataAndMissingRows) {
     TripReadings r = zeroReadings(12);
@@ -318,6 +330,24 @@ TEST(HistoryListing, VehicleSectionFiltersAndEmptyTimes) {
                     "\r\n");
 }
 
+// Slots never written (one byte value throughout) are not records, whatever their time
+// decodes to; they still take part in the sort.
+TEST(HistoryListing, BlankRecordsAreNotListed) {
+    const std::string unwritten16(16, '\xFF');
+    std::string vehicle = unwritten16 + "SHOP 7      " + std::string("\x20\0\0\0", 4);
+    EXPECT_EQ(vehicleSectionText("V:", vehicleRecords(vehicle), fakeDate),
+              "V:\r\n  SHOP 7       t32\r\n\r\n");
+    const EngineHistoryLayout later = engineHistoryLayout(true);
+    std::string bank = std::string(22, '\xFF') + edc7Bytes("DEALER", 50, 1234, 0) +
+                       std::string(22, '\0') + std::string(22, '\xFF');
+    EXPECT_EQ(engineSectionText("E:", engineRecords(bank, later), true, fakeDate),
+              "E:\r\n  DEALER       t50  1234 Engine Hrs.\r\n\r\n");
+    const EngineHistoryLayout earlier = engineHistoryLayout(false);
+    EXPECT_EQ(
+        engineSectionText("E:", engineRecords(unwritten16 + unwritten16, earlier), false, fakeDate),
+        "E:\r\n\r\n");
+}
+
 TEST(HistoryListing, EngineSections) {
     const EngineHistoryLayout later = engineHistoryLayout(true);
     std::string bytes = edc7Bytes("DEALER", 50, 1234, 0x0018);
@@ -358,11 +388,6 @@ TEST(HistoryListing, LocalDatesByTheZoneRulesOfEachInstant) {
 }
 
 TEST(HistoryListing, WhereSectionsLie) {
-    EXPECT_EQ(vehicleHistoryRecords(68), 10);
-    EXPECT_EQ(vehicleHistoryRecords(69), 5);
-    EXPECT_EQ(vehicleHistoryRecords(79), 5);
-    for (int g = 0; g < VehicleGroups; ++g)
-        EXPECT_EQ(vehicleHistoryOffset(g), 2 + 160 * g);
     const EngineHistoryLayout earlier = engineHistoryLayout(false);
     EXPECT_EQ(std::vector<int>({earlier.factoryOffset, earlier.customerOffset, earlier.length()}),
               std::vector<int>({0, 320, 160}));

@@ -128,11 +128,12 @@ TEST_F(Records, MenuButtonsOnTheTruck) {
         const char* button;
         const char* command;
     };
-    for (const Opens& o : {Opens{"VehicleInformationDisplay", tvx3::records::VehicleInformationCommand},
-                           Opens{"Command1", tvx3::records::VehicleHistoryCommand},
-                           Opens{"SwitchStatusDisplay", tvx3::records::SwitchStatusCommand},
-                           Opens{"VehicleDataLogDisplay", tvx3::records::VehicleDataLogCommand},
-                           Opens{"maintenance", tvx3::records::MaintenanceLogCommand}})
+    for (const Opens& o :
+         {Opens{"VehicleInformationDisplay", tvx3::records::VehicleInformationCommand},
+          Opens{"Command1", tvx3::records::VehicleHistoryCommand},
+          Opens{"SwitchStatusDisplay", tvx3::records::SwitchStatusCommand},
+          Opens{"VehicleDataLogDisplay", tvx3::records::VehicleDataLogCommand},
+          Opens{"maintenance", tvx3::records::MaintenanceLogCommand}})
         EXPECT_EQ(control(o.button)->isEnabled(), window->hasScreen(o.command)) << o.button;
     // Step 41, the maker's engine, no pedal calibration offered.
     EXPECT_TRUE(control("cmdAdaptCruiseCtlSts")->isEnabled());

@@ -151,6 +151,36 @@ TEST_F(MeasuringTests, CompressionTakesOnlyTheRecordOfTheCylinderAsked) {
     EXPECT_TRUE(boxShown("Failed to get test data for test 4")) << "no reply for cylinder 5";
 }
 
+// The controller ending the run (refused, stopped or any other code) leaves the running
+// caption: the technician's press sends the stop and sets "Start Test".
+class CompressionEnds : public MeasuringTests, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CompressionEnds, KeepTheRunningCaption) {
+    const int end = GetParam();
+    side(128)->setTestScript(Compression, {.polls = 2, .end = static_cast<std::uint8_t>(end)});
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    ASSERT_TRUE(waitFor([&] { return !side(128)->test(Compression).running; }));
+    if (end == 2)
+        EXPECT_TRUE(
+            waitFor([&] { return messages().contains("Engine Compression Test refused"); }));
+    else if (end == 4)
+        EXPECT_TRUE(
+            waitFor([&] { return messages().contains("Engine Compression Test stopped"); }));
+    else
+        QTest::qWait(2500); // the ticks that read the end
+    EXPECT_EQ(caption("cbEngineCompression"), "Stop Test");
+    EXPECT_EQ(indicator("pbECT"), 12);
+    EXPECT_TRUE(dataRequests(Compression).empty());
+    click("cbEngineCompression");
+    EXPECT_EQ(caption("cbEngineCompression"), "Start Test");
+    EXPECT_EQ(indicator("pbECT"), 10);
+    EXPECT_TRUE(waitFor([&] { return stopSent(128, Compression); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, CompressionEnds, ::testing::Values(2, 4, 7));
+
 TEST_F(MeasuringTests, CancelTestDuringACompressionRunSendsTheStop) {
     side(128)->setTestScript(Compression, {}); // runs until stopped
     openScreen();
@@ -418,6 +448,9 @@ TEST_F(MeasuringTests, RunUpRunsEveryCylinderThreeTimesAndEvaluates) {
               std::string::npos)
         << file;
     EXPECT_NE(file.find("The average cylinder acceleration rate is 1000.0\r\n"), std::string::npos);
+    // Cancel Test puts the gauges back in their rest colours.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(gaugeColour(i), 1) << i;
 }
 
 TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
@@ -444,6 +477,43 @@ TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
     EXPECT_TRUE(boxShown("Failed to get test data for test 5"));
     EXPECT_EQ(caption("cbEngRunUpTest"), "Start Test");
     EXPECT_FALSE(messages().contains("The Engine Run Up Test has completed"));
+}
+
+// A record that never came is no rate of 0: cylinder 3 averages the two passes that delivered
+// one, and cylinder 6, with none, shows "N/A" and stays out of the engine's average.
+TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
+    setConditions(0, 600, 0, 1);
+    const auto record = [](std::uint8_t cylinder) -> std::optional<Bytes> {
+        if (cylinder == 6)
+            return std::nullopt;
+        // 500000 us from 600 rpm to 1100 (1000 rpm/sec), cylinder 5 to 900 (600 rpm/sec).
+        return Bytes{cylinder,
+                     0x20,
+                     0xA1,
+                     0x07,
+                     0x00,
+                     0x58,
+                     0x02,
+                     static_cast<std::uint8_t>(cylinder == 5 ? 0x84 : 0x4C),
+                     static_cast<std::uint8_t>(cylinder == 5 ? 0x03 : 0x04)};
+    };
+    std::vector<std::optional<Bytes>> records;
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::uint8_t c = 1; c <= 6; ++c)
+            records.push_back(pass == 2 && c == 3 ? std::nullopt : record(c));
+    side(128)->setTestRecords(RunUp, records);
+    openScreen();
+    click("cbEngRunUpTest");
+    click("cbEngRunUpTest");
+    ASSERT_TRUE(
+        waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); }, 120s));
+    EXPECT_EQ(valueLabel(2), "1000.00");
+    EXPECT_EQ(gaugeColour(2), 1);
+    EXPECT_EQ(valueLabel(5), "N/A");
+    EXPECT_EQ(gaugeValue(5), 0);
+    EXPECT_EQ(gaugeColour(5), 1);
+    EXPECT_TRUE(messages().contains("The average cylinder acceleration rate is 1000.0"));
+    EXPECT_TRUE(messages().contains(QString(22, ' ') + "6" + QString(23, ' ') + "N/A\n"));
 }
 
 TEST_F(MeasuringTests, RunUpStartRefusedWithThePedalPressed) {

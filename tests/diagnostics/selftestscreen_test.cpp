@@ -1,15 +1,18 @@
 // The self-test screen end to end against the simulated truck's scripted tests.
 #include "selftest_fixture.h"
 
+#include "diagnostics/shell/programdata.h"
 #include "profile.h"
 #include "session/sessionstate.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 using namespace tvx3test;
 
@@ -61,6 +64,11 @@ INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
 
 TEST_F(SpecialDiagsTest, GaugeScaleMarksSitHiddenInTheGaugeFrame) {
     openScreen();
+    // The test buttons and Cancel Test in 8 points, Back in 10.
+    for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbEngRunUpTest", "cbVGTTest",
+                          "cbCylinderBalance", "cbCancelTest"})
+        EXPECT_EQ(control(b)->font().pointSize(), 8) << b;
+    EXPECT_EQ(control("cbBack")->font().pointSize(), 10);
     QWidget* frame = control<QWidget>("Frame1");
     for (int i = 0; i < 7; ++i) {
         const std::string name = "lblZero(" + std::to_string(i) + ")";
@@ -189,6 +197,28 @@ TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
     click("cbChassisDyno");
     EXPECT_EQ(side(142)->ramImage(VehicleDataTable).value()[56], 1);
     EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+}
+
+// A mouse click on a cylinder box always leaves exactly that cylinder selected, the one
+// already checked included.
+TEST_F(SpecialDiagsTest, MouseClickSelectsThePressedCylinder) {
+    openScreen();
+    click("cbCylinderTest");
+    const auto checked = [&] {
+        std::vector<int> on;
+        for (int i = 0; i < 6; ++i)
+            if (control<QCheckBox>(("SSCheck1(" + std::to_string(i) + ")").c_str())->isChecked())
+                on.push_back(i + 1);
+        return on;
+    };
+    auto* box = control<QCheckBox>("SSCheck1(2)");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<int>{3});
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<int>{3}) << "the checked box pressed again stays the one";
+    QTest::mouseClick(control<QCheckBox>("SSCheck1(4)"), Qt::LeftButton);
+    EXPECT_EQ(checked(), std::vector<int>{5});
+    EXPECT_TRUE(control<QRadioButton>("SSOption1(2)")->isChecked());
 }
 
 TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
@@ -557,14 +587,44 @@ TEST_F(EngineBrake, SendsTheChosenBankAndStops) {
     }
 }
 
+// The brake set-up writes in MS Sans Serif bold 10; the results file holds the message area
+// in Windows-1252, like every text file of the program.
+TEST_F(EngineBrake, MessageFontAndAResultsFileInWindows1252) {
+    prepare();
+    // The VIN as read from the vehicle controller, with a character outside ASCII.
+    const std::string vin = "1XK\xC9"
+                            "D49X0AJ2671";
+    tvx3::programData().VehicleVIN = vin;
+    const QFont font = control<QPlainTextEdit>("Text1")->font();
+    EXPECT_EQ(font.family(), "MS Sans Serif");
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.pointSize(), 10);
+    click("cbEngBrakeRelayClickTest");
+    ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+    const auto file = home.root() / "brake.txt";
+    control<QCheckBox>("chkSaveToFile")->setChecked(true);
+    fileDialogs.answerPath(QString::fromStdString(file.string()));
+    click("cbCancelTest");
+    std::ifstream in(file, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(content.find("VIN " + vin + "\r\n"), std::string::npos) << content;
+}
+
 TEST_F(EngineBrake, RunningEngineRefusesTheStart) {
     setConditions(0, 600, 0, 1);
     prepare();
     truck().clearReceived();
     click("cbEngBrakeRelayClickTest");
-    EXPECT_TRUE(messages().contains("The engine must not be running to perform the current Test."));
+    EXPECT_TRUE(
+        messages().contains("\nThe engine must not be running to perform the current Test.\n\n"));
     EXPECT_EQ(boxes.shown().back().text, "Could NOT perform the Engine Brake Test");
     EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Engine Brake");
+    // The refusal enables the others it names; the run-up and VGT buttons stay disabled.
+    for (const char* b : {"cbChassisDyno", "cbCylinderTest", "cbEngineCompression", "cbWireTest",
+                          "cbEngBrakeRelayClickTest", "cbBack"})
+        EXPECT_TRUE(control(b)->isEnabled()) << b;
+    EXPECT_FALSE(control("cbEngRunUpTest")->isEnabled());
+    EXPECT_FALSE(control("cbVGTTest")->isEnabled());
     QTest::qWait(200);
     EXPECT_TRUE(commands().empty());
 }
@@ -575,7 +635,8 @@ TEST_F(EngineBrake, ConditionLostMidTestStopsTheTest) {
     ASSERT_TRUE(waitFor([&] { return side(128)->test(3).running; }));
     setConditions(0, 0, 0, 0);
     ASSERT_TRUE(waitFor([&] { return stopSent(128, 3); }));
-    EXPECT_TRUE(messages().contains("The parking brake must be set to perform the current Test."));
+    EXPECT_TRUE(
+        messages().contains("\nThe parking brake must be set to perform the current Test.\n\n"));
     EXPECT_TRUE(messages().contains("its conditions are no longer met"));
     EXPECT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
 }

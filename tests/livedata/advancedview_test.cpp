@@ -7,6 +7,11 @@
 #include "diagnostics/livedata/switchstatusform.h"
 #include "diagnostics/shell/mainmenu.h"
 
+#include "diagnostics/livedata/advancedengine.h"
+
+#include "forms/captionfit.h"
+
+#include "hub_check.h"
 #include "profile.h"
 #include "tvx3_fixture.h"
 
@@ -250,6 +255,42 @@ TEST_F(LiveTruck, DerpRowForItsParts) {
     EXPECT_TRUE(advLabel("lblAdvDescr", 23)->isVisible());
     EXPECT_EQ(advLabel("lblAdvDescr", 23)->text(), "DERP");
 }
+
+// No value is ever shown cut, in either unit system: every text a row can show (both ends of
+// its range, "N/A", "FAULT") fits its label, and a row's description, value and unit do not
+// overlap and stay inside the view.
+class AdvancedFit : public LiveTruck, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AdvancedFit, ValuesAreNeverCut) {
+    platform::Registry().setString(tvx3test::CommonStoreKey, "Units", GetParam());
+    load("advanced_engine_derp.json");
+    startReal("7QZ386");
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(m, 1));
+    auto* view = control<QWidget>("picAdvDisplay");
+    hubtest::expectCaptionsFit(view);
+    const tvx3::ProgramData& d = tvx3::programData();
+    for (int i = 0; i < ::livedata::AdvancedRowCount; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        QLabel* description = advLabel("lblAdvDescr", i);
+        QLabel* value = advLabel("lblAdvVal", i);
+        QLabel* unit = advLabel("lblAdvUnit", i);
+        EXPECT_LE(description->geometry().right(), value->geometry().left());
+        EXPECT_LE(value->geometry().right(), unit->geometry().left());
+        EXPECT_TRUE(view->rect().contains(unit->geometry()))
+            << "unit at " << unit->x() << " + " << unit->width() << " in " << view->width();
+        for (const std::string& t : ::livedata::advancedRowTexts(d.PidScales, d.ErmonScales, i)) {
+            value->setText(QString::fromStdString(t));
+            const auto fit = platform::captionFit(value);
+            ASSERT_TRUE(fit);
+            EXPECT_TRUE(fit->fits())
+                << t << " needs " << fit->needed.width() << " of " << fit->given.width();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, AdvancedFit, ::testing::Values("English", "Metric"));
 
 // Change Idle Speed: 600 rpm goes out twice, 200 ms apart, and the engine reports it; the
 // dialog shows what the store held.

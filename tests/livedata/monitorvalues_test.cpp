@@ -118,10 +118,15 @@ TEST(MonitorValues, States) {
     EXPECT_EQ(s[6], "Engaged");
     EXPECT_EQ(s[7], "Disengaged (Pedal Pushed)");
 
+    // No store for PIDs 85 and 89: every state they feed is not available.
     s = stateTexts(std::nullopt, std::nullopt, false, SwitchDataState::NoData, {});
-    EXPECT_EQ(s[0], "Inactive");
+    for (const std::size_t i : {0, 1, 2, 3, 4, 7})
+        EXPECT_EQ(s[i], "N/A") << i;
     EXPECT_EQ(s[5], "---");
     EXPECT_EQ(s[6], "---");
+    s = stateTexts(0, 0, false, SwitchDataState::NoData, {});
+    EXPECT_EQ(s[0], "Inactive");
+    EXPECT_EQ(s[2], "Off");
     EXPECT_EQ(s[7], "Engaged (Pedal Not Pushed)");
     s = stateTexts(0, 0, false, SwitchDataState::NoStore, {});
     EXPECT_EQ(s[5], "N/A");
@@ -131,6 +136,8 @@ TEST(MonitorValues, States) {
     EXPECT_EQ(s[6], "Not Available");
     s = stateTexts(0, 0x00, true, SwitchDataState::NoStore, {});
     EXPECT_EQ(s[5], "Disengaged");
+    s = stateTexts(0, std::nullopt, true, SwitchDataState::NoStore, {});
+    EXPECT_EQ(s[5], "N/A");
 }
 
 class ZoneTest : public ::testing::Test {
@@ -160,10 +167,11 @@ TEST_F(ZoneTest, DateAndTimeInTheLocalZone) {
     EXPECT_EQ(t.date, "15 Mar 26");
     // Day 1 at 02:00 UTC is the day before in the zone.
     EXPECT_EQ(dateTimeTexts({1, 1, 41}, {0, 0, 2}).date, "31 Dec 25");
-    // Nothing received: the date is not shown.
+    // Nothing received: neither the date nor a time is shown.
     const auto none = dateTimeTexts({0, 0, 0}, {0, 0, 0});
     EXPECT_EQ(none.date, "N/A");
-    EXPECT_EQ(none.time, "19:00:00");
+    EXPECT_EQ(none.time, "N/A");
+    EXPECT_EQ(dateTimeTexts({0, 0, 0}, {28, 30, 14}).time, "N/A");
     setZone("UTC0");
     EXPECT_EQ(controllerSeconds({0, 0, 0}, {0, 0, 0}), 470707200); // 1 December 1984
 }

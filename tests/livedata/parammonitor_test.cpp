@@ -363,14 +363,15 @@ TEST_F(Monitor, ClockAndDateInTheLocalZone) {
     }
 }
 
-// A controller that never sent its date shows no made-up date.
+// A controller that never sent its date shows no made-up date, nor a time made from it.
 TEST_F(Monitor, NoDateHeldShowsNotAvailable) {
     controller(142)->clearClock();
     startReal();
-    ASSERT_NE(openMonitor({"Road Speed", "Date"}), nullptr);
+    ASSERT_NE(openMonitor({"Road Speed", "Date", "Clock"}), nullptr);
     ASSERT_TRUE(waitForValue(0, "55"));
     ASSERT_TRUE(polls(2));
     EXPECT_EQ(value(1), "N/A");
+    EXPECT_EQ(value(2), "N/A");
 }
 
 // Active PID codes mark their rows "FAULT" wherever they stand in the list; inactive and SID

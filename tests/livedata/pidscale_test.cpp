@@ -1,7 +1,9 @@
+#include "comma_locale.h"
 #include "diagnostics/livedata/pidscale.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -85,13 +87,25 @@ TEST(PidScale, RowsAsDefined) {
     EXPECT_EQ(filled, 44); // 45 rows written, 367 with the unfilled values
 }
 
-TEST(PidScale, NumberTexts) {
+// Under a locale with a decimal comma too: the texts always take a point.
+class PidScaleLocale : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PidScaleLocale, NumberTexts) {
+    std::optional<testsupport::CommaLocale> comma;
+    if (GetParam()) {
+        comma.emplace();
+        if (!comma->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     EXPECT_EQ(livedata::generalNumberText(12.5), "12.5");
     EXPECT_EQ(livedata::generalNumberText(10), "10");
     EXPECT_EQ(livedata::generalNumberText(-0.0001), "-0.0001");
     EXPECT_EQ(livedata::generalNumberText(-0.00001), "0");
     EXPECT_EQ(livedata::blankSignedNumberText(12.5), " 12.5");
     EXPECT_EQ(livedata::blankSignedNumberText(-3), "-3");
+    EXPECT_EQ(livedata::blankSignedNumberText(1234.5678), " 1234.5678");
 }
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, PidScaleLocale, ::testing::Bool());
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "comma_locale.h"
 #include "diagnostics/livedata/selftests.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -283,7 +285,16 @@ TEST(SelfTests, CylinderSelectionAndGauges) {
     EXPECT_EQ(clampToGauge(std::nan(""), 0, 2500), 0);
 }
 
-TEST(SelfTests, NumberTexts) {
+// Under a locale with a decimal comma too: the texts always take a point.
+class SelfTestsLocale : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SelfTestsLocale, NumberTexts) {
+    std::optional<testsupport::CommaLocale> comma;
+    if (GetParam()) {
+        comma.emplace();
+        if (!comma->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     struct Case {
         double value;
         int decimals;
@@ -303,6 +314,8 @@ TEST(SelfTests, NumberTexts) {
     EXPECT_EQ(rightAligned(3, 5), "    3");
     EXPECT_EQ(rightAligned(123456, 3), "123456");
 }
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, SelfTestsLocale, ::testing::Bool());
 
 TEST(SelfTests, CompressionRecordsAndRatios) {
     // 300 / 100 as little-endian words of cylinder 2.
@@ -374,7 +387,7 @@ TEST(SelfTests, RunUpRecordsAndRates) {
 TEST(SelfTests, RunUpEvaluation) {
     struct Case {
         const char* what;
-        std::vector<int> averages;
+        std::vector<RunUpRate> averages;
         int average;
         std::vector<bool> marked;
     };
@@ -400,15 +413,23 @@ TEST(SelfTests, RunUpEvaluation) {
                   {0, 1, 2, 3, 4, 10},
                   2,
                   {false, false, false, false, false, false}},
+             Case{"a cylinder without a rate is left out and not marked",
+                  {500, 520, std::nullopt, 510, 300, 505},
+                  505,
+                  {false, false, false, false, true, false}},
+             Case{"no rates at all", std::vector<RunUpRate>(6), 0, std::vector<bool>(6, false)},
          }) {
         const RunUpEvaluation e = evaluateRunUp(c.averages);
         EXPECT_EQ(e.average, c.average) << c.what;
         EXPECT_EQ(e.marked, c.marked) << c.what;
     }
-    // A cylinder's average is the mean of its three rates.
-    EXPECT_EQ(cylinderAverage(std::vector<int>{1000, 1100, 900}), 1000);
-    EXPECT_EQ(cylinderAverage(std::vector<int>{1, 2, 2}), 2); // 1.67
-    EXPECT_EQ(cylinderAverage(std::vector<int>{0, 0, 1500}), 500);
+    // A cylinder's average is the mean of the rates its passes delivered.
+    using Rates = std::vector<RunUpRate>;
+    EXPECT_EQ(cylinderAverage(Rates{1000, 1100, 900}), 1000);
+    EXPECT_EQ(cylinderAverage(Rates{1, 2, 2}), 2); // 1.67
+    EXPECT_EQ(cylinderAverage(Rates{0, 0, 1500}), 500);
+    EXPECT_EQ(cylinderAverage(Rates{1000, 1000, std::nullopt}), 1000);
+    EXPECT_EQ(cylinderAverage(Rates{std::nullopt, std::nullopt, std::nullopt}), std::nullopt);
 }
 
 TEST(SelfTests, RunUpHintFollowsTheCaption) {
