@@ -46,7 +46,10 @@ std::string ownerStorageEncoding(const QString& text) {
 }
 
 std::string ownerStorageBytes(const QString& text, int length) {
-    std::string bytes = ownerStorageEncoding(text);
+    return ownerStorageBytes(ownerStorageEncoding(text), length);
+}
+
+std::string ownerStorageBytes(std::string bytes, int length) {
     while (!bytes.empty() && bytes.back() == ' ')
         bytes.pop_back();
     bytes.resize(static_cast<std::size_t>(std::max(length, 0)), '\0');
