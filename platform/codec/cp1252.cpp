@@ -50,13 +50,40 @@ std::string cp1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
+bool isPrintableCp1252(unsigned char byte) {
+    if (byte < 0x20 || byte == 0x7F)
+        return false;
+    return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
+}
+
+std::string printableCp1252Text(std::string_view utf8, std::size_t maxChars) {
+    // Characters outside Windows-1252 become a zero byte and are dropped with the controls.
+    std::string kept;
+    for (const char c : utf8ToCp1252(utf8, '\0')) {
+        if (kept.size() == maxChars)
+            break;
+        if (isPrintableCp1252(static_cast<unsigned char>(c)))
+            kept += c;
+    }
+    return cp1252ToUtf8(kept);
+}
+
+std::string cp1252FieldToUtf8(std::string_view bytes) {
+    std::string shown;
+    for (const char c : bytes) {
+        if (c != '\0')
+            shown += c;
+    }
+    return cp1252ToUtf8(shown);
+}
+
 std::string utf8ToCp1252(std::string_view utf8, char replacement) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int extra = lead < 0x80            ? 0
+        const int extra = lead < 0x80             ? 0
                           : (lead & 0xE0) == 0xC0 ? 1
                           : (lead & 0xF0) == 0xE0 ? 2
                           : (lead & 0xF8) == 0xF0 ? 3

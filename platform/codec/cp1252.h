@@ -19,4 +19,15 @@ std::string utf8ToCp1252(std::string_view utf8, char replacement = '?');
 // The Unicode code point of one Windows-1252 byte.
 char32_t cp1252ToCodePoint(unsigned char byte);
 
+// Whether a byte is a printable Windows-1252 character (not a control, not one of the five
+// undefined bytes).
+bool isPrintableCp1252(unsigned char byte);
+
+// The printable Windows-1252 characters of a UTF-8 text, the first `maxChars` of them, as UTF-8.
+std::string printableCp1252Text(std::string_view utf8, std::size_t maxChars);
+
+// A fixed-length controller text as UTF-8 for display: its zero bytes (the unused places of
+// the field) show as nothing.
+std::string cp1252FieldToUtf8(std::string_view bytes);
+
 } // namespace platform

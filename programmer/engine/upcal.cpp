@@ -9,6 +9,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "codec/cp1252.h"
 #include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
@@ -220,8 +221,8 @@ void UPCal::Combo1_Click() {
     if (n < 1 || n > CylinderCount)
         return;
     const PumpRecord& r = records_[static_cast<std::size_t>(n - 1)];
-    currentCode_->setText(latin1(r.code));
-    currentSerial_->setText(latin1(r.serial));
+    currentCode_->setText(QString::fromStdString(platform::cp1252FieldToUtf8(r.code)));
+    currentSerial_->setText(QString::fromStdString(platform::cp1252FieldToUtf8(r.serial)));
 }
 
 void UPCal::refuseCode() {

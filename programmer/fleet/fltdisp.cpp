@@ -721,11 +721,14 @@ void FltDisp::addFields() {
 
     const int idle = byteField(
         FD::IdleDataType.offset, combo("Combo6"), always,
+        // From step 69 the list has no entry for 1: a stored 1 shows as a code without one.
         [this](std::uint8_t v) {
-            selectCode(combo("Combo6"), step_ >= 69 && v == 1 ? 0 : v, 3, v);
+            selectCode(combo("Combo6"), step_ >= 69 && v == 1 ? -1 : v, 3, v);
         },
-        [this](std::uint8_t) {
+        [this](std::uint8_t was) {
             const int i = combo("Combo6")->currentIndex();
+            if (i < 0 || i > 2)
+                return was;
             return static_cast<std::uint8_t>(step_ >= 69 && i == 1 ? 0 : i);
         });
     const int source = byteField(
@@ -950,6 +953,7 @@ void FltDisp::dataType_Click(int row) {
     setHelp(box(QString("Text%1").arg(9 + row)), qs(fleet::dataTypeHint(type, units())), KeepTopic);
     box(QString("Text%1").arg(9 + row))->setEnabled(true);
     box(QString("Text%1").arg(9 + row))->setText(qs(fleet::shortText(v.entry)));
+    choiceEntry_[static_cast<std::size_t>(row)] = box(QString("Text%1").arg(9 + row))->text();
     scaled->setText(qs(fleet::shortText(v.scaled)));
 }
 
@@ -1020,7 +1024,9 @@ void FltDisp::leaveBox(QLineEdit* b) {
     }
     const int row = b == box("Text10") ? 1 : 2;
     const int type = combo(QString("cboParam%1").arg(row))->currentIndex();
-    if (type < 0)
+    // The entry a data type choice showed stands for the value as it is: only an entry the
+    // technician typed after the choice is converted back.
+    if (type < 0 || b->text() == choiceEntry_[static_cast<std::size_t>(row)])
         return;
     double entry = fleet::leadingNumber(text);
     const double largest = fleet::largestEntry(type, units());

@@ -7,6 +7,8 @@
 
 #include "parameterscreenframe.h"
 
+#include <QString>
+
 #include <span>
 #include <string>
 
@@ -71,6 +73,7 @@ private:
     int ramBeforeField_ = -1;
     std::array<int, 3> prevType_{};
     std::array<std::string, 3> loadedScaled_{};
+    std::array<QString, 3> choiceEntry_{}; // by row: the entry the last data type choice showed
     std::vector<int> writeOrder_;
 };
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <span>
+#include <string>
 
 class QPlainTextEdit;
 
@@ -34,7 +35,9 @@ private:
 
     QPlainTextEdit* text_;
     int length_ = 0;
-    QString shown_; // the text before the latest edit
+    QString shown_;    // the text before the latest edit
+    QString loaded_;   // the text as the load showed it
+    std::string read_; // the bytes read, up to the first byte 0
 };
 
 } // namespace qwl3::fleetid

@@ -25,8 +25,7 @@ std::optional<char> printableByte(QChar c) {
     const std::string bytes = platform::utf8ToCp1252(QString(c).toStdString(), '\0');
     if (bytes.size() != 1 || bytes[0] == '\0')
         return std::nullopt;
-    const auto b = static_cast<unsigned char>(bytes[0]);
-    if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+    if (!platform::isPrintableCp1252(static_cast<unsigned char>(bytes[0])))
         return std::nullopt;
     return bytes[0];
 }
@@ -47,7 +46,10 @@ std::string ownerStorageEncoding(const QString& text) {
 }
 
 std::string ownerStorageBytes(const QString& text, int length) {
-    std::string bytes = ownerStorageEncoding(text);
+    return ownerStorageBytes(ownerStorageEncoding(text), length);
+}
+
+std::string ownerStorageBytes(std::string bytes, int length) {
     while (!bytes.empty() && bytes.back() == ' ')
         bytes.pop_back();
     bytes.resize(static_cast<std::size_t>(std::max(length, 0)), '\0');

@@ -22,6 +22,8 @@ std::string ownerStorageEncoding(const QString& text);
 // The L bytes written for a text: trailing blanks removed (only blanks), cut to L, padded
 // with bytes 0 to L.
 std::string ownerStorageBytes(const QString& text, int length);
+// The same for bytes as they stand (a text as read, its line ends kept).
+std::string ownerStorageBytes(std::string bytes, int length);
 
 // The text shown for the bytes read: up to the first byte 0.
 QString ownerStorageText(const std::string& bytes);

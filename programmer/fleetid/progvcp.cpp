@@ -4,6 +4,7 @@
 
 #include "codec/cp1252.h"
 #include "forms/msgbox.h"
+#include "forms/textvalidator.h"
 #include "forms/twips.h"
 #include "session/dalform.h"
 #include "session/dalformdlldeclarations.h"
@@ -31,7 +32,8 @@ constexpr int GearRatioGateEntry = 592; // RAM monitor: not 0 offers the gear ra
 constexpr int Top2Step = 17;
 constexpr int BrakeOffset = 60;
 constexpr int IncentiveOffset = 66;
-constexpr int ShortPanel = 7950; // twips
+constexpr int ShortPanel = 7950;                // twips
+constexpr int UnitIdLength = VD::UnitId.length; // characters, one byte each
 
 // A box's rule as the table gives it (English units; the screen sets the units shown).
 std::optional<NumberRule> ruleOf(const char* name) {
@@ -324,7 +326,7 @@ ProgVCP::ProgVCP(QWidget* mainWindow, QWidget* menu)
     : ParameterScreenFrame(mainWindow, menu, frameLayout()) {
     setObjectName("ProgVCP");
     buildControls(VcpControls);
-    box("Text1")->setMaxLength(16);
+    box("Text1")->setValidator(new platform::Cp1252TextValidator(UnitIdLength, box("Text1")));
     const tables::Units shown = units();
     for (const VcpBox& b : vcpBoxes())
         numberRule(box(b.name)) = fleetid::numberRule(b, shown);
@@ -507,10 +509,10 @@ bool ProgVCP::readFields() {
 
 void ProgVCP::showBlock() {
     const tables::Units shown = units();
-    std::string id = bytesOf(VD::UnitId, block_);
+    std::string id = platform::cp1252FieldToUtf8(bytesOf(VD::UnitId, block_));
     while (!id.empty() && id.back() == ' ')
         id.pop_back();
-    box("Text1")->setText(QString::fromStdString(platform::cp1252ToUtf8(id)));
+    box("Text1")->setText(QString::fromStdString(id));
     for (const char* name : BlockBoxes) {
         const VcpBox& b = *vcpBox(name);
         box(name)->setText(shownText(b, bytesOf(*b.parameter, block_), shown));
@@ -672,7 +674,7 @@ std::string ProgVCP::blockToWrite() const {
     QLineEdit* id = box("Text1");
     if (changedSinceOpening(id)) {
         std::string bytes = platform::utf8ToCp1252(id->text().toStdString());
-        bytes.resize(16, VD::UnitIdPad);
+        bytes.resize(UnitIdLength, VD::UnitIdPad);
         tables::splice(VD::UnitId, block, VD::BlockOffset, bytes);
     }
     const auto put = [&](const char* name) {

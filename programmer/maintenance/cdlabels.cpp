@@ -7,15 +7,13 @@
 #include "session/dalform.h"
 
 #include "forms/keyfilters.h"
+#include "forms/textvalidator.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QValidator>
-
-#include <algorithm>
 
 namespace qwl3::maintenance {
 
@@ -41,20 +39,6 @@ constexpr ControlSpec LabelControls[] = {
      .rect = {2040, 4080, 2655, 315},
      .align = Qt::AlignRight | Qt::AlignVCenter},
     {.kind = ControlKind::NumberBox, .name = "Text2", .rect = {4800, 4080, 2775, 315}},
-};
-
-// A label box takes printable Windows-1252 characters only, 16 at most, however they come.
-class LabelValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override {
-        const QString kept = QString::fromStdString(labelBoxText(input.toStdString()));
-        if (kept != input) {
-            input = kept;
-            pos = std::min(pos, int(kept.size()));
-        }
-        return Acceptable;
-    }
 };
 
 } // namespace
@@ -86,7 +70,7 @@ CdLabels::CdLabels(QWidget* mainWindow, QWidget* menu)
     labels_[1] = {&CL::Label2, "Customer Def. 2", control<QLineEdit>("Text2"), {}, {}};
     for (Label& l : labels_) {
         l.box->setMaxLength(int(LabelLength));
-        l.box->setValidator(new LabelValidator(l.box));
+        l.box->setValidator(new platform::Cp1252TextValidator(int(LabelLength), l.box));
     }
 }
 

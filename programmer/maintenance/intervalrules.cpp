@@ -212,7 +212,7 @@ bool acceptsKey(char key, int textLength, bool hasSelection, int maxLength) {
         return true;
     if (key < '0' || key > '9')
         return false;
-    return hasSelection || textLength != maxLength;
+    return hasSelection || textLength < maxLength;
 }
 
 int scrollFor(int column, int value) {

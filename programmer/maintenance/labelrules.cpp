@@ -6,13 +6,6 @@ namespace qwl3::maintenance {
 
 namespace {
 
-bool printableByte(unsigned char b) {
-    if (b < 0x20 || b == 0x7F)
-        return false;
-    // The five bytes Windows-1252 leaves undefined.
-    return b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D;
-}
-
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
@@ -24,7 +17,7 @@ std::string_view trimmed(std::string_view text) {
 
 bool labelCharacter(char32_t c) {
     for (unsigned b = 0x20; b <= 0xFF; ++b) {
-        if (printableByte(static_cast<unsigned char>(b)) &&
+        if (platform::isPrintableCp1252(static_cast<unsigned char>(b)) &&
             platform::cp1252ToCodePoint(static_cast<unsigned char>(b)) == c)
             return true;
     }
@@ -32,16 +25,7 @@ bool labelCharacter(char32_t c) {
 }
 
 std::string labelBoxText(std::string_view utf8) {
-    // Characters outside Windows-1252 become a zero byte and are dropped with the controls.
-    const std::string bytes = platform::utf8ToCp1252(utf8, '\0');
-    std::string kept;
-    for (const char c : bytes) {
-        if (kept.size() == LabelLength)
-            break;
-        if (printableByte(static_cast<unsigned char>(c)))
-            kept += c;
-    }
-    return platform::cp1252ToUtf8(kept);
+    return platform::printableCp1252Text(utf8, LabelLength);
 }
 
 std::string shownLabel(std::string_view read, std::string_view defaultName) {

@@ -202,8 +202,9 @@ void MMonitor::buildStrip() {
             auto* box = new QLineEdit(strip_);
             box->setObjectName(QString("Text%1").arg(n));
             platform::setGeometryTwips(box, left, RowTops[r], 855, 315);
+            // The key filter keeps typing within the box's length; a longer value the load
+            // sets is shown whole.
             const BoxRule rule = boxRule(n, context_.units);
-            box->setMaxLength(rule.maxLength);
             setHelp(box, QString::fromStdString(rule.hint), KeepTopic, OnFocusAndMouse);
             withoutF9(box);
             boxes_[std::size_t(n - 1)] = box;
@@ -265,7 +266,8 @@ bool MMonitor::readFields() {
     columnCaption(14)->setText(columnCaptionOf(readNow(CL::Label2), "Customer Def. 2:"));
     references_ = {};
     dateDialogOpen_ = false;
-    TextDate = todayAtMidnight();
+    today_ = todayAtMidnight();
+    TextDate = today_;
 
     context_.predictiveOilChange = false;
     if (step() >= PredictiveOilChangeStep) {
@@ -341,10 +343,17 @@ std::optional<double> MMonitor::showDateDialog(int column, const QString& captio
     return dialog.date();
 }
 
+bool MMonitor::edited(int n) const {
+    return box(n)->text().toStdString() != loadedTexts_[std::size_t(n - 1)];
+}
+
 void MMonitor::leaveField(int n) {
     Texts t = texts();
     const LeaveOutcome outcome = leaveBox(n, t, context_, references_);
-    setTexts(t);
+    // A box's bounds and its alarm pairing apply to what the technician entered; a value as
+    // loaded stays as read.
+    if (edited(n))
+        setTexts(t);
     if (outcome.warnPredictive)
         platform::MsgBox("Setting the distance alarm to 0 will disable Predictive Oil Change.",
                          "Disable Predictive Change", platform::MsgBoxButtons::OK,
@@ -389,7 +398,7 @@ bool MMonitor::writeFields() {
     }
     const Intervals written = intervalsOf(texts(), loadedTexts_, loaded_, context_.units);
     const DuePoints read = MD::decode(*dueRead);
-    const DuePoints due = duePointsOf(read, written, loaded_, references_, TextDate);
+    const DuePoints due = duePointsOf(read, written, loaded_, references_, today_);
     if (!writeField(intervalsField_))
         return false;
     std::string bytes = due == read ? *dueRead : MD::encode(due);

@@ -48,8 +48,8 @@ public:
 
     bool predictiveOilChangeActive() const { return context_.predictiveOilChange; }
     const ReferenceDates& referenceDates() const { return references_; }
-    // Today at local midnight in controller seconds, as the load set it; the date the
-    // reference date dialog proposes.
+    // The date the reference date dialog proposes: today at local midnight in controller
+    // seconds as the load set it, then the date last entered.
     double TextDate = 0;
 
     // Asks the reference date for a column: the controller time entered, nullopt when the
@@ -75,6 +75,8 @@ private:
     void buildStrip();
     Texts texts() const;
     void setTexts(const Texts& texts);
+    // Whether box n holds another text than the load gave it.
+    bool edited(int n) const;
     // The focus-loss rule of a box with its dialogs.
     void leaveField(int n);
     void scrollTo(int value);
@@ -101,6 +103,9 @@ private:
     ReferenceDates references_;
     Intervals loaded_{};
     Texts loadedTexts_{};
+    // Today at local midnight as the load found it: where a due time of 0 is counted from
+    // when no reference date was entered.
+    double today_ = 0;
     bool dateDialogOpen_ = false;
     bool defaultsOpen_ = false;
 };

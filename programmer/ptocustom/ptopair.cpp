@@ -207,6 +207,10 @@ std::string bumpHint(const std::string& holdText) {
 }
 
 void settleValues(const PtoPair& pair, PairValues& values) {
+    // A hold's correction re-corrects the bumps of both PTOs, so every hold of the pair is
+    // corrected before any bump is checked against it.
+    for (auto& own : values)
+        own[at(ValueRow::Hold)] = correctedHold(own[at(ValueRow::Hold)]);
     for (const auto& [pto, row] : pair.settleOrder)
         leaveValue(pair, values, pto, row);
 }

@@ -196,7 +196,7 @@ std::vector<int> resolveAll(const PtoPair& pair, Selections& selections,
 bool hasDropoutRequirement(const PtoPair& pair, int pto, const Selections& selections,
                            const Presence& presence);
 
-// The save's value pass: each box corrected in the pair's settle order.
+// The save's value pass: both holds corrected, then each box in the pair's settle order.
 void settleValues(const PtoPair& pair, PairValues& values);
 
 // ---- Words the save builds ---------------------------------------------------------------

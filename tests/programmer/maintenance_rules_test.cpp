@@ -117,6 +117,7 @@ TEST(MaintenanceBoxes, ScrollWindowsAndPaging) {
 
 TEST(MaintenanceBoxes, KeyFilter) {
     EXPECT_FALSE(mm::acceptsKey('5', 5, false, 5)) << "full box";
+    EXPECT_FALSE(mm::acceptsKey('5', 6, false, 5)) << "a longer value as loaded";
     EXPECT_TRUE(mm::acceptsKey('5', 5, true, 5)) << "replaces the selection";
     EXPECT_TRUE(mm::acceptsKey('\b', 5, false, 5));
     EXPECT_TRUE(mm::acceptsKey('0', 2, false, 3));

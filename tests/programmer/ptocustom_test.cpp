@@ -304,6 +304,15 @@ TEST(PtoCustomValues, TheSavePassCorrectsTheHoldFirst) {
     pc::settleValues(pair, v);
     EXPECT_EQ(v[0], (std::array<std::string, 5>{"2000", "0", "2000", "50", "2000"}));
     EXPECT_EQ(v[1], (std::array<std::string, 5>{"1800", "0", "300", "50", "0050"}));
+
+    // The second PTO's hold too is corrected before the first PTO's hold re-corrects its bumps.
+    for (const pc::PtoPair* p : {&pc::pto12(), &pc::pto34()}) {
+        pc::PairValues w{};
+        w[0] = {"100", "100", "100", "50", "50"};
+        w[1] = {"2000", "2000", "2001", "50", "50"};
+        pc::settleValues(*p, w);
+        EXPECT_EQ(w[1], (std::array<std::string, 5>{"2000", "2000", "2000", "50", "50"}));
+    }
 }
 
 TEST(PtoCustomValues, BumpHints) {

@@ -97,6 +97,31 @@ TEST_F(OwnerStorageScreen, SaveWritesTheTextAtEachStep) {
     }
 }
 
+// An unchanged text goes back with its line ends as read, also when it fills L.
+TEST_F(OwnerStorageScreen, AnUnchangedTextKeepsItsLineEnds) {
+    const struct {
+        const char* name;
+        std::string stored; // L = 10
+    } cases[] = {
+        {"bare LF and lone CR", "ab\ncd\ref"},
+        {"bare LFs filling L", "a\nb\nc\nd\nef"},
+        {"CR LF filling L", "abc\r\ndef\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStep(69);
+        setOwner(12, c.stored);
+        EditOwnerStg* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->storageLength(), 10);
+        save(screen);
+        EXPECT_EQ(ram(OwnerTable), stored);
+        EXPECT_EQ(eeprom(OwnerTable), stored);
+        program.reset();
+        freshMsgBoxes();
+    }
+}
+
 TEST_F(OwnerStorageScreen, TypingAndPastingStopAtTheLength) {
     setStep(69);
     setOwner(12, "123456789"); // L = 10

@@ -241,6 +241,80 @@ TEST_F(FltDispScreen, EditsAtEachStepWriteExactlyTheirBytes) {
     }
 }
 
+// A customer parameter's data type is a way of showing it: choosing one changes nothing
+// stored; only an entry typed after the choice is converted and written.
+TEST_F(FltDispScreen, ADataTypeChoiceAloneKeepsTheCustomerParameter) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> types; // row, data type
+        std::vector<std::pair<int, QString>> typed;
+        std::vector<std::pair<std::size_t, std::uint8_t>> fleetBytes;
+    };
+    const Case cases[] = {
+        {"engine speed and hours chosen", {{1, 7}, {2, 2}}, {}, {}},
+        {"a choice, then an entry",
+         {{1, 7}, {2, 2}},
+         {{1, "200"}},
+         {{54, 1600 & 0xFF}, {55, 1600 >> 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        atStep(69);
+        setFleet(oddFleet());
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        for (const auto& [row, type] : c.types) {
+            QComboBox* combo = screen->combo(QString("cboParam%1").arg(row));
+            combo->setCurrentIndex(type);
+            emit combo->activated(type);
+        }
+        EXPECT_EQ(screen->box("Text10")->text(), "154");
+        EXPECT_EQ(screen->label("lblParam1")->text(), "1234");
+        EXPECT_EQ(screen->label("lblParam2")->text(), "65535");
+        for (const auto& [row, text] : c.typed) {
+            QLineEdit* box = screen->box(QString("Text%1").arg(9 + row));
+            box->setFocus();
+            box->setText(text);
+        }
+        save(screen);
+        EXPECT_EQ(eeprom(FleetTable), withBytes(oddFleet(), c.fleetBytes));
+    }
+}
+
+// From step 69 the idle data type list has no "True Idle": a stored 1 shows as a code without an
+// entry and is kept while the list is left alone.
+TEST_F(FltDispScreen, IdleDataTypeOneFromStep69IsShownAsUnknown) {
+    struct Case {
+        int step;
+        int choose; // -1: left alone
+        QString shown;
+        std::uint8_t written;
+    };
+    const Case cases[] = {
+        {69, -1, "Unknown (1)", 1},
+        {69, 0, "Total Idle", 0},
+        {69, 1, "", 0},
+        {64, -1, "True Idle", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.step) + " " + std::to_string(c.choose));
+        atStep(c.step);
+        setFleet(withBytes(oddFleet(), {{66, 1}}));
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        QComboBox* idle = screen->combo("Combo6");
+        if (c.choose >= 0) {
+            idle->setCurrentIndex(c.choose);
+            emit idle->activated(c.choose);
+        }
+        EXPECT_EQ(idle->currentText(), c.shown);
+        save(screen);
+        EXPECT_EQ(eeprom(FleetTable), withBytes(oddFleet(), {{66, c.written}}));
+    }
+}
+
 TEST_F(FltDispScreen, PickingNoDisplayClearsWhatItDisables) {
     atStep(28);
     const Bytes stored = withBytes(oddFleet(), {{62, 2}, {150, 1}});

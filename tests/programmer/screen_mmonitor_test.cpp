@@ -22,6 +22,7 @@
 #include "forms/captionfit.h"
 #include "forms/keyfilters.h"
 
+#include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,6 +305,81 @@ TEST_F(MMonitorScreen, ASwitchedOnIntervalNeedsAReferenceDate) {
     const std::size_t at = 2 + 12 * OilFilter + 8;
     EXPECT_EQ(dword(ram(DueTable), at), std::uint32_t(reference) + 30u * 86400);
     EXPECT_EQ(dword(ram(IntervalTable), 2 + 18 * OilFilter + 12), 30u * 86400);
+}
+
+// Stored values that do not fit their boxes: the boxes show them whole and an unchanged save
+// writes them back as read, though each lies outside its box's length or bounds.
+TEST_F(MMonitorScreen, ValuesBeyondTheBoxesGoBackAsRead) {
+    constexpr std::size_t PowerSteering = 7; // column 9, engine hours in Text57
+    MC::Records r = storedIntervals();
+    r[OilChange].distance = 2414016 * 10;        // 150000 miles in a five-digit box
+    r[ClutchLube].timeSeconds = 12 * 30 * 86400; // 12 months in a one-digit box
+    r[PowerSteering].engineSeconds = 901800;     // 250.5 hours
+    MD::Records due = storedDue();
+    due[PowerSteering] = {.distance = 7, .engineSeconds = 2000000, .time = 1760000000};
+    intervalImage = withHeader(MC::encode(r), 272);
+    side(142)->addTable(IntervalTable, intervalImage, 248);
+    dueImage = withHeader(MD::encode(due), 182);
+    side(142)->addTable(DueTable, dueImage, 266);
+
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->box(1)->text(), "150000");
+    EXPECT_EQ(screen->box(47)->text(), "12");
+    EXPECT_EQ(screen->box(57)->text(), "250.5");
+    // Typing stays within the box's length.
+    platform::BeepCounter beeps;
+    screen->box(1)->setFocus();
+    screen->box(1)->deselect();
+    screen->box(1)->end(false);
+    QTest::keyClick(screen->box(1), Qt::Key_7);
+    EXPECT_EQ(screen->box(1)->text(), "150000");
+    EXPECT_EQ(beeps.count(), 1);
+    screen->box(57)->setFocus(); // leaving an untouched box rewrites nothing
+    screen->cmdSaveExit()->setFocus();
+    EXPECT_EQ(screen->box(1)->text(), "150000");
+    EXPECT_EQ(screen->box(47)->text(), "12");
+    save(screen);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ram(IntervalTable), intervalImage);
+    EXPECT_EQ(eeprom(IntervalTable), intervalImage);
+    EXPECT_EQ(ram(DueTable), dueImage);
+}
+
+// An edited box still gets its bounds when it is left.
+TEST_F(MMonitorScreen, AnEditedBoxGetsItsBounds) {
+    MC::Records r = storedIntervals();
+    r[ClutchLube].timeSeconds = 12 * 30 * 86400;
+    intervalImage = withHeader(MC::encode(r), 272);
+    side(142)->addTable(IntervalTable, intervalImage, 248);
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->box(47)->setFocus();
+    screen->box(47)->setText("9");
+    save(screen);
+    EXPECT_EQ(dword(ram(IntervalTable), 2 + 18 * ClutchLube + 12), 3u * 30 * 86400);
+}
+
+// An item whose time interval is on with a due time of 0 counts from today, whatever reference
+// date another item was given during the visit.
+TEST_F(MMonitorScreen, ADueTimeOfZeroCountsFromToday) {
+    MD::Records due = storedDue();
+    due[OilChange].time = 0;
+    dueImage = withHeader(MD::encode(due), 182);
+    side(142)->addTable(DueTable, dueImage, 266);
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const double reference = 1690000000;
+    dateAnswer = reference;
+    enter(screen, 11, "30"); // Oil Change and Filter switched on, its date entered
+    ASSERT_EQ(asked.size(), 1u);
+    save(screen);
+    const QDate today = QDate::currentDate();
+    const double midnight = session::DateToSeconds(
+        qwl3::maintenance::dateSerial({today.year(), today.month(), today.day()}));
+    const Bytes written = ram(DueTable);
+    EXPECT_EQ(dword(written, 2 + 12 * OilChange + 8), std::uint32_t(midnight) + 90u * 86400);
+    EXPECT_EQ(dword(written, 2 + 12 * OilFilter + 8), std::uint32_t(reference) + 30u * 86400);
 }
 
 TEST_F(MMonitorScreen, NoAtTheConfirmationWritesNothing) {
@@ -720,6 +796,41 @@ TEST_F(MMonitorDefaults, TheOilEngineTruckProfile) {
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               Question, "Default Settings: Short Haul Type 1 Defaults set!"}));
     cancel(screen);
+}
+
+// On the default truck a default set switches time intervals on where the truck holds none:
+// Save/Exit asks one reference date for each of those items, and for no other.
+TEST_F(MMonitorDefaults, SaveAsksADateForEachTimeIntervalASetSwitchesOn) {
+    const struct {
+        const char* name;
+        int option;
+        std::vector<int> asked; // screen columns
+    } cases[] = {
+        {"line haul 1: power steering and gear oil", 0, {9, 11}},
+        {"short haul: fuel filter, coolant conditioner, power steering, gear oil",
+         2,
+         {2, 5, 9, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::loadProfileFile(truck(),
+                             std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "default.json");
+        controller(142)->setFaults({});
+        MMonitor* screen = open();
+        ASSERT_NE(screen, nullptr);
+        freshMsgBoxes();
+        onForm5(c.option);
+        onNextModal<frmShortHaulDflts>([](frmShortHaulDflts* d) { d->cmdSetDefaults()->click(); });
+        screen->cmdDefaults()->click();
+        asked.clear();
+        dateAnswer = 1690000000;
+        save(screen);
+        std::vector<int> columns;
+        for (const auto& a : asked)
+            columns.push_back(a.first);
+        EXPECT_EQ(columns, c.asked);
+        program.reset();
+    }
 }
 
 // The two defaults dialogs alone: their captions fit, their hints go to the help line given,

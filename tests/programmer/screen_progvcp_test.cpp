@@ -229,6 +229,69 @@ TEST_F(VcpScreen, SaveWritesTheEditedValues) {
     }
 }
 
+// A unit ID of zero bytes shows as an empty box, goes back as read while untouched, and the box
+// takes typing.
+TEST_F(VcpScreen, AUnitIdOfZeroBytesShowsEmptyAndTakesTyping) {
+    for (std::size_t i = 2; i < 18; ++i)
+        vehicle[i] = 0;
+    vehicle[6] = 'Z'; // a character between zero bytes
+    const struct {
+        const char* name;
+        const char* typed; // null: left alone
+        std::string written;
+    } cases[] = {
+        {"untouched", nullptr, ""},
+        {"typed", "AB", "AB              "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        side(142)->addTable(VehicleTable, vehicle, 236);
+        setStep(64);
+        ProgVCP* screen = open();
+        ASSERT_NE(screen, nullptr);
+        QLineEdit* id = screen->box("Text1");
+        EXPECT_EQ(id->text(), "Z");
+        if (c.typed) {
+            id->setFocus();
+            id->selectAll();
+            QTest::keyClicks(id, c.typed);
+            EXPECT_EQ(id->text(), c.typed);
+        }
+        save(screen);
+        Bytes expected = vehicle;
+        for (std::size_t i = 0; i < c.written.size(); ++i)
+            expected[2 + i] = static_cast<std::uint8_t>(c.written[i]);
+        EXPECT_EQ(ram(VehicleTable), expected);
+        program.reset();
+        freshMsgBoxes();
+    }
+}
+
+// The unit ID box takes printable Windows-1252 characters only, typed or pasted, 16 at most.
+TEST_F(VcpScreen, TheUnitIdTakesOnlyPrintableWindows1252) {
+    setStep(64);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* id = screen->box("Text1");
+    id->setFocus();
+    id->selectAll();
+    for (const QChar c : QString::fromUtf8("A\u0416\u20AC")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(id, &press);
+    }
+    EXPECT_EQ(id->text(), QString::fromUtf8("A\u20AC")) << "a Cyrillic letter refused";
+    id->insert(QString::fromUtf8("\u00E9\u4E2D\x01\tB"));
+    EXPECT_EQ(id->text(), QString::fromUtf8("A\u20AC\u00E9B"));
+    id->insert("0123456789ABCDEFGH");
+    EXPECT_EQ(id->text().size(), 16);
+    id->setSelection(4, 12);
+    id->insert("");
+    save(screen);
+    const Bytes written = ram(VehicleTable);
+    EXPECT_EQ(std::string(written.begin() + 2, written.begin() + 18), std::string("A\x80\xE9"
+                                                                                  "B            "));
+}
+
 TEST_F(VcpScreen, OtherMakeKeepsTheTorqueBytesItDidNotShow) {
     setStep(28);
     // Torque limiting bytes outside their boxes' ranges: written back as they are.

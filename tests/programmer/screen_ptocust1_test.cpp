@@ -275,6 +275,38 @@ TEST_F(PtoCust1Screen, AnUnchangedSaveKeepsEveryWord) {
     EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, customSpeeds()));
 }
 
+// Saved by Enter from a hold box still holding a value above its bound: the save corrects both
+// holds of the pair before any bump, so each PTO's bump is checked against its corrected hold.
+TEST_F(PtoCust1Screen, EnterFromAHoldBoxCorrectsBothHoldsBeforeTheBumps) {
+    const struct {
+        const char* name;
+        int bump;
+        int hold;
+        int bumpOffset;
+        int holdOffset;
+    } cases[] = {
+        {"PTO 1", 0, 2, 18, 66},
+        {"PTO 2", 9, 7, 20, 68},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSpeeds(customSpeeds());
+        Screen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        enter(screen, c.bump, "2000");
+        screen->CstmText(c.hold)->setFocus();
+        screen->CstmText(c.hold)->setText("2001");
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        QTest::keyClick(screen->CstmText(c.hold), Qt::Key_Return);
+        ASSERT_TRUE(waitGone(watch));
+        const Bytes speeds = ram(SpeedTableNumber);
+        EXPECT_EQ(wordAt(speeds, c.holdOffset), 16000);
+        EXPECT_EQ(wordAt(speeds, c.bumpOffset), 16000);
+        freshMsgBoxes();
+    }
+}
+
 // No at the enable box keeps custom mode; Yes switches to standard, whose words are written.
 TEST_F(PtoCust1Screen, EnableBoxesAskBeforeStandard) {
     Words control = customControl();

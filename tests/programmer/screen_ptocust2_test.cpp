@@ -451,6 +451,38 @@ TEST_F(PtoCust2Screen, StoredContradictionsResolveInIndexOrder) {
     EXPECT_EQ(wordAt(c, 26), 0x0086) << "engagement unchanged: as read";
 }
 
+// Saved by Enter from a hold box still holding a value above its bound: the save corrects both
+// holds of the pair before any bump, so each PTO's bump is checked against its corrected hold.
+TEST_F(PtoCust2Screen, EnterFromAHoldBoxCorrectsBothHoldsBeforeTheBumps) {
+    const struct {
+        const char* name;
+        int bump;
+        int hold;
+        int bumpOffset;
+        int holdOffset;
+    } cases[] = {
+        {"PTO 3", 14, 12, 22, 70},
+        {"PTO 4", 19, 17, 24, 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSpeeds(customSpeeds());
+        Screen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        enter(screen, c.bump, "2000");
+        screen->CstmText(c.hold)->setFocus();
+        screen->CstmText(c.hold)->setText("2001");
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        QTest::keyClick(screen->CstmText(c.hold), Qt::Key_Return);
+        ASSERT_TRUE(waitGone(watch));
+        const Bytes speeds = ram(SpeedTableNumber);
+        EXPECT_EQ(wordAt(speeds, c.holdOffset), 16000);
+        EXPECT_EQ(wordAt(speeds, c.bumpOffset), 16000);
+        freshMsgBoxes();
+    }
+}
+
 // Keys: F9 in a value box moves the focus to Save/Exit (the box corrected), on an enable box it
 // runs Save/Exit, Esc leaves from any control.
 TEST_F(PtoCust2Screen, Keys) {

@@ -181,6 +181,23 @@ TEST_F(PumpScreen, Edc7EngineWritesMapWordAndRecordOfTheChosenCylinder) {
     EXPECT_EQ(sessionMessages(), LeavingMessages);
 }
 
+// A pump record of zero bytes shows as empty captions, not as glyphs of the zero bytes.
+TEST_F(PumpScreen, ZeroBytesOfAPumpRecordShowAsNothing) {
+    truckOf(103);
+    Bytes image = engineRam();
+    std::fill(image.begin() + 16, image.begin() + 31, 0);         // cylinder 2's record
+    put(image, 31, std::string("12\0\0*SN\0\0\0\0\0\0\0\0", 15)); // cylinder 3's, partly
+    side(128)->addTable(CalibrationTable, image);
+    UPCal* screen = open();
+    ASSERT_NE(screen, nullptr);
+    combo()->setCurrentIndex(1);
+    EXPECT_EQ(label("lblCalibCode")->text(), "");
+    EXPECT_EQ(label("lblPumpSN")->text(), "");
+    combo()->setCurrentIndex(2);
+    EXPECT_EQ(label("lblCalibCode")->text(), "12");
+    EXPECT_EQ(label("lblPumpSN")->text(), "SN");
+}
+
 struct EarlierCase {
     int type;
     const char* code;
