@@ -798,7 +798,7 @@ TEST_F(MMonitorDefaults, TheOilEngineTruckProfile) {
     cancel(screen);
 }
 
-// On the default truck a default set switches time intervals on where the truck holds none:
+// On the base truck a default set switches time intervals on where the truck holds none:
 // Save/Exit asks one reference date for each of those items, and for no other.
 TEST_F(MMonitorDefaults, SaveAsksADateForEachTimeIntervalASetSwitchesOn) {
     const struct {
@@ -814,7 +814,7 @@ TEST_F(MMonitorDefaults, SaveAsksADateForEachTimeIntervalASetSwitchesOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim::loadProfileFile(truck(),
-                             std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "default.json");
+                             std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "base.json");
         controller(142)->setFaults({});
         MMonitor* screen = open();
         ASSERT_NE(screen, nullptr);
