@@ -62,7 +62,7 @@ private:
 
 void qwl3StartUp(benchmark::State& state, Line line) {
     startupbench::measure(
-        state, line,
+        state,
         [line](const platform::ClockRate& rate) {
             Qwl3Run run;
             const testsupport::TestClock clock(rate);
@@ -75,7 +75,7 @@ void qwl3StartUp(benchmark::State& state, Line line) {
 
 void qwl3ClickToStoredFaultTable(benchmark::State& state, Line line) {
     startupbench::measure(
-        state, line,
+        state,
         [line](const platform::ClockRate& rate) {
             Qwl3Run run;
             const testsupport::TestClock clock(rate);

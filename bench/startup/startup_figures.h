@@ -3,12 +3,11 @@
 // A start-up or a click that the program's specified waits (its pauses and timer intervals)
 // dominate, split into those waits and the rest. Each run is made twice: with the program's
 // clock, and with every pause and timer interval at half its length (time-outs for replies
-// kept). The waits are twice the difference. What is left of the elapsed time, less the time
-// the bytes took on the line at the bus's speed (none through the simulated adapter), is the
-// programs' own share, which should stay under 0.5 s.
+// kept). The waits are twice the difference. What is left of the elapsed time is, through the
+// simulated adapter (where bytes take no time), the programs' own share, which should stay
+// under 0.5 s; at the bus's speed it also holds the time the bytes took outside the waits.
 
 #include "exchange_figures.h"
-#include "paced_truck.h"
 #include "test_clock.h"
 
 #include <QApplication>
@@ -40,10 +39,9 @@ struct Figures {
     double halfPausesMs = 0;
     double cpuMs = 0;
     double busMs = 0;
-    bool paced = false;
 
     double waitsMs() const { return std::max(0.0, 2 * (elapsedMs - halfPausesMs)); }
-    double ownMs() const { return std::max(0.0, elapsedMs - waitsMs() - (paced ? busMs : 0.0)); }
+    double ownMs() const { return std::max(0.0, elapsedMs - waitsMs()); }
 
     void report(benchmark::State& state) const {
         state.counters["elapsed_ms"] = elapsedMs;
@@ -59,11 +57,10 @@ struct Figures {
 // of the last iteration are reported. The scenario sets the clock it is given once its
 // fixture is made (a fixture sets the tests' own clock). failed: the error when a run did not
 // reach its end.
-inline void measure(benchmark::State& state, benchsupport::Line line,
+inline void measure(benchmark::State& state,
                     const std::function<Run(const platform::ClockRate&)>& scenario,
                     const char* failed) {
     Figures last;
-    last.paced = line == benchsupport::Line::Paced;
     for (auto _ : state) {
         const Run real = scenario(testsupport::RealTime);
         const Run half = scenario(HalfPauses);

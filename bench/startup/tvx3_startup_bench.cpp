@@ -43,7 +43,7 @@ private:
 
 void tvx3StartUp(benchmark::State& state, Line line) {
     startupbench::measure(
-        state, line,
+        state,
         [line](const platform::ClockRate& rate) {
             Tvx3Run run;
             const testsupport::TestClock clock(rate);

@@ -519,6 +519,25 @@ void PtoCustomScreen::showValues(const pc::PairValues& v) {
     }
 }
 
+bool PtoCustomScreen::correctionApplies(int pto, ValueRow row) const {
+    const bool bump = row == ValueRow::AccelBump || row == ValueRow::DecelBump;
+    return changed({valueBox(pto, row)}) || (bump && changed({valueBox(pto, ValueRow::Hold)}));
+}
+
+void PtoCustomScreen::showCorrected(pc::PairValues corrected) {
+    // A value as loaded stays as read: a box's rules apply to what the technician entered, and
+    // a bump's also when its PTO's hold was changed.
+    const pc::PairValues shown = values();
+    for (int p = 0; p < 2; ++p) {
+        for (int r = 0; r < pc::ValueRowCount; ++r) {
+            if (!correctionApplies(p, static_cast<ValueRow>(r)))
+                corrected[static_cast<std::size_t>(p)][static_cast<std::size_t>(r)] =
+                    shown[static_cast<std::size_t>(p)][static_cast<std::size_t>(r)];
+        }
+    }
+    showValues(corrected);
+}
+
 bool PtoCustomScreen::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (state() != State::Editing)
@@ -538,7 +557,7 @@ bool PtoCustomScreen::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::FocusOut: {
                 pc::PairValues v = values();
                 pc::leaveValue(pair_, v, p, row);
-                showValues(v);
+                showCorrected(v);
                 break;
             }
             case QEvent::FocusIn:
@@ -593,7 +612,7 @@ void PtoCustomScreen::combo_Click(int index) {
 bool PtoCustomScreen::checkBeforeSave() {
     pc::PairValues v = values();
     pc::settleValues(pair_, v);
-    showValues(v);
+    showCorrected(v);
     for (const int index : pair_.conflictOrder)
         combo_Click(index);
 

@@ -64,6 +64,10 @@ private:
     void showSelections(const ::ptocustom::Selections& s);
     ::ptocustom::PairValues values() const;
     void showValues(const ::ptocustom::PairValues& v);
+    // Whether a box's rules apply to it: the box, or for a bump its PTO's hold, was changed.
+    bool correctionApplies(int pto, ::ptocustom::ValueRow row) const;
+    // The values after a box's or the save's corrections, shown where they apply.
+    void showCorrected(::ptocustom::PairValues corrected);
     QLineEdit* valueBox(int pto, ::ptocustom::ValueRow row) const;
     std::uint16_t loadedOption(int pto) const;
     ::drivectl::ControlWords loadedWords(int pto) const;

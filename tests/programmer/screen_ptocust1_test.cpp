@@ -307,6 +307,44 @@ TEST_F(PtoCust1Screen, EnterFromAHoldBoxCorrectsBothHoldsBeforeTheBumps) {
     }
 }
 
+// Stored values the boxes' rules would correct go back as read while their boxes and holds are
+// untouched: a bump that is no multiple of its hold, a hold below 5 rpm with bumps above it, a
+// ramp below 50 rpm/sec, a word that is no whole rpm.
+TEST_F(PtoCust1Screen, AnUnchangedSaveKeepsValuesTheRulesWouldCorrect) {
+    Words speeds = customSpeeds();
+    speeds[18] = 1200; // PTO 1 accel bump 150 with hold 100
+    speeds[50] = 801;  // PTO 1 decel bump 100.125
+    speeds[68] = 24;   // PTO 2 hold 3 with its bumps 200 and 100
+    speeds[2] = 8;     // PTO 1 accel ramp 25
+    setSpeeds(speeds);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->CstmText(0)->text(), "150");
+    EXPECT_EQ(screen->CstmText(7)->text(), "3");
+    screen->CstmText(0)->setFocus(); // focus passing through changes nothing
+    screen->CstmText(7)->setFocus();
+    screen->cmdSaveExit()->setFocus();
+    EXPECT_EQ(screen->CstmText(0)->text(), "150");
+    save(screen);
+    EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
+}
+
+// A changed hold still corrects the bumps of its PTO, untouched or not.
+TEST_F(PtoCust1Screen, AChangedHoldCorrectsItsBumps) {
+    Words speeds = customSpeeds();
+    speeds[18] = 1200; // PTO 1 accel bump 150 with hold 100
+    setSpeeds(speeds);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    enter(screen, 2, "40");
+    EXPECT_EQ(screen->CstmText(0)->text(), "120");
+    save(screen);
+    const Bytes written = ram(SpeedTableNumber);
+    EXPECT_EQ(wordAt(written, 66), 320);
+    EXPECT_EQ(wordAt(written, 18), 960);
+    EXPECT_EQ(wordAt(written, 50), 1600) << "200 is a multiple of 40";
+}
+
 // No at the enable box keeps custom mode; Yes switches to standard, whose words are written.
 TEST_F(PtoCust1Screen, EnableBoxesAskBeforeStandard) {
     Words control = customControl();

@@ -38,6 +38,7 @@ void SimAdapter::reset() {
     sendError_ = 0;
     connects_ = 0;
     disconnects_ = 0;
+    readCalls_ = 0;
     std::lock_guard lock(mutex_);
     commands_.clear();
     sends_.clear();

@@ -54,8 +54,8 @@ public:
     // The same truck, for a way in that shares it (the pseudo-terminal host).
     std::shared_ptr<Truck> sharedTruck() { return truck_; }
 
-    // The test fixtures' start: the base profile with no faults and empty logs (a client stays
-    // connected).
+    // The test fixtures' start: the base profile with no faults, empty logs and counts from 0 (a
+    // client stays connected).
     void reset();
 
     // The entry points.
