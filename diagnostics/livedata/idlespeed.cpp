@@ -126,9 +126,18 @@ bool IdleSpeed::eventFilter(QObject* watched, QEvent* event) {
                 OK_Click(); // the default button, without leaving the box
                 return true;
             }
+            if (key->key() == Qt::Key_Escape) {
+                Cancel_Click();
+                return true;
+            }
+            // Typing takes digits only; Tab, the arrows, Delete and the other keys that type
+            // nothing keep their work.
             const QString t = key->text();
+            const bool types = key->key() == Qt::Key_Backspace ||
+                               (!t.isEmpty() && t[0].isPrint() && key->key() != Qt::Key_Tab &&
+                                key->key() != Qt::Key_Backtab);
             const bool digit = t.size() == 1 && t[0] >= '0' && t[0] <= '9';
-            if (!digit) {
+            if (types && !digit) {
                 QApplication::beep();
                 return true;
             }

@@ -620,6 +620,42 @@ TEST_F(LiveTruck, SwitchStatusBrakePadLabels) {
 
 // The idle speed entry takes only digits: letters, signs, the point, the blank and Backspace
 // are refused; a click selects the whole text, as does the opening.
+// Tab leaves the box, the arrows and Delete edit it, Esc cancels the dialog.
+TEST_F(LiveTruck, IdleSpeedTabArrowsDeleteAndEscape) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    bool tabLeft = false;
+    QString edited;
+    bool escaped = false;
+    onIdleDialog([&](IdleSpeed* d) {
+        auto* value = d->findChild<QLineEdit*>("IdleValue");
+        value->setFocus();
+        QTest::keyClicks(value, "9");
+        QTest::keyClick(value, Qt::Key_Tab);
+        // The dialog's focus moved on (whether or not the window is the active one).
+        tabLeft = d->focusWidget() != value;
+        value->setFocus();
+        value->setText("640");
+        value->setCursorPosition(3);
+        QTest::keyClick(value, Qt::Key_Left);
+        QTest::keyClick(value, Qt::Key_Delete);
+        edited = value->text();
+        QTest::keyClick(value, Qt::Key_Escape);
+        escaped = !d->isVisible();
+        if (!escaped)
+            d->findChild<QPushButton*>("Cancel")->click();
+    });
+    truck().clearReceived();
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    EXPECT_TRUE(tabLeft);
+    EXPECT_EQ(edited, "64");
+    EXPECT_TRUE(escaped);
+    EXPECT_TRUE(idleMessages().empty());
+    EXPECT_TRUE(polls(m, 2));
+}
+
 TEST_F(LiveTruck, IdleSpeedTypingAndClick) {
     startReal();
     ParamMonitor* m = openMonitor(false);
