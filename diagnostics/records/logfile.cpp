@@ -16,8 +16,9 @@ bool saveLogFile(QWidget* parent, const std::string& bytes, std::string_view ext
                  const QString& filter) {
     const QString name =
         QString::fromStdString(ChassisFileName(programData().ChassisSerialNumber, extension));
-    const QString chosen =
-        platform::getSaveFileName(parent, "Save", QDir::home().filePath(name), filter);
+    // The overwrite question is this function's own: the dialog does not ask it as well.
+    const QString chosen = platform::getSaveFileName(parent, "Save", QDir::home().filePath(name),
+                                                     filter, platform::Overwrite::CallerAsks);
     if (chosen.isEmpty())
         return false;
     if (QFileInfo::exists(chosen) &&

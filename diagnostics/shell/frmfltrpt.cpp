@@ -217,8 +217,10 @@ void frmFltRpt::cmdPrint_Click() {
 void frmFltRpt::cmdSave_Click() {
     const QString name =
         QString::fromStdString(FaultReporterFileName(programData().ChassisSerialNumber));
+    // The overwrite question is asked below, once.
     const QString chosen = platform::getSaveFileName(this, "Save", QDir::home().filePath(name),
-                                                     "Fault Reporter Files (*.frd);;All Files (*)");
+                                                     "Fault Reporter Files (*.frd);;All Files (*)",
+                                                     platform::Overwrite::CallerAsks);
     if (chosen.isEmpty())
         return;
     if (QFileInfo::exists(chosen) &&

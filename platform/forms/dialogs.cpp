@@ -32,11 +32,14 @@ const char* kindName(DialogKind kind) {
 } // namespace
 
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter) {
+                        const QString& filter, Overwrite overwrite) {
+    const bool asks = overwrite == Overwrite::DialogAsks;
     if (DialogScript* script = activeScript())
-        return script->respond(DialogKind::SaveFile, caption, dir, filter);
+        return script->respond(DialogKind::SaveFile, caption, dir, filter, asks);
     const detail::ArrowPointer arrow;
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(
+        parent, caption, dir, filter, nullptr,
+        asks ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
 }
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -92,7 +95,7 @@ DialogScript& DialogScript::answerCancel() {
 }
 
 QString DialogScript::respond(DialogKind kind, const QString& caption, const QString& dir,
-                              const QString& filter) {
+                              const QString& filter, bool asksOverwrite) {
     Answer answer{AnswerKind::Cancel, QString()};
     if (!answers_.empty()) {
         answer = answers_.front();
@@ -102,7 +105,7 @@ QString DialogScript::respond(DialogKind kind, const QString& caption, const QSt
                       (answer.kind == AnswerKind::Pdf) == (kind == DialogKind::Printer);
     if (!fits)
         qFatal("DialogScript: the queued answer does not fit a %s dialog", kindName(kind));
-    asked_.push_back({kind, caption, dir, filter, !answer.path.isEmpty()});
+    asked_.push_back({kind, caption, dir, filter, !answer.path.isEmpty(), asksOverwrite});
     return answer.path;
 }
 

@@ -13,8 +13,11 @@ namespace platform {
 // The file, folder and printer dialogs of the programs. An empty path means the user
 // cancelled.
 
+// Whether the save dialog asks before replacing a file, or leaves that to its caller (which
+// asks its own question: the user is asked once).
+enum class Overwrite { DialogAsks, CallerAsks };
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter);
+                        const QString& filter, Overwrite overwrite = Overwrite::DialogAsks);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
@@ -31,6 +34,8 @@ struct AskedDialog {
     QString dir;
     QString filter;
     bool accepted; // a path or PDF file was given
+    // A save dialog that would ask before replacing a file.
+    bool asksOverwrite = false;
 };
 
 // Test seam: while an object of this class lives, the dialogs above open no window. Each
@@ -54,7 +59,7 @@ public:
 
     // Used by the dialog functions: the path chosen, empty for cancel.
     QString respond(DialogKind kind, const QString& caption, const QString& dir,
-                    const QString& filter);
+                    const QString& filter, bool asksOverwrite = false);
 
 private:
     enum class AnswerKind { Path, Pdf, Cancel };

@@ -296,6 +296,7 @@ TEST_F(FaultReporter, SavedFileMatchesTheGoldenFile) {
               QString::fromStdString("The file " + file.string() +
                                      " already exists. Do you wish to overwrite it?"));
     EXPECT_EQ(boxes.shown().back().title, "Save");
+    EXPECT_FALSE(fileDialogs.asked().back().asksOverwrite) << "the question is asked once";
     EXPECT_EQ(fileText(file).size(), 100000u);
     fileDialogs.answerPath(QString::fromStdString(file.string()));
     boxes.answer(MsgBoxResult::Yes).answer(MsgBoxResult::Ok);

@@ -406,6 +406,7 @@ TEST_F(MaintenanceLog, SaveOverwriteAndFailures) {
     EXPECT_EQ(boxes.shown()[0].text, "The file " + QString::fromStdString(path.string()) +
                                          " already exists. Do you wish to overwrite it?");
     EXPECT_EQ(boxes.shown()[0].title, "Save");
+    EXPECT_FALSE(fileDialogs.asked().back().asksOverwrite) << "the question is asked once";
 
     // Yes: exactly the log, however long the old file was.
     { std::ofstream(path, std::ios::binary) << std::string(20000, 'x'); }

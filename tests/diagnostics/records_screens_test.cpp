@@ -251,6 +251,7 @@ TEST_F(RecordsTest, SaveOverwriteAndFailures) {
     click("Save");
     EXPECT_EQ(fileText(path), "old contents");
     EXPECT_NE(window->PromptBox()->text(), "Vehicle data log saved");
+    EXPECT_FALSE(fileDialogs.asked().back().asksOverwrite) << "the question is asked once";
 
     const auto missing = home.root() / "no-such-folder" / "x.TRP";
     fileDialogs.answerPath(QString::fromStdString(missing.string()));
