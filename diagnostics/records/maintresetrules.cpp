@@ -1,6 +1,9 @@
 #include "diagnostics/records/maintresetrules.h"
 
 #include "j1587/j1587.h"
+#include "tables/maintenanceminderdata.h"
+#include "tables/optiondata.h"
+#include "tables/unprotecteddata.h"
 
 namespace tvx3::records {
 
@@ -9,15 +12,19 @@ namespace {
 constexpr int ResetAttempts = 3;
 constexpr std::uint8_t ResetItemCommand = 3;
 
+namespace Minder = tables::MaintenanceMinderControlData;
+
 // RAM-monitor entries of the table numbers, and of the enabled flag.
-constexpr int OptionEntry = 224;
-constexpr int IntervalsEntry = 248;
-constexpr int UnprotectedEntry = 234;
+constexpr int OptionEntry = tables::OptionData::Entry;
+constexpr int IntervalsEntry = Minder::Entry;
+constexpr int UnprotectedEntry = tables::UnprotectedData::Entry;
 constexpr int PocEnabledEntry = 731;
-constexpr int PocOptionOffset = 72;
-constexpr int FleetOptionOffset = 25;
+constexpr int PocOptionOffset = tables::OptionData::PredictiveOilChange.offset;
+constexpr int FleetOptionOffset = tables::UnprotectedData::FleetPredictiveOilChange.offset;
 // The oil and filter record's distance, engine and calendar intervals.
-constexpr std::array<int, 3> IntervalOffsets{38, 44, 50};
+constexpr int OilRecord = Minder::recordOffset(Minder::OilAndFilterRecord);
+constexpr std::array<int, 3> IntervalOffsets{
+    OilRecord + Minder::DistanceAt, OilRecord + Minder::EngineHoursAt, OilRecord + Minder::TimeAt};
 constexpr int IntervalSpan = 16;
 constexpr std::array<std::uint8_t, 4> Zero{};
 

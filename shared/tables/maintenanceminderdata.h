@@ -28,6 +28,16 @@ inline constexpr Parameter Intervals{.name = "MaintenanceIntervals",
 
 inline constexpr const Parameter* Parameters[] = {&Intervals};
 
+// Where a record lies in the table, and its three intervals within it.
+constexpr int recordOffset(int record) {
+    return Intervals.offset + record * RecordSize;
+}
+inline constexpr int DistanceAt = 0;
+inline constexpr int EngineHoursAt = 6;
+inline constexpr int TimeAt = 12;
+// The oil and filter record.
+inline constexpr int OilAndFilterRecord = 2;
+
 // One item's record. Intervals of 0 are switched off.
 struct Record {
     std::uint32_t distance = 0; // 0.01 km

@@ -13,7 +13,8 @@ inline constexpr Parameter GovernorSwitch{.name = "GovernorSwitch", .entry = Ent
 // 1: adaptive cruise had been detected; written 0 to go back to normal cruise.
 inline constexpr Parameter ActiveCruiseDetected{
     .name = "ActiveCruiseDetected", .entry = Entry, .offset = 3};
-// The fleet's Predictive Oil Change option (1 on); read only.
+// The fleet's Predictive Oil Change option (1 on); the maintenance item reset turns it off
+// and on again around the oil and filter intervals.
 inline constexpr Parameter FleetPredictiveOilChange{
     .name = "FleetPredictiveOilChange", .entry = Entry, .offset = 25, .firstStep = 36};
 // Written 0 to restart the fuel economy sample (the general features screen does so when the
