@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFont>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -64,7 +64,8 @@ VehicleDataLog::VehicleDataLog(MDIMain& main) : Screen(main) {
     Text1_ = placed<QPlainTextEdit>(this, "Text1", {120, 120, 7452, 6228});
     Text1_->setReadOnly(true);
     Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch face where Courier New is missing
     font.setPointSizeF(8.25);
     Text1_->setFont(font);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 120, 1815, 6255});

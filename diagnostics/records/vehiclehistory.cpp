@@ -10,7 +10,7 @@
 #include "codec/cp1252.h"
 #include "forms/hourglass.h"
 
-#include <QFontDatabase>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -21,7 +21,8 @@ VehicleHistory::VehicleHistory(MDIMain& main) : Screen(main) {
     Text1_ = placed<QPlainTextEdit>(this, "Text1", {0, 0, 7575, 6225});
     Text1_->setReadOnly(true);
     Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch face where Courier New is missing
     font.setPointSize(9);
     Text1_->setFont(font);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 0, 1695, 6255});

@@ -21,7 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -50,7 +50,8 @@ VehicleMaintenance::VehicleMaintenance(MDIMain& main) : Screen(main) {
     Text1_ = placed<QPlainTextEdit>(this, "Text1", {0, 0, 7575, 6375});
     Text1_->setReadOnly(true);
     Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch face where Courier New is missing
     font.setPointSizeF(8.25);
     Text1_->setFont(font);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 0, 1815, 6375});
