@@ -99,13 +99,15 @@ QRect borderRect(const QWidget* w) {
 int borderWidth(const QWidget* w) {
     if (qobject_cast<const QGroupBox*>(w))
         return 2;
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->hasFrame() ? 1 : 0;
     const auto* f = qobject_cast<const QFrame*>(w);
     return f && f->frameWidth() > 0 ? f->frameWidth() : 0;
 }
 
 // The four border lines of a box, in its own coordinates (none for a filled panel without one).
 std::vector<QRect> borderLines(const QWidget* w) {
-    const int t = borderWidth(w);
+    const int t = qobject_cast<const QLineEdit*>(w) ? 0 : borderWidth(w);
     if (t == 0)
         return {};
     const QRect r = borderRect(w);
@@ -241,7 +243,9 @@ private:
         const std::vector<QWidget*> items = itemsOf(container);
         if (const auto* area = qobject_cast<const QScrollArea*>(container)) {
             for (const QWidget* panel : items)
-                sides(area, panel);
+                sides(area->viewport(), panel,
+                      area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff,
+                      area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, nameOf(area));
         } else {
             for (const QWidget* item : items)
                 inParent(container, item);
@@ -260,6 +264,14 @@ private:
     // An item within its parent's place, clear of the parent's border and title.
     void inParent(const QWidget* parent, const QWidget* item) {
         const Kind kind = kindOf(item);
+        if (kind == Kind::Container &&
+            (item->width() > parent->width() || item->height() > parent->height())) {
+            // A panel larger than its parent, moved by a scroll bar of its own: its controls
+            // within the parent across the directions it does not move in.
+            sides(parent, item, item->width() > parent->width(), item->height() > parent->height(),
+                  nameOf(parent));
+            return;
+        }
         const std::vector<QRect> area = translated(kind == Kind::Box || kind == Kind::Container
                                                        ? std::vector<QRect>{item->rect()}
                                                        : shownArea(item, kind),
@@ -284,11 +296,10 @@ private:
                     .arg(nameOf(parent), nameOf(item)));
     }
 
-    // The controls of a scrolled panel within the sides of the view (and its top and bottom
-    // when the view does not scroll up and down).
-    void sides(const QScrollArea* area, const QWidget* panel) {
-        const QWidget* view = area->viewport();
-        const bool scrollsDown = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    // The controls of a scrolled panel within the sides of the view: across the directions
+    // the panel does not scroll in.
+    void sides(const QWidget* view, const QWidget* panel, bool scrollsAcross, bool scrollsDown,
+               const QString& viewName) {
         std::vector<const QWidget*> pending{panel};
         while (!pending.empty()) {
             const QWidget* container = pending.back();
@@ -302,11 +313,11 @@ private:
                 const QPoint at = item->mapTo(view, QPoint(0, 0));
                 for (const QRect& r : translated(shownArea(item, kind), at)) {
                     const bool out =
-                        r.left() < 0 || r.right() >= view->width() ||
+                        (!scrollsAcross && (r.left() < 0 || r.right() >= view->width())) ||
                         (!scrollsDown && (r.top() < 0 || r.bottom() >= view->height()));
                     if (!r.isEmpty() && out) {
                         add(QStringLiteral("cut: %1 by the side of the view of %2")
-                                .arg(nameOf(item), nameOf(area)));
+                                .arg(nameOf(item), viewName));
                         break;
                     }
                 }
@@ -322,7 +333,8 @@ private:
             return;
         const std::vector<QRect> la = translated(shownArea(lower, lk), lower->pos());
         const std::vector<QRect> ua = translated(shownArea(upper, uk), upper->pos());
-        // Two bordered boxes side by side may share the line between them.
+        // Two bordered boxes, or boxes and text boxes, side by side may share the line
+        // between them.
         const int shared = std::max(borderWidth(lower), borderWidth(upper));
         if (const QRect both = lower->geometry().intersected(upper->geometry());
             borderWidth(lower) > 0 && borderWidth(upper) > 0 &&

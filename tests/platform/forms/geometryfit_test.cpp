@@ -84,6 +84,12 @@ TEST(GeometryFit, NamesEachFaultAndLeavesSoundLayoutsAlone) {
              auto* box = make<QLabel>(&w, "Label3", QRect(10, 200, 300, 60));
              box->setFrameShape(QFrame::Box);
              make<QPushButton>(&w, "cmdSaveExit", QRect(20, 210, 100, 25), "Save/Exit");
+             // Value boxes and text boxes in a row share the line between them.
+             for (int i = 0; i < 3; ++i) {
+                 auto* value = make<QLabel>(&w, "lblValue", QRect(320, 100 + 16 * i, 70, 17), "42");
+                 value->setFrameShape(QFrame::Box);
+                 make<QLineEdit>(&w, "TextDigit", QRect(320 + 24 * i, 160, 25, 21), "9");
+             }
          },
          {}},
         {"a check box under a scroll bar above it",
@@ -112,6 +118,15 @@ TEST(GeometryFit, NamesEachFaultAndLeavesSoundLayoutsAlone) {
              make<QPushButton>(&w, "cmdSaveExit", QRect(10, 150, 100, 25), "Save/Exit");
          },
          {"covered: PictureFrame under cmdSaveExit"}},
+        {"the controls of a panel moved by hand, across its parent's sides",
+         [](QWidget& w) {
+             auto* view = make<QWidget>(&w, "PictureFrame5", QRect(10, 10, 200, 100));
+             auto* strip = make<QWidget>(view, "PictureContent5", QRect(-50, 20, 1000, 100));
+             make<QLineEdit>(strip, "Text1", QRect(60, 10, 60, 22));
+             make<QLineEdit>(strip, "Text2", QRect(500, 10, 60, 22));
+             make<QLineEdit>(strip, "Text3", QRect(60, 70, 60, 22));
+         },
+         {"cut: Text3 by the side of the view of PictureFrame5"}},
         {"a control past its parent's edge",
          [](QWidget& w) { make<QComboBox>(&w, "Combo1", QRect(300, 10, 150, 22)); },
          {"cut: Combo1 by the edge of Window"}},
