@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -49,6 +50,9 @@ Kind kindOf(const QWidget* w) {
         return Kind::Box;
     if (const auto* l = qobject_cast<const QLabel*>(w); l && l->frameWidth() > 0)
         return Kind::Box; // a bordered box, its text as its title
+    if (const auto* b = qobject_cast<const QPushButton*>(w);
+        b && !b->isEnabled() && b->text().isEmpty())
+        return Kind::Container; // a picture behind the screen's controls
     if (!qobject_cast<const QAbstractButton*>(w) && captionFit(w))
         return Kind::Caption; // a label, a read-only note
     if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
@@ -144,6 +148,33 @@ QRect buttonMark(const QAbstractButton* b) {
     return b->style()->subElementRect(element, &opt, b);
 }
 
+// A caption's text as it is drawn: a one-line label's words one by one (a gap of blanks in
+// it draws nothing), any other caption as one rectangle; within the control.
+std::vector<QRect> captionWords(const QWidget* w) {
+    const QRect text = captionFit(w)->text;
+    const auto* l = qobject_cast<const QLabel*>(w);
+    if (!l || l->wordWrap() || l->text().contains(QLatin1Char('\n')) ||
+        l->textFormat() == Qt::RichText)
+        return {text.intersected(w->rect())};
+    const QFontMetrics metrics = l->fontMetrics();
+    const QString caption = l->text();
+    std::vector<QRect> words;
+    for (qsizetype i = 0; i < caption.size();) {
+        if (caption[i].isSpace()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < caption.size() && !caption[end].isSpace())
+            ++end;
+        const int left = text.left() + metrics.horizontalAdvance(caption.left(i));
+        const int width = metrics.horizontalAdvance(caption.mid(i, end - i));
+        words.push_back(QRect(left, text.top(), width, text.height()).intersected(w->rect()));
+        i = end;
+    }
+    return words;
+}
+
 // What a widget shows, in its own coordinates: a rule's middle line, a caption's text, a
 // check box's mark and caption, a control's whole place; a box's border and title.
 std::vector<QRect> shownArea(const QWidget* w, Kind kind) {
@@ -165,7 +196,7 @@ std::vector<QRect> shownArea(const QWidget* w, Kind kind) {
         return area;
     }
     case Kind::Caption:
-        return {captionFit(w)->text.intersected(w->rect())};
+        return captionWords(w);
     case Kind::Control:
         if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
             const auto* b = static_cast<const QAbstractButton*>(w);
@@ -325,6 +356,38 @@ private:
         }
     }
 
+    // What a panel or a frame holds, down to the controls, with their areas in the panel's
+    // parent's coordinates as far as the panel shows them.
+    struct Leaf {
+        const QWidget* widget;
+        std::vector<QRect> area;
+    };
+    static std::vector<Leaf> leavesOf(const QWidget* holder, Kind kind) {
+        std::vector<Leaf> leaves;
+        if (!holdsItems(holder, kind) || qobject_cast<const QScrollArea*>(holder))
+            return leaves;
+        const QWidget* parent = holder->parentWidget();
+        const QRect shown = holder->geometry();
+        std::vector<const QWidget*> pending{holder};
+        while (!pending.empty()) {
+            const QWidget* container = pending.back();
+            pending.pop_back();
+            for (const QWidget* item : itemsOf(container)) {
+                const Kind k = kindOf(item);
+                if (holdsItems(item, k) && !qobject_cast<const QScrollArea*>(item))
+                    pending.push_back(item);
+                if (k == Kind::Container)
+                    continue;
+                std::vector<QRect> area =
+                    translated(shownArea(item, k), item->mapTo(parent, QPoint(0, 0)));
+                for (QRect& r : area)
+                    r = r.intersected(shown);
+                leaves.push_back({item, std::move(area)});
+            }
+        }
+        return leaves;
+    }
+
     // Two siblings whose places meet; `upper` is drawn above `lower`.
     void pair(const QWidget* lower, const QWidget* upper) {
         const Kind lk = kindOf(lower);
@@ -345,8 +408,13 @@ private:
             const QWidget* line = lowerIsLine ? lower : upper;
             const QWidget* other = lowerIsLine ? upper : lower;
             const Kind ok = lowerIsLine ? uk : lk;
+            const std::vector<QRect>& lineArea = lowerIsLine ? la : ua;
             if (ok != Kind::Line && meet(la, ua))
                 add(QStringLiteral("line: %1 runs through %2").arg(nameOf(line), nameOf(other)));
+            for (const Leaf& leaf : leavesOf(other, ok))
+                if (meet(leaf.area, lineArea))
+                    add(QStringLiteral("line: %1 runs through %2")
+                            .arg(nameOf(line), nameOf(leaf.widget)));
             return;
         }
         if (lk == Kind::Box || uk == Kind::Box) {
@@ -354,7 +422,12 @@ private:
             return;
         }
         if (lk == Kind::Container) {
-            return; // a plain panel below draws nothing
+            // A plain panel below draws nothing; what it holds may lie under the control.
+            for (const Leaf& leaf : leavesOf(lower, lk))
+                if (paintsOver(upper) ? meet(leaf.area, upper->geometry()) : meet(leaf.area, ua))
+                    add(QStringLiteral("covered: %1 under %2")
+                            .arg(nameOf(leaf.widget), nameOf(upper)));
+            return;
         }
         if (uk == Kind::Container) {
             // A plain panel above takes the clicks of what lies under it.

@@ -138,6 +138,14 @@ TEST(GeometryFit, NamesEachFaultAndLeavesSoundLayoutsAlone) {
              rule(&w, "Line2", QRect(10, 49, 380, 2))->lower();
          },
          {"line: Line1 runs through Label1", "line: Line2 runs through Check1"}},
+        {"a rule across a panel, through a caption the panel holds",
+         [](QWidget& w) {
+             rule(&w, "Line1", QRect(10, 24, 380, 2));
+             auto* view = make<QWidget>(&w, "PictureFrame5", QRect(100, 0, 250, 100));
+             make<QLabel>(view, "Label1", QRect(10, 10, 200, 30), "Oil Change and\nFilter:");
+             make<QLabel>(view, "Label2", QRect(10, 60, 200, 20), "Days:");
+         },
+         {"line: Line1 runs through Label1"}},
         {"a frame's title over the check box inside it, its border through a box",
          [](QWidget& w) {
              auto* frame =
