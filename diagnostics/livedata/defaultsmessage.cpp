@@ -2,9 +2,7 @@
 
 #include "forms/twips.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 namespace tvx3::livedata {
@@ -30,8 +28,7 @@ defaults_message::defaults_message(QWidget* parent, std::function<void()> clearS
 }
 
 void defaults_message::Form_Load() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    platform::centreOnScreen(this);
     Timer1_->start();
     show();
 }

@@ -8,14 +8,13 @@
 #include "session/sessionstate.h"
 
 #include "forms/hourglass.h"
+#include "forms/twips.h"
 
 #include "screens/hub.h"
 
 #include <QCloseEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 
 #include <optional>
 
@@ -72,8 +71,7 @@ MaintReset::MaintReset(MDIMain& main, QWidget* parent) : QDialog(parent), main_(
     Command20_->setFont(arial(9.75));
     screens::place(Command20_, {2400, 4080, 1935, ButtonHeight});
     connect(Command20_, &QPushButton::clicked, this, &MaintReset::Command20_Click);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::centreOnScreen(this);
 }
 
 bool MaintReset::Confirm_Reset(const QString& caption) {

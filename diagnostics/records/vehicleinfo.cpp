@@ -52,7 +52,12 @@ struct Line {
     int x;
     int row;
     const char* value = nullptr;
+    int captionWidth = 2100; // the value label stands beside the caption, to the page's edge
+    int valueWidth = 1500;
 };
+
+// The page's right edge inside the left frame.
+constexpr int PageRight = 7455;
 
 constexpr Line Lines[] = {
     {"E1", "EECU Software Version:", 360, 240, "Label16(2)"},
@@ -66,7 +71,7 @@ constexpr Line Lines[] = {
     {"V2", "VECU Data File No.:", 3600, 480, "Label16(8)"},
     {"V3", "VECU Serial No.:", 3600, 720, "Label16(9)"},
     {"V4", "Vehicle Serial No.:", 3600, 960, "Label16(11)"},
-    {"V5", "Vehicle Identification:", 3600, 1200, "Label16(10)"},
+    {"V5", "Vehicle Identification:", 3600, 1200, "Label16(10)", 2100, PageRight - 5700},
     {"V6", "Unit Number:", 3600, 1440, "Label16(12)"},
     {"V7", "Engine:", 3600, 1680},
     {"O1", "Transmission Temp. Src:", 240, 2640, "Label16(13)"},
@@ -91,11 +96,12 @@ constexpr Line Lines[] = {
     {"O20", "Max High Idle Speed:", 3960, 3360, "Label16(21)"},
     {"O21", "Governor Cut-in Speed:", 3960, 3600, "Label16(22)"},
     {"O22", "Governor Type:", 3960, 3840, "Label16(25)"},
-    {"O23", "Use J1939 Tail Shaft Spd forVeh Spd:", 3960, 4080, "Label16(23)"},
+    {"O23", "Use J1939 Tail Shaft Spd forVeh Spd:", 3960, 4080, "Label16(23)", 2805,
+     PageRight - 6765},
     {"O24", "Smart Fan Installed:", 3960, 4320, "Label16(24)"},
     {"O25", "Brake Pad Sensors:", 3960, 4560},
     {"O26", "Maintenance Lamp:", 3960, 4800},
-    {"O27", "Enable Cruise with Vorad Fault:", 3960, 5040, "lblVoradYes"},
+    {"O27", "Enable Cruise with Vorad Fault:", 3960, 5040, "lblVoradYes", 2325, PageRight - 6285},
     {"O28", "5th Wheel/Air Suspension:", 3960, 5280},
     {"O29", "Ultrashift Transmission:", 3960, 5520},
     {"O30", "", 4200, 5760},
@@ -215,10 +221,10 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     }
     for (const Line& l : Lines) {
         auto* caption = placed<QLabel>(left, (QString("cap") + l.item).toLatin1().constData(),
-                                       {l.x, l.row, l.value ? 2100 : 3600, 240});
+                                       {l.x, l.row, l.value ? l.captionWidth : 3600, 240});
         caption->setText(l.caption);
         if (l.value)
-            placed<QLabel>(left, l.value, {l.x + 2100, l.row, 1500, 240});
+            placed<QLabel>(left, l.value, {l.x + l.captionWidth, l.row, l.valueWidth, 240});
     }
     if (QLabel* yes = field("O27"))
         yes->setText("Yes");
@@ -236,7 +242,7 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     Back_ = placed<QPushButton>(buttons, "Back", {120, 1080, 1815, 450});
     Back_->setText("Back");
     cmdDrvIncInfo_ = placed<QPushButton>(buttons, "cmdDrvIncInfo", {120, 1920, 1815, 570});
-    cmdDrvIncInfo_->setText("Driver Incentive Information");
+    cmdDrvIncInfo_->setText("Driver Incentive\nInformation"); // on two lines, as it fits
     for (QPushButton* b : {GovernorType_, Back_, cmdDrvIncInfo_})
         b->setFont(buttonFont);
     cmdDrvIncInfo_->hide();

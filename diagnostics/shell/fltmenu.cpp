@@ -63,7 +63,8 @@ constexpr HubRow Rows[] = {
 };
 
 // The controller options in the frame between the buttons, one below the other.
-constexpr screens::TwipsRect Frame1Place{300, 1440, 2295, 3360};
+// 45 twips wider than the form gives it: the longest caption clear of the frame's border.
+constexpr screens::TwipsRect Frame1Place{300, 1440, 2340, 3360};
 constexpr int OptionTop = 360;
 constexpr int OptionPitch = 360;
 

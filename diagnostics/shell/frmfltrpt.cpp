@@ -96,6 +96,7 @@ frmFltRpt::frmFltRpt(MDIMain& main)
     layout->addLayout(buttons);
     gdFaultInfo_->setObjectName("gdFaultInfo");
     gdFaultInfo_->horizontalHeader()->hide();
+    gdFaultInfo_->horizontalHeader()->setMinimumSectionSize(0); // the narrow separator columns
     gdFaultInfo_->verticalHeader()->hide();
     gdFaultInfo_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gdFaultInfo_->setMinimumSize(platform::twipsToPixels(9375), platform::twipsToPixels(5775));

@@ -7,6 +7,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "forms/fonts.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -235,7 +236,7 @@ void MainMenu::buildTitle(QWidget* frame) {
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
     screens::place(title, {0, 0, MainFrame1Place.width, MainFrame1Place.height});
-    auto* sign = new QLabel(QString(QChar(0x00AE)), frame);
+    auto* sign = new QLabel(platform::symbolFaceText("\xD2"), frame); // the registered sign
     sign->setObjectName("lblRegistered");
     QFont symbol("Symbol", 12);
     symbol.setBold(true);

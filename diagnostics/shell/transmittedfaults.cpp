@@ -9,11 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <vector>
@@ -50,10 +48,7 @@ TransmittedFaults::TransmittedFaults(QWidget* parent) : QDialog(parent) {
 }
 
 void TransmittedFaults::Form_Load() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move(r.center() - rect().center());
-    }
+    platform::centreOnScreen(this);
     for (QLabel* l : Label1_)
         l->clear();
     std::size_t next = 0;

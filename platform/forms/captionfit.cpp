@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,13 +147,6 @@ bool placedByLayout(const QWidget* w) {
     return parent && parent->layout() && holds(parent->layout(), w);
 }
 
-// Whether a control paints its whole place, hiding what lies under it.
-bool paintsOver(const QWidget* w) {
-    return w->autoFillBackground() || qobject_cast<const QLineEdit*>(w) ||
-           qobject_cast<const QComboBox*>(w) || qobject_cast<const QPushButton*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w);
-}
-
 // The shown sibling above the control that paints over part of its caption; null when none.
 const QWidget* coveringSibling(const QWidget* w, const QRect& text) {
     const QWidget* parent = w->parentWidget();
@@ -170,6 +164,13 @@ const QWidget* coveringSibling(const QWidget* w, const QRect& text) {
 }
 
 } // namespace
+
+bool paintsOver(const QWidget* w) {
+    return w->autoFillBackground() || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QPushButton*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractSlider*>(w);
+}
 
 std::optional<CaptionFit> captionFit(const QWidget* control) {
     std::optional<CaptionFit> fit;

@@ -38,6 +38,10 @@ std::optional<CaptionFit> captionFit(const QWidget* control);
 // naming the font families that are missing, when one is.
 std::vector<std::string> captionFaults(const QWidget* root);
 
+// Whether a control paints its whole place, hiding what lies under it (a box, a button, a
+// list, a scroll bar, a filled control).
+bool paintsOver(const QWidget* w);
+
 // The families the form faces are mapped to that are not installed, as one text (empty when
 // all are).
 std::string missingFontFamilies();

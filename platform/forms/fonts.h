@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <span>
+#include <string_view>
 
 namespace platform {
 
@@ -11,8 +14,13 @@ struct FaceSubstitute {
 };
 
 // Every face the forms name: MS Sans Serif and Arial by Liberation Sans, Times New Roman by
-// Liberation Serif, Courier New by Liberation Mono.
+// Liberation Serif, Courier New by Liberation Mono, Symbol by Liberation Serif (its captions
+// given as what they stand for: symbolFaceText).
 std::span<const FaceSubstitute> faceSubstitutes();
+
+// What a caption in the Symbol face stands for: each code mapped to its character ("\xD2",
+// the face's registered sign, is "\u00AE").
+QString symbolFaceText(std::string_view codes);
 
 // The forms' default font: MS Sans Serif 8.25 pt.
 inline constexpr const char* DefaultFace = "MS Sans Serif";

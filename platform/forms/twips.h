@@ -20,4 +20,7 @@ constexpr int pixelsToTwips(int pixels) {
 // Places and sizes the widget (within its parent, or on the screen for a window).
 void setGeometryTwips(QWidget* widget, int left, int top, int width, int height);
 
+// Moves a window to the middle of the primary screen, at its present size.
+void centreOnScreen(QWidget* window);
+
 } // namespace platform

@@ -277,6 +277,7 @@ FrameLayout CDEECU::frameLayout() {
     layout.height = 6885;
     layout.engineHeader = true;
     FramePanel panel;
+    panel.top = 2400; // clear of the buttons' boxes at 5640
     panel.height = 3135;
     panel.contentHeight = 6495;
     panel.helper = true;

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace qwl3::engine {
 
@@ -43,8 +42,7 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
     setWindowTitle(Title);
     setModal(true);
     platform::setGeometryTwips(this, 0, 0, 4935, 2040);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::centreOnScreen(this);
     frame_ = new QGroupBox("Please enter Actual Trip Fuel consumption:", this);
     QGroupBox* frame = frame_;
     frame->setObjectName("Frame1");

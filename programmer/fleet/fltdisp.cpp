@@ -95,7 +95,7 @@ constexpr Twips listCaptionAt(int i) {
     return {ListLeft, row(2 * i), 3300, 315};
 }
 constexpr Twips listAt(int i) {
-    return {ListLeft, row(2 * i + 1), 2400, 315};
+    return {ListLeft, row(2 * i + 1), 2700, 315};
 }
 
 const ControlSpec Controls[] = {
@@ -187,7 +187,7 @@ const ControlSpec Controls[] = {
     check("Check13", nullptr, "Frame5", wide(5)),
     check("Check6", "Blackout enabled:", nullptr, {5040, 7320, 3000, 315},
           "Enables the Blackout Start and Stop Times.", 12),
-    frame("Frame2", "Blackout Options:", {5040, 7760, 3855, 1695}),
+    frame("Frame2", "Blackout Options:", {5040, 7760, 3855, 1755}),
     label("Label2", "Alert blackout start time:  (local time)", "Frame2", {120, row(0), 3600, 315}),
     list("Combo2", "Frame2", {120, row(1), 1800, 315}),
     label("Label3", "Alert blackout stop time:  (local time)", "Frame2", {120, row(2), 3600, 315}),
@@ -390,7 +390,12 @@ FrameLayout FltDisp::frameLayout() {
     layout.saveTitle = QStringLiteral("Fleet Display and Trip Parameters");
     layout.dataType = 3;
     layout.cancelHelp = QStringLiteral("Return to the Fleet Menu");
-    layout.panel = FramePanel{.contentWidth = 9000, .contentHeight = 13500};
+    layout.panel = FramePanel{.top = 2400,
+                              .width = 9015,
+                              .height = 3135,
+                              .contentWidth = 9000,
+                              .contentHeight = 13500,
+                              .barLeft = 9160};
     return layout;
 }
 

@@ -183,8 +183,12 @@ FrameLayout FltEvent::frameLayout() {
     layout.saveTitle = QStringLiteral("Fleet Driver Event Settings");
     layout.dataType = 3;
     layout.cancelHelp = QStringLiteral("Return to the Fleet Menu");
-    layout.panel =
-        FramePanel{.top = 2400, .height = 3015, .contentWidth = 9000, .contentHeight = 6735};
+    layout.panel = FramePanel{.top = 2400,
+                              .width = 9015,
+                              .height = 3015,
+                              .contentWidth = 9000,
+                              .contentHeight = 6735,
+                              .barLeft = 9160};
     return layout;
 }
 

@@ -177,8 +177,12 @@ FrameLayout FltTrig::frameLayout() {
     layout.saveTitle = QStringLiteral("Fleet Log Triggers and Filter Parameters");
     layout.dataType = 3;
     layout.cancelHelp = QStringLiteral("Return to the Fleet Menu");
-    layout.panel =
-        FramePanel{.top = 2400, .height = 3135, .contentWidth = 9000, .contentHeight = 6975};
+    layout.panel = FramePanel{.top = 2400,
+                              .width = 9015,
+                              .height = 3135,
+                              .contentWidth = 9000,
+                              .contentHeight = 6975,
+                              .barLeft = 9160};
     layout.loadingInPanel = NoticePlace{2640, 960};
     layout.savingInPanel = NoticePlace{2640, 960};
     return layout;

@@ -48,7 +48,7 @@ EditOwnerStg::EditOwnerStg(QWidget* mainWindow, QWidget* menu)
     text_->setObjectName("Text6");
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setFont(QFont("Courier New", 10));
-    platform::setGeometryTwips(text_, 360, 2760, 8775, 2535);
+    platform::setGeometryTwips(text_, 360, 2775, 8775, 2520); // clear of the rule at 2760
     addWorkingWidget(text_);
     connect(text_, &QPlainTextEdit::textChanged, this, &EditOwnerStg::limitText);
 }

@@ -52,10 +52,13 @@ std::filesystem::path FrmOxdRmon::programFile() {
 }
 
 FrmOxdRmon::FrmOxdRmon(QWidget* mainWindow, QWidget* hub, std::filesystem::path file)
-    : QDialog(mainWindow, Qt::Widget), file_(std::move(file)), hub_(hub) {
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                              Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      file_(std::move(file)), hub_(hub) {
     setObjectName("frmOXDRMON");
     setWindowTitle("Show Parameters on OXD   (valid  only if OXD installed)");
-    place(this, 1485, 1530, 8025, 5880);
+    place(this, 1485, 1530, 8025, 5880); // from the screen's top left
+    setFixedSize(size());
     platform::setHelpContextId(this, 219);
 
     QFont title = font();

@@ -26,6 +26,7 @@ DefaultsDialog::DefaultsDialog(QWidget* parent, QLineEdit* helpLine, const QStri
     setMouseTracking(true);
     platform::setGeometryTwips(this, 0, 0, 4200, 2145);
     setFixedSize(size());
+    platform::centreOnScreen(this);
 
     frame_ = new QGroupBox(this);
     frame_->setObjectName("Frame1");
@@ -35,7 +36,7 @@ DefaultsDialog::DefaultsDialog(QWidget* parent, QLineEdit* helpLine, const QStri
     for (const DefaultsOption& o : options) {
         auto* button = new QRadioButton(QString::fromUtf8(o.caption), frame_);
         button->setObjectName(o.name);
-        platform::setGeometryTwips(button, 720, o.top, 2775, 255);
+        platform::setGeometryTwips(button, 720, o.top, o.width, 255);
         options_.push_back(button);
     }
     setDefaults_ = new QPushButton("Set Defaults", frame_);

@@ -17,6 +17,7 @@ struct DefaultsOption {
     const char* name;
     const char* caption;
     int top; // twips, inside the frame
+    int width = 2775;
 };
 
 // A fixed-size defaults dialog: a frame of exclusive options, "Set Defaults" (default button)

@@ -39,6 +39,7 @@ Form11::Form11(QWidget* parent, const QString& caption, double proposed, QLineEd
     setMouseTracking(true);
     platform::setGeometryTwips(this, 0, 0, 4590, 2265);
     setFixedSize(size());
+    platform::centreOnScreen(this);
 
     QString item = caption;
     item.replace("&&", "&");

@@ -5,8 +5,8 @@ namespace qwl3::maintenance {
 namespace {
 
 constexpr DefaultsOption ShortHaulOptions[] = {
-    {"optSHType1", "Short Haul Type 1 Defaults", 480},
-    {"optSHType2", "Short Haul Type 2 Defaults", 960},
+    {"optSHType1", "Short Haul Type 1 Defaults", 480, 2295},
+    {"optSHType2", "Short Haul Type 2 Defaults", 960, 2295},
 };
 
 } // namespace

@@ -134,6 +134,14 @@ MMonitor::MMonitor(QWidget* mainWindow, QWidget* menu)
     control<QLabel>("Label2")->setText(
         QString::fromStdString("Distance:  (" + context_.units.names.Distance + ")"));
     buildStrip();
+    // The title's line stops short of the strip; the notices stand in the middle of the
+    // strip's frame; the help line is 495 high.
+    if (auto* line = findChild<QFrame*>("Line1", Qt::FindDirectChildrenOnly))
+        platform::setGeometryTwips(line, 240, 375, 2520 - 240, 15);
+    for (QLabel* notice : {LoadingLabel(), SavingLabel()})
+        platform::setGeometryTwips(notice, 2520 + (6855 - 3855) / 2, (StripHeight - 855) / 2, 3855,
+                                   855);
+    platform::setGeometryTwips(SSPanel1(), 120, 6120, 9255, 495);
     defaults_ = new QPushButton("Load Defaults", this);
     defaults_->setObjectName("cmdDefaults");
     defaults_->setEnabled(false);

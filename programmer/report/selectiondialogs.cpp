@@ -6,10 +6,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace qwl3::report {
 
@@ -39,10 +37,7 @@ void prepareDialog(QDialog* dialog, const char* name, const QString& caption, in
                            Qt::CustomizeWindowHint);
     dialog->setFont(QFont(QStringLiteral("Arial"), 8));
     dialog->setFixedSize(platform::twipsToPixels(width), platform::twipsToPixels(height));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        dialog->move((area.width() - dialog->width()) / 2, (area.height() - dialog->height()) / 2);
-    }
+    platform::centreOnScreen(dialog);
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top) {

@@ -13,17 +13,18 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QTime>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace qwl3 {
 
@@ -62,10 +63,7 @@ Form15::Form15(QWidget* parent) : QDialog(parent) {
     const int w = platform::twipsToPixels(3405);
     const int h = platform::twipsToPixels(3825);
     setFixedSize(w, h);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move(r.x() + (r.width() - w) / 2, r.y() + (r.height() - h) / 2);
-    }
+    platform::centreOnScreen(this);
 
     auto* frame2 = new QFrame(this);
     frame2->setObjectName("Frame2");
@@ -172,6 +170,10 @@ void Form15::Form_Activate() {
     text_[3]->setText(QString::number(now.month));
     text_[4]->setText(twoDigits(now.day));
     text_[5]->setText(twoDigits(now.year - 2000));
+    // The entry that took the focus while the dialog opened keeps its whole text selected.
+    if (auto* box = qobject_cast<QLineEdit*>(focusWidget());
+        box && std::find(text_.begin(), text_.end(), box) != text_.end())
+        box->selectAll();
 }
 
 void Form15::Timer2_Timer() {
@@ -350,6 +352,14 @@ bool Form15::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (box && event->type() == QEvent::FocusIn) {
         QTimer::singleShot(0, box, &QLineEdit::selectAll);
+        // A click that gives the focus selects the whole text once the button is released
+        // (the press and a move before the release set the cursor).
+        clickFocused_ =
+            static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason ? box : nullptr;
+    } else if (box && event->type() == QEvent::MouseButtonRelease && box == clickFocused_) {
+        clickFocused_ = nullptr;
+        if (!box->hasSelectedText())
+            box->selectAll();
     } else if (box && event->type() == QEvent::FocusOut) {
         if (box == text_[3])
             CheckMonth();

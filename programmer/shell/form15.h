@@ -55,6 +55,7 @@ private:
     bool dateByteCarriesEntry() const;
 
     std::array<QLineEdit*, 6> text_{};
+    QLineEdit* clickFocused_ = nullptr; // the entry a click gave the focus, until released
     QLabel* label8_;
     QPushButton* command1_;
     QPushButton* command2_;

@@ -6,8 +6,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
+
+#include <algorithm>
 
 namespace qwl3 {
 
@@ -60,6 +65,31 @@ void hubKeys(QWidget* hub, QPushButton* escapeButton, std::function<void()> onEs
     }
 }
 
+QPixmap toolLogo(QSize size) {
+    QPixmap logo(size);
+    logo.fill(Qt::transparent);
+    QPainter painter(&logo);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = QRectF(logo.rect()).adjusted(1, 1, -1, -1);
+    const qreal corner = plate.height() / 5;
+    painter.setPen(QPen(QColor(0x9c, 0xb4, 0xd0), 1.5));
+    painter.setBrush(QColor(0x1f, 0x3a, 0x5f));
+    painter.drawRoundedRect(plate, corner, corner);
+    // A stripe under the name.
+    const qreal stripe = plate.top() + plate.height() * 0.72;
+    painter.setPen(QPen(QColor(0xe0, 0x8a, 0x1e), std::max<qreal>(2, plate.height() / 14)));
+    painter.drawLine(QPointF(plate.left() + corner, stripe),
+                     QPointF(plate.right() - corner, stripe));
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(std::max(8, int(plate.height() * 0.38)));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(plate.left(), plate.top(), plate.width(), stripe - plate.top()),
+                     Qt::AlignCenter, QStringLiteral("K-DOR III"));
+    return logo;
+}
+
 QString hubTitle() {
     return QStringLiteral("K-DOR") + QChar(174) + QStringLiteral(" III OMBRELL");
 }
@@ -78,6 +108,7 @@ QLabel* hubBanner(QWidget* hub, const char* titleName, const QString& title, int
     auto* picture = new QLabel(hub);
     picture->setObjectName("Picture1");
     platform::setGeometryTwips(picture, 7320, 120, pictureWidth, pictureHeight);
+    picture->setPixmap(toolLogo(picture->size()));
     return boxLabel(hub, "Label2", 120, 1080, 9255, frameHeight);
 }
 
@@ -88,6 +119,7 @@ QLabel* hubHeading(QWidget* hub, const char* name, const QString& text, int widt
     font.setPointSizeF(9.75);
     font.setBold(true);
     heading->setFont(font);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop); // above the line that crosses its box
     platform::setGeometryTwips(heading, 240, 1200, width, height);
     auto* line = new QFrame(hub);
     line->setObjectName("Line1");

@@ -3,6 +3,8 @@
 #include "screens/hub.h"
 #include "screens/registry.h"
 
+#include <QPixmap>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -38,6 +40,9 @@ QLineEdit* hubHelpLine(QWidget* hub, int left, int top, int width, int height);
 // button, or defaultButton when no button has the focus, while it is enabled and visible.
 void hubKeys(QWidget* hub, QPushButton* escapeButton, std::function<void()> onEscape,
              QPushButton* defaultButton);
+
+// The tools' own logo in Picture1 of the hubs: the name on a plate, drawn at the size given.
+QPixmap toolLogo(QSize size);
 
 // The hubs' title "K-DOR(R) III OMBRELL".
 QString hubTitle();

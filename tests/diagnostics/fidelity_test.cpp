@@ -15,6 +15,7 @@
 #include "forms/help.h"
 #include "forms/twips.h"
 
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPalette>
@@ -194,6 +195,7 @@ TEST_F(MainWindowFidelity, MainMenuTitleGrimboAndFrame) {
     EXPECT_EQ(title->text(), "K-DOR    III Sendral");
     EXPECT_EQ(sign->text(), QString(QChar(0x00AE)));
     EXPECT_EQ(sign->font().family(), "Symbol");
+    EXPECT_EQ(QFontInfo(sign->font()).family(), "Liberation Serif");
     const QFontMetrics m(title->font());
     const int textLeft = title->x() + (title->width() - m.horizontalAdvance(title->text())) / 2;
     const int gapLeft = textLeft + m.horizontalAdvance("K-DOR");

@@ -3,6 +3,8 @@
 #include "fault_reporter_truck.h"
 #include "tvx3_fixture.h"
 
+#include "forms/twips.h"
+
 #include "hub_check.h"
 
 #include "diagnostics/shell/defaultcontroller.h"
@@ -131,6 +133,10 @@ TEST_F(FaultReporter, OccurrenceRecordsNewestFirstWithTextsAndValues) {
     EXPECT_EQ(s->windowTitle(), "Ravoror Fault Reporter - Occurrence Mode");
     EXPECT_EQ(tvx3::programData().FltRptMode, 1);
     EXPECT_EQ(s->displayOrder(), (tvx3::DisplayOrder{3, 2, 0, 1}));
+    // The caption column, the record columns and the 45-twip separators between them.
+    const int widths[] = {2000, 2500, 45, 2500, 45, 2500, 45, 2500};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(grid()->columnWidth(c), platform::twipsToPixels(widths[c])) << "column " << c;
     const auto on = linkMessages();
     ASSERT_GE(on.size(), 2u);
     EXPECT_EQ(std::vector(on.end() - 2, on.end()),

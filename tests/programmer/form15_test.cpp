@@ -200,6 +200,32 @@ TEST_F(ClockScreen, EntryChecks) {
     form.Command2_Click();
 }
 
+// An entry that gets the focus holds its whole text selected: the one focused while the
+// dialog opened (its text filled after the focus came), by Tab, and by a click.
+TEST_F(ClockScreen, EntrySelectsItsWholeTextOnFocus) {
+    connectedShell();
+    qwl3::Form15 form;
+    form.entry(0)->setFocus();
+    open(form);
+    QApplication::setActiveWindow(&form);
+    const auto wholeSelected = [](QLineEdit* box) {
+        return !box->text().isEmpty() && box->selectedText() == box->text();
+    };
+    ASSERT_TRUE(waitUntil([&] { return form.entry(0)->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return wholeSelected(form.entry(0)); }))
+        << "selected: " << form.entry(0)->selectedText().toStdString();
+    QTest::keyClick(form.entry(0), Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return wholeSelected(form.entry(1)); }));
+    QLineEdit* day = form.entry(4);
+    QTest::mousePress(day, Qt::LeftButton, {}, QPoint(2, day->height() / 2));
+    QTest::mouseMove(day, QPoint(4, day->height() / 2));
+    QTest::mouseRelease(day, Qt::LeftButton, {}, QPoint(4, day->height() / 2));
+    EXPECT_TRUE(day->hasFocus());
+    EXPECT_TRUE(waitUntil([&] { return wholeSelected(day); }))
+        << "selected: " << day->selectedText().toStdString();
+    form.Command2_Click();
+}
+
 TEST_F(ClockScreen, ShowsTheTruckClockInLocalTimeRunningOn) {
     // 2031-07-01 12:00:00 UTC is 09:30:00 in Newfoundland daylight time.
     controller(142)->setClock(1940673600, false);

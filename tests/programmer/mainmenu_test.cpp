@@ -9,12 +9,14 @@
 
 #include "forms/captionfit.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <array>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -87,6 +89,17 @@ TEST_P(MainMenuLayouts, LinesFlagsAndButtonsFollowTheOptionTable) {
     for (const std::string& f : platform::captionFaults(menu))
         faults += f + "\n";
     EXPECT_EQ(faults, "");
+    // Picture1 shows the tools' logo over its whole place.
+    auto* picture = menu->findChild<QLabel*>("Picture1");
+    ASSERT_NE(picture, nullptr);
+    const QImage logo = picture->pixmap().toImage();
+    ASSERT_EQ(logo.size(), picture->size());
+    std::set<QRgb> colours;
+    for (int y = 0; y < logo.height(); y += 2)
+        for (int x = 0; x < logo.width(); x += 2)
+            colours.insert(logo.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << "a drawn logo, not an empty picture";
+    EXPECT_NE(logo.pixel(logo.width() / 2, logo.height() / 2), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

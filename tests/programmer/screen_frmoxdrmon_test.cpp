@@ -125,6 +125,10 @@ TEST_F(OxdListScreen, ShowsTheFileSortedAndTheStoredCodesWithAnUnknownKept) {
                            "Page One", "Road Speed", "Small Code", "Top Code"}));
     EXPECT_EQ(texts(screen->chosen()), (QStringList{"Hand Throttle Speed", "Unknown (code 777)"}));
     EXPECT_TRUE(msgBoxes->shown().empty());
+    // A fixed dialog of its own at its place on the screen, not a child in the main window.
+    EXPECT_TRUE(screen->isWindow());
+    EXPECT_EQ(screen->minimumSize(), screen->maximumSize());
+    EXPECT_EQ(screen->geometry(), QRect(1485 / 15, 1530 / 15, 8025 / 15, 5880 / 15));
     // Unchanged: the same 20 bytes back, the table saved, the link left open.
     const std::size_t savesBefore = side(142)->saves().size();
     ASSERT_TRUE(closeBy(screen->cmdSave(), screen));

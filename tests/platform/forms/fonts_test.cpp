@@ -51,10 +51,9 @@ TEST(FormFonts, EachFaceResolvesToItsMetricFamily) {
         const char* face;
         const char* family;
     } cases[] = {
-        {"MS Sans Serif", "Liberation Sans"},
-        {"Arial", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
+        {"MS Sans Serif", "Liberation Sans"},    {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+        {"Symbol", "Liberation Serif"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
@@ -71,6 +70,25 @@ TEST(FormFonts, EachFaceResolvesToItsMetricFamily) {
             faceSubstitutes().begin(), faceSubstitutes().end(), [&](const FaceSubstitute& s) {
                 return std::string(s.face) == c.face && std::string(s.family) == c.family;
             }));
+    }
+}
+
+// A caption in the Symbol face shows what its codes stand for, not the Latin letters of the
+// same codes.
+TEST(FormFonts, SymbolFaceCodesShowWhatTheyStandFor) {
+    const struct {
+        const char* codes;
+        const char16_t* shown;
+    } cases[] = {
+        {"\xD2", u"\u00AE"},                     // registered sign
+        {"\xE2\xE3\xE4", u"\u00AE\u00A9\u2122"}, // the sans-serif signs
+        {"\xAE", u"\u2192"},                     // an arrow, not the Latin-1 registered sign
+        {"aAp ", u"\u03B1\u0391\u03C0 "},
+        {"\xB0\xB1", u"\u00B0\u00B1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codes);
+        EXPECT_EQ(symbolFaceText(c.codes), QString::fromUtf16(c.shown));
     }
 }
 

@@ -1,0 +1,63 @@
+// Every screen TVX3 registers, opened against the simulated truck: no control covered, cut or
+// crossed by a line, no value wider than its box, at each scroll position; every caption whole.
+#include "tvx3_fixture.h"
+
+#include "forms/captionfit.h"
+#include "forms/geometryfit.h"
+
+#include <string>
+#include <vector>
+
+using namespace tvx3test;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& faults) {
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    return all;
+}
+
+} // namespace
+
+class Layout : public Tvx3Truck {
+protected:
+    // The faults of the current screen once its reads are done and it is laid out.
+    std::vector<std::string> currentFaults() {
+        QCoreApplication::processEvents();
+        waitFor([] { return QApplication::overrideCursor() == nullptr; }); // reads done
+        QCoreApplication::sendPostedEvents();
+        std::vector<std::string> faults =
+            platform::geometryFaultsWhileScrolling(window->currentScreen());
+        for (std::string& f : platform::captionFaults(window->currentScreen()))
+            faults.push_back(std::move(f));
+        return faults;
+    }
+};
+
+TEST_F(Layout, EveryRegisteredScreenIsClear) {
+    started();
+    {
+        SCOPED_TRACE("MainMenu");
+        const std::vector<std::string> faults = currentFaults();
+        EXPECT_TRUE(faults.empty()) << joined(faults);
+    }
+    const std::vector<std::string> commands = window->screenRegistry().commands();
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(window->open(command));
+        const std::vector<std::string> faults = currentFaults();
+        EXPECT_TRUE(faults.empty()) << joined(faults);
+        window->showMainMenu();
+    }
+    for (const auto& [name, show] : std::vector<std::pair<const char*, void (tvx3::MDIMain::*)()>>{
+             {"frmFltRpt", &tvx3::MDIMain::showFltRpt}}) {
+        SCOPED_TRACE(name);
+        (window.get()->*show)();
+        const std::vector<std::string> faults = currentFaults();
+        EXPECT_TRUE(faults.empty()) << joined(faults);
+        window->showMainMenu();
+    }
+}
