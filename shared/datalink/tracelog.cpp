@@ -170,6 +170,13 @@ std::span<const std::uint8_t> TraceFilter::traceable(std::span<const std::uint8_
     return m;
 }
 
+std::string framingLine(const platform::j1708::FramingCounts& c) {
+    return "Serial framing: " + std::to_string(c.runs) + " runs, " + std::to_string(c.messages) +
+           " messages, " + std::to_string(c.guessedCuts) + " cut on a guess, " +
+           std::to_string(c.guessedWhole) + " kept whole on a guess, " + std::to_string(c.dropped) +
+           " dropped" + lineEnd;
+}
+
 void writeSocketLog(std::string_view text) {
     append(socketLogName, dateText(now()) + std::string(text));
 }

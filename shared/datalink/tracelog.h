@@ -6,6 +6,7 @@
 // needed; a log that cannot be written is skipped. Lines end in CR LF.
 
 #include "clock/clock.h"
+#include "serialdrv/framing.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,10 @@ private:
     Read read_ = Read::none;
     bool secretWrite_ = false;
 };
+
+// The serial line's framing figures as one line of text for a trace: "Serial framing: 12
+// runs, 14 messages, 2 cut on a guess, 1 kept whole on a guess, 0 dropped" and the line end.
+std::string framingLine(const platform::j1708::FramingCounts& counts);
 
 // wkernel.log: the date text, then the text.
 void writeSocketLog(std::string_view text);

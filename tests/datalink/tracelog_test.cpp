@@ -68,6 +68,12 @@ TEST(TraceLines, PasswordExchangesLeaveOutTheirData) {
     }
 }
 
+TEST(TraceLines, FramingFigures) {
+    EXPECT_EQ(tracelog::framingLine({12, 14, 2, 1, 0}),
+              "Serial framing: 12 runs, 14 messages, 2 cut on a guess, 1 kept whole on a guess, "
+              "0 dropped\r\n");
+}
+
 // The session's exchanges around the driver ID table (directory entry 246, controller table
 // 93 here), as the tool sends and receives them.
 TEST(TraceLines, TheDriverIdTableLeavesOutItsData) {
