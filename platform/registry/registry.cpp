@@ -39,8 +39,10 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&&) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
     // Closes now and reports whether that worked.
@@ -55,7 +57,15 @@ std::string sizeText(std::uintmax_t bytes) {
 }
 
 [[noreturn]] void tooLarge(const fs::path& file, std::uintmax_t bytes) {
-    throw RegistryError("settings file too large: " + file.string() + " (" + sizeText(bytes) + ")");
+    throw RegistryError("settings file too large: " + file.string() + " (" + sizeText(bytes) +
+                        "); remove keys or values that are no longer needed");
+}
+
+// A file that reads in but whose written form would not fit: no change could be saved.
+[[noreturn]] void tooLargeWhenSaved(const fs::path& file, std::uintmax_t bytes) {
+    throw RegistryError("settings file too large: " + file.string() + " would take " +
+                        sizeText(bytes) +
+                        ", when saved; remove keys or values that are no longer needed");
 }
 
 // What tells one version of the store file from another: a writer replaces the file (a new
@@ -90,7 +100,7 @@ bool settled(const struct stat& st) {
 // long as its file keeps its identity. Shared by every Registry object and thread.
 class ParsedStores {
 public:
-    std::shared_ptr<const regstore::Key> find(const fs::path& file, const FileIdentity& id) {
+    std::shared_ptr<const regstore::Store> find(const fs::path& file, const FileIdentity& id) {
         std::lock_guard lock(mutex_);
         for (auto& e : entries_) {
             if (e.file == file && e.identity == id) {
@@ -102,7 +112,7 @@ public:
     }
 
     void keep(const fs::path& file, const FileIdentity& id,
-              std::shared_ptr<const regstore::Key> root) {
+              std::shared_ptr<const regstore::Store> root) {
         std::lock_guard lock(mutex_);
         forgetLocked(file);
         if (entries_.size() == kStores) {
@@ -124,7 +134,7 @@ private:
     struct Entry {
         fs::path file;
         FileIdentity identity;
-        std::shared_ptr<const regstore::Key> root;
+        std::shared_ptr<const regstore::Store> root;
         std::uint64_t lastUse;
     };
 
@@ -163,37 +173,70 @@ std::string readText(const fs::path& file, int fd, std::uintmax_t size) {
     return text;
 }
 
-// The parsed store; an empty tree when there is no file. Only a regular file is read (a
-// FIFO, a device or a folder in its place is refused without blocking), and only up to
-// the size limit. The parsed copy is kept for the next call while the file stays the same.
-std::shared_ptr<const regstore::Key> load(const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
+// An open store file: a regular file (a FIFO, a device or a folder in its place is
+// refused without blocking) within the size limit. Nothing when there is no file.
+struct OpenStore {
+    Fd fd;
+    struct stat st {};
+};
+
+std::optional<OpenStore> openStore(const fs::path& file) {
+    OpenStore open{Fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))};
+    if (open.fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return std::make_shared<const regstore::Key>();
+            return std::nullopt;
         fail(file, "cannot open", errno);
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(open.fd.get(), &open.st) != 0)
         fail(file, "cannot read", errno);
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(open.st.st_mode))
         throw RegistryError("settings file " + file.string() + " is not a regular file");
-    if (static_cast<std::uintmax_t>(st.st_size) > Registry::kMaxFileSize)
-        tooLarge(file, static_cast<std::uintmax_t>(st.st_size));
-    const FileIdentity id(st);
+    if (static_cast<std::uintmax_t>(open.st.st_size) > Registry::kMaxFileSize)
+        tooLarge(file, static_cast<std::uintmax_t>(open.st.st_size));
+    return open;
+}
+
+// Parses the open file. Readers and writers agree on what fits: a store is read only when
+// its written form fits the limit, so that any change that does not make it larger can be
+// saved.
+regstore::Store parseStore(const fs::path& file, const OpenStore& open) {
+    regstore::Store store;
+    {
+        const std::string text =
+            readText(file, open.fd.get(), static_cast<std::uintmax_t>(open.st.st_size));
+        try {
+            store = regstore::parse(text);
+        } catch (const regstore::ParseError& e) {
+            throw RegistryError("damaged settings file " + file.string() + ", line " +
+                                std::to_string(e.line) + ": " + e.what());
+        }
+    }
+    if (const auto saved = regstore::serializedSize(store); saved > Registry::kMaxFileSize)
+        tooLargeWhenSaved(file, saved);
+    return store;
+}
+
+// The parsed store; an empty tree when there is no file. The parsed copy is kept for the
+// next call while the file stays the same.
+std::shared_ptr<const regstore::Store> load(const fs::path& file) {
+    const auto open = openStore(file);
+    if (!open)
+        return std::make_shared<const regstore::Store>();
+    const FileIdentity id(open->st);
     if (auto kept = parsedStores().find(file, id))
         return kept;
-    const std::string text = readText(file, fd.get(), static_cast<std::uintmax_t>(st.st_size));
-    std::shared_ptr<const regstore::Key> root;
-    try {
-        root = std::make_shared<const regstore::Key>(regstore::parse(text));
-    } catch (const regstore::ParseError& e) {
-        throw RegistryError("damaged settings file " + file.string() + ", line " +
-                            std::to_string(e.line) + ": " + e.what());
-    }
-    if (settled(st))
-        parsedStores().keep(file, id, root);
-    return root;
+    auto store = std::make_shared<const regstore::Store>(parseStore(file, *open));
+    if (settled(open->st))
+        parsedStores().keep(file, id, store);
+    return store;
+}
+
+// The store for a writer to change: parsed afresh, the process's parsed copy dropped first,
+// so that only one copy is in memory.
+regstore::Store loadForChange(const fs::path& file) {
+    parsedStores().forget(file);
+    const auto open = openStore(file);
+    return open ? parseStore(file, *open) : regstore::Store();
 }
 
 // False only when the file is surely missing; other failures show up when it is read.
@@ -275,9 +318,6 @@ void removeStaleTemporaries(const fs::path& dir, const fs::path& file) {
 // Replaces the store with `text`: a temporary file in the same folder, flushed to disk, then
 // renamed over the old file.
 void writeFile(const fs::path& file, const std::string& text) {
-    if (text.size() > Registry::kMaxFileSize)
-        throw RegistryError("settings file too large: the change would make " + file.string() +
-                            " " + sizeText(text.size()) + "; nothing was written");
     const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::string pattern = (dir / (temporaryPrefix(file) + "XXXXXX")).string();
     Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -321,11 +361,16 @@ struct Outcome {
 // change. Returns what `change` returned as the call's result.
 template <class Change> bool modify(const fs::path& file, Change change) {
     WriterLock lock(file);
-    regstore::Key root = *load(file);
-    const auto [result, changed] = change(root);
+    regstore::Store store = loadForChange(file);
+    const auto [result, changed] = change(store);
     if (changed) {
-        parsedStores().forget(file);
-        writeFile(file, regstore::serialize(root));
+        const std::string text = regstore::serialize(store);
+        if (text.size() > Registry::kMaxFileSize)
+            throw RegistryError("settings file too large: the change would make " + file.string() +
+                                " " + sizeText(text.size()) +
+                                "; nothing was written. Remove keys or values that are no "
+                                "longer needed to make room");
+        writeFile(file, text);
     }
     return result;
 }
@@ -362,29 +407,31 @@ Registry::Registry(fs::path file) : file_(std::move(file)) {}
 
 namespace {
 
-// The key at `key` in the store, or nullptr; the empty path names no key.
-std::pair<std::shared_ptr<const regstore::Key>, const regstore::Key*>
+// The store and the key at `key` in it, if any; the empty path names no key.
+std::pair<std::shared_ptr<const regstore::Store>, std::optional<regstore::KeyId>>
 loadKey(const fs::path& file, std::string_view key) {
     const auto path = regstore::splitPath(key);
     if (!path || path->empty())
-        return {nullptr, nullptr};
-    auto root = load(file);
-    const regstore::Key* k = regstore::findKey(*root, *path);
-    return {std::move(root), k};
+        return {nullptr, std::nullopt};
+    auto store = load(file);
+    const auto k = regstore::findKey(*store, *path);
+    return {std::move(store), k};
 }
 
 } // namespace
 
 bool Registry::keyExists(std::string_view key) const {
-    return loadKey(file_, key).second != nullptr;
+    return loadKey(file_, key).second.has_value();
 }
 
 std::optional<RegValue> Registry::queryValue(std::string_view key, std::string_view name) const {
-    const auto [root, k] = loadKey(file_, key);
-    const regstore::Value* v = k ? k->value(name) : nullptr;
+    const auto [store, k] = loadKey(file_, key);
+    if (!k)
+        return std::nullopt;
+    const auto v = store->value(*k, name);
     if (!v)
         return std::nullopt;
-    return v->value;
+    return store->valueOf(*v);
 }
 
 std::optional<std::string> Registry::queryString(std::string_view key,
@@ -411,20 +458,20 @@ std::vector<std::string> Registry::subKeys(std::string_view key) const {
     std::vector<std::string> names;
     if (!path)
         return names;
-    const auto root = load(file_);
-    if (const regstore::Key* k = regstore::findKey(*root, *path)) {
-        for (const auto& child : k->children())
-            names.push_back(child.name());
+    const auto store = load(file_);
+    if (const auto k = regstore::findKey(*store, *path)) {
+        for (const auto child : store->children(*k))
+            names.emplace_back(store->name(child));
     }
     return names;
 }
 
 std::vector<std::string> Registry::valueNames(std::string_view key) const {
-    const auto [root, k] = loadKey(file_, key);
+    const auto [store, k] = loadKey(file_, key);
     std::vector<std::string> names;
     if (k) {
-        for (const auto& v : k->values())
-            names.push_back(v.name);
+        for (const auto v : store->values(*k))
+            names.emplace_back(store->valueName(v));
     }
     return names;
 }
@@ -433,10 +480,10 @@ bool Registry::createKey(std::string_view key) {
     const auto path = regstore::splitPath(key);
     if (!path || path->empty())
         return false;
-    return modify(file_, [&](regstore::Key& root) {
-        const bool existed = regstore::findKey(root, *path) != nullptr;
+    return modify(file_, [&](regstore::Store& store) {
+        const bool existed = regstore::findKey(store, *path).has_value();
         if (!existed)
-            regstore::makeKey(root, *path);
+            regstore::makeKey(store, *path);
         return Outcome{true, !existed};
     });
 }
@@ -446,11 +493,11 @@ bool Registry::setValue(std::string_view key, std::string_view name, const RegVa
     // Without a file no key exists: nothing to lock, nothing to create.
     if (!path || path->empty() || !fileExists(file_))
         return false;
-    return modify(file_, [&](regstore::Key& root) {
-        regstore::Key* k = regstore::findKey(root, *path);
+    return modify(file_, [&](regstore::Store& store) {
+        const auto k = regstore::findKey(store, *path);
         if (!k)
             return Outcome{false, false};
-        return Outcome{true, k->setValue(name, v)};
+        return Outcome{true, store.setValue(*k, name, v)};
     });
 }
 
@@ -472,9 +519,9 @@ bool Registry::deleteValue(std::string_view key, std::string_view name) {
     // Without a file no key exists: nothing to lock, nothing to create.
     if (!path || path->empty() || !fileExists(file_))
         return false;
-    return modify(file_, [&](regstore::Key& root) {
-        regstore::Key* k = regstore::findKey(root, *path);
-        const bool removed = k != nullptr && k->removeValue(name);
+    return modify(file_, [&](regstore::Store& store) {
+        const auto k = regstore::findKey(store, *path);
+        const bool removed = k && store.removeValue(*k, name);
         return Outcome{removed, removed};
     });
 }
@@ -486,9 +533,9 @@ bool Registry::deleteKey(std::string_view key) {
         return false;
     const std::string_view last = path->back();
     path->pop_back();
-    return modify(file_, [&](regstore::Key& root) {
-        regstore::Key* parent = regstore::findKey(root, *path);
-        const bool removed = parent != nullptr && parent->removeChild(last);
+    return modify(file_, [&](regstore::Store& store) {
+        const auto parent = regstore::findKey(store, *path);
+        const bool removed = parent && store.removeChild(*parent, last);
         return Outcome{removed, removed};
     });
 }

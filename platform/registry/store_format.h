@@ -3,11 +3,12 @@
 #include "registry/registry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The in-memory key tree of the settings store and its text form.
@@ -34,48 +35,95 @@ namespace platform::regstore {
 inline constexpr std::size_t kMaxKeyNameLength = 255;
 inline constexpr std::size_t kMaxKeyDepth = 512;
 
-struct Value {
-    std::string name;
-    RegValue value;
-};
+using KeyId = std::uint32_t;
+using ValueId = std::uint32_t;
+inline constexpr KeyId kRoot = 0;
 
-// One key: its values and subkeys in stored order, found by name without regard to ASCII
-// case in constant time.
-class Key {
+// The whole key tree in a few flat arrays: one record of fixed size per key and per value,
+// every name and data byte in one shared buffer, and one hash index per kind that finds a
+// key's child or value by name without regard to ASCII case. A parsed store takes a small
+// multiple of its text's size. Keys and values keep their stored order.
+class Store {
 public:
-    explicit Key(std::string name = {}) : name_(std::move(name)) {}
-    // Frees the subtree without recursion.
-    ~Key();
-    Key(const Key&) = default;
-    Key& operator=(const Key&) = default;
-    Key(Key&&) noexcept = default;
-    Key& operator=(Key&&) noexcept = default;
+    Store();
 
-    const std::string& name() const { return name_; }
-    const std::vector<Value>& values() const { return values_; }
-    const std::vector<Key>& children() const { return children_; }
-
-    const Key* child(std::string_view name) const;
-    Key* child(std::string_view name);
+    std::optional<KeyId> child(KeyId parent, std::string_view name) const;
     // The child of that name, created (last in order) when missing.
-    Key& obtainChild(std::string_view name);
-    // False when there is no such child.
-    bool removeChild(std::string_view name);
+    KeyId obtainChild(KeyId parent, std::string_view name);
+    // False when there is no such child. Its subtree is no longer reachable.
+    bool removeChild(KeyId parent, std::string_view name);
+    std::string_view name(KeyId key) const;
+    std::vector<KeyId> children(KeyId key) const;
+    bool hasChildren(KeyId key) const { return keys_[key].lastChild != kNone; }
+    bool hasValues(KeyId key) const { return keys_[key].lastValue != kNone; }
 
-    const Value* value(std::string_view name) const;
+    std::optional<ValueId> value(KeyId key, std::string_view name) const;
+    std::vector<ValueId> values(KeyId key) const;
+    std::string_view valueName(ValueId v) const;
+    RegValue valueOf(ValueId v) const;
+    RegType valueType(ValueId v) const { return static_cast<RegType>(values_[v].type); }
+    std::string_view valueData(ValueId v) const;
     // Adds the value, or replaces the data of the value of that name (keeping its spelling);
     // false when it already held exactly this.
-    bool setValue(std::string_view name, const RegValue& v);
+    bool setValue(KeyId key, std::string_view name, const RegValue& v);
     // False when there is no such value.
-    bool removeValue(std::string_view name);
+    bool removeValue(KeyId key, std::string_view name);
+
+    // Gives back the room the arrays grew into (after a parse).
+    void compact();
+    // Bytes held, for tests and benchmarks.
+    std::size_t memoryBytes() const;
 
 private:
-    std::string name_;
-    std::vector<Value> values_;
-    std::vector<Key> children_;
-    // Folded name to position.
-    std::unordered_map<std::string, std::size_t> valueIndex_;
-    std::unordered_map<std::string, std::size_t> childIndex_;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    // Siblings form a ring: a key knows its last child, and the last child's next is the
+    // first, so that appending and walking in order both need no more.
+    struct KeyRecord {
+        std::uint32_t nameAt = 0;
+        std::uint32_t parent = kNone;
+        std::uint32_t lastChild = kNone;
+        std::uint32_t next = kNone;
+        std::uint32_t lastValue = kNone;
+        std::uint8_t nameSize = 0;
+    };
+    struct ValueRecord {
+        std::uint32_t key = 0;
+        std::uint32_t nameAt = 0;
+        std::uint32_t nameSize = 0;
+        std::uint32_t dataAt = 0;
+        std::uint32_t dataSize = 0;
+        std::uint32_t type = 0;
+        std::uint32_t next = kNone;
+    };
+    // Open addressing over record numbers + 1 (0 is a free slot, kNone a removed one).
+    class Index {
+    public:
+        template <class Matches>
+        std::optional<std::uint32_t> find(std::size_t hash, Matches matches) const;
+        void insert(std::size_t hash, std::uint32_t id, std::size_t count);
+        template <class HashOf> void grow(std::size_t count, HashOf hashOf);
+        template <class Matches> void erase(std::size_t hash, Matches matches);
+        std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint32_t); }
+        bool needsRoom(std::size_t count) const { return (count + 1) * 10 > slots_.size() * 7; }
+
+    private:
+        std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, 0);
+    };
+
+    std::uint32_t keep(std::string_view bytes);
+    std::string_view text(std::uint32_t at, std::size_t size) const;
+    std::size_t keyHash(KeyId parent, std::string_view name) const;
+    std::size_t valueHash(KeyId key, std::string_view name) const;
+    // Unlinks `id` from the ring whose last member `last` names.
+    template <class Records>
+    static void unlink(Records& records, std::uint32_t& last, std::uint32_t id);
+
+    std::string bytes_; // names and value data
+    std::vector<KeyRecord> keys_;
+    std::vector<ValueRecord> values_;
+    Index keyIndex_;
+    Index valueIndex_;
 };
 
 struct ParseError : std::runtime_error {
@@ -90,15 +138,16 @@ bool sameName(std::string_view a, std::string_view b);
 // than kMaxKeyDepth or one of its names longer than kMaxKeyNameLength (no such key can exist).
 std::optional<std::vector<std::string_view>> splitPath(std::string_view path);
 
-// The key at `path` below `root`, or nullptr.
-const Key* findKey(const Key& root, const std::vector<std::string_view>& path);
-Key* findKey(Key& root, const std::vector<std::string_view>& path);
+// The key at `path`, or nothing.
+std::optional<KeyId> findKey(const Store& store, const std::vector<std::string_view>& path);
 // The key at `path`, created with its missing parents.
-Key& makeKey(Key& root, const std::vector<std::string_view>& path);
+KeyId makeKey(Store& store, const std::vector<std::string_view>& path);
 
 // Throws ParseError (with the 1-based line) for text that is not a valid store. Linear in
 // the size of the text.
-Key parse(std::string_view text);
-std::string serialize(const Key& root);
+Store parse(std::string_view text);
+// The store's text, and its size without building it.
+std::string serialize(const Store& store);
+std::size_t serializedSize(const Store& store);
 
 } // namespace platform::regstore

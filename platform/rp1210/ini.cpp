@@ -58,14 +58,27 @@ IniFile IniFile::parse(std::string_view text) {
     return ini;
 }
 
-std::optional<IniFile> IniFile::read(const std::filesystem::path& file) {
+std::optional<IniFile> IniFile::read(const std::filesystem::path& file, std::string* error) {
+    auto refuse = [&](const std::string& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        return std::nullopt;
+        return refuse("cannot read " + file.string());
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // One byte more than the limit tells a file that is too large without reading it all.
+    std::string text(static_cast<std::size_t>(kMaxFileSize) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
-        return std::nullopt;
+        return refuse("cannot read " + file.string());
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileSize) {
+        return refuse(file.string() + " is larger than " + std::to_string(kMaxFileSize) +
+                      " bytes; no RP1210 INI file is that large, so it is not read");
     }
     return parse(text);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -13,9 +14,14 @@ namespace platform {
 // line, CRLF and LF line ends both work. The first of two equal keys in a section wins.
 class IniFile {
 public:
+    // The largest file read: far beyond any real RP1210 INI file.
+    static constexpr std::uintmax_t kMaxFileSize = 1024 * 1024;
+
     static IniFile parse(std::string_view text);
-    // nullopt when the file cannot be read.
-    static std::optional<IniFile> read(const std::filesystem::path& file);
+    // nullopt when the file cannot be read or is larger than kMaxFileSize; `error` (may be
+    // null) then says why.
+    static std::optional<IniFile> read(const std::filesystem::path& file,
+                                       std::string* error = nullptr);
 
     bool hasSection(std::string_view section) const;
     // Empty when the section or key is missing.

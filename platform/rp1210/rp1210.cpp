@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <dlfcn.h>
@@ -31,22 +33,45 @@ fs::path userConfigHome() {
     return {};
 }
 
-// The file `name` in `folder`, matched without regard to case when no exact match exists
-// (the files often come from Windows with any spelling).
-std::optional<fs::path> findFile(const fs::path& folder, std::string_view name) {
-    std::error_code ec;
-    const fs::path exact = folder / name;
-    if (fs::is_regular_file(exact, ec)) {
-        return exact;
+// The files of one folder, found by name, matched without regard to case when no exact
+// match exists (the files often come from Windows with any spelling). The folder is read
+// once, at the first name that has no exact match.
+class FolderFiles {
+public:
+    explicit FolderFiles(fs::path folder) : folder_(std::move(folder)) {}
+
+    std::optional<fs::path> find(std::string_view name) {
+        std::error_code ec;
+        const fs::path exact = folder_ / name;
+        if (fs::is_regular_file(exact, ec)) {
+            return exact;
+        }
+        if (!scanned_) {
+            scan();
+        }
+        const auto it = byLowerName_.find(asciiLower(name));
+        if (it == byLowerName_.end() || !fs::is_regular_file(it->second, ec)) {
+            return std::nullopt;
+        }
+        return it->second;
     }
-    const std::string wanted = asciiLower(name);
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (asciiLower(it->path().filename().string()) == wanted &&
-            fs::is_regular_file(it->path(), ec)) {
-            return it->path();
+
+private:
+    void scan() {
+        scanned_ = true;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+            byLowerName_.try_emplace(asciiLower(it->path().filename().string()), it->path());
         }
     }
-    return std::nullopt;
+
+    fs::path folder_;
+    bool scanned_ = false;
+    std::unordered_map<std::string, fs::path> byLowerName_;
+};
+
+std::optional<fs::path> findFile(const fs::path& folder, std::string_view name) {
+    return FolderFiles(folder).find(name);
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -105,8 +130,8 @@ std::vector<int> parseIntList(std::string_view text) {
     return values;
 }
 
-Rp1210Vendor readVendor(const fs::path& folder, const std::string& implementation,
-                        const IniFile& ini) {
+Rp1210Vendor readVendor(FolderFiles& files, const fs::path& folder,
+                        const std::string& implementation, const IniFile& ini) {
     Rp1210Vendor vendor;
     vendor.implementation = implementation;
     vendor.name = ini.value("VendorInformation", "Name");
@@ -131,7 +156,7 @@ Rp1210Vendor readVendor(const fs::path& folder, const std::string& implementatio
                                     parseIntList(ini.value(section, "Devices"))});
     }
     const std::string libraryFile = implementation + ".so";
-    vendor.library = findFile(folder, libraryFile).value_or(folder / libraryFile);
+    vendor.library = files.find(libraryFile).value_or(folder / libraryFile);
     return vendor;
 }
 
@@ -155,35 +180,49 @@ fs::path rp1210Folder() {
     return rp1210Folder(config.empty() ? fs::path() : config / "rp1210", kSystemFolder);
 }
 
-std::vector<Rp1210Vendor> listVendors() {
-    return listVendors(rp1210Folder());
+std::vector<Rp1210Vendor> listVendors(std::vector<std::string>* problems) {
+    return listVendors(rp1210Folder(), problems);
 }
 
-std::vector<Rp1210Vendor> listVendors(const fs::path& folder) {
+std::vector<Rp1210Vendor> listVendors(const fs::path& folder, std::vector<std::string>* problems) {
     std::vector<Rp1210Vendor> vendors;
-    const auto listFile = findFile(folder, kVendorListFile);
+    auto note = [&](std::string text) {
+        if (problems != nullptr) {
+            problems->push_back(std::move(text));
+        }
+    };
+    FolderFiles files(folder);
+    const auto listFile = files.find(kVendorListFile);
     if (!listFile) {
         return vendors;
     }
-    const auto list = IniFile::read(*listFile);
+    std::string error;
+    const auto list = IniFile::read(*listFile, &error);
     if (!list) {
+        note(error);
         return vendors;
     }
-    std::vector<std::string> seen;
-    for (const auto& item : splitList(list->value("RP1210Support", "APIImplementations"))) {
+    const auto items = splitList(list->value("RP1210Support", "APIImplementations"));
+    std::unordered_set<std::string> seen;
+    for (const auto& item : items) {
         const std::string implementation = baseName(item);
-        const std::string key = asciiLower(implementation);
-        if (!isPlainName(implementation) ||
-            std::find(seen.begin(), seen.end(), key) != seen.end()) {
+        if (!isPlainName(implementation) || !seen.insert(asciiLower(implementation)).second) {
             continue;
         }
-        seen.push_back(key);
-        const auto iniFile = findFile(folder, implementation + ".INI");
+        if (seen.size() > kMaxListedVendors) {
+            note(listFile->string() + " lists more than " + std::to_string(kMaxListedVendors) +
+                 " adapter implementations; only the first " + std::to_string(kMaxListedVendors) +
+                 " are used");
+            break;
+        }
+        const auto iniFile = files.find(implementation + ".INI");
         if (!iniFile) {
             continue;
         }
-        if (const auto ini = IniFile::read(*iniFile)) {
-            vendors.push_back(readVendor(folder, implementation, *ini));
+        if (const auto ini = IniFile::read(*iniFile, &error)) {
+            vendors.push_back(readVendor(files, folder, implementation, *ini));
+        } else {
+            note(error);
         }
     }
     return vendors;
@@ -204,7 +243,8 @@ std::unique_ptr<AdapterLibrary> AdapterLibrary::load(std::string_view libraryNam
     }
     const std::string key = asciiLower(wanted);
     std::optional<Rp1210Vendor> found;
-    for (auto& vendor : listVendors(folder)) {
+    std::vector<std::string> problems;
+    for (auto& vendor : listVendors(folder, &problems)) {
         if (asciiLower(vendor.implementation) == key ||
             asciiLower(baseName(vendor.library.filename().string())) == key) {
             found = std::move(vendor);
@@ -212,8 +252,12 @@ std::unique_ptr<AdapterLibrary> AdapterLibrary::load(std::string_view libraryNam
         }
     }
     if (!found) {
-        setError(error, "adapter \"" + wanted + "\" is not listed in " +
-                            (folder / kVendorListFile).string());
+        std::string text =
+            "adapter \"" + wanted + "\" is not listed in " + (folder / kVendorListFile).string();
+        for (const auto& problem : problems) {
+            text += "; " + problem;
+        }
+        setError(error, std::move(text));
         return nullptr;
     }
     std::error_code ec;

@@ -40,9 +40,15 @@ std::filesystem::path rp1210Folder();
 std::filesystem::path rp1210Folder(const std::filesystem::path& userFolder,
                                    const std::filesystem::path& systemFolder);
 
+// The most implementations read from RP121032.INI; the rest of a longer list is left out.
+inline constexpr std::size_t kMaxListedVendors = 256;
+
 // The vendors that RP121032.INI lists and that have their own INI file, in list order.
-std::vector<Rp1210Vendor> listVendors();
-std::vector<Rp1210Vendor> listVendors(const std::filesystem::path& folder);
+// Linear in the list's length. `problems` (may be null) receives a line for each file that
+// was too large to read and for a list cut at kMaxListedVendors.
+std::vector<Rp1210Vendor> listVendors(std::vector<std::string>* problems = nullptr);
+std::vector<Rp1210Vendor> listVendors(const std::filesystem::path& folder,
+                                      std::vector<std::string>* problems = nullptr);
 
 // A loaded adapter library with its eight entry points. Unloads the library when it goes.
 class AdapterLibrary {

@@ -28,13 +28,21 @@ std::size_t parameterSize(std::span<const std::uint8_t> run, std::size_t p) {
     return p + 3 < run.size() ? 4 + std::size_t{run[p + 3]} : 0;
 }
 
-// Calls found(end) for every end (one past the checksum) of a complete J1587 message that
-// starts at `start`, in increasing order, until found returns true.
+// Calls found(end) for every end (one past the checksum) of a complete message that starts
+// at `start`, in increasing order, until found returns true. A J1587 message (MID 128 and
+// above) ends where its parameters end at a checksum that makes its sum 0; a message of
+// another standard has no layout known here and ends wherever its sum is 0.
 template <class Found>
 void messageEnds(std::span<const std::uint8_t> run, std::size_t start, Found found) {
-    if (run[start] < kFirstJ1587Mid)
-        return;
     unsigned sum = run[start];
+    if (run[start] < kFirstJ1587Mid) {
+        for (std::size_t p = start + 1; p < run.size() && p - start < kMaxMessageBytes; ++p) {
+            sum += run[p];
+            if ((sum & 0xFFu) == 0 && found(p + 1))
+                return;
+        }
+        return;
+    }
     std::size_t p = start + 1;
     while (p < run.size() && p - start < kMaxMessageBytes) {
         if (p - start >= 2 && ((sum + run[p]) & 0xFFu) == 0 && found(p + 1))
@@ -48,6 +56,30 @@ void messageEnds(std::span<const std::uint8_t> run, std::size_t start, Found fou
     }
 }
 
+// next[i]: the end of the first part of the earliest cutting of run[i..n) into complete
+// messages of which every part after the first starts with a MID that `accepted` takes; 0
+// when there is none.
+template <class Accepted>
+std::vector<std::size_t> earliestCuts(std::span<const std::uint8_t> run, Accepted accepted) {
+    const std::size_t n = run.size();
+    std::vector<std::size_t> next(n + 1, 0);
+    for (std::size_t i = n; i-- > 0;) {
+        messageEnds(run, i, [&](std::size_t end) {
+            if (end == n || (next[end] != 0 && accepted(run[end]))) {
+                next[i] = end;
+                return true;
+            }
+            return false;
+        });
+    }
+    return next;
+}
+
+bool cutsInTwoOrMore(const std::vector<std::size_t>& next) {
+    const std::size_t n = next.size() - 1;
+    return n > 0 && next[0] != 0 && next[0] != n;
+}
+
 } // namespace
 
 bool checksumValid(std::span<const std::uint8_t> line) {
@@ -57,38 +89,31 @@ bool checksumValid(std::span<const std::uint8_t> line) {
     return (sum & 0xFFu) == 0;
 }
 
-std::vector<Piece> splitRun(std::span<const std::uint8_t> run) {
+Split splitRun(std::span<const std::uint8_t> run, const KnownMids& known) {
     const std::size_t n = run.size();
-    // next[i]: the end of the first message of the earliest cutting of run[i..n) into
-    // complete messages; 0 when there is none.
-    std::vector<std::size_t> next(n + 1, 0);
-    for (std::size_t i = n; i-- > 0;) {
-        messageEnds(run, i, [&](std::size_t end) {
-            if (end == n || next[end] != 0) {
-                next[i] = end;
-                return true;
-            }
-            return false;
-        });
-    }
-    std::vector<Piece> pieces;
-    if (n > 0 && next[0] != 0 && next[0] != n) {
+    const auto next = earliestCuts(run, [&](std::uint8_t mid) { return known.has(mid); });
+    Split split;
+    if (cutsInTwoOrMore(next)) {
         for (std::size_t at = 0; at < n; at = next[at])
-            pieces.push_back({at, next[at] - at});
-        return pieces;
+            split.pieces.push_back({at, next[at] - at});
+        split.guess = Guess::cut;
+        return split;
     }
-    if (n >= kMinMessageBytes && n <= kMaxMessageBytes && checksumValid(run))
-        pieces.push_back({0, n});
-    return pieces;
+    if (n >= kMinMessageBytes && n <= kMaxMessageBytes && checksumValid(run)) {
+        split.pieces.push_back({0, n});
+        if (cutsInTwoOrMore(earliestCuts(run, [](std::uint8_t) { return true; })))
+            split.guess = Guess::whole;
+    }
+    return split;
 }
 
-std::vector<Piece> splitLeading(std::span<const std::uint8_t> run) {
-    // reached[e]: run[0..e) cuts into complete messages.
+Split splitLeading(std::span<const std::uint8_t> run, const KnownMids& known) {
+    // reached[e]: run[0..e) cuts into complete messages as splitRun cuts.
     std::vector<bool> reached(run.size() + 1, false);
     reached[0] = true;
     std::size_t longest = 0;
     for (std::size_t i = 0; i < run.size(); ++i) {
-        if (!reached[i])
+        if (!reached[i] || (i > 0 && !known.has(run[i])))
             continue;
         messageEnds(run, i, [&](std::size_t end) {
             reached[end] = true;
@@ -96,7 +121,12 @@ std::vector<Piece> splitLeading(std::span<const std::uint8_t> run) {
             return false;
         });
     }
-    return longest == 0 ? std::vector<Piece>{} : splitRun(run.first(longest));
+    if (longest == 0)
+        return {};
+    // The end of the last piece is a guess too: the line showed no idle there.
+    Split split = splitRun(run.first(longest), known);
+    split.guess = Guess::cut;
+    return split;
 }
 
 } // namespace platform::j1708

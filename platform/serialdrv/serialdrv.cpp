@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -78,6 +80,31 @@ int parsePortName(const void* in, std::size_t inSize) {
     return text[3] - '0';
 }
 
+// Asks the tty to hand received bytes over as soon as they arrive, so that the driver sees
+// the line's idle gaps: the low-latency mode of the serial core (a USB adapter's driver may
+// lower its latency timer for it), and a receive FIFO trigger of one byte where the UART has
+// one. Either may be refused (not permitted, not a UART); the line works without them, with
+// coarser timing.
+void askForLowLatency(int fd, const std::filesystem::path& path) {
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &serial);
+    }
+    std::error_code error;
+    const auto device = std::filesystem::canonical(path, error);
+    if (error) {
+        return;
+    }
+    const auto trigger =
+        std::filesystem::path("/sys/class/tty") / device.filename() / "rx_trig_bytes";
+    const int t = ::open(trigger.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (t >= 0) {
+        [[maybe_unused]] const auto n = ::write(t, "1", 1);
+        ::close(t);
+    }
+}
+
 // Opens a tty for the J1708 line: 9600 baud, 8N1, raw, no flow control, non-blocking (all
 // waits go through poll).
 UniqueFd openLine(const std::filesystem::path& path) {
@@ -99,6 +126,7 @@ UniqueFd openLine(const std::filesystem::path& path) {
         ::tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
         return UniqueFd();
     }
+    askForLowLatency(fd.get(), path);
     ::tcflush(fd.get(), TCIOFLUSH);
     return fd;
 }
@@ -122,10 +150,14 @@ struct SerialDriver::Port {
     UniqueFd wake;
 
     // Receive state, used under the driver's read lock only: the bytes of the run in
-    // progress with the tick count of each read that added to it, and the messages of
-    // finished runs not yet read.
+    // progress with the tick count of each read that added to it, the time of the last
+    // read, the MIDs the line has shown, and the messages of finished runs not yet read.
     std::vector<std::uint8_t> pending;
     std::vector<std::pair<std::size_t, std::uint32_t>> chunkTicks; // offset, tick
+    std::chrono::steady_clock::time_point lastRead;
+    // The run in progress began after an observed idle, so its first byte is a MID.
+    bool runAfterIdle = true;
+    j1708::KnownMids knownMids;
     std::deque<Received> ready;
     bool hungUp = false;
 
@@ -133,8 +165,14 @@ struct SerialDriver::Port {
 
     // Cuts the run into its messages and queues them. A run that has not ended gives only
     // the messages it begins with; the bytes after them stay pending.
-    void finishRun(bool ended = true) {
-        const auto pieces = ended ? j1708::splitRun(pending) : j1708::splitLeading(pending);
+    j1708::Split finishRun(bool ended = true) {
+        auto split =
+            ended ? j1708::splitRun(pending, knownMids) : j1708::splitLeading(pending, knownMids);
+        const auto& pieces = split.pieces;
+        if (runAfterIdle && !pieces.empty()) {
+            knownMids.learn(pending.front());
+        }
+        runAfterIdle = ended;
         for (const auto& piece : pieces) {
             Received r;
             const auto first = pending.begin() + static_cast<std::ptrdiff_t>(piece.offset);
@@ -149,6 +187,7 @@ struct SerialDriver::Port {
         const std::size_t used =
             ended || pieces.empty() ? pending.size() : pieces.back().offset + pieces.back().size;
         keepFrom(used);
+        return split;
     }
 
     // Drops the first `used` bytes of the run.
@@ -169,7 +208,7 @@ struct SerialDriver::Port {
 };
 
 std::unique_ptr<SerialDriver> SerialDriver::open(std::string* error,
-                                                 std::chrono::milliseconds frameIdle) {
+                                                 std::chrono::microseconds frameIdle) {
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fd < 0) {
         if (error != nullptr) {
@@ -181,8 +220,8 @@ std::unique_ptr<SerialDriver> SerialDriver::open(std::string* error,
     return std::unique_ptr<SerialDriver>(new SerialDriver(fd, frameIdle));
 }
 
-SerialDriver::SerialDriver(int cancelFd, std::chrono::milliseconds frameIdle)
-    : cancelFd_(cancelFd), frameIdle_(std::max(frameIdle, std::chrono::milliseconds(1))) {}
+SerialDriver::SerialDriver(int cancelFd, std::chrono::microseconds frameIdle)
+    : cancelFd_(cancelFd), frameIdle_(std::max(frameIdle, kFrameIdle)) {}
 
 SerialDriver::~SerialDriver() {
     releasePort();
@@ -334,7 +373,6 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
     if (!port) {
         return false;
     }
-    const int idleMs = static_cast<int>(frameIdle_.count());
     std::array<std::uint8_t, 256> chunk{};
 
     while (port->ready.empty()) {
@@ -343,8 +381,19 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         std::array<pollfd, 3> fds{{{cancelFd_, POLLIN, 0},
                                    {port->wake.get(), POLLIN, 0},
                                    {port->hungUp ? -1 : port->line.get(), POLLIN, 0}}};
+        // A run in progress ends when nothing arrives for the frame idle after its last read,
+        // however long this thread was away in between.
+        timespec idleLeft{};
         const bool inRun = !port->pending.empty();
-        const int r = ::poll(fds.data(), fds.size(), inRun ? idleMs : -1);
+        if (inRun) {
+            const auto left =
+                std::max(std::chrono::steady_clock::duration::zero(),
+                         port->lastRead + frameIdle_ - std::chrono::steady_clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            idleLeft.tv_sec = static_cast<time_t>(ns / 1000000000);
+            idleLeft.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        const int r = ::ppoll(fds.data(), fds.size(), inRun ? &idleLeft : nullptr, nullptr);
         if (r < 0) {
             if (errno == EINTR) {
                 continue;
@@ -356,17 +405,18 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         }
         if (r == 0) {
             // The line went idle: the run is complete.
-            port->finishRun();
+            count(port->finishRun());
             continue;
         }
         const short lineEvents = fds[2].revents;
         if ((lineEvents & POLLIN) != 0) {
             const ssize_t n = ::read(port->line.get(), chunk.data(), chunk.size());
             if (n > 0) {
+                port->lastRead = std::chrono::steady_clock::now();
                 port->chunkTicks.emplace_back(port->pending.size(), tickCount());
                 port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
                 if (port->pending.size() >= kMaxRunBytes) {
-                    port->finishRun(false);
+                    count(port->finishRun(false));
                 }
                 continue;
             }
@@ -402,6 +452,20 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         *returned = frameSize;
     }
     return true;
+}
+
+void SerialDriver::count(const j1708::Split& split) {
+    std::lock_guard lock(countsMutex_);
+    ++counts_.runs;
+    counts_.messages += split.pieces.size();
+    counts_.dropped += split.pieces.empty() ? 1 : 0;
+    counts_.guessedCuts += split.guess == j1708::Guess::cut ? 1 : 0;
+    counts_.guessedWhole += split.guess == j1708::Guess::whole ? 1 : 0;
+}
+
+j1708::FramingCounts SerialDriver::framingCounts() const {
+    std::lock_guard lock(countsMutex_);
+    return counts_;
 }
 
 std::optional<std::filesystem::path> serialPortPath(int comPort) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serialdrv/framing.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,14 +32,19 @@ public:
     // The longest read output: header plus 149 message bytes.
     static constexpr std::size_t kMaxFrameSize = kFrameHeaderSize + kMaxLineBytes - 1;
 
-    // A run of received bytes ends when the line stays quiet this long: one byte time and the
-    // 10 bit times that separate J1708 messages, about 2.08 ms at 9600 baud. Messages that the
-    // tty hands over closer together than that are cut apart by their content (framing.h).
-    static constexpr std::chrono::milliseconds kFrameIdle{2};
+    // A run of received bytes ends when no read brings anything for this long after the last
+    // one: a byte that began just after that read has arrived within one byte time, so the
+    // line was then idle for the 10 bit times that separate J1708 messages; 2.08 ms at 9600
+    // baud. The driver reads as bytes arrive and asks the tty for its lowest receive latency,
+    // but the tty can still hand bytes over late and in chunks (a USB adapter by its latency
+    // timer): a gap it hides is left to the content of the run (framing.h); a delay it adds
+    // in the middle of a message looks like an idle line and cuts the message.
+    static constexpr std::chrono::microseconds kFrameIdle{2083};
 
-    // Stands for opening the driver; fails only when the process is out of descriptors.
+    // Stands for opening the driver; fails only when the process is out of descriptors. The
+    // frame idle may be made longer (never shorter) than kFrameIdle.
     static std::unique_ptr<SerialDriver> open(std::string* error,
-                                              std::chrono::milliseconds frameIdle = kFrameIdle);
+                                              std::chrono::microseconds frameIdle = kFrameIdle);
 
     // Releases the port. Every control and cancel() call must have returned by then.
     ~SerialDriver();
@@ -55,19 +62,26 @@ public:
     // The last mode word set with control 261 (0 before any).
     std::uint32_t modeWord() const;
 
+    // What the framing has done since the driver was opened; callable from any thread.
+    j1708::FramingCounts framingCounts() const;
+
 private:
     struct Port;
 
-    SerialDriver(int cancelFd, std::chrono::milliseconds frameIdle);
+    SerialDriver(int cancelFd, std::chrono::microseconds frameIdle);
 
     bool selectPort(const void* in, std::size_t inSize);
     bool writeFrame(const void* in, std::size_t inSize);
     bool readFrame(void* out, std::size_t outSize, std::size_t* returned);
     bool releasePort();
     std::shared_ptr<Port> currentPort() const;
+    void count(const j1708::Split& split);
 
     const int cancelFd_;
-    const std::chrono::milliseconds frameIdle_;
+    const std::chrono::microseconds frameIdle_;
+
+    mutable std::mutex countsMutex_;
+    j1708::FramingCounts counts_;
 
     mutable std::mutex portMutex_;
     std::shared_ptr<Port> port_;

@@ -97,6 +97,10 @@ std::uint32_t SerialTransport::modeWord() const {
     return driver_->modeWord();
 }
 
+platform::j1708::FramingCounts SerialTransport::framingCounts() const {
+    return driver_->framingCounts();
+}
+
 void SerialTransport::setMode(std::uint32_t mode) {
     driver_->deviceControl(platform::SerialDriver::kSetMode, &mode, sizeof mode, nullptr, 0,
                            nullptr);

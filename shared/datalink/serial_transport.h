@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link_stats.h"
+#include "serialdrv/framing.h"
 #include "transport.h"
 
 #include <atomic>
@@ -43,6 +44,8 @@ public:
     void shutdown() override;
 
     std::uint32_t modeWord() const;
+    // How often the driver's framing had to guess where messages end (for the link trace).
+    platform::j1708::FramingCounts framingCounts() const;
 
 private:
     SerialTransport(std::unique_ptr<platform::SerialDriver> driver, LinkStatistics& stats);

@@ -100,15 +100,14 @@ std::string byteLine(std::string_view label, std::span<const std::uint8_t> bytes
     return line + lineEnd;
 }
 
-std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> m) {
-    // The same walk over the parameters as the parser's, to the proprietary PID.
+// Where the proprietary PID stands in a message: the same walk over the parameters as the
+// parser's. Nothing when the message has none.
+std::optional<std::size_t> proprietaryAt(std::span<const std::uint8_t> m) {
     std::size_t p = 1;
     while (p < m.size()) {
         const std::uint8_t pid = m[p];
-        if (pid == j1587::pid::proprietary) {
-            const std::size_t id = p + 2;
-            return id < m.size() && isPasswordExchange(m[id]) ? m.first(id + 1) : m;
-        }
+        if (pid == j1587::pid::proprietary)
+            return p;
         if (pid == j1587::pid::pageEscape)
             p += 1;
         else if (pid < 128)
@@ -120,27 +119,85 @@ std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> m) {
         else
             break;
     }
+    return std::nullopt;
+}
+
+std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> m) {
+    const auto p = proprietaryAt(m);
+    if (!p)
+        return m;
+    const std::size_t id = *p + 2;
+    return id < m.size() && isPasswordExchange(m[id]) ? m.first(id + 1) : m;
+}
+
+std::span<const std::uint8_t> TraceFilter::traceable(std::span<const std::uint8_t> m) {
+    constexpr std::uint8_t directory = 255;
+    constexpr std::uint16_t driverIdEntry = 246;
+    const auto shown = tracelog::traceable(m);
+    const auto p = proprietaryAt(m);
+    if (shown.size() < m.size() || !p || *p + 4 > m.size())
+        return shown;
+    namespace id_ = j1587::message_id;
+    const std::uint8_t id = m[*p + 2];
+    const std::size_t count = m[*p + 3];
+    const auto data = m.subspan(*p + 4); // after the count byte
+    if (id == id_::tableAccess && !data.empty() && data[0] == 'R') {
+        // [95, 6, 'R', table, offset or entry (2), length or count (2)]
+        if (data.size() >= 4 && data[1] == directory)
+            read_ = (data[2] | data[3] << 8) == driverIdEntry ? Read::driverIdEntry : Read::other;
+        else if (data.size() >= 2)
+            read_ = !driverIdTable_ || data[1] == *driverIdTable_ ? Read::secret : Read::other;
+        return m;
+    }
+    if (id == id_::tableAccess && !data.empty() && data[0] == 'w') {
+        // The first message: 'w', table, offset (2), length (2), data; the count covers them
+        // all. A continuation: 'w', position (2), data; the count covers the data only.
+        if (data.size() == count && data.size() >= 6) {
+            secretWrite_ = !driverIdTable_ || data[1] == *driverIdTable_;
+            return secretWrite_ ? m.first(*p + 4 + 6) : m;
+        }
+        return secretWrite_ ? m.first(std::min(m.size(), *p + 4 + 3)) : m;
+    }
+    if (id == id_::blockRead || id == id_::codedRead) {
+        if (read_ == Read::driverIdEntry && !data.empty()) {
+            driverIdTable_ = data[0];
+            read_ = Read::other;
+        }
+        return read_ == Read::secret ? m.first(*p + 3) : m;
+    }
+    if (id == id_::bigBlockRead)
+        read_ = Read::other;
     return m;
+}
+
+std::string framingLine(const platform::j1708::FramingCounts& c) {
+    return "Serial framing: " + std::to_string(c.runs) + " runs, " + std::to_string(c.messages) +
+           " messages, " + std::to_string(c.guessedCuts) + " cut on a guess, " +
+           std::to_string(c.guessedWhole) + " kept whole on a guess, " + std::to_string(c.dropped) +
+           " dropped" + lineEnd;
 }
 
 void writeSocketLog(std::string_view text) {
     append(socketLogName, dateText(now()) + std::string(text));
 }
 
-void logReceivedBytes(std::span<const std::uint8_t> message, int flag) {
+void logReceivedBytes(TraceFilter& filter, std::span<const std::uint8_t> message, int flag) {
+    const auto shown = filter.traceable(message);
     if (flag != 0)
         return;
-    append(receivedLogName, byteLine("Received   ", traceable(message)));
+    append(receivedLogName, byteLine("Received   ", shown));
 }
 
-void logReceivedBytesTimed(std::span<const std::uint8_t> message, int flag) {
+void logReceivedBytesTimed(TraceFilter& filter, std::span<const std::uint8_t> message, int flag) {
+    const auto shown = filter.traceable(message);
     if (flag == 0)
         return;
-    append(receivedTimedLogName, byteLine("Received   ", traceable(message)) + timeLine(now()));
+    append(receivedTimedLogName, byteLine("Received   ", shown) + timeLine(now()));
 }
 
-void logTransmittedBytes(std::span<const std::uint8_t> message) {
-    append(transmittedLogName, byteLine("Transmit   ", traceable(message)) + timeLine(now()));
+void logTransmittedBytes(TraceFilter& filter, std::span<const std::uint8_t> message) {
+    append(transmittedLogName,
+           byteLine("Transmit   ", filter.traceable(message)) + timeLine(now()));
 }
 
 } // namespace dalcore::tracelog

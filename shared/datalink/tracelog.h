@@ -6,9 +6,11 @@
 // needed; a log that cannot be written is skipped. Lines end in CR LF.
 
 #include "clock/clock.h"
+#include "serialdrv/framing.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,13 +38,35 @@ std::string byteLine(std::string_view label, std::span<const std::uint8_t> bytes
 // left out, so that only the bytes up to the message id remain.
 std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> message);
 
+// What the traces of one link may show, given every message sent and received in order:
+// the password rule of traceable(), and no data of the driver ID table. The vehicle
+// controller names that table in its directory (entry 246, its length in 247), so the
+// filter follows the tool's directory reads to learn the table's number, and then leaves
+// out the data of the table's reads (the replies 66 and 111 that answer them) and writes
+// (the first message and its continuations). Until the number is known, every table read
+// and write is taken to be of the driver ID table.
+class TraceFilter {
+public:
+    std::span<const std::uint8_t> traceable(std::span<const std::uint8_t> message);
+
+private:
+    enum class Read { none, driverIdEntry, secret, other };
+    std::optional<std::uint8_t> driverIdTable_;
+    Read read_ = Read::none;
+    bool secretWrite_ = false;
+};
+
+// The serial line's framing figures as one line of text for a trace: "Serial framing: 12
+// runs, 14 messages, 2 cut on a guess, 1 kept whole on a guess, 0 dropped" and the line end.
+std::string framingLine(const platform::j1708::FramingCounts& counts);
+
 // wkernel.log: the date text, then the text.
 void writeSocketLog(std::string_view text);
 // ckernel.log, only when flag is 0: "Received   " and the bytes.
-void logReceivedBytes(std::span<const std::uint8_t> message, int flag);
+void logReceivedBytes(TraceFilter& filter, std::span<const std::uint8_t> message, int flag);
 // dalcore.log, only when flag is not 0: the same line, then the time line.
-void logReceivedBytesTimed(std::span<const std::uint8_t> message, int flag);
+void logReceivedBytesTimed(TraceFilter& filter, std::span<const std::uint8_t> message, int flag);
 // skernel.log: "Transmit   " and the bytes, then the time line.
-void logTransmittedBytes(std::span<const std::uint8_t> message);
+void logTransmittedBytes(TraceFilter& filter, std::span<const std::uint8_t> message);
 
 } // namespace dalcore::tracelog

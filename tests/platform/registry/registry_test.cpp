@@ -563,10 +563,59 @@ TEST_F(RegistryTest, AFileOverTheSizeLimitIsReportedAndNoWriteMakesOne) {
     const std::string before = readAll(file);
     const std::string what = errorOf([&] { reg.setValue("A", "second", half); });
     EXPECT_NE(what.find("settings file too large"), std::string::npos) << what;
-    EXPECT_NE(what.find("nothing was written"), std::string::npos) << what;
+    EXPECT_NE(what.find("nothing was written. Remove keys or values"), std::string::npos) << what;
     EXPECT_EQ(readAll(file), before);
     EXPECT_EQ(reg.queryValue("A", "first"), half);
     EXPECT_EQ(reg.queryValue("A", "second"), std::nullopt);
+}
+
+// Readers and writers measure the same thing: the store's written form. A store that reads
+// can take any change that does not make it larger; one whose written form would not fit
+// is reported as too large by readers and writers alike, with what to do about it.
+TEST_F(RegistryTest, AStoreThatReadsCanTakeAChangeThatDoesNotMakeItLarger) {
+    // Raw high bytes, written back as %XX: 6 MiB of them take 18 MiB when saved.
+    std::string text = "[A]\n\"x\" = dword 1\n\"raw\" = string \"";
+    text += std::string(6 * 1024 * 1024, '\xE9') + "\"\n";
+    ASSERT_LT(text.size(), platform::Registry::kMaxFileSize);
+    writeAll(file, text);
+    for (const auto& what : {errorOf([&] { reg.queryDword("A", "x"); }),
+                             errorOf([&] { reg.deleteValue("A", "x"); })}) {
+        EXPECT_NE(what.find("settings file too large: " + file.string() + " would take"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find("when saved; remove keys or values"), std::string::npos) << what;
+    }
+    EXPECT_EQ(readAll(file), text) << "never rewritten";
+
+    // A store whose written form just fits takes a deletion.
+    const std::string head = "[A]\n\"x\" = dword 1\n\"pad\" = binary hex:";
+    std::string full = head;
+    std::size_t digits = platform::Registry::kMaxFileSize - full.size() - 1 - 512;
+    digits -= digits % 2;
+    full += std::string(digits, '0') + "\n";
+    writeAll(file, full); // its saved form adds the comment line only
+    ASSERT_LE(fs::file_size(file), platform::Registry::kMaxFileSize);
+    EXPECT_TRUE(reg.deleteValue("A", "x"));
+    EXPECT_EQ(reg.queryDword("A", "x"), std::nullopt);
+}
+
+// A parsed store holds a small multiple of its text: many values, and the worst case, a
+// file of nothing but one-letter key names (about two bytes of text a key).
+TEST(StoreMemory, AParsedStoreIsASmallMultipleOfItsText) {
+    std::string values = "[Software\\Many]\n";
+    for (int i = 0; i < 50000; ++i)
+        values += "\"V" + std::to_string(i) + "\" = dword " + std::to_string(i) + "\n";
+    std::string keys;
+    for (int line = 0; line < 200; ++line) {
+        keys += '[' + std::to_string(line);
+        for (int depth = 1; depth < 512; ++depth)
+            keys += std::string("\\") + static_cast<char>('a' + depth % 26);
+        keys += "]\n";
+    }
+    const auto manyValues = platform::regstore::parse(values);
+    const auto manyKeys = platform::regstore::parse(keys);
+    EXPECT_LE(manyValues.memoryBytes(), 4 * values.size());
+    EXPECT_LE(manyKeys.memoryBytes(), 20 * keys.size());
 }
 
 TEST_F(RegistryTest, AStoreOfManyValuesReadsWhole) {
@@ -703,7 +752,7 @@ TEST_F(RegistryTest, TheFuzzSeedsAreStoresThatReadBack) {
         SCOPED_TRACE(entry.path().filename().string());
         ++seeds;
         const auto root = platform::regstore::parse(readAll(entry.path()));
-        EXPECT_FALSE(root.children().empty());
+        EXPECT_FALSE(root.children(platform::regstore::kRoot).empty());
         EXPECT_EQ(platform::regstore::serialize(
                       platform::regstore::parse(platform::regstore::serialize(root))),
                   platform::regstore::serialize(root));

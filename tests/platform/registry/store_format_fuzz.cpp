@@ -1,5 +1,5 @@
-// Any text either fails to parse with ParseError or parses into a tree whose written form
-// reads back to the same tree.
+// Any text either fails to parse with ParseError or parses into a store whose written form
+// reads back to the same store.
 #include "registry/store_format.h"
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::regstore;
-    Key root;
+    Store root;
     try {
         root = parse(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const ParseError&) {

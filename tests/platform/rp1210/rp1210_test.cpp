@@ -1,9 +1,12 @@
 #include "rp1210/rp1210.h"
 
+#include "rp1210/ini.h"
+
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +121,53 @@ TEST_F(Rp1210Test, NoVendorListMeansNoVendors) {
     EXPECT_TRUE(platform::listVendors(folder()).empty()) << "list without implementations";
     writeFile(folder() / "RP121032.INI", "APIImplementations=FAKEAD\n");
     EXPECT_TRUE(platform::listVendors(folder()).empty()) << "key outside its section";
+}
+
+TEST_F(Rp1210Test, ALongListIsCutAndSaysSo) {
+    // 40,000 names, most without an INI file, the listed vendors among the first.
+    std::string list = "[RP1210Support]\nAPIImplementations=FAKEAD,Other";
+    for (int i = 0; i < 40000; ++i) {
+        list += ",NOINI" + std::to_string(i);
+    }
+    list += ",Late\n";
+    writeVendors();
+    writeFile(folder() / "RP121032.INI", list);
+    writeFile(folder() / "LATE.ini", kOtherVendor);
+    std::vector<std::string> problems;
+    const auto vendors = platform::listVendors(folder(), &problems);
+    ASSERT_EQ(vendors.size(), 2u);
+    EXPECT_EQ(vendors[0].implementation, "FAKEAD");
+    EXPECT_EQ(vendors[1].implementation, "Other");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("only the first 256 are used"), std::string::npos) << problems[0];
+}
+
+TEST_F(Rp1210Test, OversizedIniFilesAreNotReadAndSaySo) {
+    writeVendors();
+    const std::string padding(platform::IniFile::kMaxFileSize, ';');
+    writeFile(folder() / "FAKEAD.INI", std::string(kFakeVendor) + padding);
+    std::vector<std::string> problems;
+    const auto vendors = platform::listVendors(folder(), &problems);
+    ASSERT_EQ(vendors.size(), 1u) << "the other vendor stays";
+    EXPECT_EQ(vendors[0].implementation, "Other");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("FAKEAD.INI is larger than 1048576 bytes"), std::string::npos)
+        << problems[0];
+    std::string error;
+    EXPECT_FALSE(platform::AdapterLibrary::load("FAKEAD", folder(), &error));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+
+    // A vendor INI of exactly the limit is read.
+    writeFile(folder() / "FAKEAD.INI",
+              std::string(kFakeVendor) +
+                  std::string(platform::IniFile::kMaxFileSize - std::strlen(kFakeVendor), ';'));
+    EXPECT_EQ(platform::listVendors(folder()).size(), 2u);
+
+    writeFile(folder() / "RP121032.INI", std::string(kVendorList) + padding);
+    problems.clear();
+    EXPECT_TRUE(platform::listVendors(folder(), &problems).empty());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("RP121032.INI is larger than"), std::string::npos) << problems[0];
 }
 
 TEST_F(Rp1210Test, SystemFolderOnlyWhenTheUserFolderHasNoList) {

@@ -1,8 +1,10 @@
 // Any run of bytes cuts into pieces that follow one another from the run's start, each of 2
-// to 150 bytes with a valid checksum: all of the run when it ended, a beginning of it when
-// it is still growing.
+// to 150 bytes with a valid checksum, every piece after the first starting with a MID the
+// bus has shown: all of the run when it ended, a beginning of it when it is still growing.
+// The input's first byte says how many of the following bytes are MIDs the bus has shown.
 #include "serialdrv/framing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,11 +14,13 @@ using namespace platform::j1708;
 
 namespace {
 
-std::size_t checkedEnd(std::span<const std::uint8_t> run, const std::vector<Piece>& pieces) {
+std::size_t checkedEnd(std::span<const std::uint8_t> run, const std::vector<Piece>& pieces,
+                       const KnownMids& known) {
     std::size_t at = 0;
     for (const auto& p : pieces) {
         if (p.offset != at || p.size < kMinMessageBytes || p.size > kMaxMessageBytes ||
-            p.offset + p.size > run.size() || !checksumValid(run.subspan(p.offset, p.size)))
+            p.offset + p.size > run.size() || !checksumValid(run.subspan(p.offset, p.size)) ||
+            (at > 0 && !known.has(run[at])))
             __builtin_trap();
         at += p.size;
     }
@@ -26,10 +30,16 @@ std::size_t checkedEnd(std::span<const std::uint8_t> run, const std::vector<Piec
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::span<const std::uint8_t> run(data, size);
-    const auto whole = splitRun(run);
-    if (!whole.empty() && checkedEnd(run, whole) != size)
+    if (size == 0)
+        return 0;
+    const std::size_t mids = std::min<std::size_t>(data[0] % 16, size - 1);
+    KnownMids known;
+    for (std::size_t i = 1; i <= mids; ++i)
+        known.learn(data[i]);
+    const std::span<const std::uint8_t> run(data + 1 + mids, size - 1 - mids);
+    const auto whole = splitRun(run, known).pieces;
+    if (!whole.empty() && checkedEnd(run, whole, known) != run.size())
         __builtin_trap();
-    checkedEnd(run, splitLeading(run));
+    checkedEnd(run, splitLeading(run, known).pieces, known);
     return 0;
 }

@@ -2,6 +2,8 @@
 #include "serialdrv/framing.h"
 
 #include "checksum.h"
+#include "samples.h"
+#include "traffic.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::j1708::Guess;
+using platform::j1708::KnownMids;
 using platform::j1708::Piece;
 
 using serialtest::withChecksum;
@@ -42,18 +46,31 @@ Bytes longText(std::uint8_t mid, std::size_t n) {
     return withChecksum(m);
 }
 
-// MID 131's road speed, then MID 132's PID 190: together they also read as one message of
-// MID 131 with PIDs 84, 41 and 190.
-const Bytes speed{0x83, 0x54, 0x00, 0x29};
-const Bytes engine{0x84, 0xBE, 0x00, 0x00, 0xBE};
-const Bytes clockAndDate = withChecksum({142, 251, 3, 40, 30, 12, 252, 3, 8, 5, 38});
+using namespace serialtest;
+
 const Bytes proprietary = withChecksum({142, 254, 172, 5, 2, 0x42, 0x43});
 const Bytes pageTwo = withChecksum({142, 255, 84, 60, 96, 50});
-const Bytes noise{0x55, 0x13, 0xF0};
+
+KnownMids known(std::initializer_list<std::uint8_t> mids) {
+    KnownMids k;
+    for (auto m : mids)
+        k.learn(m);
+    return k;
+}
+
+KnownMids everyMid() {
+    KnownMids k;
+    for (int m = 0; m < 256; ++m)
+        k.learn(static_cast<std::uint8_t>(m));
+    return k;
+}
+
+// The bus of the tables: the MIDs of the messages above.
+const KnownMids bus = known({128, 131, 132, 142, 0x45});
 
 } // namespace
 
-TEST(J1708Framing, RunsAreCutWhereEveryPartIsACompleteMessage) {
+TEST(J1708Framing, RunsAreCutOnlyIntoMessagesOfMidsTheBusHasShown) {
     // 128 84 10 34 sums to 0: the start of this message reads as a whole message, but what
     // follows is too short to be one.
     const Bytes firstPartSumsToZero = withChecksum({128, 84, 10, 34, 7});
@@ -62,37 +79,92 @@ TEST(J1708Framing, RunsAreCutWhereEveryPartIsACompleteMessage) {
     struct Case {
         const char* what;
         Bytes run;
+        KnownMids mids;
         std::vector<Bytes> messages;
+        Guess guess;
     } cases[] = {
-        {"one message", speed, {speed}},
-        {"two back to back", joined({speed, engine}), {speed, engine}},
+        {"one message", speed, bus, {speed}, Guess::none},
+        {"two back to back", joined({speed, engine}), bus, {speed, engine}, Guess::cut},
         {"three back to back",
          joined({clockAndDate, speed, engine}),
-         {clockAndDate, speed, engine}},
+         bus,
+         {clockAndDate, speed, engine},
+         Guess::cut},
         {"counted, proprietary and page-two parameters",
          joined({proprietary, clockAndDate, pageTwo, speed}),
-         {proprietary, clockAndDate, pageTwo, speed}},
-        {"two messages longer than one frame together", joined({longA, longB}), {longA, longB}},
-        {"a message whose start sums to 0", firstPartSumsToZero, {firstPartSumsToZero}},
+         bus,
+         {proprietary, clockAndDate, pageTwo, speed},
+         Guess::cut},
+        {"two messages longer than one frame together",
+         joined({longA, longB}),
+         bus,
+         {longA, longB},
+         Guess::cut},
+        {"a message whose parameters sum to 0 before a MID never seen",
+         zeroSumInside,
+         bus,
+         {zeroSumInside},
+         Guess::whole},
+        {"the same once MID 153 has shown itself",
+         zeroSumInside,
+         known({128, 153}),
+         {Bytes(zeroSumInside.begin(), zeroSumInside.begin() + 11),
+          Bytes(zeroSumInside.begin() + 11, zeroSumInside.end())},
+         Guess::cut},
+        {"a pair whose second MID never started a run",
+         joined({speed, engine}),
+         known({131}),
+         {joined({speed, engine})},
+         Guess::whole},
+        {"a message of another standard after a J1587 one",
+         joined({speed, other}),
+         bus,
+         {speed, other},
+         Guess::cut},
+        {"a message of another standard before a J1587 one",
+         joined({other, speed}),
+         bus,
+         {other, speed},
+         Guess::cut},
+        {"another standard's MID never seen",
+         joined({speed, other}),
+         known({131}),
+         {joined({speed, other})},
+         Guess::whole},
+        {"a message whose start sums to 0",
+         firstPartSumsToZero,
+         bus,
+         {firstPartSumsToZero},
+         Guess::whole},
         {"a message of another standard stays whole",
          withChecksum({100, 1, 2, 3}),
-         {withChecksum({100, 1, 2, 3})}},
-        {"MID and checksum only", withChecksum({142}), {withChecksum({142})}},
+         bus,
+         {withChecksum({100, 1, 2, 3})},
+         Guess::none},
+        {"MID and checksum only", withChecksum({142}), bus, {withChecksum({142})}, Guess::none},
         {"a proprietary message with bytes after its count",
          withChecksum({142, 254, 172, 5, 1, 9, 9}),
-         {withChecksum({142, 254, 172, 5, 1, 9, 9})}},
-        {"noise", noise, {}},
-        {"noise before a message", joined({noise, speed}), {}},
-        {"noise after a message", joined({speed, noise}), {}},
-        {"noise between messages", joined({speed, noise, engine}), {}},
-        {"a bad checksum", {128, 84, 16, 0x11}, {}},
-        {"a lone byte", {0x80}, {}},
-        {"nothing", {}, {}},
-        {"too long for one message and not cut", joined({longA, Bytes(60, 0x20)}), {}},
+         bus,
+         {withChecksum({142, 254, 172, 5, 1, 9, 9})},
+         Guess::none},
+        {"noise", noise, bus, {}, Guess::none},
+        {"noise before a message", joined({noise, speed}), bus, {}, Guess::none},
+        {"noise after a message", joined({speed, noise}), bus, {}, Guess::none},
+        {"noise between messages", joined({speed, noise, engine}), bus, {}, Guess::none},
+        {"a bad checksum", {128, 84, 16, 0x11}, bus, {}, Guess::none},
+        {"a lone byte", {0x80}, bus, {}, Guess::none},
+        {"nothing", {}, bus, {}, Guess::none},
+        {"too long for one message and not cut",
+         joined({longA, Bytes(60, 0x20)}),
+         bus,
+         {},
+         Guess::none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(cut(c.run, platform::j1708::splitRun(c.run)), c.messages);
+        const auto split = platform::j1708::splitRun(c.run, c.mids);
+        EXPECT_EQ(cut(c.run, split.pieces), c.messages);
+        EXPECT_EQ(split.guess, c.guess);
     }
 }
 
@@ -112,18 +184,66 @@ TEST(J1708Framing, TheBeginningOfARunThatHasNotEnded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(cut(c.run, platform::j1708::splitLeading(c.run)), c.messages);
+        EXPECT_EQ(cut(c.run, platform::j1708::splitLeading(c.run, bus).pieces), c.messages);
     }
+    // A part of a MID never seen ends the beginning before it.
+    const Bytes two = joined({speed, other});
+    EXPECT_EQ(cut(two, platform::j1708::splitLeading(two, known({131})).pieces),
+              std::vector<Bytes>{speed});
+    EXPECT_EQ(cut(two, platform::j1708::splitLeading(two, known({131, 0x45})).pieces),
+              (std::vector<Bytes>{speed, other}));
 }
 
+// Generated traffic of a bus of a few controllers that have all shown their MIDs: a message
+// alone stays whole, and a pair sent with no gap comes apart as two. The one reading that
+// bytes cannot settle, a single message that also reads as messages of the bus's MIDs, is
+// rare; a framing that trusted any MID cuts messages ten times as often.
+TEST(J1708Framing, GeneratedMessagesAloneStayWholeAndPairsComeApart) {
+    serialtest::Traffic traffic(20261214);
+    KnownMids mids;
+    for (auto m : serialtest::Traffic::kMids)
+        mids.learn(m);
+    constexpr int kMessages = 20000;
+    const KnownMids any = everyMid();
+    int cutAlone = 0;
+    int cutTrustingAnyMid = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        const Bytes a = traffic.message();
+        const Bytes b = traffic.message();
+        const auto alone = platform::j1708::splitRun(a, mids);
+        ASSERT_FALSE(alone.pieces.empty());
+        cutTrustingAnyMid += platform::j1708::splitRun(a, any).pieces.size() > 1 ? 1 : 0;
+        if (alone.pieces.size() > 1) {
+            ++cutAlone;
+            continue;
+        }
+        if (platform::j1708::splitRun(b, mids).pieces.size() > 1)
+            continue;
+        const Bytes pair = joined({a, b});
+        EXPECT_EQ(cut(pair, platform::j1708::splitRun(pair, mids).pieces),
+                  (std::vector<Bytes>{a, b}));
+    }
+    RecordProperty("cutAlone", cutAlone);
+    RecordProperty("cutTrustingAnyMid", cutTrustingAnyMid);
+    EXPECT_LE(cutAlone, kMessages / 1000);
+    EXPECT_GE(cutTrustingAnyMid, 10 * cutAlone);
+}
+
+// A seed is a count of MIDs, those MIDs, then the run (as the fuzz target reads it).
 TEST(J1708Framing, TheFuzzSeedsAreRunsOfSeveralMessages) {
     std::size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FRAMING_SEEDS)) {
         SCOPED_TRACE(entry.path().filename().string());
         ++seeds;
         std::ifstream in(entry.path(), std::ios::binary);
-        const Bytes run((std::istreambuf_iterator<char>(in)), {});
-        const auto pieces = platform::j1708::splitRun(run);
+        const Bytes seed((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(seed.empty());
+        ASSERT_LT(seed[0], seed.size());
+        KnownMids mids;
+        for (std::size_t i = 1; i <= seed[0]; ++i)
+            mids.learn(seed[i]);
+        const Bytes run(seed.begin() + 1 + seed[0], seed.end());
+        const auto pieces = platform::j1708::splitRun(run, mids).pieces;
         if (entry.path().filename() == "noise-between")
             EXPECT_TRUE(pieces.empty());
         else

@@ -4,6 +4,7 @@
 #include "temp_home.h"
 
 #include "checksum.h"
+#include "samples.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ protected:
         ASSERT_TRUE(store.setString(platform::kSerialPortsKey, name, path));
     }
 
-    void openDriver(std::chrono::milliseconds idle) {
+    void openDriver(std::chrono::microseconds idle) {
         std::string error;
         driver_ = platform::SerialDriver::open(&error, idle);
         ASSERT_TRUE(driver_) << error;
@@ -454,51 +455,25 @@ struct Step {
     bool drained = false;
 };
 
-} // namespace
+using namespace serialtest;
 
-TEST_F(SerialDriverTest, MessagesCloseTogetherAreDeliveredOneByOne) {
-    // MID 131's road speed and MID 132's PID 190; back to back they also read as one
-    // message of MID 131 with PIDs 84, 41 and 190.
-    const Bytes a{0x83, 0x54, 0x00, 0x29};
-    const Bytes b{0x84, 0xBE, 0x00, 0x00, 0xBE};
-    const Bytes c = withChecksum({142, 251, 3, 40, 30, 12, 252, 3, 8, 5, 38});
-    const Bytes noise{0x55, 0x13, 0xF0};
-    const Bytes marker = withChecksum({190, 1, 2});
-    std::vector<Bytes> many;
-    Bytes manyInOneWrite;
-    for (int i = 0; i < 30; ++i) {
-        Bytes m{static_cast<std::uint8_t>(128 + i), 234, 46};
-        m.resize(49, static_cast<std::uint8_t>('a' + i % 26));
-        many.push_back(withChecksum(m));
-        manyInOneWrite.insert(manyInOneWrite.end(), many.back().begin(), many.back().end());
-    }
-    auto both = [](const Bytes& x, const Bytes& y) {
-        Bytes all = x;
-        all.insert(all.end(), y.begin(), y.end());
-        return all;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Step> steps;
-        std::vector<Bytes> messages;
-    };
-    const std::vector<Case> cases{
-        {"back to back in one write", {{both(a, b)}}, {a, b}},
-        {"back to back in two writes", {{a}, {b}}, {a, b}},
-        {"1 ms apart", {{a, 1ms}, {b}}, {a, b}},
-        {"2 ms apart", {{a, 2ms}, {b}}, {a, b}},
-        {"50 ms apart", {{a, 50ms, true}, {b}}, {a, b}},
-        {"three, 500 µs apart", {{c, 500us}, {a, 500us}, {b}}, {c, a, b}},
-        {"noise between, apart", {{a, 50ms, true}, {noise, 50ms, true}, {b}}, {a, b}},
-        {"noise between, back to back", {{both(a, both(noise, b))}}, {}},
-        {"30 messages in one write", {{manyInOneWrite}}, many},
-    };
-    ASSERT_TRUE(selectCom1());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+const Bytes marker = withChecksum({190, 1, 2});
+
+std::vector<Bytes> withoutChecksums(const std::vector<Bytes>& messages) {
+    std::vector<Bytes> out;
+    for (const auto& m : messages)
+        out.emplace_back(m.begin(), m.end() - 1);
+    return out;
+}
+
+class SerialFramingTest : public SerialDriverTest {
+protected:
+    // Sends the steps, then the marker after a long idle, and gives the messages read before
+    // the marker (checksums left off).
+    std::vector<Bytes> deliver(const std::vector<Step>& steps, std::size_t expected) {
         auto reading = std::async(std::launch::async, [&] {
             std::vector<Bytes> got;
-            for (std::size_t i = 0; i < c.messages.size() + 5; ++i) {
+            for (std::size_t i = 0; i < expected + 5; ++i) {
                 Bytes out(160, 0xEE);
                 std::size_t returned = 0;
                 if (!driver_->deviceControl(platform::SerialDriver::kReadFrame, nullptr, 0,
@@ -514,7 +489,7 @@ TEST_F(SerialDriverTest, MessagesCloseTogetherAreDeliveredOneByOne) {
             }
             return got;
         });
-        for (const auto& step : c.steps) {
+        for (const auto& step : steps) {
             pty_.write(step.bytes);
             if (step.drained) {
                 settle();
@@ -527,10 +502,99 @@ TEST_F(SerialDriverTest, MessagesCloseTogetherAreDeliveredOneByOne) {
             ADD_FAILURE() << "the marker did not arrive";
             driver_->cancel();
         }
-        std::vector<Bytes> expected;
-        for (const auto& m : c.messages) {
-            expected.emplace_back(m.begin(), m.end() - 1);
-        }
-        EXPECT_EQ(reading.get(), expected);
+        return reading.get();
     }
+
+    // Each message alone, with the line idle around it: the bus shows its MIDs. (The marker
+    // shows its own as it ends every delivery.)
+    void showMids(const std::vector<Bytes>& messages) {
+        for (const auto& m : messages) {
+            EXPECT_EQ(deliver({{m}}, 1), withoutChecksums({m}));
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(SerialFramingTest, AMessageAloneIsNeverCut) {
+    ASSERT_TRUE(selectCom1());
+    showMids({speed, engine, clockAndDate, other});
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(deliver({{zeroSumInside}}, 1), withoutChecksums({zeroSumInside}));
+    }
+    const auto counts = driver_->framingCounts();
+    EXPECT_GE(counts.guessedWhole, 20u);
+    EXPECT_EQ(counts.guessedCuts, 0u);
+}
+
+TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
+    std::vector<Bytes> many;
+    Bytes manyInOneWrite;
+    for (int i = 0; i < 30; ++i) {
+        Bytes m{static_cast<std::uint8_t>(160 + i), 234, 46};
+        m.resize(49, static_cast<std::uint8_t>('a' + i % 26));
+        many.push_back(withChecksum(m));
+        manyInOneWrite.insert(manyInOneWrite.end(), many.back().begin(), many.back().end());
+    }
+    ASSERT_TRUE(selectCom1());
+    showMids({speed, engine, clockAndDate, other});
+    showMids(many);
+
+    // Sequences of messages, each sent at every gap; 1.04 ms is the byte time, the others
+    // lie below, near and above the idle that ends a run.
+    const std::vector<std::vector<Bytes>> sequences{
+        {speed, engine},        {engine, speed},        {clockAndDate, speed, engine},
+        {speed, other},         {other, speed},         {speed, other, engine},
+        {zeroSumInside, speed}, {speed, zeroSumInside},
+    };
+    using namespace std::chrono_literals;
+    for (const auto gap : {0us, 1040us, 2000us, 5000us}) {
+        for (const auto& sequence : sequences) {
+            SCOPED_TRACE(testing::PrintToString(sequence) + " at a gap of " +
+                         std::to_string(gap.count()) + " µs");
+            std::vector<Step> steps;
+            for (const auto& m : sequence) {
+                steps.push_back({m, gap});
+            }
+            EXPECT_EQ(deliver(steps, sequence.size()), withoutChecksums(sequence));
+        }
+    }
+
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Bytes> messages;
+    };
+    auto both = [](const Bytes& x, const Bytes& y) {
+        Bytes all = x;
+        all.insert(all.end(), y.begin(), y.end());
+        return all;
+    };
+    const std::vector<Case> cases{
+        {"back to back in one write", {{both(speed, engine)}}, {speed, engine}},
+        {"a message of another standard in one write", {{both(speed, other)}}, {speed, other}},
+        {"noise between, apart",
+         {{speed, 50ms, true}, {noise, 50ms, true}, {engine}},
+         {speed, engine}},
+        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {}},
+        {"30 messages in one write", {{manyInOneWrite}}, many},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(deliver(c.steps, c.messages.size()), withoutChecksums(c.messages));
+    }
+    EXPECT_GT(driver_->framingCounts().guessedCuts, 0u);
+}
+
+TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
+    ASSERT_TRUE(selectCom1());
+    showMids({speed});
+    const auto before = driver_->framingCounts();
+    Bytes pair = speed;
+    pair.insert(pair.end(), other.begin(), other.end());
+    EXPECT_EQ(deliver({{speed}, {other}}, 1), withoutChecksums({pair}));
+    EXPECT_EQ(driver_->framingCounts().guessedWhole, before.guessedWhole + 1);
+    showMids({other});
+    EXPECT_EQ(deliver({{speed}, {other}}, 2), withoutChecksums({speed, other}));
 }

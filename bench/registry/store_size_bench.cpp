@@ -1,0 +1,246 @@
+// The settings store at 10,000, 80,000 and 1,000,000 values (the last near the 16 MiB
+// limit; 1,280,000 values fit only in a hand-written compact form that takes more than the
+// limit when saved, which readers refuse): the first read after a change (a parse of the
+// whole file), one change written back, and the peak memory of a process that does each,
+// beside the file's size. Also the worst case for memory: a file of nothing but short key
+// names, 8 million keys.
+//   file_MiB:    the store file
+//   parsed_MiB:  what the parsed store holds
+//   peak_MiB:    the peak resident size of a fresh process that reads (or changes) the store
+//                (about 3 MiB of it is the program itself)
+//
+// Figures of a Release build on the shared 8-core build machine under load (KDOR_BENCH_FULL=1):
+//   values      file      parsed    first read        one change
+//   10,000      0.15 MiB   0.4 MiB    3 ms,  4.5 MiB    4 ms,  4.5 MiB
+//   80,000      1.2 MiB    3.2 MiB   45 ms, 11 MiB     60 ms, 11 MiB
+//   1,000,000  15.2 MiB   41 MiB    1.8 s,  98 MiB    2.0 s,  98 MiB
+//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 2.1 s, 113 MiB
+//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 8.6 s, 490 MiB peak
+// (The tree of a node per key before took about 3.1 GB to read and 6.3 GB to change a store
+// of 8.3 million short keys.)
+#include "registry/registry.h"
+#include "registry/store_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kKey = "Software\\Kelvor Zoruda, Inc\\Many";
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A store file in a fresh folder; removed when it goes.
+class StoreFile {
+public:
+    explicit StoreFile(const std::string& text) {
+        std::string pattern = (fs::temp_directory_path() / "kdor-store-bench-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        file_ = dir_ / "registry";
+        std::ofstream(file_, std::ios::binary) << text;
+        stamp(1);
+    }
+    ~StoreFile() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    StoreFile(const StoreFile&) = delete;
+    StoreFile& operator=(const StoreFile&) = delete;
+
+    const fs::path& file() const { return file_; }
+    // A settled modification time of its own: the next read parses.
+    void stamp(long n) const {
+        const timespec times[2] = {{1600000000, n}, {1600000000, n}};
+        ::utimensat(AT_FDCWD, file_.c_str(), times, 0);
+    }
+
+private:
+    fs::path dir_;
+    fs::path file_;
+};
+
+// Distinct names of up to three characters, matched without regard to case; never "V1".
+std::string shortName(int i) {
+    static const std::string symbols =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUWXYZ !#$&'()*+,-./:;<=>?@[]^_`{|}~";
+    std::string name;
+    do {
+        name += symbols[static_cast<std::size_t>(i) % symbols.size()];
+        i /= static_cast<int>(symbols.size());
+    } while (i > 0);
+    return name;
+}
+
+// `count` values in keys of at most 250,000; the first key holds "V1".
+std::string manyValues(int count, bool compact = false) {
+    constexpr int kPerKey = 250000;
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i % kPerKey == 0) {
+            text += "[" + std::string(kKey) + (i == 0 ? "" : "\\" + std::to_string(i / kPerKey));
+            text += "]\n\"V1\" = dword 1\n";
+            continue;
+        }
+        text += "\"" + shortName(i % kPerKey) + (compact ? "\"=4 0\n" : "\" = dword 0\n");
+    }
+    return text;
+}
+
+// Keys of one-letter names, 512 deep a line: about two bytes of file a key.
+std::string manyKeys(int lines) {
+    std::string text;
+    for (int l = 0; l < lines; ++l) {
+        text += '[' + std::to_string(l);
+        for (int d = 1; d < 512; ++d) {
+            text += '\\';
+            text += static_cast<char>('a' + d % 26);
+        }
+        text += "]\n";
+    }
+    return text;
+}
+
+// Runs this program afresh as "--peak <read|change> <store file>": it does the one call and
+// writes its peak resident size in KiB. Gives that size in MiB.
+double peakOfFreshProcess(const char* what, const fs::path& file) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::execl("/proc/self/exe", "store_size_bench", "--peak", what, file.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[64];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out.empty() ? -1 : std::atof(out.c_str()) / 1024.0;
+}
+
+int peakRun(const std::string& what, const char* file) {
+    try {
+        platform::Registry reg(file);
+        if (what == "change")
+            reg.setDword(kKey, "V1", 7);
+        else
+            reg.queryDword(kKey, "V1");
+    } catch (const platform::RegistryError&) {
+    }
+    // The high-water mark of this process's own memory (ru_maxrss would carry the parent's
+    // over fork and exec).
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            std::printf("%ld\n", std::atol(line.c_str() + 6));
+    }
+    return 0;
+}
+
+void figures(benchmark::State& state, const StoreFile& store, const std::string& text,
+             bool change) {
+    const auto parsed = platform::regstore::parse(text);
+    state.counters["file_MiB"] = static_cast<double>(text.size()) / kMiB;
+    state.counters["parsed_MiB"] = static_cast<double>(parsed.memoryBytes()) / kMiB;
+    state.counters["peak_MiB"] = peakOfFreshProcess(change ? "change" : "read", store.file());
+}
+
+void firstRead(benchmark::State& state) {
+    const std::string text = manyValues(static_cast<int>(state.range(0)));
+    const StoreFile store(text);
+    const platform::Registry reg(store.file());
+    long n = 2;
+    for (auto _ : state) {
+        store.stamp(n++);
+        benchmark::DoNotOptimize(reg.queryDword(kKey, "V1"));
+    }
+    figures(state, store, text, false);
+}
+
+// 1,280,000 values in 13 MiB of compact lines: refused as too large when saved.
+void compactStoreRefused(benchmark::State& state) {
+    const std::string text = manyValues(1280000, true);
+    const StoreFile store(text);
+    const platform::Registry reg(store.file());
+    long n = 2;
+    for (auto _ : state) {
+        store.stamp(n++);
+        try {
+            reg.queryDword(kKey, "V1");
+        } catch (const platform::RegistryError&) {
+        }
+    }
+    state.counters["file_MiB"] = static_cast<double>(text.size()) / kMiB;
+    state.counters["peak_MiB"] = peakOfFreshProcess("read", store.file());
+}
+
+void oneChange(benchmark::State& state) {
+    const std::string text = manyValues(static_cast<int>(state.range(0)));
+    const StoreFile store(text);
+    platform::Registry reg(store.file());
+    std::uint32_t n = 0;
+    for (auto _ : state)
+        reg.setDword(kKey, "V1", ++n);
+    figures(state, store, text, true);
+}
+
+void shortKeys(benchmark::State& state) {
+    const std::string text = manyKeys(static_cast<int>(state.range(0)));
+    const StoreFile store(text);
+    const platform::Registry reg(store.file());
+    long n = 2;
+    for (auto _ : state) {
+        store.stamp(n++);
+        benchmark::DoNotOptimize(reg.keyExists("0\\b"));
+    }
+    state.counters["keys"] = static_cast<double>(state.range(0)) * 512;
+    figures(state, store, text, false);
+}
+// The test run takes the small sizes; KDOR_BENCH_FULL=1 adds the large ones.
+void registerSizes() {
+    const bool full = std::getenv("KDOR_BENCH_FULL") != nullptr;
+    for (auto* b : {benchmark::RegisterBenchmark("firstRead", firstRead),
+                    benchmark::RegisterBenchmark("oneChange", oneChange)}) {
+        b->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
+        if (full)
+            b->Arg(1000000);
+    }
+    benchmark::RegisterBenchmark("shortKeys", shortKeys)
+        ->Arg(full ? 16000 : 500)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    if (full)
+        benchmark::RegisterBenchmark("compactStoreRefused", compactStoreRefused)
+            ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--peak")
+        return peakRun(argv[2], argv[3]);
+    registerSizes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
