@@ -92,15 +92,7 @@ struct AwaitingFix {
     const char* truck; // null: every truck
     const char* finding;
 };
-const AwaitingFix kAwaitingFix[] = {
-    {"MMonitor", "Awkward41Metric", "maintenance boxes cut loaded texts (issue finding 2)"},
-    {"MMonitor", "Awkward79English", "maintenance boxes cut loaded texts (issue finding 2)"},
-    {"MMonitor", "Step41Metric", "maintenance boxes cut loaded texts (issue finding 2)"},
-    {"FltDisp", "Step69Metric", "idle data type shown as a listed code (issue finding 11)"},
-    {"FltDisp", "Step79English", "idle data type shown as a listed code (issue finding 11)"},
-    {"EditOwnerStg", "Awkward41Metric", "bare line ends rewritten as CR LF (issue finding 8)"},
-    {"EditOwnerStg", "Awkward79English", "bare line ends rewritten as CR LF (issue finding 8)"},
-};
+const std::vector<AwaitingFix> kAwaitingFix{};
 
 // The bytes a screen's save writes as a fixed value, whatever the truck held: screen, table
 // (directory entry), offset, the bytes written, why.
