@@ -172,7 +172,7 @@ const ControlSpec Controls[] = {
     caption("lblIncentInc", "Incentive Increase in Cruise Max Speed:", "Frame2",
             {240, 1320, 2040, 390}, "Programs the Driver Incentive set speed increase.", 241),
     box("txtIncentInc", "Frame2", 2280, 1440, "The valid range for this parameter is 0 to 20 mph.",
-        241, decimal("5")),
+        241, decimal("")),
     unit("lblIncentIncUnits", "Frame2", 3120, 1560, &FC::CruiseIncentiveIncrease),
     caption("lblPenaltyDec", "Penalty Decrease in Cruise Max Speed:", "Frame2",
             {240, 1800, 2040, 390}, "Programs the Driver Incentive Penalty set speed decrease.",
@@ -613,7 +613,10 @@ bool Cruise::eventFilter(QObject* watched, QEvent* event) {
         return handled;
     switch (event->type()) {
     case QEvent::FocusOut: {
-        // The frame has applied the box's key-level bounds; now the field's rule.
+        // The frame has applied the box's key-level bounds; now the field's rule, once the
+        // technician edited the field.
+        if (!changedSinceOpening(field(*f)))
+            break;
         dc::CruiseFields t = fieldTexts();
         switch (*f) {
         case CruiseField::Bump:
@@ -676,22 +679,40 @@ bool Cruise::incentiveEnabledNow() {
 }
 
 bool Cruise::checkBeforeSave() {
+    // A field's rule runs when the technician edited the field, or a field its rule reads, or
+    // changed the mode that has its word written; a value left as read goes back as read.
+    const bool modeChanged = changedSinceOpening(modeBox_);
+    const auto edited = [this](CruiseField f) { return changedSinceOpening(field(f)); };
+    const bool holdEdited = edited(CruiseField::Hold) || modeChanged;
     dc::CruiseFields f = fieldTexts();
-    dc::leaveBump(f);
-    dc::alignBump(f.accelBump, f.hold);
-    dc::alignBump(f.decelBump, f.hold);
-    dc::leaveMinRoadSpeed(f);
-    dc::leaveMaxRoadSpeed(f);
-    dc::leaveHold(f);
+    if (edited(CruiseField::Bump) || modeChanged)
+        dc::leaveBump(f);
+    if (edited(CruiseField::AccelBump) || holdEdited)
+        dc::alignBump(f.accelBump, f.hold);
+    if (edited(CruiseField::DecelBump) || holdEdited)
+        dc::alignBump(f.decelBump, f.hold);
+    if (edited(CruiseField::MinRoadSpeed))
+        dc::leaveMinRoadSpeed(f);
+    if (edited(CruiseField::MaxRoadSpeed))
+        dc::leaveMaxRoadSpeed(f);
+    if (holdEdited)
+        dc::leaveHold(f);
     setFieldTexts(f);
     for (int i = 0; i < static_cast<int>(combos_.size()); ++i)
         combo_Click(i);
     if (incentiveEnabledNow()) {
-        refreshIncentiveSpeedLimit();
-        f = fieldTexts();
-        dc::leaveIncentive(f);
-        dc::leavePenalty(f);
-        setFieldTexts(f);
+        // The room of the increase depends on the max road speed.
+        if (edited(CruiseField::Incentive) || edited(CruiseField::MaxRoadSpeed)) {
+            refreshIncentiveSpeedLimit();
+            f = fieldTexts();
+            dc::leaveIncentive(f);
+            setFieldTexts(f);
+        }
+        if (edited(CruiseField::Penalty)) {
+            f = fieldTexts();
+            dc::leavePenalty(f);
+            setFieldTexts(f);
+        }
         incentiveEnabled_ = true;
     }
     return true;

@@ -541,10 +541,6 @@ dc::ControlWords Throttle::readControlWords() const {
 
 void Throttle::applyRules() {
     enableByMode(customBox_->isChecked(), true);
-    // What the opening shows is what an unchanged save writes back.
-    opened_.clear();
-    for (const auto* w : findChildren<QWidget*>())
-        opened_[w] = controlState(w);
 }
 
 bool Throttle::rowUsable(std::uint16_t input) const {
@@ -696,7 +692,10 @@ bool Throttle::eventFilter(QObject* watched, QEvent* event) {
         return handled;
     switch (event->type()) {
     case QEvent::FocusOut: {
-        // The throttleFrame has applied the field's own bounds; now the rest of its rule.
+        // The frame has applied the field's own bounds; now the rest of its rule, once the
+        // technician edited the field.
+        if (!changedSinceOpening(texts_[static_cast<std::size_t>(n)]))
+            break;
         dc::ThrottleFields f = fieldTexts();
         dc::leaveField(f, n);
         setFieldTexts(f);
@@ -718,11 +717,15 @@ bool Throttle::eventFilter(QObject* watched, QEvent* event) {
 // ---- Save/Exit ---------------------------------------------------------------------------
 
 bool Throttle::checkBeforeSave() {
-    // Every box's own bounds are applied by now (whatever box had the focus); the field rules
-    // then run in field order, and the list rules in list order.
+    // The bounds of every box the technician edited are applied by now (whatever box had the
+    // focus); the rules of the edited fields then run in field order, and the list rules in
+    // list order.
     dc::ThrottleFields f = fieldTexts();
-    for (int n = 1; n <= dc::ThrottleFieldCount; ++n)
-        dc::leaveField(f, n);
+    for (int n = 1; n <= dc::ThrottleFieldCount; ++n) {
+        // A value left as read goes back as read, inside the field's bounds or not.
+        if (changedSinceOpening(texts_[static_cast<std::size_t>(n)]))
+            dc::leaveField(f, n);
+    }
     setFieldTexts(f);
     for (int n = 1; n <= static_cast<int>(combos_.size()); ++n)
         combo_Click(n);
@@ -761,10 +764,8 @@ bool Throttle::changed(std::initializer_list<const QWidget*> controls) const {
 }
 
 bool Throttle::changedAny(const std::vector<const QWidget*>& controls) const {
-    return std::any_of(controls.begin(), controls.end(), [this](const QWidget* c) {
-        const auto it = opened_.find(c);
-        return it == opened_.end() || it->second != controlState(c);
-    });
+    return std::any_of(controls.begin(), controls.end(),
+                       [this](const QWidget* c) { return changedSinceOpening(c); });
 }
 
 std::vector<const QWidget*> Throttle::groupControls(Group group) const {

@@ -98,7 +98,6 @@ private:
     int roadSpeedBound_ = 20;
     bool boundIsCruiseMin_ = false;
     std::map<const tables::Parameter*, int> fieldIndex_;
-    std::map<const QWidget*, QVariant> opened_; // the controls as the opening left them
 };
 
 } // namespace qwl3

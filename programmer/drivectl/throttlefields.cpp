@@ -12,7 +12,9 @@ namespace {
 
 constexpr double MaxEngineSpeed = 2100;
 constexpr double MaxRate = 2000;
-constexpr double MinHold = 5; // a hold above 0 and below this becomes 0
+// A hold from 1 to 4 rpm becomes 0 (a fraction outside that, read from the truck, stays).
+constexpr double LowestHoldZeroed = 1;
+constexpr double HighestHoldZeroed = 4;
 
 std::string text(double value) {
     return tables::numberText(value);
@@ -112,7 +114,7 @@ void leaveField(ThrottleFields& f, int n) {
         break;
     case 4: {
         const double h = fieldNumber(f[4]);
-        if (h > 0 && h < MinHold)
+        if (h >= LowestHoldZeroed && h <= HighestHoldZeroed)
             f[4] = "0";
         alignBump(f, 2);
         alignBump(f, 3);

@@ -378,8 +378,11 @@ void FltTheft::correct(QLineEdit* target) {
 }
 
 bool FltTheft::checkBeforeSave() {
-    for (int n = 1; n <= 7; ++n)
-        correct(box(n));
+    // A value the technician did not touch goes back as read, inside its bounds or not.
+    for (int n = 1; n <= 7; ++n) {
+        if (changedSinceOpening(box(n)))
+            correct(box(n));
+    }
     return true;
 }
 
@@ -387,7 +390,7 @@ bool FltTheft::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut && state() == State::Editing) {
         for (int n = 1; n <= 7; ++n) {
-            if (watched == box(n))
+            if (watched == box(n) && changedSinceOpening(box(n)))
                 correct(box(n));
         }
     }

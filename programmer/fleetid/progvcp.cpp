@@ -616,7 +616,10 @@ void ProgVCP::incentiveExit() {
 }
 
 bool ProgVCP::eventFilter(QObject* watched, QEvent* event) {
-    const bool editing = state() == State::Editing && event->type() == QEvent::FocusOut;
+    // A box's rule runs once the technician edited it; a value left as read stays.
+    const bool editing = state() == State::Editing && event->type() == QEvent::FocusOut &&
+                         qobject_cast<QLineEdit*>(watched) &&
+                         changedSinceOpening(static_cast<QWidget*>(watched));
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (editing) {
         if (watched == box("Text6"))
@@ -650,11 +653,18 @@ void ProgVCP::Check3_Click() {
 }
 
 bool ProgVCP::checkBeforeSave() {
-    // The frame has run every box's own rule; the rules between boxes follow.
-    roadSpeedExit();
-    lowerGearExit();
-    incentiveExit();
-    if (brakeRead_ && !frame(Brake)->isHidden() &&
+    // The frame has run the own rule of every box the technician edited; the rules between
+    // boxes follow, for the boxes they read that were edited.
+    const bool roadSpeedEdited = changedSinceOpening(box("Text6"));
+    if (roadSpeedEdited)
+        roadSpeedExit();
+    if (roadSpeedEdited || changedSinceOpening(box("Text9")))
+        lowerGearExit();
+    if (changedSinceOpening(box("txtDIIncrease")))
+        incentiveExit();
+    const bool brakeEdited =
+        changedSinceOpening(box("txtEBEngage")) || changedSinceOpening(box("txtEBDisengage"));
+    if (brakeRead_ && brakeEdited && !frame(Brake)->isHidden() &&
         !engineBrakeDelaysValid(box("txtEBEngage")->text(), box("txtEBDisengage")->text())) {
         platform::MsgBox("The value of Engine Brake Disengagement Delay in Cruise must be less "
                          "than the value of Engine Brake Engagement Delay in Cruise.",

@@ -255,7 +255,7 @@ int MMonitor::ReadEEcuSwVersion() {
         session::Reset_KDOR();
         session::Close_Port();
     }
-    return session::sessionState().EecuSoftwareType;
+    return engineType();
 }
 
 bool MMonitor::readFields() {

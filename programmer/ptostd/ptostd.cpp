@@ -633,6 +633,9 @@ bool PTOStd::checkBeforeSave() {
     for (const BoxRef& ref : validatorOrder()) {
         if (ref.box == Box::RoadLimit && !fromStep(28))
             continue;
+        // A value the technician did not touch goes back as read, inside its bounds or not.
+        if (!changedSinceOpening(valueBox(ref.pto, ref.box)))
+            continue;
         leave(ref.pto, ref.box);
     }
     return true;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <stdexcept>
@@ -55,6 +56,8 @@ bool ParameterScreenFrame::readField(int field) {
 QVariant controlState(const QWidget* control) {
     if (const auto* box = qobject_cast<const QLineEdit*>(control))
         return box->text();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(control))
+        return text->toPlainText();
     if (const auto* check = qobject_cast<const QCheckBox*>(control))
         return static_cast<int>(check->checkState());
     if (const auto* combo = qobject_cast<const QComboBox*>(control))
@@ -65,18 +68,32 @@ QVariant controlState(const QWidget* control) {
 }
 
 void ParameterScreenFrame::snapshot() {
+    // Every editing control of the screen as the opening left it, whether or not a field binds
+    // it: a word bound without a control is encoded from controls the screen's rule picks.
     loadedState_.clear();
-    for (const TableField& f : fields_) {
-        for (const QWidget* c : f.controls)
-            loadedState_[c] = controlState(c);
+    for (const QWidget* c : findChildren<QWidget*>()) {
+        QVariant state = controlState(c);
+        if (state.isValid())
+            loadedState_[c] = std::move(state);
     }
-    for (const QWidget* c : boundControls_)
-        loadedState_[c] = controlState(c);
 }
 
 bool ParameterScreenFrame::changedSinceOpening(const QWidget* control) const {
     const auto it = loadedState_.find(control);
-    return it == loadedState_.end() || it->second != controlState(control);
+    if (it == loadedState_.end()) {
+        // A question about a control the opening never took is the screen's fault, reported
+        // by checkControls; the bytes read stay.
+        untaken_.insert(control ? control->objectName().toStdString() : std::string("(null)"));
+        return false;
+    }
+    return it->second != controlState(control);
+}
+
+std::vector<std::string> ParameterScreenFrame::checkControls() const {
+    std::vector<std::string> faults;
+    for (const std::string& name : untaken_)
+        faults.push_back(name + ": asked whether it changed, but the opening never took it");
+    return faults;
 }
 
 bool ParameterScreenFrame::unchanged(int field) const {
@@ -84,10 +101,8 @@ bool ParameterScreenFrame::unchanged(int field) const {
     const TableField& f = fields_.at(i);
     if (!read_[i] || f.controls.empty())
         return false;
-    return std::all_of(f.controls.begin(), f.controls.end(), [this](const QWidget* c) {
-        const auto it = loadedState_.find(c);
-        return it != loadedState_.end() && it->second == controlState(c);
-    });
+    return std::none_of(f.controls.begin(), f.controls.end(),
+                        [this](const QWidget* c) { return changedSinceOpening(c); });
 }
 
 // ---- Catalogue parameters bound to controls ----------------------------------------------
@@ -156,8 +171,6 @@ int ParameterScreenFrame::bind(std::vector<Binding> bindings, FieldOptions optio
         first = std::min(first, b.parameter->offset);
         end = std::max(end, b.parameter->offset + tables::width(*b.parameter));
         firstStep = std::min(firstStep, b.parameter->firstStep);
-        if (b.control)
-            boundControls_.push_back(b.control);
     }
     if (options.length > 0)
         end = std::max(end, first + options.length);

@@ -8,6 +8,8 @@
 #include "forms/keyfilters.h"
 #include "forms/twips.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qwl3 {
@@ -85,9 +88,44 @@ void ParameterScreenFrame::clamp(QLineEdit* box) {
     }
 }
 
-void ParameterScreenFrame::clampAll() {
+void ParameterScreenFrame::clampEdited() {
     for (const auto& entry : numbers_)
-        clamp(entry.first);
+        clampIfEdited(entry.first);
+}
+
+void ParameterScreenFrame::clampIfEdited(QLineEdit* box) {
+    // A value the technician did not touch goes back as read, inside its bounds or not.
+    const bool numberBox = std::any_of(numbers_.begin(), numbers_.end(),
+                                       [box](const auto& entry) { return entry.first == box; });
+    if (numberBox && changedSinceOpening(box))
+        clamp(box);
+}
+
+void ParameterScreenFrame::takeTypedLengths() {
+    // A box's maximum length would cut a longer text the opening sets; the key filter enforces
+    // it for typing and pasting instead.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        if (box->maxLength() < QLineEdit().maxLength()) {
+            typedLengths_[box] = box->maxLength();
+            box->setMaxLength(QLineEdit().maxLength());
+        }
+    }
+}
+
+bool ParameterScreenFrame::typedLengthKey(QLineEdit* box, int length, QKeyEvent* key) {
+    const int kept = static_cast<int>(box->text().size() - box->selectedText().size());
+    if (key->matches(QKeySequence::Paste)) {
+        if (box->isReadOnly())
+            return false;
+        const QString pasted = QGuiApplication::clipboard()->text();
+        box->insert(pasted.left(std::max(0, length - kept)));
+        return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty() || !text[0].isPrint())
+        return false;
+    // As a maximum length does: a character that does not fit is dropped.
+    return kept >= length;
 }
 
 void ParameterScreenFrame::mouseMoveEvent(QMouseEvent* event) {
@@ -215,6 +253,9 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
                 if (box == watched)
                     return numberKey(box, rule, key);
             }
+            if (const auto it = typedLengths_.find(static_cast<QLineEdit*>(watched));
+                it != typedLengths_.end())
+                return typedLengthKey(it->first, it->second, key);
         }
         break;
     }
@@ -236,7 +277,7 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         if (state_ == State::Editing) {
             if (auto* box = qobject_cast<QLineEdit*>(watched))
-                clamp(box);
+                clampIfEdited(box);
         }
         break;
     case QEvent::Enter:

@@ -52,7 +52,7 @@ bool ParameterScreenFrame::writeField(int field) {
 void ParameterScreenFrame::cmdSaveExit_Click() {
     if (state_ != State::Editing || !saveExit_->isEnabled())
         return;
-    clampAll();
+    clampEdited();
     if (!checkBeforeSave())
         return;
     if (!confirmSave()) {

@@ -270,6 +270,7 @@ void ParameterScreenFrame::showEvent(QShowEvent* event) {
         return;
     move(0, 0);
     watchDescendants();
+    takeTypedLengths();
     if (pictureFrame_ && layout_.panel->helper) {
         controler_ = std::make_unique<session::FrameControler>();
         controler_->setFForm(this);

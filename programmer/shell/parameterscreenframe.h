@@ -43,7 +43,8 @@
 //     applyRules()      show and enable rules after the reads
 //     saveAllowed()     false: Save/Exit stays disabled for the visit (nothing to program)
 //   Save/Exit (button, Enter, F9):
-//     every numeric box clamped (in the order they were added)
+//     every numeric box the technician edited clamped (in the order they were added); a box
+//     left as read keeps its text, inside its bounds or not
 //     checkBeforeSave() the screen's own checks with its messages, before the confirmation;
 //                       false stays in editing
 //     confirmSave()     the confirmation, by default ConfirmSaveSettings(save title); false
@@ -70,7 +71,10 @@
 //
 // Outcomes: a failed identity or field read shows one message, keeps the fields hidden and
 // offers only Cancel; a failed write shows one message, records no history and leaves.
-// Values the technician did not change are written back as read.
+// Values the technician did not change are written back as read: the opening snapshot holds
+// the bytes of every field read and the state of every editing control after applyRules, a
+// number box's bounds apply only once the technician edited it, and no box cuts a loaded text
+// (a maximum length the screen sets on a box is enforced on typing and pasting only).
 //
 // TableField with addField, addNumberField, setHelp, clearsHelp and withoutF9 stay for what a
 // table cannot express (a field with its own decoding, a help text built at run time).
@@ -143,9 +147,10 @@ public:
     // Save/Exit and Cancel, as the buttons and keys run them.
     void cmdSaveExit_Click();
     void cmdCancel_Click();
-    // The validator of one box, or of all, in the order they were added.
+    // The validator of one box, or of every box the technician edited since the opening, in
+    // the order they were added (a box left as read keeps its text, inside its bounds or not).
     void clamp(QLineEdit* box);
-    void clampAll();
+    void clampEdited();
 
     // What the screen works with, from the session: the vehicle controller's software step,
     // the technician's unit system with its names and factors, the engine software type.
@@ -154,6 +159,10 @@ public:
     tables::UnitSystem unitSystem() const;
     tables::Units units() const;
     int engineType() const;
+
+    // The faults of the screen's use of the frame, one text each (empty: none): a control
+    // asked about by changedSinceOpening that the opening did not take.
+    std::vector<std::string> checkControls() const;
 
 protected:
     // Hooks (see the header comment).
@@ -192,8 +201,9 @@ protected:
     bool readOn(const tables::Parameter& p) const;
     std::int64_t readRaw(const tables::Parameter& p) const;
     double readValue(const tables::Parameter& p) const;
-    // Whether the technician changed a control since the opening (a control not taken at
-    // the opening counts as changed).
+    // Whether the technician changed a control since the opening. The opening takes every
+    // editing control of the screen (check boxes, radio buttons, combo boxes, text boxes); a
+    // control it did not take never counts as changed, and checkControls names it.
     bool changedSinceOpening(const QWidget* control) const;
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
     // table), for readFields and writeFields overrides only (the loading and programming
@@ -255,6 +265,10 @@ private:
     void leave();
     void scrollPage(int direction);
     bool numberKey(QLineEdit* box, const NumberRule& rule, QKeyEvent* key);
+    void clampIfEdited(QLineEdit* box);
+    // The maximum lengths the screen gave its boxes, taken over by the key filter.
+    void takeTypedLengths();
+    bool typedLengthKey(QLineEdit* box, int length, QKeyEvent* key);
     void snapshot();
     bool unchanged(int field) const;
     void watchDescendants();
@@ -292,8 +306,9 @@ private:
     std::set<const QObject*> clearsHelp_;
     std::set<const QObject*> withoutF9_;
     std::map<const QWidget*, QVariant> loadedState_;
+    mutable std::set<std::string> untaken_; // controls asked about that the opening never took
     std::map<QString, QWidget*> controls_;
-    std::vector<QWidget*> boundControls_;
+    std::map<QLineEdit*, int> typedLengths_; // a box's longest typed text (its maxLength set)
 };
 
 } // namespace qwl3

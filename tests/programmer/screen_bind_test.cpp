@@ -284,14 +284,12 @@ TEST_F(Bind, ParametersOfALaterStepAreNeitherShownNorWritten) {
     screen->fuelType->setCurrentIndex(0);
     screen->brake->setText("9");
     screen->cruiseTop2->setChecked(true);
-    screen->overspeedRule().maximum = 1000; // 1875.5 is clamped at Save/Exit
+    screen->overspeedRule().maximum = 1000; // 1875.5, untouched, stays as read
     EXPECT_EQ(save(screen), 5u) << "no write of the sleep alert";
 
     ByteMap expected = stored;
     expected[24] = 0x00; // the fuel economy type chosen
     expected[36] = 0x01; // the switch beside the threshold, which keeps its bytes
-    expected[20] = 0x40; // the overspeed threshold clamped to 1000 rpm: 8000
-    expected[21] = 0x1F;
     EXPECT_EQ(ram(), image(expected)) << "lower gear kept without Top 2, sleep alert as stored";
 }
 

@@ -107,6 +107,75 @@ protected:
     Bytes speedTable() { return ram(SpeedTable); }
 };
 
+// Words no display round trip keeps: a min road speed between whole mph, a max road speed and
+// an incentive that are not whole km/h in metric, an option word with a bit the screen does
+// not show, a state bit without its mask bit, clutch bits that the autoresume box does not
+// describe, bump speeds between the steps shown.
+Words awkwardControl() {
+    return {
+        {18, 0x8012},          // custom, with a bit the screen does not show
+        {34, 0x0010},          // engagement: PTO 1
+        {50, 0x0010 | 0x0040}, //   PTO 1 ON; PTO 3's state bit without its mask bit
+        {66, 0x0006 | 0x0008}, // dropout: brakes, clutch mask without its state bit
+        {82, 0x0006},          //
+        {98, 0x0008},          // temporary: clutch mask only
+        {114, 0},              //
+        {130, 6144},           // 14.9 mph
+        {146, 24720},          // 60.0 mph, 96.6 km/h
+        {164, 0x0001},         // PTO 3 assigned
+        {182, 2060},           // 5 mph, 8.05 km/h
+        {184, 1236},           // 3 mph
+    };
+}
+
+void useUnits(const char* units) {
+    platform::Registry store;
+    store.setString(kerneltest::CommonStoreKey, "Units", units);
+}
+
+TEST_F(CruiseScreen, AnUnchangedSaveWritesBackEveryWordAsRead) {
+    for (const char* units : {"English", "Metric"}) {
+        SCOPED_TRACE(units);
+        useUnits(units);
+        setVecuId(Step69);
+        setIncentive(1, 3);
+        setControl(awkwardControl());
+        side(142)->addTable(SpeedTable,
+                            wordImage(128, {{32, 210}, {64, 400}, {80, 206}, {92, 10 * 412}}), 242);
+        Cruise* s = open();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->incentiveShown());
+        const Bytes controlRam = control(), speedRam = speedTable();
+        const Bytes controlEeprom = eeprom(ControlTable), speedEeprom = eeprom(SpeedTable);
+        save(s);
+        EXPECT_EQ(control(), controlRam);
+        EXPECT_EQ(speedTable(), speedRam);
+        EXPECT_EQ(eeprom(ControlTable), controlEeprom);
+        EXPECT_EQ(eeprom(SpeedTable), speedEeprom);
+        freshMsgBoxes();
+    }
+    useUnits("English");
+}
+
+// With the cruise button bonus the room of the increase counts the increase shown; an emptied
+// increase counts as 0 in it, and only then becomes 5 and is brought within the room.
+TEST_F(CruiseScreen, AnEmptiedIncentiveCountsAsZeroInTheRoom) {
+    setVecuId(Step69);
+    setIncentive(1, 3);
+    setVehicle(80 * 412, 1);
+    side(142)->addTable(10, wordImage(32, {{10, 70 * 412}}), 226); // the incentive bound
+    Words words = customControl();
+    words[146] = 68 * 412;
+    setControl(words);
+    Cruise* s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->incentiveShown());
+    s->field(F::Incentive)->setText("");
+    truck().clearReceived();
+    save(s);
+    EXPECT_EQ(wordAt(control(), 182), 2 * 412) << "room 70 + 0 - 68";
+}
+
 TEST_F(CruiseScreen, NoAtTheWarningLeavesWithNothingRead) {
     truck().clearReceived();
     answer(MsgBoxResult::No);

@@ -158,8 +158,8 @@ TEST_F(FanScreen, SaveWritesExactlyTheExpectedBytes) {
              s->Check(5)->setChecked(true);  // PTO 3
          },
          withTime({{25, 1}, {26, 1}, {27, 1}, {30, 0x06}}, 45000)},
-        {"a stored time above the range is clamped at Save/Exit", withTime({{26, 1}}, 50000),
-         [](qwl3::FanOver*) {}, withTime({{26, 1}}, 45000)},
+        {"a stored time above the range, untouched, goes back as read", withTime({{26, 1}}, 50000),
+         [](qwl3::FanOver*) {}, withTime({{26, 1}}, 50000)},
         {"an empty time is written as 0", withTime({{26, 1}}, 1000),
          [](qwl3::FanOver* s) { s->Text1()->clear(); }, withTime({{26, 1}}, 0)},
         {"a disabled time is still written", withTime({{26, 1}}, 1000),

@@ -58,15 +58,19 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
 ScreenTruck::ScreenTruck() = default;
 ScreenTruck::~ScreenTruck() = default;
 
+void registerProgramScreens(qwl3::ScreenRegistry& registry) {
+    qwl3::features::registerScreens(registry);
+    qwl3::drivectl::registerScreens(registry);
+    qwl3::ptostd::registerScreens(registry);
+    qwl3::ptocustom::registerScreens(registry);
+    qwl3::maintenance::registerScreens(registry);
+    qwl3::engine::registerScreens(registry);
+    qwl3::fleet::registerScreens(registry);
+    qwl3::fleetid::registerScreens(registry);
+}
+
 void ScreenTruck::registerProgramScreens(qwl3::MainMenu& menu) {
-    qwl3::features::registerScreens(menu.screenRegistry());
-    qwl3::drivectl::registerScreens(menu.screenRegistry());
-    qwl3::ptostd::registerScreens(menu.screenRegistry());
-    qwl3::ptocustom::registerScreens(menu.screenRegistry());
-    qwl3::maintenance::registerScreens(menu.screenRegistry());
-    qwl3::engine::registerScreens(menu.screenRegistry());
-    qwl3::fleet::registerScreens(menu.screenRegistry());
-    qwl3::fleetid::registerScreens(menu.screenRegistry());
+    screentest::registerProgramScreens(menu.screenRegistry());
 }
 
 void ScreenTruck::SetUp() {

@@ -90,6 +90,9 @@ QString helpLineOver(qwl3::ParameterScreenFrame* screen, QWidget* control);
 void expectHelpOver(qwl3::ParameterScreenFrame* screen,
                     const std::vector<std::pair<QWidget*, QString>>& cases);
 
+// The screens the program registers, as its main registers them.
+void registerProgramScreens(qwl3::ScreenRegistry& registry);
+
 class ScreenTruck : public ShellTruck {
 public:
     ScreenTruck();

@@ -161,6 +161,30 @@ TEST_F(VcpScreen, UnchangedSaveWritesBackEveryByteAsRead) {
     }
 }
 
+// Stored values outside the boxes' bounds (a carrier ratio, pickup teeth, voltage, load and
+// power thresholds of 0) go back as read when their boxes are untouched; an edited box gets
+// its bounds.
+TEST_F(VcpScreen, UntouchedValuesOutsideTheBoundsGoBackAsRead) {
+    Bytes zeros(VehicleSize, 0);
+    for (const int filler : {23, 27, 35})
+        zeros[static_cast<std::size_t>(filler)] = 0x20;
+    side(142)->addTable(VehicleTable, zeros, 236);
+    setStep(69);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->state(), State::Editing);
+    save(screen);
+    EXPECT_EQ(ram(VehicleTable), zeros);
+    program.reset();
+    freshMsgBoxes();
+
+    screen = open();
+    ASSERT_NE(screen, nullptr);
+    enter(screen->box("Text11"), "1");
+    save(screen);
+    EXPECT_EQ(wordAt(ram(VehicleTable), 18), 200) << "an edited carrier ratio gets its bounds";
+}
+
 TEST_F(VcpScreen, SaveWritesTheEditedValues) {
     struct Case {
         const char* name;

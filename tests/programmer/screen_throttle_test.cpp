@@ -341,6 +341,41 @@ TEST_F(ThrottleScreen, AnUnchangedSaveLeavesTheTablesByteIdentical) {
     }
 }
 
+// Words outside what the field rules allow go back as read while their fields are untouched:
+// holds of 0.5 and 4.5 rpm (the rule zeroes 1 to 4 rpm only) and ramp rates outside 50 to
+// 2000 rpm/sec, in both modes.
+TEST_F(ThrottleScreen, AnUnchangedSaveKeepsWordsOutsideTheFieldRules) {
+    struct Case {
+        const char* what;
+        int option;
+        Words speeds;
+    };
+    const Case cases[] = {
+        {"hold 0.5 rpm", 0x8042, {{12, 80}, {28, 0}, {44, 96}, {60, 0}, {76, 4}}},
+        {"hold 4.5 rpm", 0x8042, {{12, 80}, {28, 36}, {44, 96}, {60, 72}, {76, 36}}},
+        {"custom ramps 0 and 2187.5", 0x8042, {{12, 0}, {44, 700}, {76, 200}}},
+        {"standard ramp 0", 0x0042, {{12, 0}, {44, 0}, {76, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words control = customControl();
+        control[14] = c.option;
+        setControl(control);
+        Words speeds = c.speeds;
+        speeds[92] = 5 * 412;
+        speeds[108] = 2100 * 8;
+        setSpeeds(speeds);
+        const Bytes controlRam = ram(ControlTableNumber);
+        const Bytes speedRam = ram(SpeedTableNumber);
+        qwl3::Throttle* screen = openThrottle();
+        ASSERT_NE(screen, nullptr);
+        save(screen);
+        EXPECT_EQ(ram(ControlTableNumber), controlRam);
+        EXPECT_EQ(ram(SpeedTableNumber), speedRam);
+        freshMsgBoxes();
+    }
+}
+
 TEST_F(ThrottleScreen, CustomChecksStopTheSave) {
     struct Case {
         const char* what;

@@ -1,0 +1,468 @@
+// Every parameter screen the program registers, opened as its menu opens it and saved with
+// nothing touched, against awkward trucks: every table and RAM-monitor entry of the simulated
+// truck, RAM and EEPROM, is byte-identical afterwards except the bytes a screen writes as a
+// fixed value; a second opening and save then writes exactly what the first left. The screens
+// come from the program's registry, so a screen registered later is walked as well.
+#include "screen_fixture.h"
+
+#include "fleetid/fleetmnu.h"
+
+#include "profile.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+using State = qwl3::ParameterScreenFrame::State;
+
+// A truck as a screen meets it: the default truck at a software step, in a unit system, with
+// stored values that no display round trip keeps.
+struct TruckCase {
+    const char* name;
+    int step;
+    const char* units;
+    bool awkward;
+    const char* profile = "default.json";
+};
+
+// The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
+// it), each in English units; the default step in metric units; the awkward values at the
+// first and the last step.
+constexpr TruckCase Trucks[] = {
+    {"Step41English", 41, "English", false},
+    {"Step41Metric", 41, "Metric", false},
+    {"Step12English", 12, "English", false},
+    {"Step16English", 16, "English", false},
+    {"Step28English", 28, "English", false},
+    {"Step36English", 36, "English", false},
+    {"Step43English", 43, "English", false},
+    {"Step49English", 49, "English", false},
+    {"Step64English", 64, "English", false},
+    {"Step69Metric", 69, "Metric", false},
+    {"Step79English", 79, "English", false},
+    {"Awkward41Metric", 41, "Metric", true},
+    {"Awkward79English", 79, "English", true},
+    {"EngineType5English", 41, "English", false, "engine_customer_type5.json"},
+    {"EngineType100Metric", 41, "Metric", false, "engine_customer_type100.json"},
+    {"UnitPumpType5English", 41, "English", false, "unitpump_type5.json"},
+    {"UnitPumpType103Metric", 41, "Metric", false, "unitpump_type103.json"},
+};
+
+// The trucks each screen gets beyond the default ones (the default step in both unit systems
+// and the awkward trucks): the steps its own gates cross. A screen not named here gets the
+// default ones only.
+const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
+    {"CDatGenF", {"Step12English", "Step69Metric", "Step79English"}},
+    {"Shutdown", {"Step12English", "Step16English"}},
+    {"Vocation", {"Step28English", "Step69Metric"}},
+    {"FanOver", {"Step12English"}},
+    {"Cruise", {"Step64English", "Step69Metric"}},
+    {"Throttle", {"Step28English"}},
+    {"PTOStd", {"Step16English", "Step28English"}},
+    {"PTOCust1", {"Step28English"}},
+    {"PTOCust2", {"Step28English"}},
+    {"MMonitor", {"Step36English", "Step43English", "Step49English"}},
+    {"CdLabels", {"Step36English"}},
+    {"FltDisp", {"Step64English", "Step69Metric", "Step79English"}},
+    {"FltEvent", {"Step64English", "Step69Metric"}},
+    {"FltTrig", {"Step64English", "Step69Metric"}},
+    {"FltTheft", {"Step28English", "Step43English"}},
+    {"FltProg", {"Step28English", "Step43English"}},
+    {"EditOwnerStg", {"Step43English", "Step79English"}},
+    {"ProgVCP", {"Step16English", "Step28English", "Step64English", "Step69Metric"}},
+    {"CDEECU", {"EngineType5English", "EngineType100Metric"}},
+    {"UPCal", {"UnitPumpType5English", "UnitPumpType103Metric"}},
+};
+
+// Screen and truck cases the walk knows to fail until the fix named is merged: the save
+// rewrites a value the technician did not change. Each entry: screen, truck, finding.
+struct AwaitingFix {
+    const char* screen;
+    const char* truck; // null: every truck
+    const char* finding;
+};
+const std::vector<AwaitingFix> kAwaitingFix{};
+
+// The bytes a screen's save writes as a fixed value, whatever the truck held: screen, table
+// (directory entry), offset, the bytes written, why.
+struct FixedBytes {
+    const char* screen;
+    std::uint8_t mid;
+    int entry; // the engine controller's own table number for MID 128
+    int offset;
+    Bytes value;
+    const char* why;
+    int whenWordAbove = -1;      // written only over a word read above this; -1: always
+    const char* truck = nullptr; // only on this truck; null: on every truck
+    std::uint8_t mask = 0xFF;    // the bits of each byte that are fixed
+    int belowStep = 0;           // only below this software step; 0: at every step
+};
+// clang-format off
+const std::vector<FixedBytes> FixedValues{
+    {"ProgVCP", 142, 236, 23, {0x20}, "the block's filler bytes are written as blanks"},
+    {"ProgVCP", 142, 236, 27, {0x20}, "the block's filler bytes are written as blanks"},
+    {"ProgVCP", 142, 236, 35, {0x20}, "the block's filler bytes are written as blanks"},
+    {"CDEECU", 128, 3, 22, {0x01}, "the earlier engine family's saved flag: 1 in every image",
+     -1, "EngineType5English"},
+    {"Shutdown", 142, 238, 6, {0x00},
+     "the idle shutdown word starts from 0: the cooldown bit, offered from step 20, is 0",
+     -1, nullptr, 0x80, 20},
+    {"Vocation", 142, 242, 82, {0x30, 0x20},
+     "driveshaft PTO 2 option clear: a PTO 1 max road speed at dropout above 20 mph is 8240",
+     8240},
+    {"Vocation", 142, 242, 84, {0x30, 0x20},
+     "driveshaft PTO 2 option clear: a PTO 2 max road speed at dropout above 20 mph is 8240",
+     8240},
+    {"Vocation", 142, 242, 86, {0x30, 0x20},
+     "driveshaft PTO 2 option clear: a PTO 3 max road speed at dropout above 20 mph is 8240",
+     8240},
+    {"Vocation", 142, 242, 88, {0x30, 0x20},
+     "driveshaft PTO 2 option clear: a PTO 4 max road speed at dropout above 20 mph is 8240",
+     8240},
+};
+// clang-format on
+
+struct WalkCase {
+    std::string screen;
+    TruckCase truck;
+};
+
+// The program's screens, as its main registers them.
+std::vector<std::string> registeredScreens() {
+    qwl3::ScreenRegistry registry;
+    registerProgramScreens(registry);
+    return registry.commands();
+}
+
+std::vector<WalkCase> walkCases() {
+    std::vector<WalkCase> out;
+    for (const std::string& screen : registeredScreens()) {
+        std::vector<std::string> names{"Step41English", "Step41Metric", "Awkward41Metric",
+                                       "Awkward79English"};
+        // The engine customer data screen needs an engine controller it supports.
+        if (screen == "CDEECU")
+            names.clear();
+        if (const auto it = ScreenSteps.find(screen); it != ScreenSteps.end())
+            names.insert(names.end(), it->second.begin(), it->second.end());
+        for (const TruckCase& t : Trucks) {
+            if (std::find(names.begin(), names.end(), t.name) != names.end())
+                out.push_back({screen, t});
+        }
+    }
+    return out;
+}
+
+// Every table image and directory entry of the engine and vehicle controllers.
+struct TruckImage {
+    std::map<std::pair<int, int>, Bytes> ram;    // (mid, table number)
+    std::map<std::pair<int, int>, Bytes> eeprom; // (mid, table number)
+    std::map<std::pair<int, int>, Bytes> entries;
+};
+
+class UnchangedSave : public ScreenTruck, public testing::WithParamInterface<WalkCase> {
+protected:
+    void SetUp() override {
+        ScreenTruck::SetUp();
+        const TruckCase& t = GetParam().truck;
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / t.profile);
+        controller(142)->setFaults({});
+        controller(128)->setFaults({});
+        setVecuId("7QZ3" + std::to_string(t.step) + "A01");
+        platform::Registry store;
+        store.setString(kerneltest::CommonStoreKey, "Units", t.units);
+        for (std::uint8_t type = 1; type <= 4; ++type) {
+            side(142)->setPassword(type, Password);
+            if (auto engine = side(128))
+                engine->setPassword(type, Password);
+        }
+        if (t.awkward)
+            makeAwkward();
+    }
+
+    void TearDown() override {
+        platform::Registry store;
+        store.setString(kerneltest::CommonStoreKey, "Units", "English");
+        ScreenTruck::TearDown();
+    }
+
+    // Stored values the screens cannot show exactly: every vehicle controller table but the
+    // identity, the directory and the histories gets odd low bits in its words, a state bit
+    // without its mask bit, high words and a bare line end in its text bytes.
+    void makeAwkward() {
+        for (int n = 0; n < 256; ++n) {
+            const auto number = static_cast<std::uint8_t>(n);
+            auto image = side(142)->ramImage(number);
+            if (!image || kept(n))
+                continue;
+            Bytes b = *image;
+            for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+                if (b[i] != 0 || b[i + 1] != 0)
+                    b[i] = static_cast<std::uint8_t>(b[i] | 0x01); // not a display multiple
+            }
+            side(142)->setRamImage(number, b);
+            side(142)->addTable(number, b);
+        }
+    }
+
+    // Tables the awkward truck leaves alone: the identity, the programming histories, the
+    // option table (which enables the menus' buttons) and the clock.
+    static bool kept(int table) {
+        return table == IdentityTableNumber || table == 9 || table == 15 || table == 55;
+    }
+
+    TruckImage image() {
+        TruckImage out;
+        for (const std::uint8_t mid : {std::uint8_t{128}, std::uint8_t{142}}) {
+            auto s = side(mid);
+            if (!s)
+                continue;
+            for (int n = 0; n < 256; ++n) {
+                const auto number = static_cast<std::uint8_t>(n);
+                if (auto r = s->ramImage(number))
+                    out.ram[{mid, n}] = *r;
+                if (auto e = s->eepromImage(number))
+                    out.eeprom[{mid, n}] = *e;
+            }
+            for (int index = 0; index < 1024; ++index) {
+                if (auto e = s->entry(static_cast<std::uint16_t>(index)))
+                    out.entries[{mid, index}] = *e;
+            }
+        }
+        return out;
+    }
+
+    // The table number of a directory entry, through the directory the truck holds.
+    std::optional<int> tableOf(std::uint8_t mid, int entry) {
+        auto s = side(mid);
+        if (!s)
+            return std::nullopt;
+        const auto value = s->entry(static_cast<std::uint16_t>(entry));
+        if (!value || value->empty())
+            return std::nullopt;
+        return (*value)[0];
+    }
+
+    // `before` with the fixed bytes of the screen put in.
+    TruckImage withFixedBytes(TruckImage before) {
+        for (const FixedBytes& f : FixedValues) {
+            if (GetParam().screen != f.screen ||
+                (f.truck && std::string_view(f.truck) != GetParam().truck.name) ||
+                (f.belowStep > 0 && GetParam().truck.step >= f.belowStep))
+                continue;
+            const auto table = f.mid == 128 ? std::optional<int>(f.entry) : tableOf(f.mid, f.entry);
+            if (!table)
+                continue;
+            for (auto* images : {&before.ram, &before.eeprom}) {
+                const auto it = images->find({f.mid, *table});
+                if (it == images->end())
+                    continue;
+                const auto at = static_cast<std::size_t>(f.offset);
+                if (f.whenWordAbove >= 0 &&
+                    (at + 1 >= it->second.size() ||
+                     (it->second[at] | it->second[at + 1] << 8) <= f.whenWordAbove))
+                    continue;
+                for (std::size_t i = 0; i < f.value.size(); ++i) {
+                    const auto at = static_cast<std::size_t>(f.offset) + i;
+                    if (at < it->second.size())
+                        it->second[at] = static_cast<std::uint8_t>((it->second[at] & ~f.mask) |
+                                                                   (f.value[i] & f.mask));
+                }
+            }
+        }
+        return before;
+    }
+
+    // Opens the screen as its menu does: a button of the main menu, of the vehicle controller
+    // menu or of the fleet menu, with the password the kernel asks for. Null when the screen
+    // is not a parameter screen or did not reach editing.
+    qwl3::ParameterScreenFrame* openAsItsMenuDoes() {
+        const std::string& command = GetParam().screen;
+        program.reset();
+        connectedShell();
+        program = std::make_unique<qwl3::MDIForm1>();
+        qwl3::MainMenu* main = program->mainMenu();
+        registerProgramScreens(*main);
+        main->Form_Load();
+        program->show();
+        main->show();
+        script->typing = {typed(Password), typed(Password), typed(Password)};
+        const auto click = [this](QPushButton* b) {
+            if (!b || !b->isEnabled()) {
+                notOffered = b != nullptr; // the menu does not offer it on this truck
+                return false;
+            }
+            b->click();
+            return true;
+        };
+        if (const char* name = buttonOf(qwl3::MainMenu::rows(), command)) {
+            if (!click(main->button(name)))
+                return nullptr;
+        } else if (const char* vehicleButton = buttonOf(qwl3::CDatVECU::rows(), command)) {
+            if (!click(main->button("CmdVehicleECU")))
+                return nullptr;
+            qwl3::CDatVECU* vehicle = main->vehicleMenu();
+            if (!vehicle || !click(vehicle->button(vehicleButton)))
+                return nullptr;
+        } else if (const char* fleetButton = buttonOf(qwl3::FleetMnu::rows(), command)) {
+            if (!click(main->button("CmdProgFleet")))
+                return nullptr;
+            auto* fleet = program->findChild<qwl3::FleetMnu*>();
+            if (!fleet || !click(fleet->button(fleetButton)))
+                return nullptr;
+        } else {
+            ADD_FAILURE() << command << ": no menu button opens it";
+            return nullptr;
+        }
+        QPointer<qwl3::ParameterScreenFrame> screen =
+            program->findChild<qwl3::ParameterScreenFrame*>();
+        if (!screen) {
+            notOffered = true; // the menu refused it on this truck (a gate, an engine type)
+            return nullptr;
+        }
+        waitUntil([&screen] {
+            return !screen ||
+                   (screen->state() != State::Created && screen->state() != State::Loading);
+        });
+        if (!screen || screen->state() == State::Closed) {
+            leftAtOpening = true; // the screen left by itself (nothing to program here)
+            return nullptr;
+        }
+        if (screen->state() != State::Editing)
+            return nullptr;
+        return screen;
+    }
+
+    bool leftAtOpening = false;
+    bool notOffered = false;
+
+    static const char* buttonOf(std::span<const screens::HubRow> rows, std::string_view command) {
+        for (const screens::HubRow& r : rows) {
+            if (r.command && command == r.command)
+                return r.name;
+        }
+        return nullptr;
+    }
+
+    // Opens the screen and presses Save/Exit (every question answered by its default button,
+    // the confirmation Yes); false when it did not open or did not leave.
+    bool openAndSave() {
+        qwl3::ParameterScreenFrame* screen = openAsItsMenuDoes();
+        if (!screen)
+            return false;
+        QPointer<QWidget> watch(screen);
+        const bool saving = screen->cmdSaveExit()->isEnabled();
+        if (saving)
+            screen->cmdSaveExit_Click();
+        else
+            screen->cmdCancel_Click();
+        if (watch) {
+            EXPECT_TRUE(screen->checkControls().empty());
+            for (const std::string& fault : screen->checkControls())
+                ADD_FAILURE() << fault;
+        }
+        return waitGone(watch);
+    }
+
+    bool awaitingFix() const {
+        return std::any_of(
+            std::begin(kAwaitingFix), std::end(kAwaitingFix), [this](const AwaitingFix& a) {
+                return GetParam().screen == a.screen &&
+                       (!a.truck || std::string_view(a.truck) == GetParam().truck.name);
+            });
+    }
+
+    // Whether the command's screen is built on the parameter screen frame (a menu or a dialog
+    // is not).
+    bool isParameterScreen() {
+        qwl3::ScreenRegistry registry;
+        screentest::registerProgramScreens(registry);
+        const qwl3::ScreenFactory* factory = registry.find(GetParam().screen);
+        if (!factory)
+            return false;
+        QWidget parent;
+        QWidget hub;
+        std::unique_ptr<QWidget> screen((*factory)(&parent, &hub));
+        return qobject_cast<qwl3::ParameterScreenFrame*>(screen.get()) != nullptr;
+    }
+
+    static constexpr const char* Password = "SIMALL";
+};
+
+// The vehicle controller's programming histories: a save records one there, as it must.
+constexpr std::pair<int, int> HistoryTables[] = {{142, 9}, {128, 0}};
+
+std::string differences(const TruckImage& expected, const TruckImage& actual) {
+    std::ostringstream out;
+    const auto compare = [&out](const char* what, const auto& a, const auto& b) {
+        for (const auto& [key, bytes] : b) {
+            if (std::find(std::begin(HistoryTables), std::end(HistoryTables), key) !=
+                    std::end(HistoryTables) &&
+                std::string_view(what) != "entry")
+                continue;
+            const auto it = a.find(key);
+            if (it == a.end()) {
+                out << what << " " << key.first << ":" << key.second << " appeared\n";
+                continue;
+            }
+            for (std::size_t i = 0; i < std::max(bytes.size(), it->second.size()); ++i) {
+                const int was = i < it->second.size() ? it->second[i] : -1;
+                const int now = i < bytes.size() ? bytes[i] : -1;
+                if (was != now)
+                    out << what << " MID " << key.first << " table " << key.second << " offset "
+                        << i << ": " << was << " -> " << now << "\n";
+            }
+        }
+    };
+    compare("RAM", expected.ram, actual.ram);
+    compare("EEPROM", expected.eeprom, actual.eeprom);
+    compare("entry", expected.entries, actual.entries);
+    return out.str();
+}
+
+TEST_P(UnchangedSave, WritesBackWhatItRead) {
+    if (!isParameterScreen())
+        GTEST_SKIP() << GetParam().screen << " is not a parameter screen";
+    if (awaitingFix())
+        GTEST_SKIP() << "awaiting the fix of a known finding";
+    const TruckImage before = image();
+    const bool saved = openAndSave();
+    if (notOffered)
+        GTEST_SKIP() << GetParam().screen << " is not offered by its menu on this truck";
+    if (leftAtOpening) {
+        const std::string changed = differences(before, image());
+        EXPECT_TRUE(changed.empty()) << changed;
+        GTEST_SKIP() << GetParam().screen << " left at its opening on this truck";
+    }
+    ASSERT_TRUE(saved) << GetParam().screen << " did not open and leave";
+    const TruckImage first = image();
+    const std::string changed = differences(withFixedBytes(before), first);
+    EXPECT_TRUE(changed.empty()) << changed;
+
+    freshMsgBoxes();
+    ASSERT_TRUE(openAndSave()) << GetParam().screen << " did not open and leave again";
+    const std::string again = differences(first, image());
+    EXPECT_TRUE(again.empty()) << "the second save changed what the first left:\n" << again;
+}
+
+void PrintTo(const WalkCase& c, std::ostream* out) {
+    *out << c.screen << " on " << c.truck.name;
+}
+
+std::string caseName(const testing::TestParamInfo<WalkCase>& info) {
+    return info.param.screen + "_" + info.param.truck.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, UnchangedSave, testing::ValuesIn(walkCases()), caseName);
+
+} // namespace
