@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -545,6 +546,8 @@ std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root) {
         if (area->testAttribute(Qt::WA_PendingResizeEvent)) {
             QResizeEvent resize(area->size(), area->size());
             QCoreApplication::sendEvent(area, &resize);
+            for (QLayout* layout : area->findChildren<QLayout*>())
+                layout->activate(); // the bars in their places
         }
     }
     collect();

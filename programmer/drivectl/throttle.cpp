@@ -341,10 +341,11 @@ FrameLayout Throttle::frameLayout() {
     FramePanel panel;
     panel.left = 120;
     panel.top = 2400;
-    panel.width = 8775;
+    panel.width = 9015;
     panel.height = 3135;
-    panel.contentWidth = 8775;
+    panel.contentWidth = 9015;
     panel.contentHeight = 9855;
+    panel.barLeft = 9160;
     layout.panel = panel;
     return layout;
 }

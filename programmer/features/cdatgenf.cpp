@@ -209,7 +209,7 @@ FrameLayout CDatGenF::frameLayout() {
     layout.headingPoints = 9.75;
     // Driven without the helper: the bar's range is 0 to 2000 twips (content 2000 twips taller
     // than the view).
-    layout.panel = FramePanel{120, 2520, 8655, 3255, 8535, 3255 + 2000, false, 8880};
+    layout.panel = FramePanel{120, 2520, 8655, 3255, 8535, 3255 + 2000, false, 8880, 0, 240};
     layout.loadingInPanel = NoticePlace{2520, 720};
     layout.savingInPanel = NoticePlace{2520, 840};
     return layout;

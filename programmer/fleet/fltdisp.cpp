@@ -102,7 +102,7 @@ const ControlSpec Controls[] = {
     {.kind = Label,
      .name = "Label10",
      .caption = "Fleet Display and Trip Parameters:",
-     .rect = {120, 60, 4000, 255}},
+     .rect = {120, 0, 4000, 255}}, // above the frame's line at 240
     frame("Frame1", "Display Options:", {120, 360, 4335, 3015}),
     label("Label1", "Vehicle display type:", "Frame1", {120, row(0), 1870, 315}),
     list("Combo1", "Frame1", {2040, row(0), 2175, 315}),

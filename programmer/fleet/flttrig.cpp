@@ -110,7 +110,7 @@ const ControlSpec TriggerControls[] = {
     {.kind = Label,
      .name = "Label1",
      .caption = "Incident Log Filter and Trigger Settings:",
-     .rect = {120, 60, 4500, 255},
+     .rect = {120, 0, 4500, 255}, // above the frame's line at 240
      .font = {nullptr, 0, true}},
     {.kind = Frame, .name = "Frame1", .rect = {120, 360, 8760, 3360}},
     captionSpec(Boxes[2]),

@@ -310,6 +310,7 @@ FrameLayout PTOStd::frameLayout() {
     panel.contentWidth = 9015;
     panel.contentHeight = 11175;
     panel.barLeft = 9150;
+    panel.barWidth = 216;
     layout.panel = panel;
     return layout;
 }

@@ -25,8 +25,9 @@ QString headerSoftwareVersion(const std::string& version);
 QString frameTitle();
 
 // The scrolling panel of a taller screen: PictureFrame (a QScrollArea whose vertical bar is
-// VScroll1) onto PictureContent. With the helper, FrameControler sizes the bar and keeps the
-// focused field in view.
+// VScroll1) onto PictureContent, which holds the section heading (at 120, 0) and the line
+// under it (at 240). With the helper, FrameControler sizes the bar and keeps the focused field
+// in view.
 struct FramePanel {
     int left = 120;
     int top = 2520;
@@ -35,9 +36,10 @@ struct FramePanel {
     int contentWidth = 8535;
     int contentHeight = 5280;
     bool helper = true;
-    int barLeft = 0; // VScroll1's left edge (240 wide); 0: at the viewport's right edge
+    int barLeft = 0; // VScroll1's left edge; 0: at the viewport's right edge
     // Where PgDn stops (twips), short of the bar's maximum; 0: at the maximum.
     int pageDownStop = 0;
+    int barWidth = 210; // VScroll1's width
 };
 
 // A notice's place in twips (its size is the frame's: 3855 x 855).

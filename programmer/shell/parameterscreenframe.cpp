@@ -39,15 +39,27 @@ public:
     using QScrollArea::setViewportMargins;
 };
 
-// VScroll1: 240 twips wide whatever the style's width of a scroll bar.
+// VScroll1: as wide as the screen gives it, whatever the style's width of a scroll bar.
 class PanelBar : public QScrollBar {
 public:
-    using QScrollBar::QScrollBar;
+    explicit PanelBar(int widthTwips) : QScrollBar(Qt::Vertical), widthTwips_(widthTwips) {}
     QSize sizeHint() const override {
-        return {platform::twipsToPixels(BarTwips), QScrollBar::sizeHint().height()};
+        return {platform::twipsToPixels(widthTwips_), QScrollBar::sizeHint().height()};
     }
-    static constexpr int BarTwips = 240;
+
+private:
+    int widthTwips_;
 };
+
+// The section heading of a scrolled screen and the line under it, in the panel.
+constexpr int PanelHeadingLeft = 120;
+constexpr int PanelHeadingWidth = 8775;
+constexpr int PanelLineTop = 240;
+
+// The heading's width in the panel: as far as the panel reaches.
+int panelHeadingWidth(const FramePanel& p) {
+    return std::min(PanelHeadingWidth, p.contentWidth - PanelHeadingLeft);
+}
 
 QString latin1(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -105,7 +117,7 @@ ParameterScreenFrame::ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, F
         pictureFrame_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // A bar apart from the view: the viewport ends short of it.
         const int gap = p.barLeft > 0 ? p.barLeft - (p.left + p.width) : 0;
-        platform::setGeometryTwips(pictureFrame_, p.left, p.top, p.width + gap + PanelBar::BarTwips,
+        platform::setGeometryTwips(pictureFrame_, p.left, p.top, p.width + gap + p.barWidth,
                                    p.height);
         static_cast<PanelArea*>(pictureFrame_)
             ->setViewportMargins(0, 0, platform::twipsToPixels(gap), 0);
@@ -115,11 +127,11 @@ ParameterScreenFrame::ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, F
         pictureContent_->resize(platform::twipsToPixels(p.contentWidth),
                                 platform::twipsToPixels(p.contentHeight));
         pictureFrame_->setWidget(pictureContent_);
-        vscroll_ = new PanelBar(Qt::Vertical);
+        vscroll_ = new PanelBar(p.barWidth);
         pictureFrame_->setVerticalScrollBar(vscroll_);
         vscroll_->setObjectName("VScroll1");
         heading_ = new QLabel(layout_.heading, pictureContent_);
-        platform::setGeometryTwips(heading_, 0, 0, p.contentWidth, 255);
+        platform::setGeometryTwips(heading_, PanelHeadingLeft, 0, panelHeadingWidth(p), 255);
         clearsHelp(pictureFrame_);
         clearsHelp(pictureContent_);
     } else if (!layout_.identityHeader) {
@@ -134,11 +146,15 @@ ParameterScreenFrame::ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, F
     }
     heading_->setObjectName(layout_.headingName);
     heading_->setFont(boldFont(layout_.headingPoints));
-    line_ = new QFrame(this);
+    // On a scrolled screen the line is in the panel under the heading and scrolls with it.
+    line_ = new QFrame(pictureContent_ ? pictureContent_ : static_cast<QWidget*>(this));
     line_->setObjectName("Line1");
     line_->setFrameShape(QFrame::HLine);
-    const int lineTop = !layout_.identityHeader ? 375 : layout_.panel ? 2400 : 2760;
-    platform::setGeometryTwips(line_, 240, lineTop, 9000, 15);
+    if (layout_.panel)
+        platform::setGeometryTwips(line_, PanelHeadingLeft, PanelLineTop,
+                                   panelHeadingWidth(*layout_.panel), 15);
+    else
+        platform::setGeometryTwips(line_, 240, layout_.identityHeader ? 2760 : 375, 9000, 15);
 
     const int top = layout_.buttonsTop;
     clearsHelp(boxLabel(this, "Label25", 120, top, 5895, 495));

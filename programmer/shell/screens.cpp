@@ -3,6 +3,7 @@
 #include "forms/twips.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,11 +83,17 @@ QPixmap toolLogo(QSize size) {
                      QPointF(plate.right() - corner, stripe));
     QFont font(QStringLiteral("Arial"));
     font.setBold(true);
-    font.setPixelSize(std::max(8, int(plate.height() * 0.38)));
+    // As large as the plate's height allows, small enough for its width.
+    const QString name = QStringLiteral("K-DOR III");
+    for (int size = std::max(8, int(plate.height() * 0.38)); size >= 6; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(name) <= plate.width() - 2 * corner)
+            break;
+    }
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(plate.left(), plate.top(), plate.width(), stripe - plate.top()),
-                     Qt::AlignCenter, QStringLiteral("K-DOR III"));
+                     Qt::AlignCenter, name);
     return logo;
 }
 
