@@ -367,8 +367,11 @@ void MainMenu::CmdUtilities_Click() {
 }
 
 void MainMenu::CmdQuit_Click() {
-    session::Reset_KDOR();
-    session::Close_Port();
+    // Inside a wait the Quit is the main window's close, held until the wait's end.
+    if (!session::InsideWait()) {
+        session::Reset_KDOR();
+        session::Close_Port();
+    }
     if (quit_)
         quit_();
 }
