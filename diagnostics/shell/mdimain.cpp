@@ -16,6 +16,7 @@
 #include "session/sessionstate.h"
 #include "session/windowhelpers.h"
 
+#include "forms/busystate.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -215,7 +216,11 @@ void MDIMain::showScreen(Screen* screen) {
     area_->addWidget(screen);
     area_->setCurrentWidget(screen);
     screen->show();
-    screen->Form_Activate();
+    {
+        // The screen's load takes no click or key; the screen sets its own pointer.
+        const platform::BusyState busy(screen, platform::BusyState::Pointer::AsItIs);
+        screen->Form_Activate();
+    }
     if (!leftByUnload.isEmpty())
         setmessage(leftByUnload);
 }

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -334,20 +333,18 @@ TEST_F(FanScreen, AMainWindowCloseDuringTheSaveWaitsForItsEnd) {
     truck().clearReceived();
     const std::size_t savesBefore = side(142)->saves().size();
     bool closedInWait = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, program.get(), [&] {
+    script->onPump = [&] { // inside the save's waits, once its first write went out
         if (closedInWait || side(142)->saves().size() != savesBefore ||
             truck().received().empty() || !session::InsideWait())
             return;
         closedInWait = true;
         program->close();
-    });
-    poll.start(1);
+    };
     QPointer<QWidget> watch(screen);
     QTest::keyClick(screen->cmdSaveExit(), Qt::Key_Return);
     ASSERT_TRUE(waitGone(watch));
+    script->onPump = nullptr;
     ASSERT_TRUE(closedInWait);
-    poll.stop();
     ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }));
     const Bytes expected = image(withNeighbours(withTime({{26, 1}}, 45000)));
     EXPECT_EQ(ram(), expected);
