@@ -499,17 +499,23 @@ void ParamMonitor::Timer1_Timer() {
 }
 
 void ParamMonitor::watchLink() {
-    const int n = ::livedata::numNewMessages();
-    if (linkSilent_) {
-        reopenLink();
-        if (linkDown_)
-            return;
-        main().setmessage("");
+    // A silent poll warns; only a second silent poll in a row reopens the link.
+    if (::livedata::numNewMessages() > 0) {
+        if (linkSilent_)
+            main().setmessage("");
         linkSilent_ = false;
-    } else if (n <= 0) {
+        return;
+    }
+    if (!linkSilent_) {
         main().setmessage(LinkWarning);
         linkSilent_ = true;
+        return;
     }
+    reopenLink();
+    if (linkDown_)
+        return;
+    main().setmessage("");
+    linkSilent_ = false;
 }
 
 void ParamMonitor::reopenLink() {

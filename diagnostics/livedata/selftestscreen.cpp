@@ -278,12 +278,7 @@ void SpecialDiags::DisplayPicMsg() {
 // ---- Opening and closing ----
 
 void SpecialDiags::Form_Activate() {
-    auto& s = session::sessionState();
-    const bool wasDisabled = s.TripCodesDisabled;
-    s.TripCodesDisabled = false;
-    static_cast<void>(session::DisableTripCodes()); // a failure is on the status line
-    switchedTripCodesOff_ = s.TripCodesDisabled;
-    s.TripCodesDisabled = wasDisabled || switchedTripCodesOff_;
+    tripCodes_.switchOff();
     if (unloaded_)
         return;
     StopTimer();
@@ -367,8 +362,7 @@ void SpecialDiags::Form_Unload() {
     TestCommand_ = 0;
     stopStartedTests();
     restoreDynoMode();
-    if (fromStep(16) && switchedTripCodesOff_)
-        static_cast<void>(session::RestoreTripCodes()); // a failure is on the status line
+    static_cast<void>(tripCodes_.restore()); // a failure has been shown
 }
 
 void SpecialDiags::cbBack_Click() {

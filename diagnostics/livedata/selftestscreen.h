@@ -2,6 +2,7 @@
 
 #include "diagnostics/livedata/selftests.h"
 #include "diagnostics/shell/screen.h"
+#include "diagnostics/shell/tripcodes.h"
 
 #include <array>
 #include <cstdint>
@@ -230,7 +231,8 @@ private:
 
     // The cylinder box under a mouse press, until its click.
     int pressedBox_ = -1;
-    bool switchedTripCodesOff_ = false;
+    TripCodesOff tripCodes_{{.tableNumberUnread = "Failed to read table number = FleetData",
+                             .notWritten = "Failed to set EnableTripCodes"}};
     bool busy_ = false;
     bool unloaded_ = false;
 };

@@ -1,6 +1,7 @@
 #include "diagnostics/records/historyreads.h"
 
 #include "diagnostics/records/historylisting.h"
+#include "diagnostics/records/vecureads.h"
 
 #include "session/historyrecords.h"
 #include "session/utility.h"
@@ -45,6 +46,8 @@ constexpr EngineSection EngineCustomer{false, "Engine ECU Customer Data Programm
 
 HistoryLoad Load_Historys(int step, bool otherMakeEngine, bool advancedEngine) {
     HistoryLoad load;
+    // A silent engine controller's second section fails at once.
+    VecuReads reads;
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(ProgHistDataEntry, 1, table) != 0) {
         load.failure = "Failed to read table number - ProgHistData";
@@ -71,10 +74,11 @@ HistoryLoad Load_Historys(int step, bool otherMakeEngine, bool advancedEngine) {
             return;
         }
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(layout.length()));
-        if (session::ReadEecuTable(EngineHistoryTable,
-                                   s.factory ? layout.factoryOffset : layout.customerOffset,
-                                   layout.length(), bytes) != 0) {
-            load.failure = s.failure;
+        if (reads.engineTable(EngineHistoryTable,
+                              s.factory ? layout.factoryOffset : layout.customerOffset,
+                              layout.length(), bytes) != 0) {
+            if (!reads.lastSkipped())
+                load.failure = s.failure;
             return;
         }
         load.text += engineSectionText(

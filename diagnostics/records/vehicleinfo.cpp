@@ -305,8 +305,10 @@ std::optional<std::uint8_t> VehicleInfo::entryByte(int entry) {
 std::optional<VehicleInfo::Bytes> VehicleInfo::vecuBytes(std::optional<std::uint8_t> table,
                                                          int offset, int length) {
     // Without its table number no table is read in its place.
-    if (!table)
+    if (!table) {
+        reads_.noteUnmade();
         return std::nullopt;
+    }
     Bytes b(static_cast<std::size_t>(length), 0);
     if (reads_.table(*table, offset, length, b) != 0)
         return std::nullopt;
@@ -315,7 +317,7 @@ std::optional<VehicleInfo::Bytes> VehicleInfo::vecuBytes(std::optional<std::uint
 
 std::optional<std::uint8_t> VehicleInfo::engineByte(int table, int offset) {
     std::array<std::uint8_t, 1> b{};
-    if (session::ReadEecuTable(table, offset, 1, b) != 0)
+    if (reads_.engineTable(table, offset, 1, b) != 0)
         return std::nullopt;
     return b[0];
 }
@@ -329,8 +331,7 @@ void VehicleInfo::Form_Activate() {
     facts_ = {softwareStep(), otherMakeEngine(), programData().AdvancedEngine, s.EecuSoftwarePart,
               s.EecuPartField3};
     reads_ = {};
-    session::SendLinkOn(session::EecuMid);
-    session::SendLinkOn(session::VecuMid);
+    const session::LinkOn linkOn{session::EecuMid, session::VecuMid};
     setBusy(true);
     platform::Hourglass hourglass;
     txtTLGMsg_->hide();
@@ -353,7 +354,7 @@ void VehicleInfo::Form_Activate() {
             *tables[i] = number;
         ++i;
     }
-    if (!reads_.silent())
+    if (!reads_.silent() && !session::CloseHeld())
         tripCodes_.switchOff();
 
     readVehicleBlock();
@@ -363,8 +364,6 @@ void VehicleInfo::Form_Activate() {
         readOwnEngineOptions();
 
     setBusy(false);
-    session::SendLinkOff(session::EecuMid);
-    session::SendLinkOff(session::VecuMid);
 }
 
 void VehicleInfo::readVehicleBlock() {

@@ -162,7 +162,7 @@ void DefaultController::Form_Unload() {
         session::SendLinkOff(session::EecuMid);
         session::SendLinkOff(session::VecuMid);
     }
-    static_cast<void>(tripCodes_.restore()); // a failure is on the status line
+    static_cast<void>(tripCodes_.restore()); // a failure has been shown
 }
 
 void DefaultController::Back_Click() {

@@ -387,6 +387,11 @@ void MainMenu::Command1_Click() {
 }
 
 void MainMenu::Quit_Click() {
+    // Inside a wait the Quit is a close of the main window, held until the wait's end.
+    if (session::InsideWait()) {
+        main().close();
+        return;
+    }
     if (session::sessionState().LoggedFaults &&
         platform::MsgBox("The default controller has logged faults. You may want to clear the "
                          "faults before exiting.",

@@ -7,6 +7,7 @@
 #include "diagnostics/shell/mainmenu.h"
 #include "diagnostics/shell/programdata.h"
 
+#include "session/closehold.h"
 #include "session/configmgr.h"
 #include "session/dalform.h"
 #include "session/dalformpassword.h"
@@ -15,6 +16,7 @@
 #include "session/sessionstate.h"
 #include "session/windowhelpers.h"
 
+#include "forms/busystate.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -51,7 +53,9 @@ QString lockPath() {
 } // namespace
 
 MDIMain::MDIMain(std::shared_ptr<Tvx3Dialogs> dialogs)
-    : dialogs_(std::move(dialogs)), area_(new QStackedWidget), promptBox_(new QLineEdit) {
+    : dialogs_(std::move(dialogs)), area_(new QStackedWidget), promptBox_(new QLineEdit),
+      heldClose_(
+          new session::HeldClose(this, [this] { return current_ && current_->closeMustWait(); })) {
     setObjectName("MDIMain");
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
@@ -196,8 +200,14 @@ bool MDIMain::Form_Load() {
 }
 
 void MDIMain::showScreen(Screen* screen) {
+    // What the old screen's unload put on the status line (a restore that failed) stays there
+    // past the next screen's activation.
+    QString leftByUnload;
     if (current_) {
+        const QString before = promptBox_->text();
         current_->Form_Unload();
+        if (promptBox_->text() != before)
+            leftByUnload = promptBox_->text();
         area_->removeWidget(current_);
         current_->hide();
         current_->deleteLater();
@@ -206,7 +216,13 @@ void MDIMain::showScreen(Screen* screen) {
     area_->addWidget(screen);
     area_->setCurrentWidget(screen);
     screen->show();
-    screen->Form_Activate();
+    {
+        // The screen's load takes no click or key; the screen sets its own pointer.
+        const platform::BusyState busy(screen, platform::BusyState::Pointer::AsItIs);
+        screen->Form_Activate();
+    }
+    if (!leftByUnload.isEmpty())
+        setmessage(leftByUnload);
 }
 
 bool MDIMain::open(std::string_view command) {
@@ -241,30 +257,27 @@ void MDIMain::MDIForm_Unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
+    // The screen's restores are exchanges: a close that comes meanwhile changes nothing.
+    unloading_ = true;
     if (current_)
         current_->Form_Unload();
     session::Close_Port();
+    unloading_ = false;
 }
 
 void MDIMain::closeEvent(QCloseEvent* event) {
-    // A screen waiting for a controller is not unloaded in mid-wait: the close waits for it.
-    if (!unloaded_ && current_ && current_->closeMustWait()) {
-        closeHeld_ = true;
+    // A close inside a wait (the kernel's or the screen's) waits for its sequence to end.
+    if (unloading_ || (!unloaded_ && heldClose_->holds(event))) {
         event->ignore();
         return;
     }
-    closeHeld_ = false;
     MDIForm_Unload();
     event->accept();
     QCoreApplication::quit();
 }
 
 void MDIMain::resumeHeldClose() {
-    if (!closeHeld_)
-        return;
-    closeHeld_ = false;
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
+    heldClose_->retrySoon();
 }
 
 } // namespace tvx3

@@ -10,6 +10,10 @@
 
 class QLineEdit;
 class QLocalServer;
+
+namespace session {
+class HeldClose;
+}
 class QLockFile;
 class QStackedWidget;
 
@@ -68,7 +72,7 @@ public:
     Screen* currentScreen() const { return current_; }
     // The program is to end (Quit, a fatal start-up error).
     bool quitRequested() const { return quitRequested_; }
-    // A close held while the screen waited goes on, through the event queue.
+    // A close held while the kernel or the screen waited goes on, through the event queue.
     void resumeHeldClose();
 
 protected:
@@ -90,8 +94,9 @@ private:
     QPointer<Screen> current_;
     std::unique_ptr<QLockFile> instanceLock_;
     QLocalServer* instanceServer_ = nullptr;
+    session::HeldClose* heldClose_;
     bool quitRequested_ = false;
-    bool closeHeld_ = false;
+    bool unloading_ = false;
     bool unloaded_ = false;
 };
 

@@ -18,7 +18,23 @@ bool TripCodesOff::restore() {
     if (!switchedOff_ || session::sessionState().KDOR_Step_Number < 16)
         return true;
     switchedOff_ = false;
-    return session::RestoreTripCodes();
+    const std::string* text = nullptr;
+    switch (session::RestoreTripCodes()) {
+    case session::TripCodesRestore::Done:
+        return true;
+    case session::TripCodesRestore::TableNumberUnread:
+        text = &texts_.tableNumberUnread;
+        break;
+    case session::TripCodesRestore::NotWritten:
+        text = &texts_.notWritten;
+        break;
+    case session::TripCodesRestore::NotSaved:
+        text = &texts_.notSaved;
+        break;
+    }
+    static_cast<void>(session::showMessage(*text));
+    session::sessionState().dialogs().setmessage(*text);
+    return false;
 }
 
 } // namespace tvx3

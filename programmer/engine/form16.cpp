@@ -6,8 +6,8 @@
 
 #include "tables/enginecustomerdata.h"
 
+#include "forms/busystate.h"
 #include "forms/help.h"
-#include "forms/hourglass.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -104,6 +104,11 @@ bool Form16::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void Form16::reject() {
+    if (!waiting_)
+        QDialog::reject();
+}
+
 bool Form16::CalibrateFuel() {
     if (actual_->text().isEmpty())
         actual_->setText("0");
@@ -121,8 +126,10 @@ bool Form16::CalibrateFuel() {
     const int offset = EC::layoutOf(family).fuelCalibration;
     session::TableText stored;
     {
-        platform::Hourglass hourglass;
+        const platform::BusyState busy(this);
+        waiting_ = true;
         stored = session::Get_From_Engine_Table(EC::TableNumber, offset, 2);
+        waiting_ = false;
     }
     if (!stored.ok || stored.text.size() < 2)
         return fail(); // the kernel told the read error; nothing is written
@@ -136,8 +143,10 @@ bool Form16::CalibrateFuel() {
     std::string bytes = EC::wordBytes(family, result.word);
     std::int16_t written = 0;
     {
-        platform::Hourglass hourglass;
+        const platform::BusyState busy(this);
+        waiting_ = true;
         written = session::Write_To_Engine_Table(EC::TableNumber, offset, 2, bytes, true);
+        waiting_ = false;
     }
     if (written < 0)
         return fail(); // the kernel told the write error

@@ -36,6 +36,10 @@ public:
 signals:
     void calibrated(unsigned word);
 
+public slots:
+    // Not while the word is read or written: the calibration runs to its end first.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -47,6 +51,7 @@ private:
     QLabel* calculated_;
     QPushButton* perform_;
     QPushButton* cancel_;
+    bool waiting_ = false;
 };
 
 } // namespace qwl3::engine

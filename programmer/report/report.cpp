@@ -22,7 +22,7 @@
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
-#include <QEvent>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -147,10 +147,6 @@ Report::Report(QWidget* mainWindow, QWidget* hub) : QWidget(mainWindow), hub_(hu
     connect(closeButton_, &QPushButton::clicked, this, &Report::CmdCancel_Click);
     hubKeys(
         this, closeButton_, [this] { CmdCancel_Click(); }, viewButton_);
-
-    // Byte 40 goes back before the main window closes the port.
-    if (mainWindow)
-        mainWindow->installEventFilter(this);
 }
 
 Report::~Report() {
@@ -187,10 +183,9 @@ void Report::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, &Report::activate);
 }
 
-bool Report::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == mainWindow_ && event->type() == QEvent::Close)
-        restoreTripInfo();
-    return QWidget::eventFilter(watched, event);
+void Report::closeEvent(QCloseEvent* event) {
+    leave();
+    event->accept();
 }
 
 void Report::activate() {

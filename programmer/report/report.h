@@ -76,7 +76,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The main window's close: the screen leaves, byte 40 going back before the port closes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class BusyScope;

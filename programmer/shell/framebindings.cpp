@@ -7,6 +7,8 @@
 
 #include "session/dalform.h"
 
+#include "forms/busystate.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -283,9 +285,13 @@ std::optional<std::string> ParameterScreenFrame::bytesRead(const tables::Paramet
 
 std::optional<std::string> ParameterScreenFrame::readNow(const tables::Parameter& p) {
     const int n = tables::width(p);
+    // The screen takes no click or key while it waits for the truck.
+    const platform::BusyState busy(this);
+    waiting_ = true;
     const session::TableText t = p.source == tables::Source::EngineTable
                                      ? session::Get_From_Engine_Table(p.entry, p.offset, n)
                                      : session::Get_From_Table(p.entry, p.offset, n);
+    waiting_ = false;
     if (!t.ok || t.text.size() < static_cast<std::size_t>(n))
         return std::nullopt;
     return t.text.substr(0, static_cast<std::size_t>(n));

@@ -8,7 +8,7 @@
 #include "session/utility.h"
 #include "session/windowhelpers.h"
 
-#include "forms/hourglass.h"
+#include "forms/busystate.h"
 #include "forms/msgbox.h"
 
 #include <QCloseEvent>
@@ -50,7 +50,7 @@ bool ParameterScreenFrame::writeField(int field) {
 }
 
 void ParameterScreenFrame::cmdSaveExit_Click() {
-    if (state_ != State::Editing || !saveExit_->isEnabled())
+    if (state_ != State::Editing || !saveExit_->isEnabled() || waiting_)
         return;
     clampEdited();
     if (!checkBeforeSave())
@@ -63,7 +63,7 @@ void ParameterScreenFrame::cmdSaveExit_Click() {
     setBusy(saving_, true);
     bool written = false;
     {
-        platform::Hourglass hourglass;
+        const platform::BusyState busy(this);
         written = writeFields();
         if (written && layout_.dataType > 0)
             // A failed commit is reported by the kernel; the settings are written.
@@ -86,7 +86,7 @@ bool ParameterScreenFrame::confirmSave() {
 }
 
 void ParameterScreenFrame::cmdCancel_Click() {
-    if (state_ == State::Loading || state_ == State::Programming)
+    if (state_ == State::Loading || state_ == State::Programming || waiting_)
         return;
     leave();
 }
@@ -106,7 +106,7 @@ void ParameterScreenFrame::leave() {
 }
 
 void ParameterScreenFrame::closeEvent(QCloseEvent* event) {
-    if (state_ == State::Loading || state_ == State::Programming) {
+    if (state_ == State::Loading || state_ == State::Programming || waiting_) {
         event->ignore(); // the exchange under way finishes first
         return;
     }

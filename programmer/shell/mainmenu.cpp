@@ -15,6 +15,7 @@
 #include "session/settings.h"
 #include "session/utility.h"
 
+#include "forms/busystate.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace qwl3 {
@@ -355,9 +357,11 @@ void MainMenu::CmdUtilities_Click() {
         platform::MsgBox("Could not execute the Kelvor Configuration Manager.");
     if (mainWindow_)
         mainWindow_->show();
+    std::optional<platform::BusyState> reconnecting(std::in_place, this);
     if (session::connect_kdor()) {
         readInstalledComponents();
         session::Close_Port();
+        reconnecting.reset();
         SetMainMenuEnabled(1);
         button("CmdViewPrint")->setFocus();
     } else if (!session::sessionState().QuitRequested) {
@@ -367,8 +371,11 @@ void MainMenu::CmdUtilities_Click() {
 }
 
 void MainMenu::CmdQuit_Click() {
-    session::Reset_KDOR();
-    session::Close_Port();
+    // Inside a wait the Quit is the main window's close, held until the wait's end.
+    if (!session::InsideWait()) {
+        session::Reset_KDOR();
+        session::Close_Port();
+    }
     if (quit_)
         quit_();
 }

@@ -4,6 +4,7 @@
 #include "mainmenu.h"
 #include "truckclock.h"
 
+#include "session/closehold.h"
 #include "session/configmgr.h"
 #include "session/dalcorelibrary.h"
 #include "session/dalform.h"
@@ -28,7 +29,8 @@ QString MainCaption() {
     return QStringLiteral("Ombrell  v%1.%2").arg(v.major).arg(v.minor);
 }
 
-MDIForm1::MDIForm1() : mainMenu_(new MainMenu(this)) {
+MDIForm1::MDIForm1()
+    : mainMenu_(new MainMenu(this)), heldClose_(new session::HeldClose(this, nullptr)) {
     setObjectName("MDIForm1");
     mainMenu_->hide();
 }
@@ -128,6 +130,18 @@ void MDIForm1::Get_Serial_Number() {
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {
+    // A close inside the kernel's wait waits for its sequence to end.
+    if (heldClose_->holds(event))
+        return;
+    // The open screen leaves first, its restores included; then the port closes.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == mainMenu_ || child->isWindow() || !child->isVisible())
+            continue;
+        if (!child->close()) {
+            event->ignore();
+            return;
+        }
+    }
     session::Close_Port();
     QWidget::closeEvent(event);
 }

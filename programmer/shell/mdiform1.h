@@ -8,6 +8,10 @@
 
 #include <string>
 
+namespace session {
+class HeldClose;
+}
+
 namespace qwl3 {
 
 class MainMenu;
@@ -42,6 +46,7 @@ private:
     void ClockCheck();
 
     MainMenu* mainMenu_;
+    session::HeldClose* heldClose_;
     bool connectedAtStart_ = false;
     QString helpFile_;
     bool MasterSerialKnown = false;

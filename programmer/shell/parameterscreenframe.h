@@ -281,6 +281,9 @@ private:
     State state_ = State::Created;
     bool left_ = false;
     bool failureShown_ = false;
+    // A read for the screen's own rules is under way (readNow): Save/Exit, Cancel and a close
+    // wait for it.
+    bool waiting_ = false;
 
     std::map<QString, QLabel*> header_;
     QLabel* workBox_ = nullptr;

@@ -123,6 +123,9 @@ public:
     // Above 0 while the kernel processes window events or shows a dialog: an exchange asked
     // for meanwhile (a second click, a timer) is refused, so one runs at a time.
     int eventDepth = 0;
+    // A close of the program's window (or its Quit) came while the kernel was inside an
+    // exchange or a wait: it is held until the running sequence has ended.
+    bool CloseHeld = false;
     // The shared folder to use instead of the one beside the program; empty for none.
     std::filesystem::path SharedFolderOverride;
 

@@ -226,6 +226,20 @@ void RequestQuit() {
     s.dialogs().requestQuit();
 }
 
+bool InsideWait() {
+    return sessionState().eventDepth > 0;
+}
+
+bool HoldClose(bool screenWaits) {
+    SessionState& s = sessionState();
+    s.CloseHeld = InsideWait() || screenWaits;
+    return s.CloseHeld;
+}
+
+bool CloseHeld() {
+    return sessionState().CloseHeld;
+}
+
 void SetHourglass(bool on) {
     sessionState().dialogs().setHourglass(on);
 }
@@ -457,23 +471,33 @@ bool DisableTripCodes() {
     return true;
 }
 
-bool RestoreTripCodes() {
+TripCodesRestore RestoreTripCodes() {
     SessionDialogs& d = sessionState().dialogs();
     std::array<std::uint8_t, 1> table{};
     if (ReadRamMonitor(244, 1, table) != 0) {
         d.setmessage("Failed to read table number - fleet data");
-        return false;
+        return TripCodesRestore::TableNumberUnread;
     }
     const std::array<std::uint8_t, 1> on{1};
     if (WriteVecuTable(table[0], 40, 1, on) != 0) {
         d.setmessage("Failed to enable trip codes");
-        return false;
+        return TripCodesRestore::NotWritten;
     }
     if (!Saved(SaveTable(VecuMid, table[0]))) {
         d.setmessage("Failed to save fleet data table");
-        return false;
+        return TripCodesRestore::NotSaved;
     }
-    return true;
+    return TripCodesRestore::Done;
+}
+
+LinkOn::LinkOn(std::initializer_list<std::uint8_t> mids) : mids_(mids) {
+    for (const std::uint8_t mid : mids_)
+        SendLinkOn(mid);
+}
+
+LinkOn::~LinkOn() {
+    for (const std::uint8_t mid : mids_)
+        SendLinkOff(mid);
 }
 
 } // namespace session

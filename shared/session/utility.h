@@ -11,9 +11,11 @@
 #include "j1587/j1587.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace session {
 
@@ -39,6 +41,16 @@ inline constexpr int MaxTableWrite = 801;
 bool ExchangeAllowed();
 // The program is to end: the dialogs' requestQuit, and no further exchange.
 void RequestQuit();
+// True while the kernel is inside an exchange or a wait (it processes window events or shows
+// a dialog).
+bool InsideWait();
+// A close or Quit of the program's window asks whether it must wait: it is held (true) while
+// the kernel is inside an exchange or a wait, or while the screen says it waits
+// (screenWaits); the running sequence goes on and the window tries the close again once it
+// has ended. False when the close may go on now; the hold is then over.
+bool HoldClose(bool screenWaits = false);
+// A close is held: a sequence stops at its own cancellation point.
+bool CloseHeld();
 void SetHourglass(bool on);
 
 // Waits.
@@ -102,8 +114,23 @@ void ReadEecuSoftwareId();
 // are on (TripCodesDisabled) and saves the table. A failure goes to the status line. False
 // when something failed.
 [[nodiscard]] bool DisableTripCodes();
+// The step of RestoreTripCodes that failed.
+enum class TripCodesRestore { Done, TableNumberUnread, NotWritten, NotSaved };
 // Switches the trip codes of the fleet data table back on, in RAM and EEPROM. A failure goes
-// to the status line. False when something failed.
-[[nodiscard]] bool RestoreTripCodes();
+// to the status line; the result says which step failed.
+[[nodiscard]] TripCodesRestore RestoreTripCodes();
+
+// The link-on messages of a sequence: sent to each controller when made, the link-off
+// messages when it ends, on every way out.
+class LinkOn {
+public:
+    explicit LinkOn(std::initializer_list<std::uint8_t> mids);
+    ~LinkOn();
+    LinkOn(const LinkOn&) = delete;
+    LinkOn& operator=(const LinkOn&) = delete;
+
+private:
+    std::vector<std::uint8_t> mids_;
+};
 
 } // namespace session

@@ -10,7 +10,9 @@
 #include "profile.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -41,7 +43,7 @@ template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>&
 } // namespace
 
 class Records : public Tvx3Truck {
-protected:
+public:
     void SetUp() override {
         Tvx3Truck::SetUp();
         auto v = side(142);
@@ -498,12 +500,100 @@ TEST_P(TripCodes, OffWhileVehicleInformationIsOpenAndBackOnWhenLeft) {
 
 INSTANTIATE_TEST_SUITE_P(BackOrWindowClosed, TripCodes, ::testing::Bool());
 
-TEST_F(Records, AFailedTripCodeRestoreStaysOnTheStatusLine) {
+// A truck that refuses the write back: the technician is told in a box, and the status line
+// keeps it.
+TEST_F(Records, AFailedTripCodeRestoreIsShownAndStaysOnTheStatusLine) {
     openVehicleInfo();
     side(142)->setFault(sim::Request::tableSave, {.kind = sim::ReplyFault::Kind::refusal});
     side(142)->setFault(sim::Request::tableWrite, {.kind = sim::ReplyFault::Kind::refusal});
+    const std::size_t shownBefore = boxes.shown().size();
     click("Back");
+    ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+    EXPECT_EQ(boxes.shown().back().text, "Failed to enable trip codes");
     EXPECT_EQ(status(), "Failed to enable trip codes");
+    EXPECT_EQ(ram(FleetTable, 40), 0);
+}
+
+// Messages the tool sent, by the controller addressed, proprietary id and first data byte.
+int sentTo(sim::Truck& truck, std::uint8_t mid, std::uint8_t id, std::uint8_t first) {
+    int n = 0;
+    for (const Bytes& m : truck.received())
+        if (m.size() >= 6 && m[0] == 172 && m[1] == 254 && m[2] == mid && m[3] == id &&
+            m[5] == first)
+            ++n;
+    return n;
+}
+
+// The main window closed at each wait of vehicle information. The close is held until the
+// load has ended (cut short at its next read); the screen then switches the trip codes back on
+// with ordinary exchanges, and only then the port closes. Nothing is switched off once the
+// close is held.
+struct HeldCloseCase {
+    const char* name;
+    // When the close comes: true once the truck has received what marks the wait.
+    std::function<bool(Records&)> when;
+    std::vector<std::pair<int, int>> fleetWrites; // (offset, byte)
+};
+
+class HeldClose : public Records, public ::testing::WithParamInterface<HeldCloseCase> {
+public:
+    bool closeWhen(std::function<bool()> when) { // from inside the screen's waits
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, when] {
+            if (!when())
+                return;
+            poll->stop();
+            closedInWait = session::InsideWait();
+            window->close();
+        });
+        poll->start(1);
+        return true;
+    }
+    bool closedInWait = false;
+};
+
+TEST_P(HeldClose, VehicleInformationLeavesTheTripCodesAsFound) {
+    const HeldCloseCase& c = GetParam();
+    openMenu();
+    closeWhen([&] { return c.when(*this); });
+    click("VehicleInformationDisplay");
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(closedInWait);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_EQ(ram(FleetTable, 40), 1);
+    EXPECT_EQ(eeprom(FleetTable, 40), 1);
+    EXPECT_EQ(writes(FleetTable), c.fleetWrites);
+    EXPECT_EQ(sentTo(truck(), 128, 95, 'R'), 0) << "no engine read after the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, HeldClose,
+    ::testing::Values(HeldCloseCase{"during the first read",
+                                    [](Records& t) { return !t.ramMonitorReads().empty(); },
+                                    {}},
+                      HeldCloseCase{"between the switch off and its save",
+                                    [](Records& t) { return !t.writes(FleetTable).empty(); },
+                                    {{40, 0}, {40, 1}}},
+                      HeldCloseCase{"during the vehicle block",
+                                    [](Records& t) {
+                                        const auto reads = t.ramMonitorReads();
+                                        return std::find(reads.begin(), reads.end(), 357) !=
+                                               reads.end();
+                                    },
+                                    {{40, 0}, {40, 1}}}),
+    caseName<HeldCloseCase>);
+
+// A silent engine controller costs one read's time-out: its other reads of the activation are
+// not sent, and Back is usable once the load has ended.
+TEST_F(Records, ASilentEngineControllerCostsOneTimeOut) {
+    openMenu();
+    controller(128)->setMisbehaviour({.silent = true});
+    click("VehicleInformationDisplay");
+    ASSERT_NE(screen("VehicleInfo"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }, 120s));
+    const int engineReads = sentTo(truck(), 128, 95, 'R');
+    EXPECT_GE(engineReads, 1);
+    EXPECT_LE(engineReads, 3) << "one read, with the kernel's own retries";
 }
 
 struct GovernorCase {

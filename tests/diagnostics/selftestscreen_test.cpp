@@ -62,6 +62,35 @@ INSTANTIATE_TEST_SUITE_P(EngineIds, SpecialDiagsRest,
                                            RestCase{"327", false}),
                          [](const auto& info) { return "Engine" + std::to_string(info.index); });
 
+// A truck that refuses the switch back: the screen's box says what was left changed, and the
+// status line keeps it past the main menu that opens next.
+struct FailedRestoreCase {
+    sim::Request request;
+    const char* text;
+};
+
+class SpecialDiagsFailedRestore : public SpecialDiagsTest,
+                                  public ::testing::WithParamInterface<FailedRestoreCase> {};
+
+TEST_P(SpecialDiagsFailedRestore, IsShownInABoxAndKeptOnTheStatusLine) {
+    openScreen();
+    side(142)->setFault(GetParam().request, {.kind = sim::ReplyFault::Kind::refusal});
+    const std::size_t shownBefore = boxes.shown().size();
+    click("cbBack");
+    ASSERT_NE(screen("MainMenu"), nullptr);
+    ASSERT_EQ(boxes.shown().size(), shownBefore + 1);
+    EXPECT_EQ(boxes.shown().back().text, GetParam().text);
+    EXPECT_EQ(window->PromptBox()->text(), GetParam().text);
+    EXPECT_EQ(side(142)->ramImage(FleetTable).value()[40], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SpecialDiagsFailedRestore,
+    ::testing::Values(FailedRestoreCase{sim::Request::ramMonitorRead,
+                                        "Failed to read table number = FleetData"},
+                      FailedRestoreCase{sim::Request::tableWrite, "Failed to set EnableTripCodes"}),
+    [](const auto& info) { return info.index == 0 ? "TableNumber" : "Write"; });
+
 TEST_F(SpecialDiagsTest, GaugeScaleMarksSitHiddenInTheGaugeFrame) {
     openScreen();
     // The test buttons and Cancel Test in 8 points, Back in 10.

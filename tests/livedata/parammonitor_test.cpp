@@ -536,9 +536,9 @@ TEST_F(Monitor, DeferredButtonsAndThePausedRules) {
     }
 }
 
-// A poll without a message warns; the next reopens the link (a fresh library) and clears the
-// warning, whatever came meanwhile. Once the truck talks again the values follow it, the
-// switch data included (the reopen registered the tool's stores).
+// A poll without a message warns; the next, silent too, reopens the link (a fresh library) and
+// clears the warning. Once the truck talks again the values follow it, the switch data included
+// (the reopen registered the tool's stores).
 TEST_F(Monitor, SilentLinkWarnsReopensAndRecovers) {
     startReal();
     ParamMonitor* m = openMonitor({"Road Speed"});
@@ -573,6 +573,38 @@ TEST_F(Monitor, SilentLinkWarnsReopensAndRecovers) {
     ASSERT_TRUE(polls(5));
     EXPECT_EQ(std::count(prompts.begin(), prompts.end(), LinkWarning), 0);
     EXPECT_FALSE(window->quitRequested());
+}
+
+// One silent poll only warns: when messages come again by the next poll the link and its
+// stores are kept (no reopen, no "N/A" row, the fault flags as they were).
+TEST_F(Monitor, OneSilentPollFollowedByTrafficKeepsTheLink) {
+    startReal();
+    ParamMonitor* m = openMonitor({"Road Speed"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitForValue(0, "55"));
+    ASSERT_TRUE(polls(2));
+    const bool activeFaults = m->Active_Faults();
+    const int connects = adapter.connects();
+    bool warned = false;
+    std::vector<QString> values;
+    std::vector<bool> faults;
+    QObject::connect(m, &ParamMonitor::polled, m, [&] {
+        if (!warned && window->PromptBox()->text() == LinkWarning) {
+            warned = true;
+            truck().setLinkLost(false); // the truck talks again before the next poll
+        } else if (warned) {
+            values.push_back(value(0));
+            faults.push_back(m->Active_Faults());
+        }
+    });
+    truck().setLinkLost(true);
+    ASSERT_TRUE(waitFor([&] { return values.size() >= 3; }, 60s));
+    EXPECT_EQ(adapter.connects(), connects) << "no reopen";
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        EXPECT_EQ(values[k], "55") << k;
+        EXPECT_EQ(faults[k], activeFaults) << k;
+    }
+    EXPECT_NE(window->PromptBox()->text(), LinkWarning);
 }
 
 // A reopen that fails stops the polls and offers the connect-error dialog; Retry opens the

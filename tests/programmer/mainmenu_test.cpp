@@ -9,6 +9,8 @@
 
 #include "forms/captionfit.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,14 +222,21 @@ TEST_F(MainMenuTest, PreferencesRunsTheConfigurationReconnectsAndRereadsTheOptio
     setOptionBytes({{9, 1}});
     setenv("KDOR_PREFS_VALUES", "Units=Metric", 1);
     bool enabledDuringConnect = false;
+    int pumps = 0;
+    int hourglassPumps = 0;
     script->onPump = [&] {
         enabledDuringConnect = enabledDuringConnect || menu->button("CmdSetTime")->isEnabled() ||
                                menu->button("CmdUtilities")->isEnabled();
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        ++pumps;
+        hourglassPumps += pointer && pointer->shape() == Qt::WaitCursor ? 1 : 0;
     };
     menu->button("CmdUtilities")->click();
     script->onPump = nullptr;
     EXPECT_EQ(prefsRuns(), 1);
     EXPECT_FALSE(enabledDuringConnect);
+    EXPECT_GT(hourglassPumps, pumps / 2) << "the busy state shows while the link reopens";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(session::sessionState().PortOpen) << "closed after the successful connect";
     EXPECT_TRUE(session::sessionState().settings.MetricUnits);
     EXPECT_TRUE(menu->button("CmdSetTime")->isEnabled());

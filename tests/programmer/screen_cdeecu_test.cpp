@@ -402,6 +402,30 @@ TEST_F(EngineScreen, RefusedFuelWordWriteReportsNoSuccess) {
     EXPECT_EQ(engineRam(), image0_);
 }
 
+// Cancel Calibration pressed and a digit typed while the dialog reads and writes the word take
+// no effect: the calibration goes on with the value entered before.
+TEST_F(EngineScreen, FuelCalibrationTakesNoInputWhileItWaits) {
+    truckOf(103);
+    ASSERT_NE(open(), nullptr);
+    int tries = 0;
+    onNextModal<Form16>([this, &tries](Form16* dialog) {
+        dialog->Text1()->setText("550");
+        script->onPump = [&tries, dialog] { // inside the dialog's read and write
+            ++tries;
+            QTest::mouseClick(dialog->Command1(), Qt::LeftButton);
+            QTest::keyClick(dialog->Text1(), Qt::Key_9);
+        };
+        dialog->Command2()->click();
+        script->onPump = nullptr;
+    });
+    screen_->cmdFuelCalibration()->click();
+    EXPECT_GT(tries, 0);
+    const Bytes word = be(2253); // 110 % of 2048
+    for (const Bytes& image : {engineRam(), engineEeprom()})
+        EXPECT_EQ(Bytes(image.begin() + 55, image.begin() + 57), word);
+    EXPECT_EQ(boxTexts().back(), "Quenbar Fuel Calibration complete!");
+}
+
 TEST_F(EngineScreen, TypeFourRefusesTheFuelCalibration) {
     truckOf(4);
     CDEECU* screen = open();

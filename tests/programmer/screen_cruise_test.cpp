@@ -408,6 +408,46 @@ TEST_F(CruiseScreen, IncentiveByStepAndBytes) {
     }
 }
 
+// Clicks and keys while Save/Exit reads for its rules start nothing: Cancel does not leave, a
+// second Save/Exit does not start, a key changes no box; the save writes what an undisturbed
+// save writes.
+TEST_F(CruiseScreen, ClicksAndKeysDuringTheSaveReadsChangeNothing) {
+    setVecuId(Step69);
+    Bytes undisturbed;
+    for (const bool disturbed : {false, true}) {
+        SCOPED_TRACE(disturbed ? "disturbed" : "undisturbed");
+        setIncentive(1, 3);
+        setControl(customControl());
+        Cruise* s = open();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->incentiveShown());
+        auto* incentive = s->findChild<QLineEdit*>("txtIncentInc");
+        ASSERT_NE(incentive, nullptr);
+        int tries = 0;
+        if (disturbed)
+            script->onPump = [&] {
+                if (s->state() != Cruise::State::Editing)
+                    return; // only the reads before the confirmation
+                ++tries;
+                QTest::mouseClick(s->cmdCancel(), Qt::LeftButton);
+                QTest::mouseClick(s->cmdSaveExit(), Qt::LeftButton);
+                QTest::keyClick(incentive, Qt::Key_9);
+            };
+        save(s);
+        script->onPump = nullptr;
+        if (disturbed) {
+            EXPECT_GT(tries, 0);
+            EXPECT_EQ(control(), undisturbed);
+            EXPECT_EQ(ram(ControlTable), eeprom(ControlTable));
+        } else {
+            undisturbed = control();
+        }
+        for (const auto& box : msgBoxes->shown())
+            EXPECT_FALSE(box.text.contains("Programming")) << box.text.toStdString();
+        freshMsgBoxes();
+    }
+}
+
 TEST_F(CruiseScreen, AFailedReadOffersOnlyCancel) {
     side(142)->setFault(sim::Request::tableRead, {sim::ReplyFault::Kind::refusal, 1, 0, {}, 2, -1});
     Cruise* s = open();

@@ -3,6 +3,8 @@
 // Save/Exit writing exactly the expected bytes of the customer data table.
 #include "screen_fixture.h"
 
+#include "session/utility.h"
+
 #include "fanover.h"
 
 #include "session/sessionstate.h"
@@ -14,6 +16,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 namespace {
 
@@ -315,6 +319,38 @@ TEST_F(FanScreen, TheProgramsMainMenuOpensIt) {
     EXPECT_EQ(screen->state(), State::Editing);
     cancel(screen);
     EXPECT_TRUE(programVehicleMenu()->isVisible());
+}
+
+// The program's main window closed between a write of the save and its EEPROM save: the close
+// is held until the save, its history commit and the screen's leaving have run; then the port
+// closes. The truck holds the whole save, in RAM and EEPROM.
+TEST_F(FanScreen, AMainWindowCloseDuringTheSaveWaitsForItsEnd) {
+    setCustomerData(withNeighbours(withTime({{26, 1}}, 1000)));
+    auto* screen = openFromProgram<qwl3::FanOver>("cmdFanOverride");
+    ASSERT_NE(screen, nullptr);
+    screen->Text1()->setText("1800");
+    answer(MsgBoxResult::Yes);
+    truck().clearReceived();
+    const std::size_t savesBefore = side(142)->saves().size();
+    bool closedInWait = false;
+    script->onPump = [&] { // inside the save's waits, once its first write went out
+        if (closedInWait || side(142)->saves().size() != savesBefore ||
+            truck().received().empty() || !session::InsideWait())
+            return;
+        closedInWait = true;
+        program->close();
+    };
+    QPointer<QWidget> watch(screen);
+    QTest::keyClick(screen->cmdSaveExit(), Qt::Key_Return);
+    ASSERT_TRUE(waitGone(watch));
+    script->onPump = nullptr;
+    ASSERT_TRUE(closedInWait);
+    ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }));
+    const Bytes expected = image(withNeighbours(withTime({{26, 1}}, 45000)));
+    EXPECT_EQ(ram(), expected);
+    EXPECT_EQ(eeprom(), expected);
+    EXPECT_EQ(side(142)->saves().size() - savesBefore, 6u) << "five writes saved and the history";
+    EXPECT_FALSE(session::sessionState().PortOpen);
 }
 
 } // namespace

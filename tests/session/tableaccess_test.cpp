@@ -551,10 +551,11 @@ TEST_F(Tables, DisableTripCodesSwitchesThemOffOnlyWhenOn) {
 }
 
 TEST_F(Tables, RestoreTripCodesSwitchesThemBackOnInRamAndEeprom) {
+    const testsupport::TestClock faster({20, 20, 500}); // an unanswered save of 20 s
     connected(tvx3Profile());
     Bytes fleet(64, 0);
     side(142)->addTable(14, fleet, 244);
-    EXPECT_TRUE(RestoreTripCodes());
+    EXPECT_EQ(RestoreTripCodes(), TripCodesRestore::Done);
     EXPECT_EQ(ram(14)[40], 1);
     EXPECT_EQ(eeprom(14)[40], 1);
     EXPECT_EQ(writes(), (std::vector<Write>{{14, 40, 1}}));
@@ -562,14 +563,21 @@ TEST_F(Tables, RestoreTripCodesSwitchesThemBackOnInRamAndEeprom) {
 
     struct Case {
         Request request;
+        Kind kind;
+        TripCodesRestore result;
         const char* status;
     };
-    for (const Case& c : {Case{Request::ramMonitorRead, "Failed to read table number - fleet data"},
-                          Case{Request::tableWrite, "Failed to enable trip codes"}}) {
+    for (const Case& c :
+         {Case{Request::ramMonitorRead, Kind::refusal, TripCodesRestore::TableNumberUnread,
+               "Failed to read table number - fleet data"},
+          Case{Request::tableWrite, Kind::refusal, TripCodesRestore::NotWritten,
+               "Failed to enable trip codes"},
+          Case{Request::tableSave, Kind::silence, TripCodesRestore::NotSaved,
+               "Failed to save fleet data table"}}) {
         dialogs->statusLines.clear();
         side(142)->clearFaults();
-        side(142)->setFault(c.request, fault(Kind::refusal));
-        EXPECT_FALSE(RestoreTripCodes()) << c.status;
+        side(142)->setFault(c.request, fault(c.kind));
+        EXPECT_EQ(RestoreTripCodes(), c.result) << c.status;
         EXPECT_EQ(dialogs->statusLines, std::vector<std::string>{c.status});
     }
 }

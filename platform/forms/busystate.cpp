@@ -1,0 +1,53 @@
+#include "forms/busystate.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+BusyState::BusyState(QWidget* area, Pointer pointer) : area_(area) {
+    if (pointer == Pointer::Hourglass)
+        hourglass_.emplace();
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+BusyState::~BusyState() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool BusyState::eventFilter(QObject* watched, QEvent* event) {
+    if (!area_ || !isInput(event->type()) || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget != area_ && !area_->isAncestorOf(widget))
+        return false;
+    // An accepted override keeps the key from the program's shortcuts; the key itself is
+    // dropped next.
+    event->accept();
+    return true;
+}
+
+} // namespace platform
