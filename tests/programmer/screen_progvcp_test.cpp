@@ -436,6 +436,10 @@ TEST_F(VcpScreen, FieldRulesBetweenBoxes) {
     screen->check("Check3")->click(); // off: the note
     ASSERT_EQ(msgBoxes->shown().size(), boxes + 1);
     EXPECT_EQ(msgBoxes->shown().back().title, "Cruise Button Bonus");
+    EXPECT_EQ(msgBoxes->shown().back().text,
+              "NOTE: It is possible that the current Cruise Max Road Speed is above the Road "
+              "Speed Limit.  To verify, select Program Cruise Control to set the Cruise Max Road "
+              "Speed to your specifications.");
     screen->check("Check3")->click(); // on: nothing
     EXPECT_EQ(msgBoxes->shown().size(), boxes + 1);
     cancel(screen);
@@ -482,6 +486,70 @@ TEST_F(VcpScreen, HelpLinesNameTheUnitsShown) {
         program.reset();
         freshMsgBoxes();
     }
+}
+
+TEST_F(VcpScreen, FieldLabelsShowTheirHelpUnderThePointer) {
+    setStep(69);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    struct Row {
+        const char* label;
+        const char* text;
+        int topic; // 1: the topic is left as it was
+    };
+    const Row rows[] = {
+        {"Label26", "Vehicle Unit ID number", 150},
+        {"Label29", "The ratio of the highest (fastest vehicle speed) gear.", 149},
+        {"Label39", "K-DOR III uses the Carrier Ratio to provide accurate road speed information.",
+         13},
+        {"Label41",
+         "If tires are changed to a different size, it will be necessary to change this "
+         "parameter to show correct vehicle speed.",
+         146},
+        {"Label43", "Affects the accuracy of the speedometer display.", 134},
+        {"Label52", "Controls the maximum vehicle road speed when the accelerator pedal is used.",
+         133},
+        {"Label35",
+         "The highest road speed allowed when the vehicle is operated in any gear below the "
+         "transmission's highest gear.",
+         102},
+        {"Label48", "Engine Load Limit when no road speed sensor signal is detected.", 49},
+        {"Label50",
+         "If a road speed sensor fails, engine load must exceed this number before the inactive "
+         "vehicle speed fault is detected.",
+         58},
+        {"Label37",
+         "If the engine is not running and the battery voltage drops below this threshold then "
+         "a fault will be logged.",
+         11},
+        {"Label30",
+         "If the engine is running and the system voltage drops below this threshold then a "
+         "fault will be logged.",
+         9},
+        {"Label32",
+         "If the engine is running and the system voltage rises above this threshold then a "
+         "fault will be logged.",
+         8},
+        {"lblEBEngage", "Delta speed above cruise for engaging engine brake.", 236},
+        {"lblEBDisengage", "Delta speed above cruise for disengaging engine brake.", 237},
+        {"Label6",
+         "The valid range for the Customer Torque Limit is 500 to 2200 lb-ft (Default is 2000).",
+         208},
+        {"Label7", "Data Programming History", 1},
+        {"Label8", "The valid range for the Customer Gear Ratio is 1 to 65 (Default is 1.00).",
+         209},
+        {"Label9", "The valid range for the Torque RampUp Time is 1 to 10 sec (Default is 1 sec).",
+         210},
+        // Labels without a help line of their own leave the line as it was.
+        {"lblDIIncrease", "before", 1},
+        {"lblDIAdjust", "before", 1},
+        {"Label46", "before", 1},
+    };
+    std::vector<HelpCase> help;
+    for (const Row& r : rows)
+        help.push_back({screen->findChild<QLabel*>(r.label), QEvent::Enter, r.text, r.topic});
+    expectHelp(screen, help, "before");
+    cancel(screen);
 }
 
 TEST_F(VcpScreen, PanelHeightByStep) {
