@@ -194,6 +194,8 @@ TEST_F(ThrottleScreen, TheCustomBoxSwitchesModesAfterAsking) {
     EXPECT_EQ(msgBoxes->shown()[0].text,
               "You have selected the Standard Electronic Hand Throttle Settings.  Your Custom "
               "Settings will lost!  Are you sure you wish to continue?");
+    EXPECT_EQ(msgBoxes->shown()[0].buttons, platform::MsgBoxButtons::YesNo);
+    EXPECT_EQ(msgBoxes->shown()[0].icon, platform::MsgBoxIcon::None);
     EXPECT_TRUE(screen->Check(1)->isChecked());
     EXPECT_TRUE(screen->findChild<QGroupBox*>("Frame1")->isEnabled());
     EXPECT_FALSE(screen->Text(11)->isEnabled());
