@@ -438,11 +438,10 @@ bool MMonitor::eventFilter(QObject* watched, QEvent* event) {
                 cmdSaveExit()->setFocus();
                 return true;
             }
-            const QString text = key->text();
-            if (text.size() == 1 && text[0].unicode() < 128 && text[0].isPrint()) {
+            if (const auto typed = platform::typedCharacter(*key)) {
                 QLineEdit* b = box(n);
-                if (!acceptsKey(char(text[0].unicode()), int(b->text().size()),
-                                b->hasSelectedText(), boxRule(n, context_.units).maxLength)) {
+                if (!acceptsKey(*typed, int(b->text().size()), b->hasSelectedText(),
+                                boxRule(n, context_.units).maxLength)) {
                     platform::beep();
                     return true;
                 }
@@ -458,8 +457,12 @@ bool MMonitor::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (editing && n > 0 && event->type() == QEvent::FocusIn)
+    if (editing && n > 0 && event->type() == QEvent::FocusIn) {
+        // A click or code that gives the focus selects the text as Tab does.
+        if (!dateDialogOpen_)
+            platform::selectWholeText(box(n));
         scrollTo(scrollFor(columnOf(n), hscroll_->value()));
+    }
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     // Focus that goes to another window (a dialog, a message box) comes back to the box: its
     // rule runs only when the focus moves to another control.

@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -505,6 +506,37 @@ TEST_F(MMonitorScreen, KeysScrollTheStripAndFilterTheBoxes) {
     cancel(screen);
 }
 
+// A box that gains the focus by a click or by code has its whole text selected, as by Tab:
+// the first digit typed replaces it. A character outside ASCII is refused like a letter.
+TEST_F(MMonitorScreen, FocusByClickOrCodeSelectsTheWholeText) {
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->activateWindow();
+    QLineEdit* byCode = screen->box(16);
+    ASSERT_FALSE(byCode->text().isEmpty());
+    byCode->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return byCode->selectedText() == byCode->text(); }));
+    QTest::keyClick(byCode, Qt::Key_7);
+    EXPECT_EQ(byCode->text(), "7");
+
+    QLineEdit* byClick = screen->box(18);
+    ASSERT_FALSE(byClick->text().isEmpty());
+    QTest::mouseClick(byClick, Qt::LeftButton, Qt::NoModifier, byClick->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), byClick);
+    ASSERT_TRUE(waitUntil([&] { return byClick->selectedText() == byClick->text(); }));
+    QTest::keyClick(byClick, Qt::Key_5);
+    EXPECT_EQ(byClick->text(), "5");
+
+    platform::BeepCounter beeps;
+    for (const char* typed : {"\u00e9", "\u00b2"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(typed));
+        QApplication::sendEvent(byClick, &key);
+    }
+    EXPECT_EQ(byClick->text(), "5");
+    EXPECT_EQ(beeps.count(), 2);
+    cancel(screen);
+}
+
 TEST_F(MMonitorScreen, AFailedConnectLeavesAfterTheMessage) {
     MMonitor* screen = open([this](MMonitor*) {
         session::Close_Port();
@@ -924,6 +956,23 @@ TEST(ReferenceDateDialog, ProposesTheDateAndFiltersKeys) {
     EXPECT_EQ(dialog.Text2()->text(), "31") << "the day clamped on leaving";
     focus(dialog.Text3(), QEvent::FocusIn);
     EXPECT_EQ(help.text(), "The valid range for the year field is 00 to 99.");
+    // A character outside ASCII is refused as a letter is.
+    dialog.Text3()->selectAll();
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                       QString::fromUtf8("\u00e9"));
+    QApplication::sendEvent(dialog.Text3(), &accented);
+    EXPECT_EQ(dialog.Text3()->text(), "07");
+    EXPECT_EQ(beeps.count(), 3);
+    // The pointer over the dialog's background clears the status line.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), dialog.mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &move);
+    EXPECT_EQ(help.text(), "");
+    // Focus by a click selects the whole field.
+    dialog.activateWindow();
+    QTest::mouseClick(dialog.Text1(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.Text1()->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return dialog.Text1()->selectedText() == "3"; }));
     dialog.cmdCancel()->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
