@@ -187,7 +187,7 @@ TEST_F(MMonitorScreen, LoadsTheIntervalsInTheTechniciansUnits) {
     EXPECT_EQ(screen->state(), State::Editing);
     EXPECT_EQ(screen->windowTitle(), "Maintenance Monitor");
     EXPECT_EQ(screen->heading()->text(), "Maintenance Monitor:");
-    EXPECT_EQ(screen->findChild<QLabel*>("Label2")->text(), "Distance:  (miles)");
+    EXPECT_EQ(screen->findChild<QLabel*>("Label29")->text(), "Distance:  (miles)");
     EXPECT_EQ(screen->findChild<QLabel*>("lblUnit1")->text(), "days");
     EXPECT_EQ(screen->findChild<QLabel*>("lblUnit8")->text(), "months");
     EXPECT_EQ(screen->columnCaption(13)->text(), "PUMP S:");
@@ -503,6 +503,64 @@ TEST_F(MMonitorScreen, KeysScrollTheStripAndFilterTheBoxes) {
     screen->cmdSaveExit()->setFocus();
     EXPECT_EQ(screen->box(13)->text(), "10000") << "normalised and raised to the minimum";
     EXPECT_EQ(screen->box(14)->text(), "0") << "no alarm without an interval";
+    cancel(screen);
+}
+
+// The row labels carry their names and show their hints under the pointer.
+TEST_F(MMonitorScreen, RowLabelsShowTheirHints) {
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Label29", "Distance to elapse before next maintenance is due.  (A value of zero "
+                    "disables this parameter.)"},
+        {"Label28", "When vehicle distance exceeds this percentage alarm is activated.  (A value "
+                    "of zero disables this parameter.)"},
+        {"Label27", "Engine hours to elapse before next maintenance is due.  (A value of zero "
+                    "disables this parameter.)"},
+        {"Label26", "When engine hours exceeds this percentage alarm is activated.  (A value of "
+                    "zero disables this parameter.)"},
+        {"Label11", "Time to elapse before next maintenance is due.  (A value of zero disables "
+                    "this parameter.)"},
+        {"Label1", "When time has exceeded this percentage alarm is activated.  (A value of zero "
+                   "disables this parameter.)"},
+    };
+    std::vector<HelpCase> help;
+    for (const auto& [name, text] : rows)
+        help.push_back({screen->findChild<QLabel*>(name), QEvent::Enter, text, 1});
+    expectHelp(screen, help);
+    EXPECT_EQ(screen->findChild<QLabel*>("Label1")->text(), "Interval Alarm:  (%)");
+    cancel(screen);
+}
+
+// The scroll bar takes the focus by Tab or a click; its keys page the strip and F9 saves.
+TEST_F(MMonitorScreen, TheScrollBarTakesTheFocusAndItsKeys) {
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QScrollBar* bar = screen->HScroll1();
+    EXPECT_TRUE(bar->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(bar->focusPolicy() & Qt::ClickFocus);
+    screen->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return screen->isActiveWindow(); }));
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    bar->setValue(15000);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 16683);
+    bar->setValue(16830);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 18513);
+    bar->setValue(1683);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    // Over the strip itself (not a box), the same keys.
+    QWidget* strip = screen->findChild<QWidget*>("PictureContent5");
+    strip->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(strip, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 1683);
+    answer(MsgBoxResult::No); // the confirmation
+    QTest::keyClick(bar, Qt::Key_F9);
+    ASSERT_FALSE(msgBoxes->shown().empty());
+    EXPECT_EQ(msgBoxes->shown().back().title, "Confirm Save Settings");
     cancel(screen);
 }
 
