@@ -346,6 +346,8 @@ FrameLayout Throttle::frameLayout() {
     panel.contentWidth = 8775;
     panel.contentHeight = 9855;
     layout.panel = panel;
+    // Esc on a control moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     return layout;
 }
 

@@ -312,7 +312,13 @@ FrameLayout ProgVCP::frameLayout() {
     panel.contentWidth = 8895;
     panel.contentHeight = 9855;
     panel.barLeft = 9120;
+    panel.pageDownByControl = {{"cmdSaveExit", 4250, 5600},
+                               {"cmdCancel", 4250, 5250},
+                               {"PictureContent", 4250, 5250},
+                               {"VScroll1", 4600, 6000}};
     layout.panel = panel;
+    // Esc on a control moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     // The notices stand over the working area: the whole panel is hidden while they show, so
     // the frames the loading hides stay hidden.
     return layout;

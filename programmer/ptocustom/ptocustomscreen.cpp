@@ -230,6 +230,8 @@ FrameLayout PtoCustomScreen::frameLayout(const pc::PtoPair& pair) {
     panel.contentHeight = 17100;
     panel.barLeft = 9160;
     layout.panel = panel;
+    // Esc on a control moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     return layout;
 }
 

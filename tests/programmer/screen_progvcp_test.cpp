@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 
 #include <filesystem>
 
@@ -549,6 +551,43 @@ TEST_F(VcpScreen, FieldLabelsShowTheirHelpUnderThePointer) {
     for (const Row& r : rows)
         help.push_back({screen->findChild<QLabel*>(r.label), QEvent::Enter, r.text, r.topic});
     expectHelp(screen, help, "before");
+    cancel(screen);
+}
+
+// PgDn goes a page further below each control's threshold, otherwise to its own stop; PgUp
+// a page back, or to the top from 1000 and less.
+TEST_F(VcpScreen, PagingStopsByControl) {
+    setStep(69);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QScrollBar* bar = screen->findChild<QScrollBar*>("VScroll1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(platform::pixelsToTwips(bar->maximum()), 6600, 15);
+    struct Case {
+        const char* control;
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const Case cases[] = {
+        {"cmdSaveExit", 3000, Qt::Key_PageDown, 4000},
+        {"cmdSaveExit", 4260, Qt::Key_PageDown, 5600},
+        {"cmdCancel", 4260, Qt::Key_PageDown, 5250},
+        {"PictureContent", 4260, Qt::Key_PageDown, 5250},
+        {"VScroll1", 4500, Qt::Key_PageDown, 5500},
+        {"VScroll1", 4605, Qt::Key_PageDown, 6000},
+        {"cmdCancel", 3000, Qt::Key_PageUp, 2000},
+        {"VScroll1", 900, Qt::Key_PageUp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " from " + std::to_string(c.from));
+        auto* control = screen->findChild<QWidget*>(c.control);
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        bar->setValue(platform::twipsToPixels(c.from));
+        QTest::keyClick(control, c.key);
+        EXPECT_NEAR(platform::pixelsToTwips(bar->value()), c.to, 30);
+    }
     cancel(screen);
 }
 

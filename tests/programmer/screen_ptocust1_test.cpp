@@ -570,13 +570,18 @@ TEST_F(PtoCust1Screen, HelpTexts) {
     cancel(screen);
 }
 
-TEST_F(PtoCust1Screen, EscCancelsFromAnyControl) {
+// Esc in a box moves the focus to Cancel (the box's correction runs); Esc on Cancel leaves.
+TEST_F(PtoCust1Screen, EscMovesTheFocusToCancelWhichLeaves) {
     Screen* screen = open();
     ASSERT_NE(screen, nullptr);
     truck().clearReceived();
     QPointer<QWidget> watch(screen);
+    screen->activateWindow();
     screen->CstmText(2)->setFocus();
     QTest::keyClick(screen->CstmText(2), Qt::Key_Escape);
+    EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    EXPECT_EQ(screen->state(), State::Editing);
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_Escape);
     ASSERT_TRUE(waitGone(watch));
     EXPECT_TRUE(writes().empty());
 }

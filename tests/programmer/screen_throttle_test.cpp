@@ -473,10 +473,15 @@ TEST_F(ThrottleScreen, PickingAConflictingRequirement) {
     EXPECT_EQ(screen->Combo(7)->currentIndex(), 0);
     screen->Combo(2)->setCurrentIndex(0);
     EXPECT_EQ(msgBoxes->shown().size(), 3u) << "Ignore is silent";
-    // Esc on any list leaves, with the reset sent once.
+    // Esc on a list only moves the focus to Cancel; Esc there leaves, with the reset sent once.
     truck().clearReceived();
     QPointer<QWidget> watch(screen);
+    screen->activateWindow();
+    screen->Combo(11)->setFocus();
     QTest::keyClick(screen->Combo(11), Qt::Key_Escape);
+    EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    EXPECT_FALSE(watch.isNull());
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_Escape);
     ASSERT_TRUE(waitGone(watch));
     EXPECT_EQ(sessionMessages(), LeavingMessages);
 }

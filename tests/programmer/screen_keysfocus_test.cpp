@@ -1,8 +1,12 @@
-// The tab orders the screens give, on the default simulated truck: each screen is opened as
-// the program opens it, and its focus chain is followed once round.
-#include "screen_fixture.h"
+// Keys and focus of the parameter screens on the default simulated truck, each screen opened
+// as the program opens it: the tab orders the screens give (the focus chain followed once
+// round), and what Esc does on each screen.
+#include "fleetid_fixture.h"
 
+#include "drivectl/throttle.h"
 #include "fleet/fltdisp.h"
+#include "fleetid/progvcp.h"
+#include "ptocustom/ptocustomscreen.h"
 #include "ptostd/ptostd.h"
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 namespace {
 
 using namespace screentest;
+using fleetidtest::MainMenuScreen;
 
 // The names of the screen's controls that Tab can stop at, in the order of the focus chain,
 // once round from the first of them. Hidden and disabled controls are kept: the chain is what
@@ -35,7 +40,12 @@ std::ptrdiff_t runAt(const std::vector<QString>& stops, const std::vector<QStrin
     return at == stops.end() ? -1 : at - stops.begin();
 }
 
-class TabOrder : public ScreenTruck {
+class TabOrder : public MainMenuScreen {
+public:
+    // The screen of a vehicle menu button, or of a main menu button.
+    template <class T> T* fromVehicleMenu(const char* button) { return openScreen<T>(button); }
+    template <class T> T* fromMainMenu(const char* button) { return openFromMainMenu<T>(button); }
+
 protected:
     // Runs of tab stops the screen gives, each without another stop inside it and each after
     // the one before.
@@ -96,5 +106,57 @@ TEST_F(TabOrder, FleetDisplayRunsTheTripListsAndTheParameterRows) {
                          "cboParam1", "cboParam2", "Text10", "Text11"},
                         {"cboDrvInc", "txtIncHys", "txtPenFE", "txtPenThld", "txtSample"}});
 }
+
+// Esc: on the screens whose controls handle the key themselves it moves the focus to Cancel
+// from every control but Cancel, where it leaves; elsewhere it leaves from any control.
+struct EscapeCase {
+    const char* screen;
+    std::function<qwl3::ParameterScreenFrame*(TabOrder&)> open;
+    bool movesFocus;
+};
+
+class Escape : public TabOrder, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(Escape, OnSaveExitAndOnCancel) {
+    qwl3::ParameterScreenFrame* screen = GetParam().open(*this);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
+    QPointer<QWidget> watch(screen);
+    screen->activateWindow();
+    screen->cmdSaveExit()->setFocus();
+    QTest::keyClick(screen->cmdSaveExit(), Qt::Key_Escape);
+    if (GetParam().movesFocus) {
+        EXPECT_FALSE(watch.isNull());
+        EXPECT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
+        EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+        QTest::keyClick(screen->cmdCancel(), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(waitGone(watch)) << "Esc on Cancel leaves";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, Escape,
+    ::testing::Values(EscapeCase{"Throttle",
+                                 [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
+                                     return t.fromVehicleMenu<qwl3::Throttle>("cmdThrottleSet");
+                                 },
+                                 true},
+                      EscapeCase{"PtoCustom",
+                                 [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
+                                     return t.fromVehicleMenu<qwl3::PtoCustomScreen>("cmdPTOSet");
+                                 },
+                                 true},
+                      EscapeCase{"ProgVCP",
+                                 [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
+                                     return t.fromMainMenu<qwl3::fleetid::ProgVCP>(
+                                         "CmdProgVehicle");
+                                 },
+                                 true},
+                      EscapeCase{"PTOStd",
+                                 [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
+                                     return t.fromVehicleMenu<qwl3::PTOStd>("cmdPTOSet2");
+                                 },
+                                 false}),
+    [](const auto& info) { return std::string(info.param.screen); });
 
 } // namespace
