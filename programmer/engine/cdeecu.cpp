@@ -35,9 +35,11 @@ using enum ControlKind;
 constexpr int EngineMid = 128;
 constexpr const char* FuelTitle = "Quenbar Fuel Calibration";
 
-// Number boxes: the frame's key filter and length; the ranges are the screen's validators.
+// Number boxes: the frame's key filter and length; the screen's validators read the text.
 NumberRule keys(int length) {
-    return NumberRule{KeyRule::Digits, length, -1e9, 1e9, "0", {}};
+    NumberRule rule{KeyRule::Digits, length, -1e9, 1e9, "0", {}};
+    rule.screenReads = true;
+    return rule;
 }
 
 const ControlSpec Controls[] = {

@@ -66,6 +66,8 @@ void ParameterScreenFrame::clamp(QLineEdit* box) {
     for (const auto& [b, rule] : numbers_) {
         if (b != box)
             continue;
+        if (rule.screenReads)
+            return;
         bool ok = false;
         double value = box->text().toDouble(&ok);
         if (!ok) {

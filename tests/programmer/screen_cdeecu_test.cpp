@@ -541,6 +541,21 @@ TEST_F(EngineScreen, BoxesTakeDigitsUpToTheirExactLength) {
     EXPECT_EQ(box("Text1")->text(), "7");
 }
 
+// Pasted text past the key filter is left to the screen's rule, which reads the number it
+// starts with; it does not become the box's empty value.
+TEST_F(EngineScreen, PastedTextIsReadAsItsLeadingNumber) {
+    truckOf(5);
+    ASSERT_NE(open(), nullptr);
+    QLineEdit* b = box("Text2");
+    b->setFocus();
+    b->setText("205abc");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(b, &out);
+    // Not the box's empty value: the text stays and reads as 205.
+    EXPECT_EQ(b->text(), "205abc");
+    EXPECT_EQ(EC::numberOf(b->text().toStdString()), 205);
+}
+
 TEST_F(EngineScreen, TabVisitsTheFieldsThenTheButtonsThenTheDisengagementBox) {
     truckOf(103);
     ASSERT_NE(open(), nullptr);
@@ -631,6 +646,16 @@ TEST_F(EngineScreen, PagingStopsShortOfTheBarsMaximum) {
     // From where the bar alone reaches, PgDn comes back to the stop.
     bar->setValue(bar->maximum());
     QTest::keyClick(screen->cmdCancel(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), px(3200));
+    // The bar and the panel take the focus, and page with the same stops.
+    EXPECT_TRUE(bar->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(screen->PictureContent()->focusPolicy() & Qt::ClickFocus);
+    bar->setValue(px(2000));
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    EXPECT_NEAR(bar->value(), px(3000), 1);
+    screen->PictureContent()->setFocus();
+    QTest::keyClick(screen->PictureContent(), Qt::Key_PageDown);
     EXPECT_EQ(bar->value(), px(3200));
 }
 
