@@ -313,6 +313,7 @@ TEST_F(FltDispScreen, IdleDataTypeOneFromStep69IsShownAsUnknown) {
         save(screen);
         EXPECT_EQ(eeprom(FleetTable), withBytes(oddFleet(), {{66, c.written}}));
     }
+}
 
 TEST_F(FltDispScreen, DriverEnteredCodeOnOxdEnablesItsLengthAfterLoading) {
     atStep(28);
