@@ -1,9 +1,12 @@
 #include "forms/dialogs.h"
 
 #include "forms/hourglass.h"
+#include "forms/msgbox.h"
 #include "forms/seams.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -42,6 +45,28 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
         asks ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
 }
 
+QString getSaveFileNameWithSuffix(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter, const QString& defaultSuffix) {
+    QString start = dir;
+    for (;;) {
+        // The dialog's own question would be about the name as typed; the one below is about
+        // the name that is written.
+        QString path = getSaveFileName(parent, caption, start, filter, Overwrite::CallerAsks);
+        if (path.isEmpty())
+            return {};
+        if (QFileInfo(path).suffix().isEmpty() && !defaultSuffix.isEmpty())
+            path += QLatin1Char('.') + defaultSuffix;
+        if (!QFileInfo::exists(path))
+            return path;
+        const QString question = QDir::toNativeSeparators(path) +
+                                 QStringLiteral(" already exists.\nDo you want to replace it?");
+        if (MsgBox(question, caption, MsgBoxButtons::YesNo, MsgBoxIcon::Exclamation,
+                   MsgBoxDefaultButton::Button2, parent) == MsgBoxResult::Yes)
+            return path;
+        start = path;
+    }
+}
+
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter) {
     if (DialogScript* script = activeScript())
@@ -57,9 +82,9 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
-bool choosePrinter(QWidget* parent, QPrinter& printer) {
+bool choosePrinter(QWidget* parent, QPrinter& printer, const PrintDialogSetup& setup) {
     if (DialogScript* script = activeScript()) {
-        const QString pdf = script->respond(DialogKind::Printer, QString(), QString(), QString());
+        const QString pdf = script->respondPrinter(setup);
         if (pdf.isEmpty())
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -68,7 +93,17 @@ bool choosePrinter(QWidget* parent, QPrinter& printer) {
     }
     const detail::ArrowPointer arrow;
     QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    if (!setup.title.isEmpty())
+        dialog.setWindowTitle(setup.title);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, setup.pageRanges);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, setup.pageRanges);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, setup.pageRanges);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, setup.printToFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (!setup.pageRanges)
+        printer.setPrintRange(QPrinter::AllPages);
+    return true;
 }
 
 DialogScript::DialogScript() : previous_(detail::formsState().dialogScript) {
@@ -107,6 +142,13 @@ QString DialogScript::respond(DialogKind kind, const QString& caption, const QSt
         qFatal("DialogScript: the queued answer does not fit a %s dialog", kindName(kind));
     asked_.push_back({kind, caption, dir, filter, !answer.path.isEmpty(), asksOverwrite});
     return answer.path;
+}
+
+QString DialogScript::respondPrinter(const PrintDialogSetup& setup) {
+    const QString pdf = respond(DialogKind::Printer, setup.title, QString(), QString());
+    asked_.back().pageRanges = setup.pageRanges;
+    asked_.back().printToFile = setup.printToFile;
+    return pdf;
 }
 
 } // namespace platform

@@ -18,12 +18,25 @@ namespace platform {
 enum class Overwrite { DialogAsks, CallerAsks };
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter, Overwrite overwrite = Overwrite::DialogAsks);
+// The save dialog for a file that gets a default extension: a name chosen without one gets
+// defaultSuffix, and only then is the name checked. An existing file is replaced only when the
+// user agrees; "No" shows the dialog again.
+QString getSaveFileNameWithSuffix(QWidget* parent, const QString& caption, const QString& dir,
+                                  const QString& filter, const QString& defaultSuffix);
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
-// Lets the user choose and set up the printer; true when the user accepted.
-bool choosePrinter(QWidget* parent, QPrinter& printer);
+// What the print dialog offers besides the printer itself.
+struct PrintDialogSetup {
+    QString title;           // empty: the toolkit's own
+    bool pageRanges = true;  // selection, current page and page range choices
+    bool printToFile = true; // the print-to-file choice
+};
+
+// Lets the user choose and set up the printer; true when the user accepted. Without page
+// ranges the whole document is printed.
+bool choosePrinter(QWidget* parent, QPrinter& printer, const PrintDialogSetup& setup = {});
 
 enum class DialogKind { SaveFile, OpenFile, Directory, Printer };
 
@@ -36,6 +49,9 @@ struct AskedDialog {
     bool accepted; // a path or PDF file was given
     // A save dialog that would ask before replacing a file.
     bool asksOverwrite = false;
+    // Printer dialogs: what the dialog offered.
+    bool pageRanges = false;
+    bool printToFile = false;
 };
 
 // Test seam: while an object of this class lives, the dialogs above open no window. Each
@@ -60,6 +76,7 @@ public:
     // Used by the dialog functions: the path chosen, empty for cancel.
     QString respond(DialogKind kind, const QString& caption, const QString& dir,
                     const QString& filter, bool asksOverwrite = false);
+    QString respondPrinter(const PrintDialogSetup& setup);
 
 private:
     enum class AnswerKind { Path, Pdf, Cancel };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace platform {
 
@@ -79,6 +80,24 @@ bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         accepted += c;
     }
     return false;
+}
+
+std::optional<char> typedCharacter(const QKeyEvent& key) {
+    const QString text = key.text();
+    if (text.isEmpty() || (key.modifiers() & Qt::ControlModifier))
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (!c.isPrint())
+            return std::nullopt;
+    }
+    if (text.size() == 1 && text[0].unicode() < 128)
+        return static_cast<char>(text[0].unicode());
+    return NotTyped;
+}
+
+void selectWholeText(QLineEdit* box) {
+    box->selectAll();
+    QTimer::singleShot(0, box, &QLineEdit::selectAll);
 }
 
 void installDigitKeyFilter(QLineEdit* box) {

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
+class QKeyEvent;
 class QLineEdit;
 
 namespace platform {
@@ -17,6 +20,18 @@ bool DigitKeyFilter(int& keyAscii);
 // As DigitKeyFilter, and "." while `focusedText` (the text of the box that has the focus)
 // holds no "." yet.
 bool DecimalKeyFilter(int& keyAscii, const QString& focusedText);
+
+// What a key press types, for filters that work on one character code: nothing for a press
+// that types no printable text (editing and navigation keys, Ctrl shortcuts), its character
+// for one printable ASCII character, and NotTyped for anything else (a character outside
+// ASCII, or several at once), which no filter lets through.
+inline constexpr char NotTyped = '\x7f';
+std::optional<char> typedCharacter(const QKeyEvent& key);
+
+// Selects the whole text of a box that has just gained the focus, by whatever means (Tab, a
+// click, code): at once and again once the event that gave the focus (a mouse press placing
+// the cursor) is done.
+void selectWholeText(QLineEdit* box);
 
 // The beep of a refused key (QApplication::beep, or counted under a BeepCounter).
 void beep();

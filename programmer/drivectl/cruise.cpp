@@ -9,7 +9,7 @@
 #include "tables/vehicledata.h"
 #include "tables/vehiclelimitdata.h"
 
-#include "forms/keyfilters.h"
+#include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -108,7 +108,7 @@ constexpr int rowTop(int row) {
 }
 
 constexpr const char* RoadSpeedHelp = "The valid range for this parameter is 40 to 65 mph.";
-constexpr const char* BumpHelp = "The valid values for this field are 0, .5, 1, 1.5, or 2 mph.";
+constexpr int BumpTopic = 19;
 constexpr int FullStandardHeight = 2415;
 constexpr int ShortStandardHeight = 1455;
 
@@ -138,11 +138,11 @@ const ControlSpec Controls[] = {
               18}},
     caption("Label2", "Accel bump speed:", "Frame1", {480, 840, 1800, 375},
             "Increase in speed when Accel button is pushed.", 19),
-    box("Text2", "Frame1", 2280, 840, BumpHelp, 19, decimal("0")),
+    box("Text2", "Frame1", 2280, 840, nullptr, NoTopic, decimal("0")),
     unit("Label5", "Frame1", 3120, 840, &FS::CruiseAccelBump),
     caption("Label3", "Decel bump speed:", "Frame1", {480, 1200, 1800, 375},
             "Decrease in speed when Decel button is pushed.", 20),
-    box("Text3", "Frame1", 2280, 1200, BumpHelp, 19, decimal("0")),
+    box("Text3", "Frame1", 2280, 1200, nullptr, NoTopic, decimal("0")),
     unit("Label6", "Frame1", 3120, 1200, &FS::CruiseDecelBump),
     caption("Label4", "Hold to nearest:", "Frame1", {480, 1560, 1800, 375},
             "Causes cruise accel, decel, and bump accel and decel to land on a fixed increment "
@@ -294,6 +294,7 @@ FrameLayout Cruise::frameLayout() {
     layout.headingName = "Label1";
     layout.saveTitle = "Cruise Control";
     layout.dataType = 2;
+    layout.cancelHelp = "Return to Customer Data/Vehicle ECU Menu";
     FramePanel panel;
     panel.left = 120;
     panel.top = 2400;
@@ -599,15 +600,6 @@ void Cruise::refreshIncentiveSpeedLimit() {
 
 bool Cruise::eventFilter(QObject* watched, QEvent* event) {
     const auto f = fieldOf(watched);
-    if (f && event->type() == QEvent::KeyPress && state() == State::Editing) {
-        // A second point is refused, whatever is selected.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const auto* box = static_cast<QLineEdit*>(watched);
-        if (key->text() == "." && box->text().contains('.')) {
-            platform::beep();
-            return true;
-        }
-    }
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (!f || state() != State::Editing)
         return handled;
@@ -655,6 +647,10 @@ bool Cruise::eventFilter(QObject* watched, QEvent* event) {
         [[fallthrough]];
     case QEvent::Enter:
     case QEvent::MouseMove:
+        // The bump fields have no fixed hint: theirs follows the hold, and without one for
+        // the hold the line keeps its text.
+        if (*f == CruiseField::AccelBump || *f == CruiseField::DecelBump)
+            platform::setHelpContextId(this, BumpTopic);
         if (const auto hint = dc::cruiseFieldHint(fieldTexts(), *f,
                                                   tables::unitText(tables::Unit::Speed, units())))
             SSPanel1()->setText(QString::fromStdString(*hint));

@@ -347,6 +347,8 @@ FrameLayout Throttle::frameLayout() {
     panel.contentHeight = 9855;
     panel.barLeft = 9160;
     layout.panel = panel;
+    // Esc on a control moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     return layout;
 }
 
@@ -587,11 +589,10 @@ void Throttle::customBox_Click() {
         enableByMode(true, false);
         return;
     }
-    const auto answer =
-        platform::MsgBox("You have selected the Standard Electronic Hand Throttle Settings.  Your "
-                         "Custom Settings will lost!  Are you sure you wish to continue?",
-                         "Switch to Standard Settings", platform::MsgBoxButtons::YesNo,
-                         platform::MsgBoxIcon::Question);
+    const auto answer = platform::MsgBox(
+        "You have selected the Standard Electronic Hand Throttle Settings.  Your "
+        "Custom Settings will lost!  Are you sure you wish to continue?",
+        "Switch to Standard Settings", platform::MsgBoxButtons::YesNo, platform::MsgBoxIcon::None);
     if (answer == platform::MsgBoxResult::Yes)
         enableByMode(false, false);
     else

@@ -11,6 +11,7 @@
 
 #include "forms/keyfilters.h"
 #include "forms/msgbox.h"
+#include "forms/tabchain.h"
 #include "forms/twips.h"
 
 #include <QCheckBox>
@@ -34,9 +35,11 @@ using enum ControlKind;
 constexpr int EngineMid = 128;
 constexpr const char* FuelTitle = "Quenbar Fuel Calibration";
 
-// Number boxes: the frame's key filter and length; the ranges are the screen's validators.
+// Number boxes: the frame's key filter and length; the screen's validators read the text.
 NumberRule keys(int length) {
-    return NumberRule{KeyRule::Digits, length, -1e9, 1e9, "0", {}};
+    NumberRule rule{KeyRule::Digits, length, -1e9, 1e9, "0", {}};
+    rule.screenReads = true;
+    return rule;
 }
 
 const ControlSpec Controls[] = {
@@ -417,9 +420,10 @@ bool CDEECU::readFields() {
     const bool loaded = earlier() ? loadEarlier() : loadEdc7();
     if (!loaded || !readCounters())
         return false;
-    if (!earlier())
-        // The customer bank in its stored order, for the slot the history write picks.
-        static_cast<void>(session::EDC7_EECU_Read_Programming_History(177));
+    // The customer bank in its stored order, for the slot the history write picks; without it
+    // no history record can be placed.
+    if (!earlier() && !session::EDC7_EECU_Read_Programming_History(session::Edc7CustomerBank))
+        return false;
     // Only what was read whole is shown; access is asked after the load.
     if (!session::KDOR_Password_Access(EngineMid, session::CustomerData)) {
         leaveScreen();
@@ -716,8 +720,7 @@ void CDEECU::setFocusOrder() {
         order.push_back(control<QWidget>(name));
     order.insert(order.end(),
                  {fuelCalibration_, cmdSaveExit(), cmdCancel(), boxes_.at(Box::CoolantOff)});
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    platform::setTabChain(order);
 }
 
 // A typed character in one of the seven boxes: digits and backspace pass, anything else beeps.
@@ -836,10 +839,8 @@ bool CDEECU::writeFields() {
         const std::int32_t mask = reasonMask(loadedValues_, edc7Values());
         if (mask == 0)
             return true; // nothing changed: nothing written, no history
-        if (!writeImage(patchedImage()))
-            return false;
-        static_cast<void>(session::EDC7_EECU_Programming_History(mask));
-        return true;
+        // A history bank that cannot be read again stops the record: no slot is guessed.
+        return writeImage(patchedImage()) && session::EDC7_EECU_Programming_History(mask);
     }
     if (!writeImage(patchedImage()))
         return false;

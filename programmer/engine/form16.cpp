@@ -5,6 +5,7 @@
 #include "session/dalform.h"
 
 #include "tables/enginecustomerdata.h"
+#include "tables/units.h"
 
 #include "forms/busystate.h"
 #include "forms/help.h"
@@ -50,7 +51,8 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
     frame->installEventFilter(this);
     platform::setGeometryTwips(frame, 120, 120, 4695, 1815);
     label(frame, "Calculated Trip Fuel:", "Label1", 120, 360, 1815);
-    calculated_ = label(frame, QString::number(calculated), "Label2", 2040, 360, 1215);
+    calculated_ = label(frame, QString::fromStdString(tables::numberText(calculated)), "Label2",
+                        2040, 360, 1215);
     label(frame, volumeUnit, "Label3", 3360, 360, 1215);
     label(frame, "Actual Trip Fuel:", "Label5", 120, 780, 1815);
     actual_ = new QLineEdit(frame);

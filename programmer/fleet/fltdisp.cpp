@@ -15,6 +15,7 @@
 #include "forms/help.h"
 #include "forms/keyfilters.h"
 #include "forms/msgbox.h"
+#include "forms/tabchain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -460,6 +461,19 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     }
     box("Text10")->setEnabled(false);
     box("Text11")->setEnabled(false);
+
+    // Tab order: the trip lists follow the fuel economy target; the overspeed boxes and the
+    // customer parameters run in rows, lists before boxes; the incentive controls come last.
+    const auto chain = [this](std::initializer_list<const char*> names) {
+        std::vector<QWidget*> order;
+        for (const char* n : names)
+            order.push_back(control<QWidget>(n));
+        platform::setTabChain(order);
+    };
+    chain({"Text1", "Combo4", "Combo6", "Combo7", "Combo10"});
+    chain({"Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8", "Text9", "cboParam1",
+           "cboParam2", "Text10", "Text11", "cboDrvInc", "txtIncHys", "txtPenFE", "txtPenThld",
+           "txtSample"});
 
     if (step_ < 69) {
         for (const char* n : {"lblDrvInc", "cboDrvInc", "lblIncHys", "txtIncHys", "lblIncHysUnits",
@@ -928,8 +942,10 @@ void FltDisp::sentrix_Click() {
 }
 
 void FltDisp::nameSource_Click() {
+    // The list's own state counts, not the panel's, which is disabled while the screen loads.
+    QComboBox* source = combo("Combo7");
     const bool code =
-        step_ >= 16 && combo("Combo7")->currentIndex() == 3 && combo("Combo7")->isEnabled();
+        step_ >= 16 && source->currentIndex() == 3 && source->isEnabledTo(source->parentWidget());
     combo("Combo10")->setEnabled(code);
     label("Label12")->setEnabled(code);
 }

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <array>
 
@@ -299,8 +298,7 @@ bool FltTrig::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusOut) {
             leaveBox(b);
         } else if (event->type() == QEvent::FocusIn) {
-            b->selectAll();
-            QTimer::singleShot(0, b, &QLineEdit::selectAll);
+            platform::selectWholeText(b);
         } else if (event->type() == QEvent::KeyPress) {
             const QString typed = static_cast<QKeyEvent*>(event)->text();
             if (typed.size() == 1 && (typed[0].isPrint() || typed[0] == u'\b')) {

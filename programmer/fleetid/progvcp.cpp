@@ -148,7 +148,7 @@ const ControlSpec VcpControls[] = {
               {"This field has a valid range of 4 to 100 pulses/rev.", 134}),
     unitLabel("Label58", General, {3120, 2280, 1455, 315}),
     label("Label52", "Road Speed Limit:", General, {120, 2760, 1935, 315},
-          {"VcpControls the maximum vehicle road speed when the accelerator pedal is used.", 133,
+          {"Controls the maximum vehicle road speed when the accelerator pedal is used.", 133,
            OnMouse}),
     numberBox("Text6", General, {2160, 2760, 855, 315}),
     unitLabel("Label46", General, {3120, 2760, 1455, 315}),
@@ -312,7 +312,13 @@ FrameLayout ProgVCP::frameLayout() {
     panel.contentWidth = 8895;
     panel.contentHeight = 9855;
     panel.barLeft = 9120;
+    panel.pageDownByControl = {{"cmdSaveExit", 4250, 5600},
+                               {"cmdCancel", 4250, 5250},
+                               {"PictureContent", 4250, 5250},
+                               {"VScroll1", 4600, 6000}};
     layout.panel = panel;
+    // Esc on a control moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     // The notices stand over the working area: the whole panel is hidden while they show, so
     // the frames the loading hides stay hidden.
     return layout;
@@ -647,7 +653,7 @@ void ProgVCP::Check3_Click() {
         return;
     platform::MsgBox("NOTE: It is possible that the current Cruise Max Road Speed is above the "
                      "Road Speed Limit.  To verify, select Program Cruise Control to set the "
-                     "Cruise Max Road Speed you want.",
+                     "Cruise Max Road Speed to your specifications.",
                      "Cruise Button Bonus", platform::MsgBoxButtons::OK,
                      platform::MsgBoxIcon::Information);
 }

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace qwl3::maintenance {
 
@@ -107,8 +106,7 @@ const CdLabels::Label* CdLabels::labelOf(const QObject* watched) const {
 bool CdLabels::eventFilter(QObject* watched, QEvent* event) {
     if (const Label* l = labelOf(watched); l && state() == State::Editing) {
         if (event->type() == QEvent::FocusIn) {
-            l->box->selectAll();
-            QTimer::singleShot(0, l->box, &QLineEdit::selectAll);
+            platform::selectWholeText(l->box);
         } else if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             if (text.size() == 1 && text[0].isPrint()) {

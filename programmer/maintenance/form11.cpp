@@ -100,6 +100,11 @@ void Form11::fill(const DateBoxes& boxes) {
     year_->setText(QString::fromStdString(boxes.year));
 }
 
+void Form11::mouseMoveEvent(QMouseEvent* event) {
+    hint(QString());
+    QDialog::mouseMoveEvent(event);
+}
+
 void Form11::hint(const QString& text) {
     if (helpLine_)
         helpLine_->setText(text);
@@ -137,10 +142,9 @@ bool Form11::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
         if (field) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            if (text.size() == 1 && text[0].unicode() < 128 && text[0].isPrint() &&
-                !acceptsKey(char(text[0].unicode()), int(box->text().size()),
-                            box->hasSelectedText(), FieldLength)) {
+            const auto typed = platform::typedCharacter(*static_cast<QKeyEvent*>(event));
+            if (typed &&
+                !acceptsKey(*typed, int(box->text().size()), box->hasSelectedText(), FieldLength)) {
                 platform::beep();
                 return true;
             }
@@ -158,7 +162,7 @@ bool Form11::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == cancel_)
             hint("Return to Maintenance Monitor.");
         if (field)
-            box->selectAll();
+            platform::selectWholeText(box);
         break;
     case QEvent::Enter:
         if (box == month_)

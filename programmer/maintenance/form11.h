@@ -33,6 +33,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The pointer over the dialog's own background clears the status line.
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void saveDate();

@@ -48,7 +48,13 @@ constexpr std::array<Item, Columns> Items{{
      {1000, 10000, 5},
      {6, 30, 2}},
     {"Clutch Lube:", "CLUTCH LUBE:", 0, TU::Months, {10000, 30000, 5}, {0, 300, 3}, {0, 3, 1}},
-    {"Chassis Lube:", "CHASSIS LUBE:", 5, TU::Months, {10000, 40000, 5}, {200, 400, 3}, {1, 6, 1}},
+    {"Chassis Lube:",
+     "CHASSIS LUBE:",
+     5,
+     TU::Months,
+     {10000, 40000, 5},
+     {200, 400, 3},
+     {1, 6, 1, false}},
     {"Power Steering:",
      "POWER STEERING:",
      7,
@@ -170,6 +176,7 @@ BoxRule boxRule(int box, const tables::Units& units) {
     }
     rule.minimum = range.minimum;
     rule.maximum = range.maximum;
+    rule.raisesToMinimum = range.raisesToMinimum;
     rule.minimumText = valueText(range.minimum);
     rule.maximumText = valueText(range.maximum);
     const std::string unit = rule.row == Row::EngineHours ? "hours"
@@ -248,7 +255,7 @@ LeaveOutcome leaveBox(int box, Texts& texts, const RuleContext& context,
     }
     if (value > rule.maximum) {
         text = rule.maximumText;
-    } else if (rule.minimum > 0 && value != 0 && value < rule.minimum) {
+    } else if (rule.minimum > 0 && rule.raisesToMinimum && value != 0 && value < rule.minimum) {
         text = rule.minimumText;
     } else {
         text = valueText(value);

@@ -34,6 +34,9 @@ struct Range {
     double minimum = 0; // 0: none
     double maximum = 0;
     int maxLength = 0;
+    // Whether a value between 0 and the minimum is raised to it (a box whose minimum is 1
+    // has no such step: a pasted fraction stays).
+    bool raisesToMinimum = true;
 };
 
 struct Item {
@@ -61,6 +64,7 @@ struct BoxRule {
     // Value boxes: the bounds in the box's unit (distances already scaled, unrounded).
     double minimum = 0; // 0: none
     double maximum = 0;
+    bool raisesToMinimum = true;
     std::string minimumText; // the bounds as the box shows them
     std::string maximumText;
     int maxLength = 0;

@@ -49,37 +49,35 @@ constexpr int RowTops[] = {840, 1560, 2280, 3000, 3720, 4440};
 constexpr int StripWidth = 30000;
 constexpr int StripHeight = 5175;
 
+// The row labels, each with the hint the pointer over it shows.
+constexpr ControlSpec rowLabel(const char* name, const char* caption, int row, const char* hint) {
+    return {.kind = ControlKind::Label,
+            .name = name,
+            .caption = caption,
+            .rect = {330, RowTops[row], 2055, 315},
+            .help = {hint, KeepTopic, OnMouse},
+            .align = Qt::AlignRight | Qt::AlignVCenter};
+}
+
 constexpr ControlSpec Controls[] = {
-    {.kind = ControlKind::Label,
-     .name = "Label2",
-     .caption = "Distance:  (miles)",
-     .rect = {330, 840, 2055, 315},
-     .align = Qt::AlignRight | Qt::AlignVCenter},
-    {.kind = ControlKind::Label,
-     .name = "Label3",
-     .caption = "Distance Alarm : (%)",
-     .rect = {330, 1560, 2055, 315},
-     .align = Qt::AlignRight | Qt::AlignVCenter},
-    {.kind = ControlKind::Label,
-     .name = "Label4",
-     .caption = "Engine Hours:  (hours)",
-     .rect = {330, 2280, 2055, 315},
-     .align = Qt::AlignRight | Qt::AlignVCenter},
-    {.kind = ControlKind::Label,
-     .name = "Label5",
-     .caption = "Engine Hours Alarm:  (%)",
-     .rect = {330, 3000, 2055, 315},
-     .align = Qt::AlignRight | Qt::AlignVCenter},
-    {.kind = ControlKind::Label,
-     .name = "Label6",
-     .caption = "Interval:",
-     .rect = {330, 3720, 2055, 315},
-     .align = Qt::AlignRight | Qt::AlignVCenter},
-    {.kind = ControlKind::Label,
-     .name = "Label7",
-     .caption = "Interval Alarm:  (%)",
-     .rect = {330, 4440, 2055, 315},
-     .align = Qt::AlignRight | Qt::AlignVCenter},
+    rowLabel("Label29", "Distance:  (miles)", 0,
+             "Distance to elapse before next maintenance is due.  (A value of zero disables "
+             "this parameter.)"),
+    rowLabel("Label28", "Distance Alarm : (%)", 1,
+             "When vehicle distance exceeds this percentage alarm is activated.  (A value of "
+             "zero disables this parameter.)"),
+    rowLabel("Label27", "Engine Hours:  (hours)", 2,
+             "Engine hours to elapse before next maintenance is due.  (A value of zero disables "
+             "this parameter.)"),
+    rowLabel("Label26", "Engine Hours Alarm:  (%)", 3,
+             "When engine hours exceeds this percentage alarm is activated.  (A value of zero "
+             "disables this parameter.)"),
+    rowLabel("Label11", "Interval:", 4,
+             "Time to elapse before next maintenance is due.  (A value of zero disables this "
+             "parameter.)"),
+    rowLabel("Label1", "Interval Alarm:  (%)", 5,
+             "When time has exceeded this percentage alarm is activated.  (A value of zero "
+             "disables this parameter.)"),
 };
 
 QFont boldArial(double points) {
@@ -110,7 +108,7 @@ FrameLayout MMonitor::frameLayout() {
     FrameLayout layout;
     layout.caption = "Maintenance Monitor";
     layout.heading = "Maintenance Monitor:";
-    layout.headingName = "Label1";
+    layout.headingName = "lblHeading";
     layout.saveTitle = "Maintenance Monitor";
     layout.dataType = 3;
     layout.cancelHelp = "Return to the Main Menu";
@@ -131,7 +129,7 @@ MMonitor::MMonitor(QWidget* mainWindow, QWidget* menu)
     setObjectName("MMonitor");
     buildControls(Controls);
     context_.units = units();
-    control<QLabel>("Label2")->setText(
+    control<QLabel>("Label29")->setText(
         QString::fromStdString("Distance:  (" + context_.units.names.Distance + ")"));
     buildStrip();
     // The title's line stops short of the strip; the notices stand in the middle of the
@@ -227,6 +225,9 @@ void MMonitor::buildStrip() {
     hscroll_->setRange(0, ScrollMax);
     hscroll_->setSingleStep(ScrollStep);
     hscroll_->setPageStep(ScrollStep);
+    // The bar and the strip take the focus, so that their keys (F9, PgUp, PgDn) can be used.
+    hscroll_->setFocusPolicy(Qt::StrongFocus);
+    strip_->setFocusPolicy(Qt::ClickFocus);
     platform::setGeometryTwips(hscroll_, 2520, 5160, 6855, 225);
     connect(hscroll_, &QScrollBar::valueChanged, this,
             [this](int value) { strip_->move(-platform::twipsToPixels(value), 0); });
@@ -438,16 +439,16 @@ bool MMonitor::eventFilter(QObject* watched, QEvent* event) {
                 cmdSaveExit()->setFocus();
                 return true;
             }
-            const QString text = key->text();
-            if (text.size() == 1 && text[0].unicode() < 128 && text[0].isPrint()) {
+            if (const auto typed = platform::typedCharacter(*key)) {
                 QLineEdit* b = box(n);
-                if (!acceptsKey(char(text[0].unicode()), int(b->text().size()),
-                                b->hasSelectedText(), boxRule(n, context_.units).maxLength)) {
+                if (!acceptsKey(*typed, int(b->text().size()), b->hasSelectedText(),
+                                boxRule(n, context_.units).maxLength)) {
                     platform::beep();
                     return true;
                 }
             }
-        } else if (watched == cmdSaveExit() || watched == cmdCancel() || watched == hscroll_) {
+        } else if (watched == cmdSaveExit() || watched == cmdCancel() || watched == hscroll_ ||
+                   watched == strip_) {
             if (key->key() == Qt::Key_PageDown) {
                 scrollTo(pageDown(hscroll_->value()));
                 return true;
@@ -458,8 +459,12 @@ bool MMonitor::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (editing && n > 0 && event->type() == QEvent::FocusIn)
+    if (editing && n > 0 && event->type() == QEvent::FocusIn) {
+        // A click or code that gives the focus selects the text as Tab does.
+        if (!dateDialogOpen_)
+            platform::selectWholeText(box(n));
         scrollTo(scrollFor(columnOf(n), hscroll_->value()));
+    }
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     // Focus that goes to another window (a dialog, a message box) comes back to the box: its
     // rule runs only when the focus moves to another control.

@@ -14,11 +14,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qwl3 {
 
@@ -228,6 +230,8 @@ FrameLayout PtoCustomScreen::frameLayout(const pc::PtoPair& pair) {
     panel.contentHeight = 17100;
     panel.barLeft = 9160;
     layout.panel = panel;
+    // Esc on a control moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     return layout;
 }
 
@@ -257,8 +261,17 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
         for (const std::string_view item : dc::ptoRequirementItems(input))
             combo->addItem(qs(item));
         combo->setCurrentIndex(pair_.combosStartIgnore ? 0 : -1);
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, index] { combo_Click(index); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, index] {
+            combo_Click(index);
+            ruledOnChange_ = index;
+            QTimer::singleShot(0, this, [this] { ruledOnChange_ = -1; });
+        });
+        // A pick of the entry the list already holds changes nothing but is a pick all the
+        // same; a pick that changed the entry was ruled on just above.
+        connect(combo, &QComboBox::activated, this, [this, index] {
+            if (std::exchange(ruledOnChange_, -1) != index)
+                combo_Click(index);
+        });
     }
     loading_ = false;
 

@@ -8,6 +8,7 @@
 
 #include "forms/help.h"
 #include "forms/msgbox.h"
+#include "forms/tabchain.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -339,6 +340,18 @@ PTOStd::PTOStd(QWidget* mainWindow, QWidget* menu)
         // F1 in a road speed limit box opens its own topic.
         platform::setHelpContextId(p.boxes[static_cast<std::size_t>(Box::RoadLimit)], 223);
     }
+    // Tab goes down the left column (PTO 1, PTO 3), then the right one (PTO 2, PTO 4), then
+    // to the buttons.
+    std::vector<QWidget*> order;
+    for (int pto : {1, 3, 2, 4}) {
+        const Pto& p = ptos_[static_cast<std::size_t>(pto - 1)];
+        order.push_back(p.singleSpeed);
+        order.push_back(p.parkBrake);
+        order.insert(order.end(), p.boxes.begin(), p.boxes.end());
+    }
+    order.push_back(cmdSaveExit());
+    order.push_back(cmdCancel());
+    platform::setTabChain(order);
     bindFields();
 }
 

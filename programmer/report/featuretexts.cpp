@@ -48,7 +48,9 @@ std::string wholeRampText(std::optional<std::uint16_t> word) {
 }
 
 float roadSpeedValue(std::uint16_t word, float distance) {
-    return static_cast<float>(word) * distance / RoadSpeedCountsPerMph;
+    // Single precision, in this order: counts to mph, then to the unit shown.
+    const float mph = static_cast<float>(word) / RoadSpeedCountsPerMph;
+    return mph * distance;
 }
 
 std::string roadSpeedText(std::optional<std::uint16_t> word, const SectionUnits& units,

@@ -131,7 +131,9 @@ std::string speedText(double raw, const ReportUnits& u) {
 }
 
 std::string exactSpeedText(double raw, const ReportUnits& u) {
-    return Str(raw / SpeedCountsPerMph * u.distanceFactor, true) + " " + u.speed;
+    // Single precision, as the value is printed: counts to mph, then to the unit shown.
+    const float mph = static_cast<float>(raw) / static_cast<float>(SpeedCountsPerMph);
+    return Str(mph * static_cast<float>(u.distanceFactor), true) + " " + u.speed;
 }
 
 std::string rpmText(double raw) {

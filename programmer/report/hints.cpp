@@ -10,11 +10,13 @@ namespace {
 
 class HintFilter : public QObject {
 public:
-    HintFilter(QWidget* control, QString text, HintLine line)
-        : QObject(control), text_(std::move(text)), line_(std::move(line)) {}
+    HintFilter(QWidget* control, QString text, HintLine line, bool onFocus)
+        : QObject(control), text_(std::move(text)), line_(std::move(line)), onFocus_(onFocus) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::Enter)
+        const QEvent::Type type = event->type();
+        if ((onFocus_ && type == QEvent::FocusIn) || type == QEvent::Enter ||
+            (!onFocus_ && type == QEvent::MouseMove))
             line_(text_);
         return QObject::eventFilter(watched, event);
     }
@@ -22,13 +24,19 @@ public:
 private:
     QString text_;
     HintLine line_;
+    bool onFocus_;
 };
 
 } // namespace
 
 void addHint(QWidget* control, const QString& text, HintLine line) {
     control->setAttribute(Qt::WA_Hover);
-    control->installEventFilter(new HintFilter(control, text, std::move(line)));
+    control->installEventFilter(new HintFilter(control, text, std::move(line), true));
+}
+
+void clearHintOver(QWidget* area, HintLine line) {
+    area->setMouseTracking(true);
+    area->installEventFilter(new HintFilter(area, QString(), std::move(line), false));
 }
 
 } // namespace qwl3::report

@@ -4,7 +4,6 @@
 #include "forms/dialogs.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -97,13 +96,11 @@ TabMove fileTab(int position, int tabStop) {
 // File target.
 
 std::unique_ptr<ReportFileType> ReportFileType::create(QWidget* parent) {
-    QString path = platform::getSaveFileName(parent, QStringLiteral("Save report(s) to file"),
-                                             QStringLiteral("qwl3rep.txt"),
-                                             QStringLiteral("Text (*.txt);;All files (*.*)"));
+    const QString path = platform::getSaveFileNameWithSuffix(
+        parent, QStringLiteral("Save report(s) to file"), QStringLiteral("qwl3rep.txt"),
+        QStringLiteral("Text (*.txt);;All files (*.*)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return nullptr;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     return open(path);
 }
 
@@ -168,8 +165,11 @@ void ReportFileType::close() {
 
 std::unique_ptr<ReportPrintType> ReportPrintType::create(QWidget* parent) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(QStringLiteral("Print report(s) to printer"));
-    if (!platform::choosePrinter(parent, *printer))
+    printer->setDocName(QStringLiteral("qwl3rep"));
+    const platform::PrintDialogSetup setup{.title = QStringLiteral("Print report(s) to printer"),
+                                           .pageRanges = false,
+                                           .printToFile = false};
+    if (!platform::choosePrinter(parent, *printer, setup))
         return nullptr;
     return std::make_unique<ReportPrintType>(std::move(printer));
 }

@@ -81,8 +81,9 @@ struct TabMove {
 TabMove fileTab(int position, int tabStop);
 
 // The file target. create() asks for the path (offered "qwl3rep.txt"; a name without an
-// extension gets ".txt") and opens it, emptying an existing file; nullptr when the technician
-// cancelled. Control bytes below 32 in the text are written as blanks.
+// extension gets ".txt", and an existing file of the final name is replaced only when the
+// technician agrees) and opens it, emptying the file; nullptr when the technician cancelled.
+// Control bytes below 32 in the text are written as blanks.
 class ReportFileType : public ReportOutputTarget {
 public:
     // Throws ReportError when the file cannot be opened, naming the path and the reason.
@@ -119,7 +120,8 @@ private:
 // document); close() ends the document.
 class ReportPrintType : public ReportOutputTarget {
 public:
-    // Shows the print dialog; nullptr when the technician cancelled.
+    // Shows the print dialog (whole documents to a printer only); nullptr when the technician
+    // cancelled.
     static std::unique_ptr<ReportPrintType> create(QWidget* parent);
     explicit ReportPrintType(std::unique_ptr<QPrinter> printer);
     ~ReportPrintType() override;

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 namespace qwl3::report {
 
@@ -112,10 +113,12 @@ Report::Report(QWidget* mainWindow, QWidget* hub) : QWidget(mainWindow), hub_(hu
     platform::setGeometryTwips(loadingLabel_, 2520, 2160, 3615, 615);
     loadingLabel_->hide();
 
+    std::vector<QWidget*> boxes;
     for (const auto& [name, left, width] :
          {std::tuple{"Label1", 360, 5895}, std::tuple{"Label24", 6360, 2895}}) {
         QLabel* box = boxLabel(this, name, left, 5640, width, 495);
         box->lower();
+        boxes.push_back(box);
     }
     const QFont buttonFont(QStringLiteral("Arial"), 8);
     const auto makeButton = [&](const char* name, const QString& caption, int left, int width,
@@ -141,6 +144,9 @@ Report::Report(QWidget* mainWindow, QWidget* hub) : QWidget(mainWindow), hub_(hu
     addHint(closeButton_, QStringLiteral("Return to the Main Menu"), line);
     addHint(printButton_, QStringLiteral("Select the desired report(s) to print"), line);
     addHint(viewButton_, QStringLiteral("Select the desired report to view"), line);
+    clearHintOver(this, line);
+    for (QWidget* box : boxes)
+        clearHintOver(box, line);
 
     connect(viewButton_, &QPushButton::clicked, this, &Report::Command2_Click);
     connect(printButton_, &QPushButton::clicked, this, &Report::Command1_Click);
@@ -272,42 +278,47 @@ void Report::Command2_Click() {
 }
 
 void Report::Command1_Click() {
-    const PrintChoice choice = selPrn()->choose();
-    if (choice.action == PrintAction::None || choice.sections.empty() || left_)
-        return;
-    printRun(choice.action, choice.sections);
+    // After a print error the dialog comes back, its boxes unticked by its activation.
+    for (;;) {
+        const PrintChoice choice = selPrn()->choose();
+        if (choice.action == PrintAction::None || choice.sections.empty() || left_)
+            return;
+        if (printRun(choice.action, choice.sections) != RunEnd::PrintFailed || left_)
+            return;
+    }
 }
 
-void Report::printRun(PrintAction action, const std::vector<int>& sections) {
+Report::RunEnd Report::printRun(PrintAction action, const std::vector<int>& sections) {
     unread_.clear();
     if (action == PrintAction::Print) {
         try {
             const std::unique_ptr<ReportPrintType> target = ReportPrintType::create(this);
             if (!target)
-                return;
+                return RunEnd::Cancelled;
             for (int number : sections)
                 runDriver(number, *target);
             target->close();
         } catch (const std::exception&) {
             platform::MsgBox(QStringLiteral("An error occurred while attempting to print.  Make "
                                             "sure printer is online and ready, then try again."));
-            return;
+            return RunEnd::PrintFailed;
         }
     } else {
         try {
             const std::unique_ptr<ReportFileType> target = ReportFileType::create(this);
             if (!target)
-                return;
+                return RunEnd::Cancelled;
             for (int number : sections)
                 runDriver(number, *target);
             target->close();
         } catch (const std::exception& e) {
             platform::MsgBox(latin(e.what()), QString(), platform::MsgBoxButtons::OK,
                              platform::MsgBoxIcon::Exclamation);
-            return;
+            return RunEnd::SaveFailed;
         }
     }
     reportUnreadValues();
+    return RunEnd::Done;
 }
 
 void Report::reportUnreadValues() {

@@ -86,7 +86,8 @@ private:
     void restoreTripInfo();
     void setButtonsEnabled(bool enabled);
     void hint(const QString& text);
-    void printRun(PrintAction action, const std::vector<int>& sections);
+    enum class RunEnd { Done, Cancelled, PrintFailed, SaveFailed };
+    RunEnd printRun(PrintAction action, const std::vector<int>& sections);
     void reportUnreadValues();
 
     QWidget* hub_;

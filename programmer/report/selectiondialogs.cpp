@@ -43,7 +43,8 @@ void prepareDialog(QDialog* dialog, const char* name, const QString& caption, in
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, int left, int top) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
+    // Enter runs the button that has the focus; the dialog's default button otherwise.
+    b->setAutoDefault(true);
     platform::setGeometryTwips(b, left, top, ButtonWidth, ButtonHeight);
     return b;
 }
@@ -86,6 +87,8 @@ SelRep::SelRep(QWidget* parent, HintLine hint) : QDialog(parent) {
     view_->setDefault(true);
     addHint(view_, QStringLiteral("View the selected report"), hint);
     addHint(cancel_, QStringLiteral("Return to the View/Print Parameters screen"), hint);
+    clearHintOver(this, hint);
+    clearHintOver(frame, hint);
     connect(view_, &QPushButton::clicked, this, &SelRep::Command1_Click);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -152,6 +155,8 @@ SelPrn::SelPrn(QWidget* parent, HintLine hint) : QDialog(parent) {
     addHint(print_, QStringLiteral("Print selected reports to printer"), hint);
     addHint(selectAll_, QStringLiteral("Select all check boxes"), hint);
     addHint(cancel_, QStringLiteral("Return to View/Print Parameters screen"), hint);
+    clearHintOver(this, hint);
+    clearHintOver(frame, hint);
     connect(selectAll_, &QPushButton::clicked, this, &SelPrn::selectAll);
     connect(clearAll_, &QPushButton::clicked, this, &SelPrn::clearAll);
     connect(print_, &QPushButton::clicked, this, [this] { finish(PrintAction::Print); });

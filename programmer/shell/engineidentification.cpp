@@ -239,8 +239,8 @@ void EngineIdentification::pid_timer_Timer() {
         if (!running_)
             return; // aborted while asking
         if (answer == platform::MsgBoxResult::Retry && !session::sessionState().QuitRequested) {
+            // No new request: the store is read again four ticks on, so a late answer counts.
             counter_ = 0;
-            sendRequests();
             timer_->start();
         } else {
             finish(answer == platform::MsgBoxResult::Retry ? EngineIdOutcome::Aborted

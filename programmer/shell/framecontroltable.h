@@ -33,6 +33,9 @@ struct NumberRule {
                                               // is clamped
     // The text of a bound a value is clamped to; empty: numberText.
     std::function<QString(double)> boundText;
+    // The screen's own rule reads and corrects the text (a pasted "205abc" as the number it
+    // starts with): the frame only filters the keys.
+    bool screenReads = false;
 };
 
 // The events on which a control shows its help text.

@@ -69,6 +69,8 @@ void ParameterScreenFrame::clamp(QLineEdit* box) {
     for (const auto& [b, rule] : numbers_) {
         if (b != box)
             continue;
+        if (rule.screenReads)
+            return;
         bool ok = false;
         double value = box->text().toDouble(&ok);
         if (!ok) {
@@ -164,18 +166,28 @@ void ParameterScreenFrame::showHelp(const Help& help) {
         platform::setHelpContextId(this, help.topic);
 }
 
-void ParameterScreenFrame::scrollPage(int direction) {
+void ParameterScreenFrame::scrollPage(int direction, const QObject* from) {
     if (!vscroll_ || !vscroll_->isEnabled())
         return;
     const int page = platform::twipsToPixels(PageTwips);
     const int value = vscroll_->value();
-    const int stop = layout_.panel && layout_.panel->pageDownStop > 0
-                         ? platform::twipsToPixels(layout_.panel->pageDownStop)
-                         : vscroll_->maximum();
-    if (direction > 0)
-        vscroll_->setValue(value >= stop - page ? stop : value + page);
-    else
+    if (direction < 0) {
         vscroll_->setValue(value <= page ? vscroll_->minimum() : value - page);
+        return;
+    }
+    int stop = layout_.panel && layout_.panel->pageDownStop > 0
+                   ? platform::twipsToPixels(layout_.panel->pageDownStop)
+                   : vscroll_->maximum();
+    int below = stop - page;
+    if (layout_.panel && from) {
+        for (const FramePanel::PageDown& rule : layout_.panel->pageDownByControl) {
+            if (from->objectName() == QLatin1String(rule.control)) {
+                stop = platform::twipsToPixels(rule.stop);
+                below = platform::twipsToPixels(rule.below);
+            }
+        }
+    }
+    vscroll_->setValue(value >= below ? stop : value + page);
 }
 
 bool ParameterScreenFrame::numberKey(QLineEdit* box, const NumberRule& rule, QKeyEvent* key) {
@@ -215,7 +227,11 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Escape:
-            if (cancel_->isEnabled())
+            if (!cancel_->isEnabled())
+                return true;
+            if (layout_.escape == EscapeRule::FocusesCancel && watched != cancel_)
+                cancel_->setFocus(Qt::OtherFocusReason);
+            else
                 cmdCancel_Click();
             return true;
         case Qt::Key_Return:
@@ -237,7 +253,7 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
                 break;
             if (watched == saveExit_ || watched == cancel_ || watched == vscroll_ ||
                 (watched == pictureContent_ && focusWidget() == pictureContent_)) {
-                scrollPage(key->key() == Qt::Key_PageDown ? 1 : -1);
+                scrollPage(key->key() == Qt::Key_PageDown ? 1 : -1, watched);
                 return true;
             }
             // Passed on by a field: the panel does not page.

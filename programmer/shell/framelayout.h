@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qwl3 {
 
@@ -40,7 +41,19 @@ struct FramePanel {
     // Where PgDn stops (twips), short of the bar's maximum; 0: at the maximum.
     int pageDownStop = 0;
     int barWidth = 210; // VScroll1's width
+    // PgDn from a control named here: below `below` a page further, otherwise to `stop`
+    // (twips). Other controls follow pageDownStop.
+    struct PageDown {
+        const char* control;
+        int below;
+        int stop;
+    };
+    std::vector<PageDown> pageDownByControl{};
 };
+
+// What Esc does away from Cancel: the house rule runs Cancel from any control; on a screen
+// whose controls handle the key themselves it only moves the focus to Cancel.
+enum class EscapeRule { Cancels, FocusesCancel };
 
 // A notice's place in twips (its size is the frame's: 3855 x 855).
 struct NoticePlace {
@@ -55,6 +68,7 @@ struct FrameLayout {
     QString saveTitle;   // the name the confirmation gives the settings
     int dataType = 2;    // the password data type, for the history commit; 0: no commit
     QString cancelHelp = QStringLiteral("Return to Customer Data/Vehicle ECU menu");
+    EscapeRule escape = EscapeRule::Cancels;
     int width = 9525; // twips
     int height = 6735;
     int buttonsTop = 5640;    // the buttons' boxes; buttons 120 lower, the help line 600 lower

@@ -130,6 +130,10 @@ ParameterScreenFrame::ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, F
         vscroll_ = new PanelBar(p.barWidth);
         pictureFrame_->setVerticalScrollBar(vscroll_);
         vscroll_->setObjectName("VScroll1");
+        // The bar and the panel take the focus, so that their keys (F9, Esc, PgUp, PgDn) can
+        // be used.
+        vscroll_->setFocusPolicy(Qt::StrongFocus);
+        pictureContent_->setFocusPolicy(Qt::ClickFocus);
         heading_ = new QLabel(layout_.heading, pictureContent_);
         platform::setGeometryTwips(heading_, PanelHeadingLeft, 0, panelHeadingWidth(p), 255);
         clearsHelp(pictureFrame_);

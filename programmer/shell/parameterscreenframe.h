@@ -263,7 +263,7 @@ private:
     // was passed on from that control, whose rule, or lack of one, alone decides).
     bool movedOverInnerControl(QObject* watched, QPoint pos) const;
     void leave();
-    void scrollPage(int direction);
+    void scrollPage(int direction, const QObject* from = nullptr);
     bool numberKey(QLineEdit* box, const NumberRule& rule, QKeyEvent* key);
     void clampIfEdited(QLineEdit* box);
     // The maximum lengths the screen gave its boxes, taken over by the key filter.

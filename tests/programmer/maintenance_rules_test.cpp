@@ -175,6 +175,8 @@ TEST(MaintenanceRules, ValueBoxesClampAndPairTheirAlarm) {
         {45, &English, "250abc", "250", "50"},
         {45, &English, "0.5", "0.5", "50"},
         {3, &English, "0.5", "200", "50"},
+        {53, &English, "0.5", "0.5", "50"}, // no raise to the minimum of 1
+        {53, &English, "3", "3", "50"},
         {45, &English, "abc", "0", "0"},
         {7, &English, "20000", "20000", "50"},
         {7, &English, "60000", "50000", "50"},

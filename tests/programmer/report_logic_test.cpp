@@ -1,5 +1,7 @@
 // The report's targets, texts, section rules and drivers without a truck.
 #include "report/enginesection.h"
+#include "report/featuretexts.h"
+#include "report/fleetsections.h"
 #include "report/outputtarget.h"
 #include "report/report.h"
 #include "report/reporttext.h"
@@ -154,6 +156,25 @@ TEST(ReportText, NumberText) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Str(c.value, c.single), c.text) << c.value << (c.single ? " single" : "");
+}
+
+// Unrounded speeds are worked out in single precision, counts to mph first, then to the unit:
+// in metric the seventh digit differs from a double-precision result for many stored words.
+TEST(ReportText, UnroundedSpeedsInSinglePrecision) {
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {8147, " 31.82352 kph"}, {8497, " 33.19069 kph"}, {8588, " 33.54614 kph"},
+        {2060, " 8.0467 kph"},   {5, " .01953082 kph"},
+    };
+    ReportUnits incident;
+    incident.speed = "kph";
+    incident.distanceFactor = 1.60934;
+    SectionUnits throttle;
+    throttle.distance = 1.60934f;
+    throttle.speed = "kph";
+    for (const auto& [word, text] : cases) {
+        EXPECT_EQ(exactSpeedText(word, incident), text) << word;
+        EXPECT_EQ(roadSpeedText(word, throttle, SpeedRounding::None), text) << word;
+    }
 }
 
 TEST(ReportText, LineFormat) {

@@ -17,11 +17,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <cstdlib>
@@ -255,6 +257,11 @@ TEST_F(ReportOutput, PrintToPdf) {
         dialogs.answerPrintToPdf(pdf);
         printOrSave(screen, "Command1");
         ASSERT_TRUE(QFile::exists(pdf));
+        // Whole reports, to a printer: no selection, page range or print to file.
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(dialogs.asked()[0].caption, "Print report(s) to printer");
+        EXPECT_FALSE(dialogs.asked()[0].pageRanges);
+        EXPECT_FALSE(dialogs.asked()[0].printToFile);
     }
     {
         platform::DialogScript dialogs;
@@ -309,6 +316,188 @@ TEST_F(ReportOutput, UnwritableFileIsReported) {
     EXPECT_TRUE(screen->CmdCancel()->isEnabled());
     leave(screen);
 }
+
+// The name typed without an extension gets ".txt"; the file of that final name is replaced
+// only when the technician agrees, and "No" brings the save dialog back.
+TEST_F(ReportOutput, SaveAsksBeforeReplacingTheFileItWrites) {
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    const QString existing = dir.filePath("report.txt");
+    const auto oldFile = [&] {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept\r\n");
+    };
+    oldFile();
+    {
+        platform::DialogScript dialogs;
+        dialogs.answerPath(dir.filePath("report")).answerPath(dir.filePath("other"));
+        msgBoxes->answer(MsgBoxResult::No);
+        printOrSave(screen, "Command5");
+        ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+        ASSERT_EQ(msgBoxes->shown().size(), 1u);
+        EXPECT_EQ(msgBoxes->shown()[0].text, QDir::toNativeSeparators(existing) +
+                                                 " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(msgBoxes->shown()[0].buttons, platform::MsgBoxButtons::YesNo);
+        EXPECT_EQ(dialogs.asked().size(), 2u);
+        EXPECT_EQ(fileBytes(existing), "kept\r\n");
+        EXPECT_TRUE(fileBytes(dir.filePath("other.txt")).find("Vehicle Data and Settings:") !=
+                    std::string::npos);
+    }
+    {
+        platform::DialogScript dialogs;
+        dialogs.answerPath(dir.filePath("report"));
+        msgBoxes->answer(MsgBoxResult::Yes);
+        printOrSave(screen, "Command5");
+        ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+        EXPECT_EQ(msgBoxes->shown().size(), 2u);
+        EXPECT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_EQ(fileBytes(existing), fileBytes(dir.filePath("other.txt")));
+    }
+    leave(screen);
+}
+
+// A printer that cannot take the report: the message, then the selection dialog again with
+// every box unticked.
+TEST_F(ReportOutput, PrintErrorShowsTheSelectionAgainUnticked) {
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    platform::DialogScript dialogs;
+    dialogs.answerPrintToPdf(dir.filePath("missing/report.pdf"));
+    bool shownAgain = false;
+    bool allUnticked = false;
+    onDialog("SelPrn", [&](QDialog* d) {
+        d->findChild<QCheckBox*>("Check1")->setChecked(true);
+        d->findChild<QPushButton*>("Command1")->click();
+        // The second showing, after the error message.
+        onDialog("SelPrn", [&](QDialog* again) {
+            shownAgain = true;
+            allUnticked = true;
+            for (QCheckBox* b : again->findChildren<QCheckBox*>())
+                allUnticked = allUnticked && !b->isChecked();
+            cancel(again);
+        });
+    });
+    screen->Command1()->click();
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(allUnticked);
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text, "An error occurred while attempting to print.  Make sure "
+                                         "printer is online and ready, then try again.");
+    EXPECT_EQ(dialogs.asked().size(), 1u);
+    leave(screen);
+}
+
+// The pointer over a background or a frame empties the hint line, so no button's hint stays.
+TEST_F(ReportOutput, BackgroundsAndFramesEmptyTheHintLine) {
+    Report* screen = openReport(cancel);
+    ASSERT_NE(screen, nullptr);
+    const auto moveOver = [](QWidget* w) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    };
+    const auto enter = [](QWidget* w) {
+        QEvent e(QEvent::Enter);
+        QApplication::sendEvent(w, &e);
+    };
+    for (const char* area : {"Report", "Label1", "Label24"}) {
+        SCOPED_TRACE(area);
+        enter(screen->CmdCancel());
+        ASSERT_EQ(screen->SSPanel1()->text(), "Return to the Main Menu");
+        QWidget* w = std::string(area) == "Report" ? screen : screen->findChild<QWidget*>(area);
+        ASSERT_NE(w, nullptr);
+        moveOver(w);
+        EXPECT_EQ(screen->SSPanel1()->text(), "");
+    }
+    std::vector<std::string> failures;
+    for (const char* dialog : {"SelRep", "SelPrn"}) {
+        onDialog(dialog, [&, dialog](QDialog* d) {
+            for (QWidget* w : {static_cast<QWidget*>(d), d->findChild<QWidget*>("Frame1")}) {
+                enter(d->findChild<QWidget*>("Command1"));
+                if (screen->SSPanel1()->text().isEmpty())
+                    failures.push_back(std::string(dialog) + ": no button hint");
+                moveOver(w);
+                if (!screen->SSPanel1()->text().isEmpty())
+                    failures.push_back(std::string(dialog) + " " + w->objectName().toStdString() +
+                                       ": hint kept");
+            }
+            cancel(d);
+        });
+        (std::string(dialog) == "SelRep" ? screen->Command2() : screen->Command1())->click();
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    leave(screen);
+}
+
+// Enter runs the command button that has the focus, and the default button ("View", "Save to
+// File") when the focus is elsewhere.
+struct EnterCase {
+    const char* dialog;
+    const char* focus;  // the control that has the focus
+    bool tickFirst;     // SelPrn: the vehicle box ticked before
+    const char* expect; // what Enter did
+};
+
+class EnterKey : public ReportOutput, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKey, RunsTheFocusedButtonOrTheDefault) {
+    const EnterCase c = GetParam();
+    const std::string expect = c.expect;
+    std::string happened;
+    const auto press = [&](QDialog* d) {
+        if (c.tickFirst)
+            d->findChild<QCheckBox*>("Check1")->setChecked(true);
+        auto* target = d->findChild<QWidget*>(c.focus);
+        // The dialog active and the control focused, as after the technician's Tab.
+        QApplication::setActiveWindow(d);
+        target->setFocus(Qt::TabFocusReason);
+        if (!waitUntil([&] { return QApplication::focusWidget() == target; })) {
+            happened = "not focused";
+            cancel(d);
+            return;
+        }
+        QTest::keyClick(target, Qt::Key_Return);
+        if (d->isVisible()) {
+            int ticked = 0;
+            for (QCheckBox* b : d->findChildren<QCheckBox*>())
+                ticked += b->isChecked() ? 1 : 0;
+            happened = ticked > 1 ? "all ticked" : ticked == 0 ? "none ticked" : "open";
+            cancel(d);
+        }
+    };
+    platform::DialogScript dialogs; // every file or printer dialog cancelled
+    Report* screen = nullptr;
+    if (std::string(c.dialog) == "SelRep") {
+        screen = openReport(press);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !screen->busy(); }));
+        if (happened.empty())
+            happened = screen->ReportText()->toPlainText().isEmpty() ? "closed" : "viewed";
+    } else {
+        screen = openReport(cancel);
+        ASSERT_NE(screen, nullptr);
+        onDialog("SelPrn", press);
+        screen->Command1()->click();
+        if (happened.empty())
+            happened = dialogs.asked().empty()                                    ? "closed"
+                       : dialogs.asked()[0].kind == platform::DialogKind::Printer ? "print"
+                                                                                  : "save";
+    }
+    EXPECT_EQ(happened, expect);
+    leave(screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, EnterKey,
+                         ::testing::Values(EnterCase{"SelRep", "Command3", false, "closed"},
+                                           EnterCase{"SelRep", "Command1", false, "viewed"},
+                                           EnterCase{"SelRep", "Option4", false, "viewed"},
+                                           EnterCase{"SelPrn", "Command3", true, "closed"},
+                                           EnterCase{"SelPrn", "Command1", true, "print"},
+                                           EnterCase{"SelPrn", "Command5", true, "save"},
+                                           EnterCase{"SelPrn", "Check1", true, "save"},
+                                           EnterCase{"SelPrn", "Command2", false, "all ticked"},
+                                           EnterCase{"SelPrn", "Command4", true, "none ticked"}));
 
 // The report sections against the truck profiles of both engine families, saved to files and
 // compared with golden files (UTC, English as in the United States). KDOR_REGENERATE_GOLDEN=1

@@ -344,6 +344,40 @@ TEST_F(EngineScreen, Edc7EngineSaveWritesHighByteFirstWithTheReasonMask) {
         EXPECT_NE(a.type, 4);
 }
 
+// The customer history bank is read again after the load; the history write reads it once
+// more for its slot. Either read failing stops the record, and the technician is told.
+TEST_F(EngineScreen, Edc7HistoryBankUnreadAfterTheLoadOffersOnlyCancel) {
+    truckOf(103);
+    const Bytes history0 = engineRam(HistoryTable);
+    // The header's read goes through; every later read of the bank fails.
+    side(128)->setReadFault(HistoryTable, sim::edc7CustomerBank,
+                            {.kind = sim::ReplyFault::Kind::silence, .after = 1});
+    CDEECU* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state(), CDEECU::State::ReadFailed);
+    EXPECT_FALSE(screen->cmdSaveExit()->isEnabled());
+    side(128)->clearFaults();
+    screen->cmdCancel()->click();
+    EXPECT_EQ(engineRam(), image0_);
+    EXPECT_EQ(engineRam(HistoryTable), history0);
+}
+
+TEST_F(EngineScreen, Edc7HistoryBankUnreadAtTheSaveWritesNoRecordAndSaysSo) {
+    truckOf(103);
+    const Bytes history0 = engineRam(HistoryTable);
+    ASSERT_NE(open(), nullptr);
+    box("Text1")->setText("2000");
+    side(128)->setReadFault(HistoryTable, sim::edc7CustomerBank,
+                            {.kind = sim::ReplyFault::Kind::silence});
+    save();
+    const Bytes written = engineRam();
+    ASSERT_GE(written.size(), 47u);
+    EXPECT_EQ(Bytes(written.begin() + 45, written.begin() + 47), be(2000));
+    EXPECT_EQ(engineRam(HistoryTable), history0);
+    ASSERT_FALSE(boxTexts().empty());
+    EXPECT_TRUE(boxTexts().back().startsWith("The module did not accept the data."));
+}
+
 struct CalibrationCase {
     int type;
     bool editAfter; // another change before Save/Exit
@@ -531,6 +565,21 @@ TEST_F(EngineScreen, BoxesTakeDigitsUpToTheirExactLength) {
     EXPECT_EQ(box("Text1")->text(), "7");
 }
 
+// Pasted text past the key filter is left to the screen's rule, which reads the number it
+// starts with; it does not become the box's empty value.
+TEST_F(EngineScreen, PastedTextIsReadAsItsLeadingNumber) {
+    truckOf(5);
+    ASSERT_NE(open(), nullptr);
+    QLineEdit* b = box("Text2");
+    b->setFocus();
+    b->setText("205abc");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(b, &out);
+    // Not the box's empty value: the text stays and reads as 205.
+    EXPECT_EQ(b->text(), "205abc");
+    EXPECT_EQ(EC::numberOf(b->text().toStdString()), 205);
+}
+
 TEST_F(EngineScreen, TabVisitsTheFieldsThenTheButtonsThenTheDisengagementBox) {
     truckOf(103);
     ASSERT_NE(open(), nullptr);
@@ -622,6 +671,16 @@ TEST_F(EngineScreen, PagingStopsShortOfTheBarsMaximum) {
     bar->setValue(bar->maximum());
     QTest::keyClick(screen->cmdCancel(), Qt::Key_PageDown);
     EXPECT_EQ(bar->value(), px(3200));
+    // The bar and the panel take the focus, and page with the same stops.
+    EXPECT_TRUE(bar->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(screen->PictureContent()->focusPolicy() & Qt::ClickFocus);
+    bar->setValue(px(2000));
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    EXPECT_NEAR(bar->value(), px(3000), 1);
+    screen->PictureContent()->setFocus();
+    QTest::keyClick(screen->PictureContent(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), px(3200));
 }
 
 TEST_F(EngineScreen, HelpLineFromThePointerAndFromTheNumberBoxesFocus) {
@@ -654,6 +713,16 @@ TEST_F(EngineScreen, HelpLineFromThePointerAndFromTheNumberBoxesFocus) {
                {{check("Check6"), QEvent::FocusIn, "kept", 1},
                 {find<QRadioButton>("optSmartFan1"), QEvent::FocusIn, "kept", 1}},
                "kept");
+}
+
+// The calculated fuel shows as its decimal text, trimmed, however large.
+TEST(FuelCalibrationDialog, ShowsTheCalculatedFuelInFull) {
+    const std::pair<double, const char*> cases[] = {
+        {12345.67, "12345.67"}, {1000000, "1000000"}, {2.5, "2.5"}, {987654.32, "987654.32"}};
+    for (const auto& [calculated, shown] : cases) {
+        Form16 dialog(nullptr, calculated, 5, "gal");
+        EXPECT_EQ(dialog.Label2()->text(), shown);
+    }
 }
 
 TEST_F(EngineScreen, FuelCalibrationDialogIsCentredAndItsFrameSelectsItsTopic) {

@@ -10,6 +10,9 @@
 
 #include "profile.h"
 
+#include "forms/help.h"
+#include "forms/keyfilters.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -483,21 +486,79 @@ TEST_F(CruiseScreen, ARefusedWriteStopsWithoutHistory) {
 
 namespace {
 
-TEST_F(CruiseScreen, ASecondPointIsRefusedWhateverIsSelected) {
+// A point is refused when the text holds one and none lies at or after the start of the
+// selection: one that the selection covers is replaced, not doubled.
+TEST_F(CruiseScreen, APointIsRefusedOnlyWithNoPointFromTheSelectionOn) {
     Cruise* s = open();
     ASSERT_NE(s, nullptr);
     answer(MsgBoxResult::Yes);
     s->modeBox()->setCurrentIndex(0);
     QLineEdit* bump = s->field(F::Bump);
     bump->setFocus();
-    bump->setText("1.5");
-    bump->selectAll();
-    QTest::keyClick(bump, Qt::Key_Period);
-    EXPECT_EQ(bump->text(), "1.5");
-    bump->setText("15");
-    bump->setCursorPosition(1);
-    QTest::keyClick(bump, Qt::Key_Period);
-    EXPECT_EQ(bump->text(), "1.5") << "a first point passes";
+    struct Case {
+        const char* text;
+        int start;  // selection start, or the cursor without a selection
+        int length; // 0: no selection
+        const char* after;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"1.5", 0, 3, ".", 0},   // the only point selected: replaced
+        {"1.5", 1, 1, "1.5", 0}, // the point itself selected
+        {"1.5", 0, 1, "..5", 0}, // a point after the selection start
+        {"1.5", 2, 1, "1.5", 1}, // no point from the selection on: refused
+        {"1.5", 3, 0, "1.5", 1}, // nothing selected, a point held
+        {"15", 1, 0, "1.5", 0},  // a first point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.start) + "+" +
+                     std::to_string(c.length));
+        platform::BeepCounter beeps;
+        bump->setText(c.text);
+        if (c.length > 0)
+            bump->setSelection(c.start, c.length);
+        else
+            bump->setCursorPosition(c.start);
+        QTest::keyClick(bump, Qt::Key_Period);
+        EXPECT_EQ(bump->text(), c.after);
+        EXPECT_EQ(beeps.count(), c.beeps);
+    }
+    QPointer<QWidget> watch(s);
+    s->cmdCancel()->click();
+    ASSERT_TRUE(waitGone(watch));
+}
+
+// The bump fields' hint follows the hold; for a hold with no hint of its own the status line
+// keeps its text. Cancel's hint names the menu it returns to.
+TEST_F(CruiseScreen, BumpHintsFollowTheHoldAndCancelNamesTheMenu) {
+    Cruise* s = open();
+    ASSERT_NE(s, nullptr);
+    struct Case {
+        const char* hold;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"0", "The valid value for this field is 0 mph."},
+        {".25", "The valid values for this field are 0, .25, .5, .75, 1, 1.25, 1.5, 1.75, or 2 "
+                "mph."},
+        {"0.5", "The valid values for this field are 0, .5, 1, 1.5, or 2 mph."},
+        {"1", "The valid values for this field are 1 or 2 mph."},
+        {"0.3", "kept"},
+        {"2", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hold);
+        s->field(F::Hold)->setText(c.hold);
+        for (QLineEdit* bump : {s->field(F::AccelBump), s->field(F::DecelBump)}) {
+            s->SSPanel1()->setText("kept");
+            platform::setHelpContextId(s, 1);
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(bump, &enter);
+            EXPECT_EQ(s->SSPanel1()->text(), c.hint);
+            EXPECT_EQ(platform::helpContextId(s), 19);
+        }
+    }
+    expectHelp(s, {{s->cmdCancel(), QEvent::Enter, "Return to Customer Data/Vehicle ECU Menu", 1}});
     QPointer<QWidget> watch(s);
     s->cmdCancel()->click();
     ASSERT_TRUE(waitGone(watch));

@@ -6,12 +6,15 @@
 
 #include "engineidentification.h"
 
+#include "session/dalcorelibrary.h"
 #include "session/dalform.h"
 #include "session/int_dll.h"
 
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -179,8 +182,8 @@ TEST_F(EngineIdentificationTest, ASilentEngineIsAskedAgainOnRetryAndCancelLeaves
         EXPECT_EQ(box.buttons, platform::MsgBoxButtons::RetryCancel);
         EXPECT_EQ(box.icon, platform::MsgBoxIcon::None);
     }
-    EXPECT_EQ(requests(234), 2) << "Retry sends the requests again";
-    EXPECT_EQ(requests(243), 2);
+    EXPECT_EQ(requests(234), 1) << "Retry reads the store again without a new request";
+    EXPECT_EQ(requests(243), 1);
     EXPECT_EQ(r.outcome, EngineIdOutcome::Cancelled);
     EXPECT_FALSE(r.identity);
     EXPECT_FALSE(r.softwareId);
@@ -210,19 +213,29 @@ TEST_F(EngineIdentificationTest, AFailedConnectSaysSoAndSendsNothing) {
 
 TEST_F(EngineIdentificationTest, RetryIdentifiesAnEngineThatAnswersLater) {
     controller(128)->setMisbehaviour({.silent = true});
-    setEecuId("386*X*386*100*2300");
     EngineIdentification* id = sequence();
-    // The engine controller comes back while the question is open.
+    // The engine controller's software id arrives late, while the question is open.
     msgBoxes->answer(platform::MsgBoxResult::Retry);
-    QObject::connect(id->pid_timer(), &QTimer::timeout, id, [this, id] {
-        if (id->tickCounter() == 3)
-            controller(128)->setMisbehaviour({});
+    bool sent = false;
+    QObject::connect(id->pid_timer(), &QTimer::timeout, id, [this, &sent] {
+        if (sent || msgBoxes->shown().size() != 1)
+            return;
+        sent = true;
+        const std::string text = "386*X*386*100*2300";
+        Bytes late{128, 234, static_cast<std::uint8_t>(text.size())};
+        late.insert(late.end(), text.begin(), text.end());
+        truck().sendToTool(late);
+        // In the store before the sequence reads it again (the link's own threads take it).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (session::dal::getSoftwareIDLen(128) <= 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     const EngineIdResult r = id->run();
     EXPECT_EQ(r.outcome, EngineIdOutcome::Identified);
     EXPECT_EQ(session::sessionState().EecuSoftwareType, 104);
     EXPECT_EQ(msgBoxes->shown().size(), 1u);
-    EXPECT_EQ(requests(234), 2);
+    EXPECT_EQ(requests(234), 1);
 }
 
 TEST_F(EngineIdentificationTest, ReadEEcuSwVersionReturnsTheTypeAndClosesThePortWithoutOne) {

@@ -315,6 +315,18 @@ TEST_F(FltDispScreen, IdleDataTypeOneFromStep69IsShownAsUnknown) {
     }
 }
 
+TEST_F(FltDispScreen, DriverEnteredCodeOnOxdEnablesItsLengthAfterLoading) {
+    atStep(28);
+    setFleet(withBytes(oddFleet(), {{62, 2}, {76, 3}, {77, 5}}));
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->combo("Combo1")->currentIndex(), 2);
+    ASSERT_EQ(screen->combo("Combo7")->currentIndex(), 3);
+    EXPECT_TRUE(screen->combo("Combo10")->isEnabled());
+    EXPECT_TRUE(screen->label("Label12")->isEnabled());
+    EXPECT_EQ(screen->combo("Combo10")->currentIndex(), 4);
+}
+
 TEST_F(FltDispScreen, PickingNoDisplayClearsWhatItDisables) {
     atStep(28);
     const Bytes stored = withBytes(oddFleet(), {{62, 2}, {150, 1}});

@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -186,7 +187,7 @@ TEST_F(MMonitorScreen, LoadsTheIntervalsInTheTechniciansUnits) {
     EXPECT_EQ(screen->state(), State::Editing);
     EXPECT_EQ(screen->windowTitle(), "Maintenance Monitor");
     EXPECT_EQ(screen->heading()->text(), "Maintenance Monitor:");
-    EXPECT_EQ(screen->findChild<QLabel*>("Label2")->text(), "Distance:  (miles)");
+    EXPECT_EQ(screen->findChild<QLabel*>("Label29")->text(), "Distance:  (miles)");
     EXPECT_EQ(screen->findChild<QLabel*>("lblUnit1")->text(), "days");
     EXPECT_EQ(screen->findChild<QLabel*>("lblUnit8")->text(), "months");
     EXPECT_EQ(screen->columnCaption(13)->text(), "PUMP S:");
@@ -502,6 +503,95 @@ TEST_F(MMonitorScreen, KeysScrollTheStripAndFilterTheBoxes) {
     screen->cmdSaveExit()->setFocus();
     EXPECT_EQ(screen->box(13)->text(), "10000") << "normalised and raised to the minimum";
     EXPECT_EQ(screen->box(14)->text(), "0") << "no alarm without an interval";
+    cancel(screen);
+}
+
+// The row labels carry their names and show their hints under the pointer.
+TEST_F(MMonitorScreen, RowLabelsShowTheirHints) {
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::pair<const char*, const char*> rows[] = {
+        {"Label29", "Distance to elapse before next maintenance is due.  (A value of zero "
+                    "disables this parameter.)"},
+        {"Label28", "When vehicle distance exceeds this percentage alarm is activated.  (A value "
+                    "of zero disables this parameter.)"},
+        {"Label27", "Engine hours to elapse before next maintenance is due.  (A value of zero "
+                    "disables this parameter.)"},
+        {"Label26", "When engine hours exceeds this percentage alarm is activated.  (A value of "
+                    "zero disables this parameter.)"},
+        {"Label11", "Time to elapse before next maintenance is due.  (A value of zero disables "
+                    "this parameter.)"},
+        {"Label1", "When time has exceeded this percentage alarm is activated.  (A value of zero "
+                   "disables this parameter.)"},
+    };
+    std::vector<HelpCase> help;
+    for (const auto& [name, text] : rows)
+        help.push_back({screen->findChild<QLabel*>(name), QEvent::Enter, text, 1});
+    expectHelp(screen, help);
+    EXPECT_EQ(screen->findChild<QLabel*>("Label1")->text(), "Interval Alarm:  (%)");
+    cancel(screen);
+}
+
+// The scroll bar takes the focus by Tab or a click; its keys page the strip and F9 saves.
+TEST_F(MMonitorScreen, TheScrollBarTakesTheFocusAndItsKeys) {
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QScrollBar* bar = screen->HScroll1();
+    EXPECT_TRUE(bar->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(bar->focusPolicy() & Qt::ClickFocus);
+    screen->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return screen->isActiveWindow(); }));
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    bar->setValue(15000);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 16683);
+    bar->setValue(16830);
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 18513);
+    bar->setValue(1683);
+    QTest::keyClick(bar, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    // Over the strip itself (not a box), the same keys.
+    QWidget* strip = screen->findChild<QWidget*>("PictureContent5");
+    strip->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(strip, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 1683);
+    answer(MsgBoxResult::No); // the confirmation
+    QTest::keyClick(bar, Qt::Key_F9);
+    ASSERT_FALSE(msgBoxes->shown().empty());
+    EXPECT_EQ(msgBoxes->shown().back().title, "Confirm Save Settings");
+    cancel(screen);
+}
+
+// A box that gains the focus by a click or by code has its whole text selected, as by Tab:
+// the first digit typed replaces it. A character outside ASCII is refused like a letter.
+TEST_F(MMonitorScreen, FocusByClickOrCodeSelectsTheWholeText) {
+    MMonitor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->activateWindow();
+    QLineEdit* byCode = screen->box(16);
+    ASSERT_FALSE(byCode->text().isEmpty());
+    byCode->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return byCode->selectedText() == byCode->text(); }));
+    QTest::keyClick(byCode, Qt::Key_7);
+    EXPECT_EQ(byCode->text(), "7");
+
+    QLineEdit* byClick = screen->box(18);
+    ASSERT_FALSE(byClick->text().isEmpty());
+    QTest::mouseClick(byClick, Qt::LeftButton, Qt::NoModifier, byClick->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), byClick);
+    ASSERT_TRUE(waitUntil([&] { return byClick->selectedText() == byClick->text(); }));
+    QTest::keyClick(byClick, Qt::Key_5);
+    EXPECT_EQ(byClick->text(), "5");
+
+    platform::BeepCounter beeps;
+    for (const char* typed : {"\u00e9", "\u00b2"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(typed));
+        QApplication::sendEvent(byClick, &key);
+    }
+    EXPECT_EQ(byClick->text(), "5");
+    EXPECT_EQ(beeps.count(), 2);
     cancel(screen);
 }
 
@@ -924,6 +1014,23 @@ TEST(ReferenceDateDialog, ProposesTheDateAndFiltersKeys) {
     EXPECT_EQ(dialog.Text2()->text(), "31") << "the day clamped on leaving";
     focus(dialog.Text3(), QEvent::FocusIn);
     EXPECT_EQ(help.text(), "The valid range for the year field is 00 to 99.");
+    // A character outside ASCII is refused as a letter is.
+    dialog.Text3()->selectAll();
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                       QString::fromUtf8("\u00e9"));
+    QApplication::sendEvent(dialog.Text3(), &accented);
+    EXPECT_EQ(dialog.Text3()->text(), "07");
+    EXPECT_EQ(beeps.count(), 3);
+    // The pointer over the dialog's background clears the status line.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), dialog.mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &move);
+    EXPECT_EQ(help.text(), "");
+    // Focus by a click selects the whole field.
+    dialog.activateWindow();
+    QTest::mouseClick(dialog.Text1(), Qt::LeftButton, Qt::NoModifier,
+                      dialog.Text1()->rect().center());
+    EXPECT_TRUE(waitUntil([&] { return dialog.Text1()->selectedText() == "3"; }));
     dialog.cmdCancel()->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }

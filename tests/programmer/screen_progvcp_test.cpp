@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 
 #include <filesystem>
 
@@ -460,6 +462,10 @@ TEST_F(VcpScreen, FieldRulesBetweenBoxes) {
     screen->check("Check3")->click(); // off: the note
     ASSERT_EQ(msgBoxes->shown().size(), boxes + 1);
     EXPECT_EQ(msgBoxes->shown().back().title, "Cruise Button Bonus");
+    EXPECT_EQ(msgBoxes->shown().back().text,
+              "NOTE: It is possible that the current Cruise Max Road Speed is above the Road "
+              "Speed Limit.  To verify, select Program Cruise Control to set the Cruise Max Road "
+              "Speed to your specifications.");
     screen->check("Check3")->click(); // on: nothing
     EXPECT_EQ(msgBoxes->shown().size(), boxes + 1);
     cancel(screen);
@@ -506,6 +512,107 @@ TEST_F(VcpScreen, HelpLinesNameTheUnitsShown) {
         program.reset();
         freshMsgBoxes();
     }
+}
+
+TEST_F(VcpScreen, FieldLabelsShowTheirHelpUnderThePointer) {
+    setStep(69);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    struct Row {
+        const char* label;
+        const char* text;
+        int topic; // 1: the topic is left as it was
+    };
+    const Row rows[] = {
+        {"Label26", "Vehicle Unit ID number", 150},
+        {"Label29", "The ratio of the highest (fastest vehicle speed) gear.", 149},
+        {"Label39", "K-DOR III uses the Carrier Ratio to provide accurate road speed information.",
+         13},
+        {"Label41",
+         "If tires are changed to a different size, it will be necessary to change this "
+         "parameter to show correct vehicle speed.",
+         146},
+        {"Label43", "Affects the accuracy of the speedometer display.", 134},
+        {"Label52", "Controls the maximum vehicle road speed when the accelerator pedal is used.",
+         133},
+        {"Label35",
+         "The highest road speed allowed when the vehicle is operated in any gear below the "
+         "transmission's highest gear.",
+         102},
+        {"Label48", "Engine Load Limit when no road speed sensor signal is detected.", 49},
+        {"Label50",
+         "If a road speed sensor fails, engine load must exceed this number before the inactive "
+         "vehicle speed fault is detected.",
+         58},
+        {"Label37",
+         "If the engine is not running and the battery voltage drops below this threshold then "
+         "a fault will be logged.",
+         11},
+        {"Label30",
+         "If the engine is running and the system voltage drops below this threshold then a "
+         "fault will be logged.",
+         9},
+        {"Label32",
+         "If the engine is running and the system voltage rises above this threshold then a "
+         "fault will be logged.",
+         8},
+        {"lblEBEngage", "Delta speed above cruise for engaging engine brake.", 236},
+        {"lblEBDisengage", "Delta speed above cruise for disengaging engine brake.", 237},
+        {"Label6",
+         "The valid range for the Customer Torque Limit is 500 to 2200 lb-ft (Default is 2000).",
+         208},
+        {"Label7", "Data Programming History", 1},
+        {"Label8", "The valid range for the Customer Gear Ratio is 1 to 65 (Default is 1.00).",
+         209},
+        {"Label9", "The valid range for the Torque RampUp Time is 1 to 10 sec (Default is 1 sec).",
+         210},
+        // Labels without a help line of their own leave the line as it was.
+        {"lblDIIncrease", "before", 1},
+        {"lblDIAdjust", "before", 1},
+        {"Label46", "before", 1},
+    };
+    std::vector<HelpCase> help;
+    for (const Row& r : rows)
+        help.push_back({screen->findChild<QLabel*>(r.label), QEvent::Enter, r.text, r.topic});
+    expectHelp(screen, help, "before");
+    cancel(screen);
+}
+
+// PgDn goes a page further below each control's threshold, otherwise to its own stop; PgUp
+// a page back, or to the top from 1000 and less.
+TEST_F(VcpScreen, PagingStopsByControl) {
+    setStep(69);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QScrollBar* bar = screen->findChild<QScrollBar*>("VScroll1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(platform::pixelsToTwips(bar->maximum()), 6600, 15);
+    struct Case {
+        const char* control;
+        int from;
+        Qt::Key key;
+        int to;
+    };
+    const Case cases[] = {
+        {"cmdSaveExit", 3000, Qt::Key_PageDown, 4000},
+        {"cmdSaveExit", 4260, Qt::Key_PageDown, 5600},
+        {"cmdCancel", 4260, Qt::Key_PageDown, 5250},
+        {"PictureContent", 4260, Qt::Key_PageDown, 5250},
+        {"VScroll1", 4500, Qt::Key_PageDown, 5500},
+        {"VScroll1", 4605, Qt::Key_PageDown, 6000},
+        {"cmdCancel", 3000, Qt::Key_PageUp, 2000},
+        {"VScroll1", 900, Qt::Key_PageUp, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " from " + std::to_string(c.from));
+        auto* control = screen->findChild<QWidget*>(c.control);
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        bar->setValue(platform::twipsToPixels(c.from));
+        QTest::keyClick(control, c.key);
+        EXPECT_NEAR(platform::pixelsToTwips(bar->value()), c.to, 30);
+    }
+    cancel(screen);
 }
 
 TEST_F(VcpScreen, PanelHeightByStep) {

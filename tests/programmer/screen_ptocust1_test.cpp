@@ -5,9 +5,11 @@
 #include "screen_fixture.h"
 
 #include "ptocustom/ptocustomscreen.h"
+#include "ptocustom/ptopair.h"
 
 #include "session/sessionstate.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -443,6 +445,42 @@ TEST_F(PtoCust1Screen, NoAtTheConfirmationWritesNothing) {
     cancel(screen);
 }
 
+// Picking the entry a list already holds runs the rule: a contradiction read from the
+// controller is resolved at once.
+TEST_F(PtoCust1Screen, RepickingTheHeldEntryRunsTheRule) {
+    Words control = customControl();
+    control[52] = 0x0004 | 0x0008; // PTO 1 dropout park brake ON (as its engagement), clutch
+    control[68] = 0x0004;
+    setControl(control);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const int engagement = ptocustom::comboAt(ptocustom::pto12(), 0, drivectl::Group::Engagement,
+                                              drivectl::Input::ParkBrake);
+    QComboBox* combo = screen->SwitchCom(engagement);
+    const int held = combo->currentIndex();
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(screen->SwitchCom(7)->currentIndex(), held);
+    // The technician opens the list and takes the entry it shows.
+    combo->setFocus();
+    combo->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return combo->view()->isVisible(); }));
+    combo->view()->setCurrentIndex(combo->model()->index(held, 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_EQ(boxTexts()[0], "Engagement Requirement cannot be the same as Dropout "
+                             "Requirement.  To correct this problem, the Dropout switch "
+                             "setting will be changed.");
+    EXPECT_EQ(combo->currentIndex(), held);
+    EXPECT_EQ(screen->SwitchCom(7)->currentIndex(), 0);
+    // A pick that changes the entry runs the rule once.
+    screen->SwitchCom(7)->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return screen->SwitchCom(7)->view()->isVisible(); }));
+    screen->SwitchCom(7)->view()->setCurrentIndex(screen->SwitchCom(7)->model()->index(held, 0));
+    QTest::keyClick(screen->SwitchCom(7)->view(), Qt::Key_Return);
+    EXPECT_EQ(boxTexts().size(), 2u);
+    cancel(screen);
+}
+
 // Contradictions stored in the controller show as stored and are resolved at Save/Exit.
 TEST_F(PtoCust1Screen, StoredContradictionsAreResolvedAtSave) {
     Words control = customControl();
@@ -532,13 +570,18 @@ TEST_F(PtoCust1Screen, HelpTexts) {
     cancel(screen);
 }
 
-TEST_F(PtoCust1Screen, EscCancelsFromAnyControl) {
+// Esc in a box moves the focus to Cancel (the box's correction runs); Esc on Cancel leaves.
+TEST_F(PtoCust1Screen, EscMovesTheFocusToCancelWhichLeaves) {
     Screen* screen = open();
     ASSERT_NE(screen, nullptr);
     truck().clearReceived();
     QPointer<QWidget> watch(screen);
+    screen->activateWindow();
     screen->CstmText(2)->setFocus();
     QTest::keyClick(screen->CstmText(2), Qt::Key_Escape);
+    EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    EXPECT_EQ(screen->state(), State::Editing);
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_Escape);
     ASSERT_TRUE(waitGone(watch));
     EXPECT_TRUE(writes().empty());
 }

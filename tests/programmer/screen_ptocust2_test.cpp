@@ -519,9 +519,13 @@ TEST_F(PtoCust2Screen, Keys) {
     EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
     EXPECT_TRUE(writes().empty());
 
+    // Esc in a box moves the focus to Cancel; Esc there leaves.
     QPointer<QWidget> watch(screen);
+    screen->activateWindow();
     screen->CstmText(17)->setFocus();
     QTest::keyClick(screen->CstmText(17), Qt::Key_Escape);
+    EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_Escape);
     ASSERT_TRUE(waitGone(watch));
     EXPECT_TRUE(writes().empty());
 }

@@ -194,6 +194,8 @@ TEST_F(ThrottleScreen, TheCustomBoxSwitchesModesAfterAsking) {
     EXPECT_EQ(msgBoxes->shown()[0].text,
               "You have selected the Standard Electronic Hand Throttle Settings.  Your Custom "
               "Settings will lost!  Are you sure you wish to continue?");
+    EXPECT_EQ(msgBoxes->shown()[0].buttons, platform::MsgBoxButtons::YesNo);
+    EXPECT_EQ(msgBoxes->shown()[0].icon, platform::MsgBoxIcon::None);
     EXPECT_TRUE(screen->Check(1)->isChecked());
     EXPECT_TRUE(screen->findChild<QGroupBox*>("Frame1")->isEnabled());
     EXPECT_FALSE(screen->Text(11)->isEnabled());
@@ -506,10 +508,15 @@ TEST_F(ThrottleScreen, PickingAConflictingRequirement) {
     EXPECT_EQ(screen->Combo(7)->currentIndex(), 0);
     screen->Combo(2)->setCurrentIndex(0);
     EXPECT_EQ(msgBoxes->shown().size(), 3u) << "Ignore is silent";
-    // Esc on any list leaves, with the reset sent once.
+    // Esc on a list only moves the focus to Cancel; Esc there leaves, with the reset sent once.
     truck().clearReceived();
     QPointer<QWidget> watch(screen);
+    screen->activateWindow();
+    screen->Combo(11)->setFocus();
     QTest::keyClick(screen->Combo(11), Qt::Key_Escape);
+    EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    EXPECT_FALSE(watch.isNull());
+    QTest::keyClick(screen->cmdCancel(), Qt::Key_Escape);
     ASSERT_TRUE(waitGone(watch));
     EXPECT_EQ(sessionMessages(), LeavingMessages);
 }
