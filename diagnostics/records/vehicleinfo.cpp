@@ -810,6 +810,10 @@ void VehicleInfo::GovernorType_Click() {
     }
     session::SendLinkOn(session::EecuMid);
     session::SendLinkOn(session::VecuMid);
+    // Once the governor byte is read the controller is reset at the end, so that a byte written
+    // but not saved goes back to the EEPROM's value. A read failing before that still ends with
+    // link-off: the controllers are not left linked on.
+    bool read = false;
     bool changed = false;
     std::array<std::uint8_t, 1> table{};
     std::array<std::uint8_t, 1> governor{};
@@ -819,8 +823,10 @@ void VehicleInfo::GovernorType_Click() {
     } else if (session::ReadVecuTable(table[0], at, 1, governor) != 0) {
         main().setmessage("Failed to read governor type");
     } else {
+        read = true;
         const std::array<std::uint8_t, 1> next{
             static_cast<std::uint8_t>(governor[0] == 0 ? 16 : 0)};
+        // A refused write is not saved: nothing the technician did not get is made lasting.
         changed = session::WriteVecuTable(table[0], at, 1, next) == 0 &&
                   session::Saved(session::SaveTable(session::VecuMid, table[0]));
         if (!changed)
@@ -834,10 +840,11 @@ void VehicleInfo::GovernorType_Click() {
     }
     session::SendLinkOff(session::EecuMid);
     session::SendLinkOff(session::VecuMid);
-    if (changed) {
+    if (read)
         session::SendResetMessage(session::VecuMid);
+    // A change that failed keeps its failure on the status line rather than the power-cycle advice.
+    if (changed)
         main().setmessage("Cycle the vehicle power for the governor change to take effect.");
-    }
     setBusy(false);
 }
 
