@@ -233,6 +233,10 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     txtTLGMsg_ = placed<QPlainTextEdit>(left, "txtTLGMsg", {360, 1920, 7095, 495});
     txtTLGMsg_->setReadOnly(true);
     txtTLGMsg_->setFrameShape(QFrame::NoFrame);
+    QFont messageFont("Arial");
+    messageFont.setPointSizeF(8.25);
+    messageFont.setBold(true);
+    txtTLGMsg_->setFont(messageFont);
     txtTLGMsg_->hide();
 
     QFont buttonFont("Arial");
@@ -249,7 +253,7 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     cmdDrvIncInfo_->setEnabled(false);
     setHint(Back_, "Back", -1, OnFocus::HintAndHelp);
     setHint(GovernorType_, "Governor Type", 166, OnFocus::HintAndHelp);
-    setPromptArea(buttons);
+    setPromptArea(buttons, AreaText::Empty);
     connect(Back_, &QPushButton::clicked, this, &VehicleInfo::Back_Click);
     connect(GovernorType_, &QPushButton::clicked, this, &VehicleInfo::GovernorType_Click);
     connect(cmdDrvIncInfo_, &QPushButton::clicked, this, &VehicleInfo::cmdDrvIncInfo_Click);

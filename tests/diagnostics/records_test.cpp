@@ -4,6 +4,7 @@
 
 #include "diagnostics/records/frmdrvincentive.h"
 #include "diagnostics/records/registerscreens.h"
+#include "diagnostics/shell/programdata.h"
 
 #include "session/utility.h"
 
@@ -441,6 +442,7 @@ TEST_F(Records, VehicleInformationOfAnEarlierFamilyTruck) {
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->toPlainText().contains("gear ratio of 12.5 where 12.5"));
+    EXPECT_TRUE(message->font().bold());
     EXPECT_TRUE(control("GovernorType")->isVisible());
 }
 
@@ -708,6 +710,50 @@ INSTANTIATE_TEST_SUITE_P(
                                           "Failed to read governor type", false, 0}),
     caseName<GovernorFailureCase>);
 
+TEST_F(Records, StatusLineOverTheToolsAndTheirPanels) {
+    const auto hover = [](QWidget* w) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(w, &enter);
+    };
+    const QString prompt = "Select a tool";
+    openMenu();
+    tvx3::programData().PromptText = prompt.toStdString();
+    for (const char* panel : {"LeftFrame", "ButtonFrame"}) {
+        window->setmessage("before");
+        hover(control<QWidget>(panel));
+        EXPECT_EQ(status(), prompt) << panel;
+    }
+
+    // The vehicle data log goes back to the menu with an empty status line.
+    click("VehicleDataLogDisplay");
+    ASSERT_NE(screen("VehicleDataLog"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    for (const auto& [button, family] :
+         {std::pair{"cmdReset", "Arial"}, std::pair{"Save", "Arial"},
+          std::pair{"Command1", "MS Sans Serif"}, std::pair{"Back", "Arial"}}) {
+        EXPECT_EQ(control(button)->font().family(), family) << button;
+        EXPECT_EQ(control(button)->font().pointSizeF(), 9.75) << button;
+    }
+    click("Back");
+    ASSERT_NE(screen("DiagnosticToolsMenu"), nullptr);
+    EXPECT_EQ(status(), "");
+
+    // The vehicle information's button panel clears the line; the maintenance log's leaves it.
+    click("VehicleInformationDisplay");
+    ASSERT_NE(screen("VehicleInfo"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    window->setmessage("before");
+    hover(control<QWidget>("ButtonFrame"));
+    EXPECT_EQ(status(), "");
+    click("Back");
+    click("maintenance");
+    ASSERT_NE(screen("VehicleMaintenance"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    window->setmessage("before");
+    hover(control<QWidget>("ButtonFrame"));
+    EXPECT_EQ(status(), "before");
+}
+
 struct IncentiveCase {
     const char* name; // the unit system
     QString rsl;
@@ -740,6 +786,7 @@ TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
         if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w))
             dialog = d;
     ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_Moved)) << "placed by the window system";
     EXPECT_EQ(dialog->findChild<QLabel*>("lblRSL")->text(), c.rsl);
     EXPECT_EQ(dialog->findChild<QLabel*>("lblIncMpgTarget")->text(), c.target);
     click("Back");
