@@ -170,6 +170,7 @@ DiagnosticToolsMenu::DiagnosticToolsMenu(MDIMain& main) : Screen(main) {
     setHints(*hub_);
     setHint(hub_->button("cmdAdaptCruiseCtlSts"), QString(), 242);
     setHubKeys(*hub_);
+    setPromptArea(left);
     setPromptArea(buttons);
     hub_->onCommand = [this](const HubRow& row) {
         this->main().setmessage("");

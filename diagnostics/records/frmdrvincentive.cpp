@@ -6,6 +6,7 @@
 #include "session/sessionstate.h"
 
 #include "forms/hourglass.h"
+#include "forms/twips.h"
 
 #include "screens/hub.h"
 
@@ -39,8 +40,8 @@ frmDrvIncentive::frmDrvIncentive() {
     QFont font("Arial");
     font.setPointSizeF(8.25);
     setFont(font);
-    screens::place(this, {0, 0, 6330, 2595});
-    setFixedSize(size());
+    // Sized only: the window system places it as any new window.
+    setFixedSize(platform::twipsToPixels(6330), platform::twipsToPixels(2595));
     auto* frame = new QFrame(this);
     frame->setObjectName("fraDrvIncent");
     screens::place(frame, {0, 0, 6255, 2535});

@@ -42,9 +42,13 @@ constexpr int ResetWaitMs = 500;
 constexpr int PageOneLast = 51;
 constexpr int PageTwoFirst = 52;
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, int top) {
+QPushButton* button(QWidget* parent, const char* name, const char* caption, int top,
+                    const char* family = "Arial") {
     auto* b = placed<QPushButton>(parent, name, {120, top, 1575, 495});
     b->setText(caption);
+    QFont font(family);
+    font.setPointSizeF(9.75);
+    b->setFont(font);
     return b;
 }
 
@@ -71,7 +75,7 @@ VehicleDataLog::VehicleDataLog(MDIMain& main) : Screen(main) {
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 120, 1815, 6255});
     cmdReset_ = button(frame, "cmdReset", "Reset", 240);
     Save_ = button(frame, "Save", "Save", 960);
-    Command1_ = button(frame, "Command1", "Print", 1680);
+    Command1_ = button(frame, "Command1", "Print", 1680, "MS Sans Serif");
     Back_ = button(frame, "Back", "Back", 3480);
     setHint(Back_, "Back");
     setHint(cmdReset_, "Reset", 182);
@@ -167,8 +171,10 @@ void VehicleDataLog::Save_Click() {
 }
 
 void VehicleDataLog::Back_Click() {
-    main().setmessage("");
-    main().open(shell::DiagnosticTools);
+    // The menu comes back as it was left, the status line empty.
+    MDIMain& window = main();
+    window.open(shell::DiagnosticTools);
+    window.setmessage("");
 }
 
 } // namespace tvx3::records

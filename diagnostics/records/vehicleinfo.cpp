@@ -233,6 +233,10 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     txtTLGMsg_ = placed<QPlainTextEdit>(left, "txtTLGMsg", {360, 1920, 7095, 495});
     txtTLGMsg_->setReadOnly(true);
     txtTLGMsg_->setFrameShape(QFrame::NoFrame);
+    QFont messageFont("Arial");
+    messageFont.setPointSizeF(8.25);
+    messageFont.setBold(true);
+    txtTLGMsg_->setFont(messageFont);
     txtTLGMsg_->hide();
 
     QFont buttonFont("Arial");
@@ -249,7 +253,7 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     cmdDrvIncInfo_->setEnabled(false);
     setHint(Back_, "Back", -1, OnFocus::HintAndHelp);
     setHint(GovernorType_, "Governor Type", 166, OnFocus::HintAndHelp);
-    setPromptArea(buttons);
+    setPromptArea(buttons, AreaText::Empty);
     connect(Back_, &QPushButton::clicked, this, &VehicleInfo::Back_Click);
     connect(GovernorType_, &QPushButton::clicked, this, &VehicleInfo::GovernorType_Click);
     connect(cmdDrvIncInfo_, &QPushButton::clicked, this, &VehicleInfo::cmdDrvIncInfo_Click);
@@ -810,6 +814,10 @@ void VehicleInfo::GovernorType_Click() {
     }
     session::SendLinkOn(session::EecuMid);
     session::SendLinkOn(session::VecuMid);
+    // Once the governor byte is read the controller is reset at the end, so that a byte written
+    // but not saved goes back to the EEPROM's value. A read failing before that still ends with
+    // link-off: the controllers are not left linked on.
+    bool read = false;
     bool changed = false;
     std::array<std::uint8_t, 1> table{};
     std::array<std::uint8_t, 1> governor{};
@@ -819,8 +827,10 @@ void VehicleInfo::GovernorType_Click() {
     } else if (session::ReadVecuTable(table[0], at, 1, governor) != 0) {
         main().setmessage("Failed to read governor type");
     } else {
+        read = true;
         const std::array<std::uint8_t, 1> next{
             static_cast<std::uint8_t>(governor[0] == 0 ? 16 : 0)};
+        // A refused write is not saved: nothing the technician did not get is made lasting.
         changed = session::WriteVecuTable(table[0], at, 1, next) == 0 &&
                   session::Saved(session::SaveTable(session::VecuMid, table[0]));
         if (!changed)
@@ -834,10 +844,11 @@ void VehicleInfo::GovernorType_Click() {
     }
     session::SendLinkOff(session::EecuMid);
     session::SendLinkOff(session::VecuMid);
-    if (changed) {
+    if (read)
         session::SendResetMessage(session::VecuMid);
+    // A change that failed keeps its failure on the status line rather than the power-cycle advice.
+    if (changed)
         main().setmessage("Cycle the vehicle power for the governor change to take effect.");
-    }
     setBusy(false);
 }
 

@@ -61,7 +61,6 @@ VehicleMaintenance::VehicleMaintenance(MDIMain& main) : Screen(main) {
     setHint(Back_, "Back");
     setHint(Pause_, "Reset");
     setHint(Save_, "Save", SaveHelpContext);
-    setPromptArea(frame);
     setColumns(Text1_, frame);
     connect(Pause_, &QPushButton::clicked, this, &VehicleMaintenance::Pause_Click);
     connect(Save_, &QPushButton::clicked, this, &VehicleMaintenance::Save_Click);

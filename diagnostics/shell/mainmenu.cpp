@@ -283,8 +283,7 @@ void MainMenu::SetAdvancedEngineFlag() {
 }
 
 void MainMenu::Diag_Init() {
-    // LoggedFaults is left as it is: only a clear of the faults clears it, so that Quit can
-    // still ask about faults found before this activation.
+    session::sessionState().LoggedFaults = false;
     const QPoint mainTopLeft = main().frameGeometry().topLeft();
     main().placeDalform(mainTopLeft + QPoint(platform::twipsToPixels(DalformOffset.left),
                                              platform::twipsToPixels(DalformOffset.top)));

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace tvx3 {
 
 Screen::Screen(MDIMain& main) : QWidget(nullptr), main_(main) {}
@@ -79,8 +81,9 @@ void Screen::setHints(const screens::Hub& hub) {
             setHint(hub.button(row.name), row.help, row.topic);
 }
 
-void Screen::setPromptArea(QWidget* area) {
-    promptArea_ = area;
+void Screen::setPromptArea(QWidget* area, AreaText text) {
+    promptAreas_.push_back(area);
+    area->setProperty("areaText", static_cast<int>(text));
     area->installEventFilter(this);
 }
 
@@ -109,9 +112,15 @@ void Screen::showHint(QWidget* control, bool withHint) {
 bool Screen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         auto* w = qobject_cast<QWidget*>(watched);
-        const bool inPromptArea = w && promptArea_ && promptArea_->isAncestorOf(w);
-        if (w && (w == promptArea_ || (inPromptArea && event->type() == QEvent::Leave))) {
-            main_.setmessage(QString::fromStdString(programData().PromptText));
+        const auto area = std::find_if(promptAreas_.begin(), promptAreas_.end(), [w](QWidget* a) {
+            return w && (a == w || a->isAncestorOf(w));
+        });
+        const bool inArea = area != promptAreas_.end();
+        if (inArea && (*area == w || event->type() == QEvent::Leave)) {
+            const auto text = static_cast<AreaText>((*area)->property("areaText").toInt());
+            main_.setmessage(text == AreaText::Prompt
+                                 ? QString::fromStdString(programData().PromptText)
+                                 : QString());
         } else if (w && event->type() == QEvent::Enter) {
             showHint(w, true);
         }

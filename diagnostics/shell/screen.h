@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace tvx3 {
 
@@ -57,8 +58,11 @@ protected:
     // The hub's keys: Esc clicks its cancel button, Enter the focused button or else its
     // default button, each only while enabled and shown.
     void setHubKeys(const screens::Hub& hub);
-    // While the pointer is over the button area: the screen's prompt (PromptText).
-    void setPromptArea(QWidget* area);
+    // What the status line shows while the pointer is over an area's background.
+    enum class AreaText { Prompt, Empty };
+    // While the pointer is over the area's background: the screen's prompt (PromptText), or an
+    // empty status line. A screen may have several such areas.
+    void setPromptArea(QWidget* area, AreaText text = AreaText::Prompt);
     // Lays the screen out in the main window's client area on every resize: the button column
     // at the right edge, full height, and the left area beside it, full height.
     void setColumns(QWidget* leftArea, QWidget* buttonColumn);
@@ -71,7 +75,7 @@ private:
     void showHint(QWidget* control, bool withHint);
 
     MDIMain& main_;
-    QWidget* promptArea_ = nullptr;
+    std::vector<QWidget*> promptAreas_; // children of the screen
     QWidget* leftArea_ = nullptr;
     QWidget* buttonColumn_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "diagnostics/records/frmdrvincentive.h"
 #include "diagnostics/records/registerscreens.h"
+#include "diagnostics/shell/programdata.h"
 
 #include "session/utility.h"
 
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {AskToEnable, "Normal Cruise now enabled"},
                    true,
                    ""},
-        CruiseCase{"save refused",
+        CruiseCase{"save unanswered",
                    2,
                    1,
                    0,
@@ -441,6 +442,7 @@ TEST_F(Records, VehicleInformationOfAnEarlierFamilyTruck) {
     ASSERT_NE(message, nullptr);
     EXPECT_TRUE(message->isVisible());
     EXPECT_TRUE(message->toPlainText().contains("gear ratio of 12.5 where 12.5"));
+    EXPECT_TRUE(message->font().bold());
     EXPECT_TRUE(control("GovernorType")->isVisible());
 }
 
@@ -642,6 +644,116 @@ INSTANTIATE_TEST_SUITE_P(Governor, GovernorToggle,
                                            GovernorCase{"speed unread", std::nullopt, 0, false, 0}),
                          caseName<GovernorCase>);
 
+struct GovernorFailureCase {
+    const char* name;
+    sim::Request request; // fails once the requests before it were answered
+    sim::ReplyFault::Kind fault;
+    int after;
+    const char* status;
+    bool reset;         // the governor byte was read
+    std::uint8_t saved; // the EEPROM's governor byte afterwards (an unanswered save did save)
+};
+
+class GovernorToggleFailure : public Records,
+                              public ::testing::WithParamInterface<GovernorFailureCase> {};
+
+TEST_P(GovernorToggleFailure, LeavesTheControllerOnItsSavedValueAndLinkedOff) {
+    const GovernorFailureCase& c = GetParam();
+    Bytes unprotected(32, 0);
+    side(142)->addTable(UnprotectedTable, unprotected, 234);
+    openVehicleInfo();
+    const Bytes linkOff128{172, 254, 128, 73, 1, 0};
+    const Bytes linkOff142{172, 254, 142, 73, 1, 0};
+    const Bytes reset142{172, 254, 142, 92, 1, 1};
+    // The activation's own link-off messages are on their way out first.
+    ASSERT_TRUE(truck().waitForReceived([&](const Bytes& m) { return m == linkOff142; }, 5s));
+    ASSERT_TRUE(waitFor([this] { return !side(142)->linkOn(); }, 5s));
+    const int resetsBefore = side(142)->resets();
+    truck().clearReceived();
+    side(142)->setEntry(111, word(0));
+    side(142)->setFault(c.request, {.kind = c.fault, .after = c.after, .times = 1});
+    click("GovernorType");
+    EXPECT_EQ(status(), c.status);
+    EXPECT_EQ(eeprom(UnprotectedTable, 2), c.saved);
+    const Bytes& last = c.reset ? reset142 : linkOff142;
+    ASSERT_TRUE(truck().waitForReceived([&](const Bytes& m) { return m == last; }, 5s));
+    EXPECT_TRUE(
+        waitFor([&] { return side(142)->resets() == resetsBefore + (c.reset ? 1 : 0); }, 5s));
+    const std::vector<Bytes> sent = truck().received();
+    const auto at = [&](const Bytes& m) { return std::find(sent.begin(), sent.end(), m); };
+    ASSERT_NE(at(linkOff128), sent.end());
+    ASSERT_NE(at(linkOff142), sent.end());
+    EXPECT_LT(at(linkOff128), at(linkOff142));
+    if (c.reset)
+        EXPECT_LT(at(linkOff142), at(reset142));
+    else
+        EXPECT_EQ(at(reset142), sent.end());
+    EXPECT_EQ(side(142)->resets(), resetsBefore + (c.reset ? 1 : 0));
+    EXPECT_TRUE(waitFor([this] { return !side(142)->linkOn(); }, 5s));
+    EXPECT_TRUE(control("Back")->isEnabled());
+    EXPECT_TRUE(control("GovernorType")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Governor, GovernorToggleFailure,
+    ::testing::Values(GovernorFailureCase{"write refused", sim::Request::tableWrite,
+                                          sim::ReplyFault::Kind::refusal, 0,
+                                          "Failed to change governor type", true, 0},
+                      GovernorFailureCase{"save unanswered", sim::Request::tableSave,
+                                          sim::ReplyFault::Kind::silence, 0,
+                                          "Failed to change governor type", true, 16},
+                      GovernorFailureCase{"table number unread", sim::Request::ramMonitorRead,
+                                          sim::ReplyFault::Kind::refusal, 1,
+                                          "Failed to read table number", false, 0},
+                      GovernorFailureCase{"governor byte unread", sim::Request::tableRead,
+                                          sim::ReplyFault::Kind::refusal, 0,
+                                          "Failed to read governor type", false, 0}),
+    caseName<GovernorFailureCase>);
+
+TEST_F(Records, StatusLineOverTheToolsAndTheirPanels) {
+    const auto hover = [](QWidget* w) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(w, &enter);
+    };
+    const QString prompt = "Select a tool";
+    openMenu();
+    tvx3::programData().PromptText = prompt.toStdString();
+    for (const char* panel : {"LeftFrame", "ButtonFrame"}) {
+        window->setmessage("before");
+        hover(control<QWidget>(panel));
+        EXPECT_EQ(status(), prompt) << panel;
+    }
+
+    // The vehicle data log goes back to the menu with an empty status line.
+    click("VehicleDataLogDisplay");
+    ASSERT_NE(screen("VehicleDataLog"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    for (const auto& [button, family] :
+         {std::pair{"cmdReset", "Arial"}, std::pair{"Save", "Arial"},
+          std::pair{"Command1", "MS Sans Serif"}, std::pair{"Back", "Arial"}}) {
+        EXPECT_EQ(control(button)->font().family(), family) << button;
+        EXPECT_EQ(control(button)->font().pointSizeF(), 9.75) << button;
+    }
+    click("Back");
+    ASSERT_NE(screen("DiagnosticToolsMenu"), nullptr);
+    EXPECT_EQ(status(), "");
+
+    // The vehicle information's button panel clears the line; the maintenance log's leaves it.
+    click("VehicleInformationDisplay");
+    ASSERT_NE(screen("VehicleInfo"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    window->setmessage("before");
+    hover(control<QWidget>("ButtonFrame"));
+    EXPECT_EQ(status(), "");
+    click("Back");
+    click("maintenance");
+    ASSERT_NE(screen("VehicleMaintenance"), nullptr);
+    ASSERT_TRUE(waitFor([this] { return control("Back")->isEnabled(); }));
+    window->setmessage("before");
+    hover(control<QWidget>("ButtonFrame"));
+    EXPECT_EQ(status(), "before");
+}
+
 struct IncentiveCase {
     const char* name; // the unit system
     QString rsl;
@@ -674,6 +786,7 @@ TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
         if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w))
             dialog = d;
     ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_Moved)) << "placed by the window system";
     EXPECT_EQ(dialog->findChild<QLabel*>("lblRSL")->text(), c.rsl);
     EXPECT_EQ(dialog->findChild<QLabel*>("lblIncMpgTarget")->text(), c.target);
     click("Back");

@@ -141,15 +141,23 @@ TEST_F(QuitTest, LoggedFaultsAskFirstAndCancelKeepsTheProgram) {
     EXPECT_FALSE(window->quitRequested());
     EXPECT_TRUE(session::sessionState().PortOpen);
 
-    // Logged faults survive a return to the main menu.
-    click("FaultCodes");
-    click("Back");
-    EXPECT_TRUE(session::sessionState().LoggedFaults);
     boxes.answer(MsgBoxResult::Ok);
     click("Quit");
     EXPECT_EQ(boxes.shown().size(), 2u);
     EXPECT_TRUE(window->quitRequested());
     EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+TEST_F(QuitTest, EveryReturnToTheMainMenuForgetsLoggedFaults) {
+    started();
+    session::sessionState().LoggedFaults = true;
+    click("FaultCodes");
+    click("Back");
+    ASSERT_NE(screen("MainMenu"), nullptr);
+    EXPECT_FALSE(session::sessionState().LoggedFaults);
+    click("Quit");
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(window->quitRequested());
 }
 
 TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
