@@ -114,15 +114,6 @@ struct AwaitingFix {
 };
 // clang-format off
 const std::vector<AwaitingFix> kAwaitingFix{
-    {"CDatGenF", "Saturated",
-     "customer data byte 3 (general features 2) read 0xFF is written 0: its undefined bits are "
-     "not kept"},
-    {"FanOver", "Saturated",
-     "customer data byte 30 read 0xFF is written 0x0F: the spare bits 0xF0 beside the fan with "
-     "PTO bits are cleared"},
-    {"Shutdown", "Saturated",
-     "customer data byte 7 (high byte of the idle shutdown word) read 0xFF is written 0x01: the "
-     "word's undefined bits are cleared"},
     {"Throttle", "Saturated",
      "feature control words of the hand throttle read 0xFFFF are rewritten: initial mask and "
      "state (30, 46) become 0xFF0D, dropout mask and state (62, 78) 0xFCF3, temporary dropout "
@@ -174,6 +165,15 @@ const std::vector<FixedBytes> FixedValues{
     {"Shutdown", 142, 238, 6, {0x00},
      "the idle shutdown word starts from 0: the cooldown bit, offered from step 20, is 0",
      -1, nullptr, 0x80, 20},
+    {"CDatGenF", 142, 238, 3, {0x00},
+     "the general feature word is written whole: its high byte (general features 2) is 0"},
+    {"FanOver", 142, 238, 30, {0x00},
+     "the PTO byte is rebuilt from the four PTO boxes: the bits of no PTO (0x10-0x80) are 0",
+     -1, nullptr, 0xF0},
+    {"Shutdown", 142, 238, 7, {0x00},
+     "the idle shutdown word is built from 0: bits above the ambient air temperature option "
+     "(0x0200-0x8000), which the screen does not show, are 0",
+     -1, nullptr, 0xFE},
     {"Vocation", 142, 242, 82, {0x30, 0x20},
      "driveshaft PTO 2 option clear: a PTO 1 max road speed at dropout above 20 mph is 8240",
      8240},
