@@ -129,9 +129,6 @@ const std::vector<AwaitingFix> kAwaitingFix{
      "feature control words of PTO 2 read 0xFFFF are rewritten (22, 38, 54, 70 become 0x0026, "
      "0x0024, 0x002E, 0x000A); the PTO dropout road speeds (feature speed 82-88) read 0xFFFF "
      "stay 0xFFFF where the driveshaft PTO 2 clear writes 8240 over any word above it"},
-    {"FltTrig", "Saturated",
-     "the incident log triggers (fleet data 100-113) read 0xFF bytes are written as the "
-     "boxes' defaults or limits: words above the boxes' bounds are corrected at Save/Exit"},
     {"FltProg", "Saturated",
      "Save/Exit does not leave the screen when every fleet word reads 0xFFFF (a save-time check "
      "stops it on values the technician did not touch)"},
