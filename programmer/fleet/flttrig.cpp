@@ -286,8 +286,11 @@ void FltTrig::leaveBox(QLineEdit* b) {
 }
 
 bool FltTrig::checkBeforeSave() {
-    for (const char* name : ClampOrder)
-        leaveBox(box(name));
+    // A box the technician did not edit keeps the value read, even outside the box's bounds.
+    for (const char* name : ClampOrder) {
+        if (changedSinceOpening(box(name)))
+            leaveBox(box(name));
+    }
     return true;
 }
 

@@ -149,6 +149,20 @@ TEST_F(FltTrigScreen, UnchangedSaveKeepsEveryBytePerUnitSystem) {
     }
 }
 
+// Stored triggers outside their boxes' bounds go back as read when no box was edited.
+TEST_F(FltTrigScreen, UnchangedSaveKeepsValuesOutsideTheBounds) {
+    const Bytes image = withWords(
+        trigImage(),
+        {{100, 0xFFFF}, {102, 0xFFFF}, {104, 0xFFFF}, {106, 0xFFFF}, {108, 0xFFFF}, {110, 0xFFFF}},
+        {{112, 0xFF}, {113, 0xFF}});
+    setFleet(image);
+    freshMsgBoxes();
+    FltTrig* screen = open(28);
+    ASSERT_NE(screen, nullptr);
+    saveAndLeave(screen);
+    EXPECT_EQ(eeprom(FleetTable), image);
+}
+
 TEST_F(FltTrigScreen, EditsAndClampsWriteExactlyTheirFields) {
     using Edit = std::function<void(FltTrig*)>;
     struct Case {

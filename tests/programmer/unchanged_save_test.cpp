@@ -26,61 +26,81 @@ namespace {
 using namespace screentest;
 using State = qwl3::ParameterScreenFrame::State;
 
+// Stored values no display round trip keeps, put into every vehicle controller table but the
+// identity, the option table, the clock and the histories.
+enum class Awkward {
+    None,
+    OddLow,      // odd low bit in every non-zero word: not a multiple of any display factor
+    Saturated,   // every byte 0xFF: words above every bound, unknown codes, spare bits and
+                 // reserved bytes set, the last character of every text
+    StateNoMask, // every word 0x00FF: state bits without their mask bits, high bytes clear
+    LineEnds,    // bare LF and lone CR between letters in every byte run (texts)
+};
+
 // A truck as a screen meets it: the default truck at a software step, in a unit system, with
 // stored values that no display round trip keeps.
 struct TruckCase {
     const char* name;
     int step;
     const char* units;
-    bool awkward;
+    Awkward awkward = Awkward::None;
     const char* profile = "default.json";
 };
 
 // The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
 // it), each in English units; the default step in metric units; the awkward values at the
-// first and the last step.
+// default and the last step; the cruise driver incentive in metric units.
 constexpr TruckCase Trucks[] = {
-    {"Step41English", 41, "English", false},
-    {"Step41Metric", 41, "Metric", false},
-    {"Step12English", 12, "English", false},
-    {"Step16English", 16, "English", false},
-    {"Step28English", 28, "English", false},
-    {"Step36English", 36, "English", false},
-    {"Step43English", 43, "English", false},
-    {"Step49English", 49, "English", false},
-    {"Step64English", 64, "English", false},
-    {"Step69Metric", 69, "Metric", false},
-    {"Step79English", 79, "English", false},
-    {"Awkward41Metric", 41, "Metric", true},
-    {"Awkward79English", 79, "English", true},
-    {"EngineType5English", 41, "English", false, "engine_customer_type5.json"},
-    {"EngineType100Metric", 41, "Metric", false, "engine_customer_type100.json"},
-    {"UnitPumpType5English", 41, "English", false, "unitpump_type5.json"},
-    {"UnitPumpType103Metric", 41, "Metric", false, "unitpump_type103.json"},
+    {"Step41English", 41, "English"},
+    {"Step41Metric", 41, "Metric"},
+    {"Step12English", 12, "English"},
+    {"Step16English", 16, "English"},
+    {"Step28English", 28, "English"},
+    {"Step36English", 36, "English"},
+    {"Step43English", 43, "English"},
+    {"Step49English", 49, "English"},
+    {"Step64English", 64, "English"},
+    {"Step69Metric", 69, "Metric"},
+    {"Step79English", 79, "English"},
+    {"Awkward41Metric", 41, "Metric", Awkward::OddLow},
+    {"Awkward79English", 79, "English", Awkward::OddLow},
+    {"Saturated41English", 41, "English", Awkward::Saturated},
+    {"Saturated79Metric", 79, "Metric", Awkward::Saturated},
+    {"StateNoMask79English", 79, "English", Awkward::StateNoMask},
+    {"LineEnds79English", 79, "English", Awkward::LineEnds},
+    {"Incentive69Metric", 69, "Metric", Awkward::None, "cruise_incentive.json"},
+    {"EngineType5English", 41, "English", Awkward::None, "engine_customer_type5.json"},
+    {"EngineType100Metric", 41, "Metric", Awkward::None, "engine_customer_type100.json"},
+    {"UnitPumpType5English", 41, "English", Awkward::None, "unitpump_type5.json"},
+    {"UnitPumpType103Metric", 41, "Metric", Awkward::None, "unitpump_type103.json"},
 };
 
-// The trucks each screen gets beyond the default ones (the default step in both unit systems
-// and the awkward trucks): the steps its own gates cross. A screen not named here gets the
-// default ones only.
+// The trucks each screen gets beyond the default ones (the default step in both unit systems,
+// the odd and the saturated trucks): the steps its own gates cross, and the awkward trucks
+// that reach what it alone shows (state and mask bits, texts, the incentive words). A screen
+// not named here gets the default ones only.
 const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
     {"CDatGenF", {"Step12English", "Step69Metric", "Step79English"}},
     {"Shutdown", {"Step12English", "Step16English"}},
     {"Vocation", {"Step28English", "Step69Metric"}},
     {"FanOver", {"Step12English"}},
-    {"Cruise", {"Step64English", "Step69Metric"}},
-    {"Throttle", {"Step28English"}},
-    {"PTOStd", {"Step16English", "Step28English"}},
-    {"PTOCust1", {"Step28English"}},
-    {"PTOCust2", {"Step28English"}},
+    {"Cruise", {"Step64English", "Step69Metric", "StateNoMask79English", "Incentive69Metric"}},
+    {"Throttle", {"Step28English", "StateNoMask79English"}},
+    {"PTOStd", {"Step16English", "Step28English", "StateNoMask79English"}},
+    {"PTOCust1", {"Step28English", "StateNoMask79English"}},
+    {"PTOCust2", {"Step28English", "StateNoMask79English"}},
     {"MMonitor", {"Step36English", "Step43English", "Step49English"}},
-    {"CdLabels", {"Step36English"}},
-    {"FltDisp", {"Step64English", "Step69Metric", "Step79English"}},
-    {"FltEvent", {"Step64English", "Step69Metric"}},
+    {"CdLabels", {"Step36English", "LineEnds79English"}},
+    {"FltDisp",
+     {"Step64English", "Step69Metric", "Step79English", "StateNoMask79English",
+      "LineEnds79English"}},
+    {"FltEvent", {"Step64English", "Step69Metric", "StateNoMask79English"}},
     {"FltTrig", {"Step64English", "Step69Metric"}},
     {"FltTheft", {"Step28English", "Step43English"}},
-    {"FltProg", {"Step28English", "Step43English"}},
-    {"EditOwnerStg", {"Step43English", "Step79English"}},
-    {"ProgVCP", {"Step16English", "Step28English", "Step64English", "Step69Metric"}},
+    {"FltProg", {"Step28English", "Step43English", "LineEnds79English"}},
+    {"EditOwnerStg", {"Step43English", "Step79English", "LineEnds79English"}},
+    {"ProgVCP",
+     {"Step16English", "Step28English", "Step64English", "Step69Metric", "LineEnds79English"}},
     {"CDEECU", {"EngineType5English", "EngineType100Metric"}},
     {"UPCal", {"UnitPumpType5English", "UnitPumpType103Metric"}},
 };
@@ -89,10 +109,35 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
 // rewrites a value the technician did not change. Each entry: screen, truck, finding.
 struct AwaitingFix {
     const char* screen;
-    const char* truck; // null: every truck
+    const char* truck; // a truck's name or the start of one; null: every truck
     const char* finding;
 };
-const std::vector<AwaitingFix> kAwaitingFix{};
+// clang-format off
+const std::vector<AwaitingFix> kAwaitingFix{
+    {"Throttle", "Saturated",
+     "feature control words of the hand throttle read 0xFFFF are rewritten: initial mask and "
+     "state (30, 46) become 0xFF0D, dropout mask and state (62, 78) 0xFCF3, temporary dropout "
+     "mask and state (94, 110) 0xFCF1: bits the screen does not show are cleared"},
+    {"PTOCust2", "Saturated",
+     "feature control words of PTOs 3 and 4 read 0xFFFF are rewritten: initial masks and "
+     "states (24, 26, 40, 42) become 0xFC43/0xFC83, dropout masks and states (56, 58, 72, 74) "
+     "0xFC4D/0xFC8D, temporary dropout masks and states (88, 90, 104, 106) low byte 0xF1"},
+    {"PTOCust1", "Saturated",
+     "Save/Exit does not leave the screen when every word reads 0xFFFF (a save-time check "
+     "stops it on values the technician did not touch)"},
+    {"Vocation", "Saturated",
+     "feature control words of PTO 2 read 0xFFFF are rewritten (22, 38, 54, 70 become 0x0026, "
+     "0x0024, 0x002E, 0x000A); the PTO dropout road speeds (feature speed 82-88) read 0xFFFF "
+     "stay 0xFFFF where the driveshaft PTO 2 clear writes 8240 over any word above it"},
+    {"FltProg", "Saturated",
+     "Save/Exit does not leave the screen when every fleet word reads 0xFFFF (a save-time check "
+     "stops it on values the technician did not touch)"},
+    {"MMonitor", "Saturated",
+     "fleet data byte 40 (trip information on the display), 0xFF in RAM and EEPROM, is 0 in "
+     "EEPROM after Save/Exit while RAM holds 0xFF again: the engine software read's RAM-only "
+     "clearing of the flag reaches EEPROM"},
+};
+// clang-format on
 
 // The bytes a screen's save writes as a fixed value, whatever the truck held: screen, table
 // (directory entry), offset, the bytes written, why.
@@ -118,6 +163,15 @@ const std::vector<FixedBytes> FixedValues{
     {"Shutdown", 142, 238, 6, {0x00},
      "the idle shutdown word starts from 0: the cooldown bit, offered from step 20, is 0",
      -1, nullptr, 0x80, 20},
+    {"CDatGenF", 142, 238, 3, {0x00},
+     "the general feature word is written whole: its high byte (general features 2) is 0"},
+    {"FanOver", 142, 238, 30, {0x00},
+     "the PTO byte is rebuilt from the four PTO boxes: the bits of no PTO (0x10-0x80) are 0",
+     -1, nullptr, 0xF0},
+    {"Shutdown", 142, 238, 7, {0x00},
+     "the idle shutdown word is built from 0: bits above the ambient air temperature option "
+     "(0x0200-0x8000), which the screen does not show, are 0",
+     -1, nullptr, 0xFE},
     {"Vocation", 142, 242, 82, {0x30, 0x20},
      "driveshaft PTO 2 option clear: a PTO 1 max road speed at dropout above 20 mph is 8240",
      8240},
@@ -148,8 +202,9 @@ std::vector<std::string> registeredScreens() {
 std::vector<WalkCase> walkCases() {
     std::vector<WalkCase> out;
     for (const std::string& screen : registeredScreens()) {
-        std::vector<std::string> names{"Step41English", "Step41Metric", "Awkward41Metric",
-                                       "Awkward79English"};
+        std::vector<std::string> names{"Step41English",      "Step41Metric",
+                                       "Awkward41Metric",    "Awkward79English",
+                                       "Saturated41English", "Saturated79Metric"};
         // The engine customer data screen needs an engine controller it supports.
         if (screen == "CDEECU")
             names.clear();
@@ -186,8 +241,8 @@ protected:
             if (auto engine = side(128))
                 engine->setPassword(type, Password);
         }
-        if (t.awkward)
-            makeAwkward();
+        if (t.awkward != Awkward::None)
+            makeAwkward(t.awkward);
     }
 
     void TearDown() override {
@@ -196,23 +251,41 @@ protected:
         ScreenTruck::TearDown();
     }
 
-    // Stored values the screens cannot show exactly: every vehicle controller table but the
-    // identity, the directory and the histories gets odd low bits in its words, a state bit
-    // without its mask bit, high words and a bare line end in its text bytes.
-    void makeAwkward() {
+    // Stored values the screens cannot show exactly, in every vehicle controller table but the
+    // kept ones.
+    void makeAwkward(Awkward kind) {
         for (int n = 0; n < 256; ++n) {
             const auto number = static_cast<std::uint8_t>(n);
             auto image = side(142)->ramImage(number);
             if (!image || kept(n))
                 continue;
             Bytes b = *image;
-            for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
-                if (b[i] != 0 || b[i + 1] != 0)
-                    b[i] = static_cast<std::uint8_t>(b[i] | 0x01); // not a display multiple
-            }
+            for (std::size_t i = 0; i < b.size(); ++i)
+                b[i] = awkwardByte(kind, b, i);
             side(142)->setRamImage(number, b);
             side(142)->addTable(number, b);
         }
+    }
+
+    static std::uint8_t awkwardByte(Awkward kind, const Bytes& b, std::size_t i) {
+        switch (kind) {
+        case Awkward::OddLow: {
+            const bool low = i % 2 == 0 && i + 1 < b.size();
+            return low && (b[i] != 0 || b[i + 1] != 0) ? static_cast<std::uint8_t>(b[i] | 0x01)
+                                                       : b[i];
+        }
+        case Awkward::Saturated:
+            return 0xFF;
+        case Awkward::StateNoMask:
+            return i % 2 == 0 ? 0xFF : 0x00;
+        case Awkward::LineEnds: {
+            constexpr std::uint8_t run[] = {'A', '\n', 'B', '\r', 'C', '\r', '\n'};
+            return run[i % std::size(run)];
+        }
+        case Awkward::None:
+            break;
+        }
+        return b[i];
     }
 
     // Tables the awkward truck leaves alone: the identity, the programming histories, the
@@ -378,7 +451,7 @@ protected:
         return std::any_of(
             std::begin(kAwaitingFix), std::end(kAwaitingFix), [this](const AwaitingFix& a) {
                 return GetParam().screen == a.screen &&
-                       (!a.truck || std::string_view(a.truck) == GetParam().truck.name);
+                       (!a.truck || std::string_view(GetParam().truck.name).starts_with(a.truck));
             });
     }
 
