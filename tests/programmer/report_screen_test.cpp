@@ -76,13 +76,21 @@ protected:
         testsupport::onDialog(name, std::move(action));
     }
 
-    // Shows the report from the main menu; `atSelRep` runs on the first view dialog.
-    Report* openReport(std::function<void(QDialog*)> atSelRep) {
+    // Shows the report from the main menu; `atSelRep` runs on the first view dialog. With
+    // `fromProgram` the menu is the program's own main window's (kept in `program`).
+    Report* openReport(std::function<void(QDialog*)> atSelRep, bool fromProgram = false) {
         connectedShell();
-        menu = new qwl3::MainMenu(window.get());
+        QWidget* host = window.get();
+        if (fromProgram) {
+            program = std::make_unique<qwl3::MDIForm1>();
+            host = program.get();
+            menu = program->mainMenu();
+        } else {
+            menu = new qwl3::MainMenu(window.get());
+        }
         qwl3::report::registerScreens(menu->screenRegistry());
         menu->Form_Load();
-        window->show();
+        host->show();
         menu->show();
         bool reached = false;
         onDialog("SelRep", [&reached, atSelRep](QDialog* d) {
@@ -90,7 +98,7 @@ protected:
             atSelRep(d);
         });
         menu->button("CmdViewPrint")->click();
-        auto* screen = window->findChild<Report*>();
+        auto* screen = host->findChild<Report*>();
         if (!screen)
             return nullptr;
         const QPointer<Report> watch(screen);
@@ -145,12 +153,14 @@ TEST_F(ReportScreen, TripInformationByte) {
 }
 
 TEST_F(ReportScreen, ByteRestoredWhenTheMainWindowCloses) {
-    Report* screen = openReport(cancel);
+    Report* screen = openReport(cancel, true);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(fleetRam(), 0);
     QCloseEvent close;
-    QApplication::sendEvent(window.get(), &close);
+    QApplication::sendEvent(program.get(), &close);
     EXPECT_EQ(fleetRam(), 1);
+    EXPECT_EQ(fleetEeprom(), 1);
+    menu = nullptr;
 }
 
 TEST_F(ReportScreen, EngineIdentificationCases) {
