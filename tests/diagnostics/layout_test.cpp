@@ -1,5 +1,6 @@
 // Every screen TVX3 registers, opened against the simulated truck: no control covered, cut or
 // crossed by a line, no value wider than its box, at each scroll position; every caption whole.
+#include "fault_lines.h"
 #include "tvx3_fixture.h"
 
 #include "forms/captionfit.h"
@@ -10,16 +11,7 @@
 
 using namespace tvx3test;
 
-namespace {
-
-std::string joined(const std::vector<std::string>& faults) {
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    return all;
-}
-
-} // namespace
+namespace {} // namespace
 
 class Layout : public Tvx3Truck {
 protected:
@@ -41,7 +33,7 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
     {
         SCOPED_TRACE("MainMenu");
         const std::vector<std::string> faults = currentFaults();
-        EXPECT_TRUE(faults.empty()) << joined(faults);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
     }
     const std::vector<std::string> commands = window->screenRegistry().commands();
     ASSERT_FALSE(commands.empty());
@@ -49,7 +41,7 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         SCOPED_TRACE(command);
         ASSERT_TRUE(window->open(command));
         const std::vector<std::string> faults = currentFaults();
-        EXPECT_TRUE(faults.empty()) << joined(faults);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         window->showMainMenu();
     }
     for (const auto& [name, show] : std::vector<std::pair<const char*, void (tvx3::MDIMain::*)()>>{
@@ -57,7 +49,7 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         SCOPED_TRACE(name);
         (window.get()->*show)();
         const std::vector<std::string> faults = currentFaults();
-        EXPECT_TRUE(faults.empty()) << joined(faults);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         window->showMainMenu();
     }
 }

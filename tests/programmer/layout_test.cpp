@@ -4,6 +4,7 @@
 #include "drivectl/registerscreens.h"
 #include "engine/form16.h"
 #include "engine/registerscreens.h"
+#include "fault_lines.h"
 #include "features/registerscreens.h"
 #include "fleet/registerscreens.h"
 #include "fleetid/registerscreens.h"
@@ -45,13 +46,6 @@
 
 namespace {
 
-std::string joined(const std::vector<std::string>& faults) {
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    return all;
-}
-
 // The faults of a window as built, without the notices that stand over its working area only
 // while it is busy.
 std::vector<std::string> faultsOf(QWidget* window) {
@@ -91,7 +85,7 @@ TEST(Layout, EveryRegisteredScreenIsClear) {
         QWidget* screen = (*registry.find(command))(&mainWindow, hub);
         ASSERT_NE(screen, nullptr);
         const std::vector<std::string> faults = faultsOf(screen);
-        EXPECT_TRUE(faults.empty()) << joined(faults);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
     }
 }
 
@@ -125,7 +119,7 @@ TEST(Layout, EveryDialogOfTheScreensIsClear) {
         SCOPED_TRACE(name);
         const std::unique_ptr<QWidget> dialog = make();
         const std::vector<std::string> faults = faultsOf(dialog.get());
-        EXPECT_TRUE(faults.empty()) << joined(faults);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
     }
 }
 

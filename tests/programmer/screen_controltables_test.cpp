@@ -7,6 +7,7 @@
 #include "engine/cdeecu.h"
 #include "engine/upcal.h"
 #include "fanover.h"
+#include "fault_lines.h"
 #include "fleet/fltdisp.h"
 #include "fleet/fltevent.h"
 #include "fleet/flttrig.h"
@@ -60,13 +61,6 @@ bool hasFault(const std::vector<std::string>& faults, const std::string& control
     });
 }
 
-std::string joined(const std::vector<std::string>& faults) {
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    return all;
-}
-
 TEST(ControlTables, RegisteredScreensPassTheCheck) {
     struct Screen {
         const char* name;
@@ -100,7 +94,7 @@ TEST(ControlTables, RegisteredScreensPassTheCheck) {
     };
     for (const Screen& s : screens) {
         const std::vector<std::string> faults = checkControlTable(s.table, s.layout);
-        EXPECT_TRUE(faults.empty()) << s.name << ":\n" << joined(faults);
+        EXPECT_TRUE(faults.empty()) << s.name << ":\n" << testsupport::faultLines(faults);
     }
 }
 
@@ -149,7 +143,7 @@ TEST(ControlTables, RegisteredScreensCaptionsFit) {
         const std::unique_ptr<QWidget> screen = s.make(&window);
         window.show();
         const std::vector<std::string> faults = platform::captionFaults(screen.get());
-        EXPECT_TRUE(faults.empty()) << joined(faults);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
     }
 }
 
@@ -193,7 +187,7 @@ TEST(ControlTables, TheCheckFindsFaultyTables) {
         {.kind = Label, .name = "Sizeless", .rect = {360, 3200, 0, 315}},
     };
     const std::vector<std::string> faults = checkControlTable(table, fixed);
-    SCOPED_TRACE(joined(faults));
+    SCOPED_TRACE(testsupport::faultLines(faults));
     EXPECT_FALSE(hasFault(faults, "Frame1", ""));
     EXPECT_FALSE(hasFault(faults, "Kept", ""));
     EXPECT_TRUE(hasFault(faults, "Good", "given twice"));
@@ -224,7 +218,7 @@ TEST(ControlTables, TheCheckFindsFaultyTables) {
         {.kind = Label, .name = "VScroll1", .rect = {4440, 540, 100, 100}},
     };
     const std::vector<std::string> scrolledFaults = checkControlTable(content, scrolled);
-    SCOPED_TRACE(joined(scrolledFaults));
+    SCOPED_TRACE(testsupport::faultLines(scrolledFaults));
     EXPECT_FALSE(hasFault(scrolledFaults, "Top", ""));
     EXPECT_TRUE(hasFault(scrolledFaults, "Deep", "outside its parent"));
     EXPECT_FALSE(hasFault(scrolledFaults, "Label1", ""));

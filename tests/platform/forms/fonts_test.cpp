@@ -1,5 +1,6 @@
 // The form faces resolved to their metric-compatible families, and the caption check on
 // captions that fit and captions that are cut.
+#include "fault_lines.h"
 #include "forms/captionfit.h"
 #include "forms/fonts.h"
 
@@ -34,13 +35,6 @@ const QString Caption = QStringLiteral("Program Vehicle Component Parameters");
 
 int textWidth(const QWidget& w, const QString& text) {
     return w.fontMetrics().horizontalAdvance(text);
-}
-
-std::string joined(const std::vector<std::string>& faults) {
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    return all;
 }
 
 } // namespace
@@ -194,7 +188,7 @@ TEST(CaptionFit, CutCaptionsFailAndFittingOnesPass) {
                 << "needs " << fit->needed.width() << " x " << fit->needed.height() << ", has "
                 << w->width() << " x " << w->height();
             const std::vector<std::string> faults = captionFaults(w.get());
-            EXPECT_EQ(faults.size(), fitting ? 0u : 1u) << joined(faults);
+            EXPECT_EQ(faults.size(), fitting ? 0u : 1u) << testsupport::faultLines(faults);
         }
     }
 }
@@ -218,7 +212,7 @@ TEST(CaptionFit, FaultsNameTheCutControlsOnly) {
     (new QLabel(&window))->setGeometry(0, 280, 5, 5);
 
     const std::vector<std::string> faults = captionFaults(&window);
-    ASSERT_EQ(faults.size(), 2u) << joined(faults);
+    ASSERT_EQ(faults.size(), 2u) << testsupport::faultLines(faults);
     const QSize needed = captionFit(narrow)->needed;
     EXPECT_EQ(faults[0], "cmdMainMenu: \"Return to main menu\" needs " +
                              std::to_string(needed.width()) + " x " +
@@ -257,7 +251,7 @@ TEST(CaptionFit, HiddenControlsOutsideLayoutsAreChecked) {
     inFrame->resize(10, 10);
     frame->hide();
     const std::vector<std::string> faults = captionFaults(&window);
-    ASSERT_EQ(faults.size(), 1u) << joined(faults);
+    ASSERT_EQ(faults.size(), 1u) << testsupport::faultLines(faults);
     EXPECT_TRUE(faults[0].starts_with("Placed:"));
 }
 
@@ -293,6 +287,6 @@ TEST(CaptionFit, CaptionsUnderABoxAboveThemAreCut) {
     label->setGeometry(10, 100, 220, 20);
 
     const std::vector<std::string> faults = captionFaults(&window);
-    ASSERT_EQ(faults.size(), 1u) << joined(faults);
+    ASSERT_EQ(faults.size(), 1u) << testsupport::faultLines(faults);
     EXPECT_EQ(faults[0], "RightAligned: \"Programming Date:\" lies partly under RightAlignedEntry");
 }

@@ -1,4 +1,5 @@
 // The geometry check on small windows: each fault it names, and layouts it leaves alone.
+#include "fault_lines.h"
 #include "forms/geometryfit.h"
 
 #include <QApplication>
@@ -24,13 +25,6 @@
 using namespace platform;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& faults) {
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    return all;
-}
 
 template <class T, class... Args>
 T* make(QWidget* parent, const char* name, QRect place, Args&&... args) {
@@ -180,7 +174,7 @@ TEST(GeometryFit, NamesEachFaultAndLeavesSoundLayoutsAlone) {
         window.show();
         std::vector<std::string> faults = geometryFaults(&window);
         std::sort(faults.begin(), faults.end());
-        ASSERT_EQ(faults.size(), c.faults.size()) << joined(faults);
+        ASSERT_EQ(faults.size(), c.faults.size()) << testsupport::faultLines(faults);
         for (std::size_t i = 0; i < faults.size(); ++i)
             EXPECT_TRUE(faults[i].starts_with(c.faults[i])) << faults[i];
     }
@@ -201,7 +195,8 @@ TEST(GeometryFit, EveryScrollPositionIsChecked) {
     QObject::connect(bar, &QScrollBar::valueChanged, panel,
                      [panel](int v) { panel->move(10, 10 + v); });
     ASSERT_TRUE(button->geometry().bottom() < 300);
-    EXPECT_TRUE(geometryFaults(&window).empty()) << joined(geometryFaults(&window));
+    EXPECT_TRUE(geometryFaults(&window).empty())
+        << testsupport::faultLines(geometryFaults(&window));
     const std::vector<std::string> all = geometryFaultsWhileScrolling(&window);
     EXPECT_EQ(all, std::vector<std::string>{"covered: cmdSaveExit under PictureContent"});
     EXPECT_EQ(bar->value(), 0);
