@@ -653,7 +653,7 @@ void ProgVCP::Check3_Click() {
         return;
     platform::MsgBox("NOTE: It is possible that the current Cruise Max Road Speed is above the "
                      "Road Speed Limit.  To verify, select Program Cruise Control to set the "
-                     "Cruise Max Road Speed to your specifications.",
+                     "Cruise Max Road Speed to the value you require.",
                      "Cruise Button Bonus", platform::MsgBoxButtons::OK,
                      platform::MsgBoxIcon::Information);
 }

@@ -465,7 +465,7 @@ TEST_F(VcpScreen, FieldRulesBetweenBoxes) {
     EXPECT_EQ(msgBoxes->shown().back().text,
               "NOTE: It is possible that the current Cruise Max Road Speed is above the Road "
               "Speed Limit.  To verify, select Program Cruise Control to set the Cruise Max Road "
-              "Speed to your specifications.");
+              "Speed to the value you require.");
     screen->check("Check3")->click(); // on: nothing
     EXPECT_EQ(msgBoxes->shown().size(), boxes + 1);
     cancel(screen);
