@@ -593,8 +593,8 @@ TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
     const auto before = driver_->framingCounts();
     Bytes pair = speed;
     pair.insert(pair.end(), other.begin(), other.end());
-    EXPECT_EQ(deliver({{speed}, {other}}, 1), withoutChecksums({pair}));
+    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair}));
     EXPECT_EQ(driver_->framingCounts().guessedWhole, before.guessedWhole + 1);
     showMids({other});
-    EXPECT_EQ(deliver({{speed}, {other}}, 2), withoutChecksums({speed, other}));
+    EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
 }
