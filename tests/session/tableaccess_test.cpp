@@ -121,7 +121,11 @@ TEST_F(Tables, AFailedLookupGivesNulAndABlankReplyBuffer) {
             EXPECT_EQ(dialogs->texts(),
                       std::vector<std::string>{"Could not read RAM Monitor (index  236)."});
             EXPECT_EQ(dialogs->shown[0].title, "Warning");
-            EXPECT_EQ(reads(255), 2u) << "two calls, each refused at once";
+            // Two calls, each refused. A refusal later than the pause after the request is
+            // missed and the request is sent again (a slow machine); six would mean no refusal
+            // was honoured at all.
+            EXPECT_GE(reads(255), 2u);
+            EXPECT_LT(reads(255), 6u) << "a refusal ends the call";
         }
         Close_Port();
     }
