@@ -729,8 +729,12 @@ bool Throttle::checkBeforeSave() {
             dc::leaveField(f, n);
     }
     setFieldTexts(f);
-    for (int n = 1; n <= static_cast<int>(combos_.size()); ++n)
-        combo_Click(n);
+    // The conflict rule of the lists the technician changed, in list order; requirements left
+    // as read go back as read, conflicting or not.
+    for (int n = 1; n <= static_cast<int>(combos_.size()); ++n) {
+        if (changedSinceOpening(combos_[static_cast<std::size_t>(n - 1)].combo))
+            combo_Click(n);
+    }
 
     if (!customBox_->isChecked())
         return true;

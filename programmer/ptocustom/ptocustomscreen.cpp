@@ -626,12 +626,19 @@ bool PtoCustomScreen::checkBeforeSave() {
     pc::PairValues v = values();
     pc::settleValues(pair_, v);
     showCorrected(v);
-    for (const int index : pair_.conflictOrder)
-        combo_Click(index);
+    // The conflict rule of the lists the technician changed, in the pair's order; requirements
+    // left as read go back as read, conflicting or not.
+    for (const int index : pair_.conflictOrder) {
+        if (changed({SwitchCom(index)}))
+            combo_Click(index);
+    }
 
+    // A PTO whose mode and dropout lists are as read keeps its words as read: the dropout rule
+    // is not asked of it.
     const pc::Selections s = selections();
     for (int p = 0; p < 2; ++p) {
         if (!present(p) || !enableBox(p)->isChecked() ||
+            !changed(groupControls(p, Group::Dropout)) ||
             pc::hasDropoutRequirement(pair_, p, s, presence_))
             continue;
         const int number = pair_.ptos[static_cast<std::size_t>(p)].number;

@@ -396,17 +396,25 @@ TEST_F(PtoCust1Screen, EnableBoxesAskBeforeStandard) {
         EXPECT_EQ(wordAt(s, offset), word) << offset;
 }
 
-// The dropout rule: one message for the first PTO without a dropout requirement on a present
-// input, the focus on its park brake dropout list, nothing written.
+// The dropout rule, for a PTO whose mode or dropout lists the technician changed: one message
+// for the first such PTO left without a dropout requirement on a present input, the focus on
+// its park brake dropout list, nothing written.
 TEST_F(PtoCust1Screen, TheDropoutRuleStopsTheSave) {
     Words control = customControl();
-    control[52] = 0x0040; // PTO 1 dropout on PTO 3 only, PTO 3 not wired
-    control[68] = 0x0040;
-    control[54] = 0;
+    control[52] = 0x0040 | 0x0008; // PTO 1 dropout on PTO 3 (not wired) and the clutch pushed
+    control[68] = 0x0040 | 0x0008;
+    control[54] = 0x0008; // PTO 2 dropout: the clutch pushed
+    control[70] = 0x0008;
     setControl(control);
     Screen* screen = open();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->SwitchCom(12)->currentIndex(), 1);
+    // The technician takes the clutch off both PTOs' dropout requirements.
+    for (const int pto : {0, 1})
+        screen
+            ->SwitchCom(ptocustom::comboAt(ptocustom::pto12(), pto, drivectl::Group::Dropout,
+                                           drivectl::Input::Clutch))
+            ->setCurrentIndex(0);
     truck().clearReceived();
     screen->cmdSaveExit()->click();
     ASSERT_EQ(msgBoxes->shown().size(), 1u);
@@ -425,6 +433,23 @@ TEST_F(PtoCust1Screen, TheDropoutRuleStopsTheSave) {
     EXPECT_TRUE(writes().empty());
     cancel(screen);
     EXPECT_EQ(ram(ControlTableNumber), wordImage(ControlTableSize, control));
+}
+
+// Custom PTOs stored without a dropout requirement on a present input, their mode and lists
+// untouched: the dropout rule does not stop the save, and every word goes back as read.
+TEST_F(PtoCust1Screen, UntouchedPtosWithoutDropoutSaveAsRead) {
+    Words control = customControl();
+    control[52] = 0x0040; // PTO 1 dropout on PTO 3 alone, PTO 3 not wired
+    control[68] = 0x0040;
+    control[54] = 0; // PTO 2: no dropout requirement
+    setControl(control);
+    const Bytes before = ram(ControlTableNumber);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    save(screen);
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].title, "Confirm Save Settings");
+    EXPECT_EQ(ram(ControlTableNumber), before);
 }
 
 TEST_F(PtoCust1Screen, NoAtTheConfirmationWritesNothing) {
@@ -481,28 +506,22 @@ TEST_F(PtoCust1Screen, RepickingTheHeldEntryRunsTheRule) {
     cancel(screen);
 }
 
-// Contradictions stored in the controller show as stored and are resolved at Save/Exit.
-TEST_F(PtoCust1Screen, StoredContradictionsAreResolvedAtSave) {
+// Contradictions stored in the controller show as stored and, their lists untouched, go back as
+// read at Save/Exit without a conflict message.
+TEST_F(PtoCust1Screen, StoredContradictionsGoBackAsRead) {
     Words control = customControl();
     control[52] = 0x0004 | 0x0008; // PTO 1 dropout park brake ON (as its engagement), clutch
     control[68] = 0x0004;
     setControl(control);
+    const Bytes before = ram(ControlTableNumber);
     Screen* screen = open();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(msgBoxes->shown().empty());
     EXPECT_EQ(screen->SwitchCom(7)->currentIndex(), 1);
-    truck().clearReceived();
-    answer(MsgBoxResult::Ok);
     save(screen);
-    ASSERT_EQ(boxTexts().size(), 2u);
-    EXPECT_EQ(boxTexts()[0], "Engagement Requirement cannot be the same as Dropout "
-                             "Requirement.  To correct this problem, the Dropout switch "
-                             "setting will be changed.");
-    EXPECT_EQ(msgBoxes->shown()[0].title, "Switch Settings");
-    const Bytes written = ram(ControlTableNumber);
-    EXPECT_EQ(wordAt(written, 52), 0x0008);
-    EXPECT_EQ(wordAt(written, 68), 0x0000);
-    EXPECT_EQ(wordAt(written, 20), 0x0415);
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].title, "Confirm Save Settings");
+    EXPECT_EQ(ram(ControlTableNumber), before);
 }
 
 // The option boxes' lock rules and the value corrections on leaving a box, on the screen.

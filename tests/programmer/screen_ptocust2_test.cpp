@@ -384,13 +384,18 @@ TEST_F(PtoCust2Screen, SwitchingToStandardWritesTheStandardWords) {
 TEST_F(PtoCust2Screen, TheDropoutRuleCountsPresentInputs) {
     Words control = customControl();
     control[164] = 0x0001; // PTO 3 only; PTO 4 stored custom without any dropout requirement
-    control[56] = 0x0080;  // PTO 3 dropout on PTO 4 alone
-    control[72] = 0x0080;
+    control[56] = 0x0088;  // PTO 3 dropout on PTO 4 and the clutch pushed
+    control[72] = 0x0088;
     control[58] = 0;
     setControl(control);
     Screen* screen = open();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->SwitchCom(43)->currentIndex(), 1);
+    // The technician takes the clutch off PTO 3's dropout requirements.
+    screen
+        ->SwitchCom(ptocustom::comboAt(ptocustom::pto34(), 0, drivectl::Group::Dropout,
+                                       drivectl::Input::Clutch))
+        ->setCurrentIndex(0);
     truck().clearReceived();
     screen->cmdSaveExit()->click();
     ASSERT_EQ(msgBoxes->shown().size(), 1u);
@@ -409,46 +414,35 @@ TEST_F(PtoCust2Screen, TheDropoutRuleCountsPresentInputs) {
     EXPECT_EQ(wordAt(ram(ControlTableNumber), 10), 0x8002);
 }
 
-// Contradictions read from the controller, resolved by the save's pass in index order.
-TEST_F(PtoCust2Screen, StoredContradictionsResolveInIndexOrder) {
-    Words control = customControl();
-    control[24] = 0x0440;          // PTO 3 engagement: own bit only
-    control[40] = 0x0040;          //
-    control[56] = 0x0104 | 0x0008; // PTO 3 dropout: Control 1 ON, park brake ON, clutch
-    control[72] = 0x0104;          //
-    control[88] = 0x0104;          // PTO 3 temporary: Control 1 OFF, park brake OFF
-    control[104] = 0x0000;         //
-    control[26] = 0x0086;          // PTO 4 engagement: Ravoror brake ON
-    control[42] = 0x0086;          //
-    control[58] = 0x000A;          // PTO 4 dropout: Ravoror brake ON, clutch Pedal Pushed
-    control[74] = 0x000A;          //
-    setControl(control);
-    Screen* screen = open();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(msgBoxes->shown().empty());
-    answer(MsgBoxResult::Ok);
-    answer(MsgBoxResult::Ok);
-    answer(MsgBoxResult::Ok);
-    truck().clearReceived();
-    save(screen);
-    ASSERT_EQ(msgBoxes->shown().size(), 4u);
-    const char* opening[] = {
-        "Setting both Temporary Dropout and Dropout Requirements is not allowed.",
-        "Setting both Temporary Dropout and Dropout Requirements is not allowed.",
-        "Engagement Requirement cannot be the same as Dropout Requirement."};
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(msgBoxes->shown()[i].title, "Switch Settings") << i;
-        EXPECT_TRUE(msgBoxes->shown()[i].text.startsWith(opening[i])) << i;
+// Contradictions read from the controller, their lists untouched, go back as read at Save/Exit
+// without a conflict message; the saturated words (every bit set) as well.
+TEST_F(PtoCust2Screen, StoredContradictionsGoBackAsRead) {
+    Words contradictions = customControl();
+    contradictions[24] = 0x0440;          // PTO 3 engagement: own bit only
+    contradictions[40] = 0x0040;          //
+    contradictions[56] = 0x0104 | 0x0008; // PTO 3 dropout: Control 1 ON, park brake ON, clutch
+    contradictions[72] = 0x0104;          //
+    contradictions[88] = 0x0104;          // PTO 3 temporary: Control 1 OFF, park brake OFF
+    contradictions[104] = 0x0000;         //
+    contradictions[26] = 0x0086;          // PTO 4 engagement: Ravoror brake ON
+    contradictions[42] = 0x0086;          //
+    contradictions[58] = 0x000A;          // PTO 4 dropout: Ravoror brake ON, clutch Pedal Pushed
+    contradictions[74] = 0x000A;          //
+    Words saturated = customControl();
+    for (const int offset : {8, 10, 24, 26, 40, 42, 56, 58, 72, 74, 88, 90, 104, 106})
+        saturated[offset] = 0xFFFF;
+    for (const Words& control : {contradictions, saturated}) {
+        setControl(control);
+        const Bytes before = ram(ControlTableNumber);
+        Screen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(msgBoxes->shown().empty());
+        save(screen);
+        ASSERT_EQ(msgBoxes->shown().size(), 1u);
+        EXPECT_EQ(msgBoxes->shown()[0].title, "Confirm Save Settings");
+        EXPECT_EQ(ram(ControlTableNumber), before);
+        freshMsgBoxes();
     }
-    EXPECT_TRUE(msgBoxes->shown()[0].text.endsWith("the Dropout switch setting will be changed."));
-    const Bytes c = ram(ControlTableNumber);
-    EXPECT_EQ(wordAt(c, 56), 0x000C) << "Control 1 dropout reset, park brake stands";
-    EXPECT_EQ(wordAt(c, 72), 0x0004);
-    EXPECT_EQ(wordAt(c, 88), 0x0100) << "Control 1 temporary stands, park brake reset";
-    EXPECT_EQ(wordAt(c, 104), 0x0000);
-    EXPECT_EQ(wordAt(c, 58), 0x0008) << "Ravoror brake dropout reset";
-    EXPECT_EQ(wordAt(c, 74), 0x0008);
-    EXPECT_EQ(wordAt(c, 26), 0x0086) << "engagement unchanged: as read";
 }
 
 // Saved by Enter from a hold box still holding a value above its bound: the save corrects both

@@ -452,36 +452,44 @@ TEST_F(ThrottleScreen, NoAtTheConfirmationWritesNothing) {
     EXPECT_EQ(ram(ControlTableNumber), wordImage(ControlTableSize, control));
 }
 
-// Conflicting requirements read from the controller are resolved at Save/Exit in list order:
-// the park brake keeps its engagement, the service brake its dropout.
-TEST_F(ThrottleScreen, ConflictsReadAreResolvedAtSave) {
-    Words control = customControl();
-    control[30] = 0x0006; // engagement park brake and service brake ON
-    control[46] = 0x0006;
-    control[62] = 0x0006; // dropout the same
-    control[78] = 0x0006;
-    setControl(control);
-    qwl3::Throttle* screen = openThrottle();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(msgBoxes->shown().empty());
-    truck().clearReceived();
-    answer(MsgBoxResult::Ok); // the two conflict messages, then the confirmation
-    answer(MsgBoxResult::Ok);
-    save(screen);
-    const std::vector<QString> texts{
-        "Engagement Requirement cannot be the same as Dropout Requirement.  To correct this "
-        "problem, the Dropout switch setting will be changed.",
-        "Dropout Requirement cannot be the same as Engagement Requirement.  To correct this "
-        "problem, the Engagement switch setting will be changed.",
-        "You are about to save changes made in Electronic Hand Throttle Control.  Are you sure "
-        "you wish to continue?"};
-    EXPECT_EQ(boxTexts(), texts);
-    EXPECT_EQ(boxTitles()[0], "Switch Settings");
-    const Bytes written = ram(ControlTableNumber);
-    EXPECT_EQ(wordAt(written, 30), 0x0004);
-    EXPECT_EQ(wordAt(written, 46), 0x0004);
-    EXPECT_EQ(wordAt(written, 62), 0x0002);
-    EXPECT_EQ(wordAt(written, 78), 0x0002);
+// Conflicting requirements read from the controller go back as read while their lists are
+// untouched: no conflict message, no word rewritten; a list the technician changes is encoded
+// and the stored requirements of the other lists stay as read.
+TEST_F(ThrottleScreen, ConflictsReadGoBackAsReadWhileTheirListsAreUntouched) {
+    struct Case {
+        const char* what;
+        int changedCombo; // 0: none
+        int index;
+        int dropout; // 62 and 78 as written
+    };
+    const Case cases[] = {
+        {"nothing touched", 0, 0, 0x0006},
+        {"dropout clutch Pedal pushed", 7, 1, 0x000E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words control = customControl();
+        control[30] = 0x0006; // engagement park brake and service brake ON
+        control[46] = 0x0006;
+        control[62] = 0x0006; // dropout the same
+        control[78] = 0x0006;
+        setControl(control);
+        qwl3::Throttle* screen = openThrottle();
+        ASSERT_NE(screen, nullptr);
+        if (c.changedCombo > 0)
+            screen->Combo(c.changedCombo)->setCurrentIndex(c.index);
+        EXPECT_TRUE(msgBoxes->shown().empty());
+        truck().clearReceived();
+        save(screen);
+        const std::vector<QString> texts{
+            "You are about to save changes made in Electronic Hand Throttle Control.  Are you "
+            "sure you wish to continue?"};
+        EXPECT_EQ(boxTexts(), texts);
+        control[62] = c.dropout;
+        control[78] = c.dropout;
+        EXPECT_EQ(ram(ControlTableNumber), wordImage(ControlTableSize, control));
+        freshMsgBoxes();
+    }
 }
 
 TEST_F(ThrottleScreen, PickingAConflictingRequirement) {

@@ -114,17 +114,6 @@ struct AwaitingFix {
 };
 // clang-format off
 const std::vector<AwaitingFix> kAwaitingFix{
-    {"Throttle", "Saturated",
-     "feature control words of the hand throttle read 0xFFFF are rewritten: initial mask and "
-     "state (30, 46) become 0xFF0D, dropout mask and state (62, 78) 0xFCF3, temporary dropout "
-     "mask and state (94, 110) 0xFCF1: bits the screen does not show are cleared"},
-    {"PTOCust2", "Saturated",
-     "feature control words of PTOs 3 and 4 read 0xFFFF are rewritten: initial masks and "
-     "states (24, 26, 40, 42) become 0xFC43/0xFC83, dropout masks and states (56, 58, 72, 74) "
-     "0xFC4D/0xFC8D, temporary dropout masks and states (88, 90, 104, 106) low byte 0xF1"},
-    {"PTOCust1", "Saturated",
-     "Save/Exit does not leave the screen when every word reads 0xFFFF (a save-time check "
-     "stops it on values the technician did not touch)"},
     {"Vocation", "Saturated",
      "feature control words of PTO 2 read 0xFFFF are rewritten (22, 38, 54, 70 become 0x0026, "
      "0x0024, 0x002E, 0x000A); the PTO dropout road speeds (feature speed 82-88) read 0xFFFF "
