@@ -114,10 +114,6 @@ struct AwaitingFix {
 };
 // clang-format off
 const std::vector<AwaitingFix> kAwaitingFix{
-    {"Vocation", "Saturated",
-     "feature control words of PTO 2 read 0xFFFF are rewritten (22, 38, 54, 70 become 0x0026, "
-     "0x0024, 0x002E, 0x000A); the PTO dropout road speeds (feature speed 82-88) read 0xFFFF "
-     "stay 0xFFFF where the driveshaft PTO 2 clear writes 8240 over any word above it"},
     {"FltProg", "Saturated",
      "Save/Exit does not leave the screen when every fleet word reads 0xFFFF (a save-time check "
      "stops it on values the technician did not touch)"},
@@ -128,6 +124,14 @@ const std::vector<AwaitingFix> kAwaitingFix{
 };
 // clang-format on
 
+// A bit of a vehicle controller byte as the truck held it before the save.
+struct HeldBit {
+    int entry; // directory entry
+    int offset;
+    std::uint8_t bit;
+    bool set; // the row holds while the bit is set (true) or clear (false)
+};
+
 // The bytes a screen's save writes as a fixed value, whatever the truck held: screen, table
 // (directory entry), offset, the bytes written, why.
 struct FixedBytes {
@@ -137,11 +141,16 @@ struct FixedBytes {
     int offset;
     Bytes value;
     const char* why;
-    int whenWordAbove = -1;      // written only over a word read above this; -1: always
-    const char* truck = nullptr; // only on this truck; null: on every truck
-    std::uint8_t mask = 0xFF;    // the bits of each byte that are fixed
-    int belowStep = 0;           // only below this software step; 0: at every step
+    int whenWordAbove = -1;        // written only over a word read above this; -1: always
+    const char* truck = nullptr;   // only on this truck; null: on every truck
+    std::uint8_t mask = 0xFF;      // the bits of each byte that are fixed
+    int belowStep = 0;             // only below this software step; 0: at every step
+    std::optional<HeldBit> when{}; // only while the truck held this bit so; none: always
 };
+
+// The driveshaft PTO 2 option: general feature byte (customer data 238:2) bit 0x04.
+constexpr HeldBit DriveshaftPto2On{238, 2, 0x04, true};
+constexpr HeldBit DriveshaftPto2Off{238, 2, 0x04, false};
 // clang-format off
 const std::vector<FixedBytes> FixedValues{
     {"ProgVCP", 142, 236, 23, {0x20}, "the block's filler bytes are written as blanks"},
@@ -163,16 +172,28 @@ const std::vector<FixedBytes> FixedValues{
      -1, nullptr, 0xFE},
     {"Vocation", 142, 242, 82, {0x30, 0x20},
      "driveshaft PTO 2 option clear: a PTO 1 max road speed at dropout above 20 mph is 8240",
-     8240},
+     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
     {"Vocation", 142, 242, 84, {0x30, 0x20},
      "driveshaft PTO 2 option clear: a PTO 2 max road speed at dropout above 20 mph is 8240",
-     8240},
+     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
     {"Vocation", 142, 242, 86, {0x30, 0x20},
      "driveshaft PTO 2 option clear: a PTO 3 max road speed at dropout above 20 mph is 8240",
-     8240},
+     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
     {"Vocation", 142, 242, 88, {0x30, 0x20},
      "driveshaft PTO 2 option clear: a PTO 4 max road speed at dropout above 20 mph is 8240",
-     8240},
+     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
+    {"Vocation", 142, 240, 22, {0x26, 0x00},
+     "driveshaft PTO 2 option set: PTO 2's engagement mask is written as the driveshaft pattern",
+     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
+    {"Vocation", 142, 240, 38, {0x24, 0x00},
+     "driveshaft PTO 2 option set: PTO 2's engagement state is written as the driveshaft pattern",
+     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
+    {"Vocation", 142, 240, 54, {0x2E, 0x00},
+     "driveshaft PTO 2 option set: PTO 2's dropout mask is written as the driveshaft pattern",
+     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
+    {"Vocation", 142, 240, 70, {0x0A, 0x00},
+     "driveshaft PTO 2 option set: PTO 2's dropout state is written as the driveshaft pattern",
+     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
 };
 // clang-format on
 
@@ -315,6 +336,15 @@ protected:
         return (*value)[0];
     }
 
+    // Whether an image of the vehicle controller holds the bit as the row asks.
+    static bool holds(const std::map<std::pair<int, int>, Bytes>& images, int table,
+                      const HeldBit& held) {
+        const auto it = images.find({142, table});
+        if (it == images.end() || static_cast<std::size_t>(held.offset) >= it->second.size())
+            return false;
+        return ((it->second[static_cast<std::size_t>(held.offset)] & held.bit) != 0) == held.set;
+    }
+
     // `before` with the fixed bytes of the screen put in.
     TruckImage withFixedBytes(TruckImage before) {
         for (const FixedBytes& f : FixedValues) {
@@ -325,9 +355,14 @@ protected:
             const auto table = f.mid == 128 ? std::optional<int>(f.entry) : tableOf(f.mid, f.entry);
             if (!table)
                 continue;
+            const auto heldTable = f.when ? tableOf(142, f.when->entry) : std::nullopt;
+            if (f.when && !heldTable)
+                continue;
             for (auto* images : {&before.ram, &before.eeprom}) {
                 const auto it = images->find({f.mid, *table});
                 if (it == images->end())
+                    continue;
+                if (f.when && !holds(*images, *heldTable, *f.when))
                     continue;
                 const auto at = static_cast<std::size_t>(f.offset);
                 if (f.whenWordAbove >= 0 &&
