@@ -745,14 +745,17 @@ bool Throttle::checkBeforeSave() {
     const bool anyDropout = std::any_of(combos_.begin(), combos_.end(), [&](const auto& c) {
         return c.group == Group::Dropout && counted(c.group, c.input) > 0;
     });
-    if (!anyDropout) {
+    // Requirements and options left as read go back as read: the checks ask only about what
+    // the technician changed.
+    const bool dropoutChanged = changedAny(groupControls(Group::Dropout));
+    if (!anyDropout && dropoutChanged) {
         platform::MsgBox(
             "You must select AT LEAST ONE Dropout Requirement for Electronic Hand Throttle!",
             "No Dropout Requirements");
         comboOf(Group::Dropout, Input::ParkBrake)->setFocus();
         return false;
     }
-    if (autosetBox_->isChecked()) {
+    if (autosetBox_->isChecked() && (dropoutChanged || changed({autosetBox_}))) {
         const bool parkBrakeOff = comboOf(Group::Dropout, Input::ParkBrake)->currentIndex() ==
                                   static_cast<int>(dc::Requirement::Off);
         if (!parkBrakeOff && counted(Group::Dropout, Input::Control1) == 0 &&

@@ -378,27 +378,44 @@ TEST_F(ThrottleScreen, AnUnchangedSaveKeepsWordsOutsideTheFieldRules) {
     }
 }
 
+// The custom checks stop a save whose dropout lists or options the technician changed; with the
+// same words untouched, the save goes on and writes them back as read.
 TEST_F(ThrottleScreen, CustomChecksStopTheSave) {
     struct Case {
         const char* what;
         Words dropout; // 62, 78
         int option;
         int byte165;
+        std::function<void(qwl3::Throttle*)> edit;
         QString title, text;
     };
     const QString none = "You must select AT LEAST ONE Dropout Requirement for Electronic Hand "
                          "Throttle!";
     const QString autoset = "Either Park Brake, Control 1, or Control 2 must be enabled in "
                             "Autoset Mode. If you wish to use the Park Brake, it must be OFF.";
+    const auto clutchIgnored = [](qwl3::Throttle* s) { s->Combo(7)->setCurrentIndex(0); };
     const Case cases[] = {
-        {"no dropout", {{62, 0}, {78, 0}}, 0x8042, 0x01, "No Dropout Requirements", none},
-        {"an unassigned Control 2's dropout does not count",
-         {{62, 0x0200}, {78, 0}},
+        {"the last dropout taken off",
+         {{62, 0x0008}, {78, 0x0008}},
          0x8042,
          0x01,
+         clutchIgnored,
          "No Dropout Requirements",
          none},
-        {"autoset with the park brake ON", {{62, 0x0004}, {78, 0x0004}}, 0x8050, 0x11, "", autoset},
+        {"an unassigned Control 2's dropout does not count",
+         {{62, 0x0208}, {78, 0x0008}},
+         0x8042,
+         0x01,
+         clutchIgnored,
+         "No Dropout Requirements",
+         none},
+        {"autoset ticked with the park brake ON",
+         {{62, 0x0004}, {78, 0x0004}},
+         0x8042,
+         0x11,
+         [](qwl3::Throttle* s) { s->Check(2)->click(); },
+         "",
+         autoset},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,6 +428,7 @@ TEST_F(ThrottleScreen, CustomChecksStopTheSave) {
         const Bytes before = ram(ControlTableNumber);
         qwl3::Throttle* screen = openThrottle();
         ASSERT_NE(screen, nullptr);
+        c.edit(screen);
         truck().clearReceived();
         QTest::keyClick(screen->Combo(12), Qt::Key_F9); // F9 on any list saves
         ASSERT_EQ(msgBoxes->shown().size(), 1u);
@@ -425,6 +443,24 @@ TEST_F(ThrottleScreen, CustomChecksStopTheSave) {
         }
         cancel(screen);
         EXPECT_EQ(ram(ControlTableNumber), before);
+        freshMsgBoxes();
+
+        // Without the edit the words the check would refuse are the truck's own.
+        Words asStored = control;
+        if (c.text == none) {
+            asStored[62] &= ~0x0008; // no dropout stored on an assigned input
+            asStored[78] &= ~0x0008;
+        } else {
+            asStored[14] = 0x8050; // autoset stored
+        }
+        setControl(asStored, {{165, static_cast<std::uint8_t>(c.byte165)}});
+        const Bytes stored = ram(ControlTableNumber);
+        screen = openThrottle();
+        ASSERT_NE(screen, nullptr);
+        save(screen);
+        ASSERT_EQ(msgBoxes->shown().size(), 1u);
+        EXPECT_EQ(msgBoxes->shown()[0].title, "Confirm Save Settings");
+        EXPECT_EQ(ram(ControlTableNumber), stored);
         freshMsgBoxes();
     }
 }
