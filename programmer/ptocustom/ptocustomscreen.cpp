@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -433,13 +434,6 @@ void PtoCustomScreen::fillControls() {
     showSelections(s);
 }
 
-void PtoCustomScreen::applyRules() {
-    // What the opening shows is what an unchanged save writes back.
-    opened_.clear();
-    for (const auto* w : findChildren<QWidget*>())
-        opened_[w] = controlState(w);
-}
-
 // ---- Enable boxes ------------------------------------------------------------------------
 
 void PtoCustomScreen::setCustomEnabled(int pto, bool custom) {
@@ -650,10 +644,8 @@ bool PtoCustomScreen::checkBeforeSave() {
 }
 
 bool PtoCustomScreen::changed(const std::vector<const QWidget*>& controls) const {
-    return std::any_of(controls.begin(), controls.end(), [this](const QWidget* c) {
-        const auto it = opened_.find(c);
-        return it == opened_.end() || it->second != controlState(c);
-    });
+    return std::any_of(controls.begin(), controls.end(),
+                       [this](const QWidget* c) { return changedSinceOpening(c); });
 }
 
 std::vector<const QWidget*> PtoCustomScreen::optionControls(int pto) const {

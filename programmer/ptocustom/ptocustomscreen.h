@@ -4,7 +4,6 @@
 #include "ptocustom/ptopair.h"
 
 #include <array>
-#include <map>
 #include <span>
 #include <vector>
 
@@ -40,7 +39,6 @@ public:
 
 protected:
     bool readFields() override;
-    void applyRules() override;
     bool checkBeforeSave() override;
     bool writeFields() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,7 +92,6 @@ private:
     std::array<std::array<const tables::Parameter*, 7>, 2> controlParameters_{};
     std::array<std::array<const tables::Parameter*, ::ptocustom::ValueRowCount>, 2>
         speedParameters_{};
-    std::map<const QWidget*, QVariant> opened_;
 };
 
 } // namespace qwl3

@@ -394,11 +394,6 @@ std::uint16_t PTOStd::optionRead(int pto) const {
     return {word(1), word(2), word(3), word(4)};
 }
 
-bool PTOStd::changed(const QWidget* control) const {
-    const auto it = opened_.find(control);
-    return it == opened_.end() || it->second != controlState(control);
-}
-
 void PTOStd::bindFields() {
     std::vector<int> writeOrder;
     // The five rows: one read and one write each, all four PTOs' words.
@@ -416,12 +411,12 @@ void PTOStd::bindFields() {
                     const Pto& p = ptos_[std::size_t(pto - 1)];
                     const tables::Parameter& word = *Rows[r][pto - 1];
                     if (r == 0) {
-                        if (changed(p.singleSpeed))
+                        if (changedSinceOpening(p.singleSpeed))
                             field.setRaw(word, ::ptostd::singleSpeedSaved(
                                                    optionRead(pto), p.singleSpeed->isChecked()));
                         continue;
                     }
-                    if (!p.standardSwitches || !changed(p.parkBrake))
+                    if (!p.standardSwitches || !changedSinceOpening(p.parkBrake))
                         continue;
                     const ::ptostd::RowWords saved =
                         ::ptostd::parkBrakeSaved(rowWordsRead(pto), p.parkBrake->isChecked());
@@ -448,7 +443,7 @@ void PTOStd::bindFields() {
             options.rule = [this, &p, edit, box](FieldBytes& field) {
                 // A box the technician did not touch writes the word read.
                 std::uint16_t word = 0;
-                if (changed(edit) &&
+                if (changedSinceOpening(edit) &&
                     ::ptostd::boxWord(box, edit->text().toStdString(), limits_.distance, word))
                     field.setRaw(p, word);
             };
@@ -466,7 +461,7 @@ void PTOStd::bindFields() {
         decel.length = 2;
         decel.when = shown;
         decel.writeWhen = [this, pto, ramp] {
-            return ptoShown(pto) && !customRead(pto) && changed(ramp);
+            return ptoShown(pto) && !customRead(pto) && changedSinceOpening(ramp);
         };
         decel.encode = [this, ramp](const std::string&) {
             std::uint16_t word = 0;
@@ -554,9 +549,6 @@ void PTOStd::applyRules() {
         numberRule(valueBox(pto, Box::RoadLimit)).maximum =
             ::ptostd::roadLimitBound(limits_.distance);
     }
-    opened_.clear();
-    for (const auto* w : findChildren<QWidget*>())
-        opened_[w] = controlState(w);
 }
 
 ::ptostd::PtoTexts PTOStd::texts(int pto) const {

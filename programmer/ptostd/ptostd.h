@@ -4,7 +4,6 @@
 #include "ptostd/ptorules.h"
 
 #include <array>
-#include <map>
 #include <span>
 
 class QCheckBox;
@@ -63,13 +62,11 @@ private:
     // The box's validator; warns once when the set speeds are too close.
     void leave(int pto, ::ptostd::Box box);
     bool findBox(const QObject* object, int& pto, ::ptostd::Box& box) const;
-    bool changed(const QWidget* control) const;
     bool customRead(int pto) const;
 
     std::array<Pto, ::ptostd::PtoCount> ptos_;
     ::ptostd::Limits limits_;
     bool warning_ = false;
-    std::map<const QWidget*, QVariant> opened_; // the controls as the opening left them
 };
 
 } // namespace qwl3
