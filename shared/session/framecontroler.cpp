@@ -6,6 +6,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -19,17 +20,37 @@ int pixelsFromTwips(double twips) {
 
 } // namespace
 
+FrameControler::~FrameControler() {
+    QObject::disconnect(keepSizes_);
+}
+
 void FrameControler::setFForm(QWidget* form) {
     form_ = form;
+    QObject::disconnect(keepSizes_);
     QScrollArea* area = frame();
     QScrollBar* bar = scrollBar();
     if (!area || !bar || !area->widget())
         return;
     const int frameTwips = platform::pixelsToTwips(area->viewport()->height());
     const int contentTwips = platform::pixelsToTwips(area->widget()->height());
-    bar->setMaximum(pixelsFromTwips(scrollMaximum(contentTwips, frameTwips)));
-    bar->setPageStep(pixelsFromTwips(frameTwips * 0.8));
-    bar->setSingleStep(pixelsFromTwips(frameTwips * 0.08));
+    const int maximum = pixelsFromTwips(scrollMaximum(contentTwips, frameTwips));
+    const int page = pixelsFromTwips(frameTwips * 0.8);
+    const int single = pixelsFromTwips(frameTwips * 0.08);
+    const auto size = [bar, maximum, page, single] {
+        bar->setRange(0, maximum);
+        bar->setPageStep(page);
+        bar->setSingleStep(single);
+    };
+    size();
+    // The scroll area sizes its bar again (range, then page step) whenever the panel is
+    // resized; the bar keeps the sizes set here.
+    keepSizes_ = QObject::connect(bar, &QScrollBar::rangeChanged, bar,
+                                  [bar, maximum, size](int min, int max) {
+                                      if (min == 0 && max == maximum)
+                                          return;
+                                      bar->setRange(0, maximum);
+                                      QTimer::singleShot(0, bar, size);
+                                  });
 }
 
 void FrameControler::SetScroll() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QPointer>
 
 class QScrollArea;
@@ -14,9 +15,15 @@ namespace session {
 // form installed with setVerticalScrollBar). Geometry is reckoned in twips.
 class FrameControler {
 public:
+    FrameControler() = default;
+    ~FrameControler();
+    FrameControler(const FrameControler&) = delete;
+    FrameControler& operator=(const FrameControler&) = delete;
+
     // Remembers the form and sizes the scroll bar: its maximum from the two heights, a large
     // change of 0.8 and a small change of 0.08 of the viewport's height. Called from the
-    // screen's load.
+    // screen's load. The bar keeps these sizes: a later change of the panel's height (a screen
+    // that hides rows at opening) does not move them.
     void setFForm(QWidget* form);
     QWidget* FForm() const { return form_; }
 
@@ -29,6 +36,7 @@ private:
     QScrollBar* scrollBar() const;
 
     QPointer<QWidget> form_;
+    QMetaObject::Connection keepSizes_;
 };
 
 } // namespace session

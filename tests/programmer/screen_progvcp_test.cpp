@@ -579,14 +579,9 @@ TEST_F(VcpScreen, FieldLabelsShowTheirHelpUnderThePointer) {
 }
 
 // PgDn goes a page further below each control's threshold, otherwise to its own stop; PgUp
-// a page back, or to the top from 1000 and less.
+// a page back, or to the top from 1000 and less. The bar keeps the maximum of the full panel
+// at every step, also where the panel is shorter, so every stop is reached.
 TEST_F(VcpScreen, PagingStopsByControl) {
-    setStep(69);
-    ProgVCP* screen = open();
-    ASSERT_NE(screen, nullptr);
-    QScrollBar* bar = screen->findChild<QScrollBar*>("VScroll1");
-    ASSERT_NE(bar, nullptr);
-    EXPECT_NEAR(platform::pixelsToTwips(bar->maximum()), 6600, 15);
     struct Case {
         const char* control;
         int from;
@@ -603,16 +598,28 @@ TEST_F(VcpScreen, PagingStopsByControl) {
         {"cmdCancel", 3000, Qt::Key_PageUp, 2000},
         {"VScroll1", 900, Qt::Key_PageUp, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.control) + " from " + std::to_string(c.from));
-        auto* control = screen->findChild<QWidget*>(c.control);
-        ASSERT_NE(control, nullptr);
-        control->setFocus();
-        bar->setValue(platform::twipsToPixels(c.from));
-        QTest::keyClick(control, c.key);
-        EXPECT_NEAR(platform::pixelsToTwips(bar->value()), c.to, 30);
+    for (const int step : {64, 69}) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        setStep(step);
+        ProgVCP* screen = open();
+        ASSERT_NE(screen, nullptr);
+        QScrollBar* bar = screen->findChild<QScrollBar*>("VScroll1");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NEAR(platform::pixelsToTwips(bar->maximum()), 6600, 15);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.control) + " from " + std::to_string(c.from));
+            auto* control = screen->findChild<QWidget*>(c.control);
+            ASSERT_NE(control, nullptr);
+            control->setFocus();
+            bar->setValue(platform::twipsToPixels(c.from));
+            QTest::keyClick(control, c.key);
+            EXPECT_NEAR(platform::pixelsToTwips(bar->value()), c.to, 30);
+            EXPECT_EQ(screen->PictureContent()->y(), -bar->value());
+        }
+        cancel(screen);
+        program.reset();
+        freshMsgBoxes();
     }
-    cancel(screen);
 }
 
 TEST_F(VcpScreen, PanelHeightByStep) {

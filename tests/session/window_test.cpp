@@ -86,6 +86,29 @@ TEST(FrameControlerTest, SizesTheScrollBarFromTheTwoHeights) {
     EXPECT_EQ(f.bar()->singleStep(), std::lround(view * 0.08));
 }
 
+// A screen that shortens its panel after the load (rows hidden at opening) keeps the bar as
+// the load sized it, and the panel still follows the bar to its end.
+TEST(FrameControlerTest, BarKeepsItsSizesWhenThePanelIsResized) {
+    ScrollingForm f;
+    FrameControler fc;
+    fc.setFForm(&f.form);
+    const int maximum = f.bar()->maximum();
+    const int page = f.bar()->pageStep();
+    const int single = f.bar()->singleStep();
+    for (const int height : {450, 800}) {
+        SCOPED_TRACE(height);
+        f.content->resize(f.content->width(), height);
+        QApplication::processEvents();
+        EXPECT_EQ(f.bar()->minimum(), 0);
+        EXPECT_EQ(f.bar()->maximum(), maximum);
+        EXPECT_EQ(f.bar()->pageStep(), page);
+        EXPECT_EQ(f.bar()->singleStep(), single);
+        f.bar()->setValue(maximum);
+        EXPECT_EQ(f.content->y(), -maximum);
+        f.bar()->setValue(0);
+    }
+}
+
 TEST(FrameControlerTest, KeepsTheFocusedFieldInView) {
     ScrollingForm f;
     FrameControler fc;
