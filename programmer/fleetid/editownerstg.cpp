@@ -33,6 +33,8 @@ FrameLayout EditOwnerStg::frameLayout(int step) {
     layout.saveTitle = "Owner Storage";
     layout.dataType = step == 43 || step == 52 ? FleetDataType : VehicleDataType;
     layout.cancelHelp = "Return to Main Menu";
+    // Esc in the text or on Save / Exit moves the focus to Cancel; on Cancel it leaves.
+    layout.escape = EscapeRule::FocusesCancel;
     return layout;
 }
 

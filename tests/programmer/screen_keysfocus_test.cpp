@@ -5,6 +5,7 @@
 
 #include "drivectl/throttle.h"
 #include "fleet/fltdisp.h"
+#include "fleetid/editownerstg.h"
 #include "fleetid/progvcp.h"
 #include "ptocustom/ptocustomscreen.h"
 #include "ptostd/ptostd.h"
@@ -113,6 +114,7 @@ struct EscapeCase {
     const char* screen;
     std::function<qwl3::ParameterScreenFrame*(TabOrder&)> open;
     bool movesFocus;
+    const char* field = nullptr; // a field where Esc is pressed before Save/Exit
 };
 
 class Escape : public TabOrder, public ::testing::WithParamInterface<EscapeCase> {};
@@ -123,6 +125,16 @@ TEST_P(Escape, OnSaveExitAndOnCancel) {
     ASSERT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
     QPointer<QWidget> watch(screen);
     screen->activateWindow();
+    if (const char* name = GetParam().field) {
+        SCOPED_TRACE(name);
+        auto* field = screen->findChild<QWidget*>(name);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_FALSE(watch.isNull());
+        EXPECT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
+        EXPECT_EQ(screen->focusWidget(), screen->cmdCancel());
+    }
     screen->cmdSaveExit()->setFocus();
     QTest::keyClick(screen->cmdSaveExit(), Qt::Key_Escape);
     if (GetParam().movesFocus) {
@@ -152,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          "CmdProgVehicle");
                                  },
                                  true},
+                      EscapeCase{"EditOwnerStg",
+                                 [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
+                                     return t.fromMainMenu<qwl3::fleetid::EditOwnerStg>(
+                                         "CmdEditOwner");
+                                 },
+                                 true, "Text6"},
                       EscapeCase{"PTOStd",
                                  [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
                                      return t.fromVehicleMenu<qwl3::PTOStd>("cmdPTOSet2");
