@@ -4,6 +4,7 @@
 #include "tables/featurecontroldata.h"
 
 #include "forms/msgbox.h"
+#include "forms/tabchain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -249,6 +251,15 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
     : ParameterScreenFrame(mainWindow, menu, frameLayout(pair)), pair_(pair) {
     setObjectName(QString::fromUtf8(pair.screenName));
     buildControls(controlTable(pair));
+    // Tab runs through the controls as the table lists them (the enable boxes, then one PTO
+    // after the other), then Save/Exit, Cancel and the scroll bar.
+    std::vector<QWidget*> order;
+    for (const ControlSpec& spec : controlTable(pair)) {
+        if (spec.kind == CheckBox || spec.kind == NumberBox || spec.kind == ComboBox)
+            order.push_back(control<QWidget>(spec.name));
+    }
+    order.insert(order.end(), {cmdSaveExit(), cmdCancel(), VScroll1()});
+    platform::setTabChain(order);
 
     // The lists are filled as the screen loads, on Ignore or with nothing selected as the pair
     // has it; the rule is muted meanwhile.

@@ -131,9 +131,10 @@ ParameterScreenFrame::ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, F
         pictureFrame_->setVerticalScrollBar(vscroll_);
         vscroll_->setObjectName("VScroll1");
         // The bar and the panel take the focus, so that their keys (F9, Esc, PgUp, PgDn) can
-        // be used.
+        // be used; Tab stops at the bar, never at the bare panel or its viewport.
         vscroll_->setFocusPolicy(Qt::StrongFocus);
         pictureContent_->setFocusPolicy(Qt::ClickFocus);
+        pictureFrame_->setFocusPolicy(Qt::ClickFocus);
         heading_ = new QLabel(layout_.heading, pictureContent_);
         platform::setGeometryTwips(heading_, PanelHeadingLeft, 0, panelHeadingWidth(p), 255);
         clearsHelp(pictureFrame_);

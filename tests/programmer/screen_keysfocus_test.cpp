@@ -46,25 +46,28 @@ public:
     // The screen of a vehicle menu button, or of a main menu button.
     template <class T> T* fromVehicleMenu(const char* button) { return openScreen<T>(button); }
     template <class T> T* fromMainMenu(const char* button) { return openFromMainMenu<T>(button); }
-
-protected:
-    // Runs of tab stops the screen gives, each without another stop inside it and each after
-    // the one before.
-    void expectRuns(QWidget* screen, const std::vector<std::vector<QString>>& runs) {
-        const std::vector<QString> stops = tabStops(screen);
-        QStringList shown;
-        for (const QString& s : stops)
-            shown << s;
-        SCOPED_TRACE(shown.join(' ').toStdString());
-        std::ptrdiff_t previous = -1;
-        for (const auto& run : runs) {
-            const std::ptrdiff_t at = runAt(stops, run);
-            EXPECT_GE(at, 0) << run.front().toStdString() << " .. " << run.back().toStdString();
-            EXPECT_GT(at, previous) << run.front().toStdString();
-            previous = at;
-        }
+    // The fleet display with its incentive controls shown.
+    qwl3::FltDisp* fleetDisplay() {
+        QWidget* hub = nullptr;
+        setVecuId("7QZ369A01");
+        return openAsTheFleetMenuDoes<qwl3::FltDisp>(hub, {});
     }
 };
+
+// Names with numbers: {"SwitchCom", {0, 76}} gives SwitchCom0, SwitchCom76.
+std::vector<QString> numbered(const char* stem, std::initializer_list<int> indexes) {
+    std::vector<QString> names;
+    for (const int i : indexes)
+        names.push_back(stem + QString::number(i));
+    return names;
+}
+
+std::vector<QString> joined(std::initializer_list<std::vector<QString>> parts) {
+    std::vector<QString> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 std::vector<QString> ptoStdOrder() {
     // Per PTO: single speed, park brake, min and max set speed, max road speed, engine speed
@@ -86,26 +89,114 @@ std::vector<QString> ptoStdOrder() {
     return order;
 }
 
-TEST_F(TabOrder, PtoSpeedControlGoesDownTheLeftColumnThenTheRight) {
+// The custom PTO screens: the enable boxes; per PTO its option boxes from Autoset down, its
+// value boxes from accel bump speed down and its requirement combos (engagement, dropout,
+// temporary dropout, each by its rows: park brake, service brake, clutch, the three other
+// PTOs, Control 1, Control 2); then the buttons and the scroll bar.
+std::vector<QString> ptoCust1Order() {
+    return joined({{"Check1", "Check2"},
+                   numbered("Cstmcheck", {0, 1, 2, 3}),
+                   numbered("CstmText", {0, 1, 2, 3, 4}),
+                   numbered("SwitchCom", {0, 76, 1, 4, 5, 6, 2, 3}),
+                   numbered("SwitchCom", {7, 77, 8, 11, 12, 13, 9, 10}),
+                   numbered("SwitchCom", {78, 79, 80, 14, 15, 16, 17, 18}),
+                   numbered("Cstmcheck", {7, 6, 5, 4}),
+                   numbered("CstmText", {9, 8, 7, 6, 5}),
+                   numbered("SwitchCom", {37, 81, 36, 33, 32, 31, 35, 34}),
+                   numbered("SwitchCom", {30, 82, 29, 26, 25, 24, 28, 27}),
+                   numbered("SwitchCom", {83, 84, 85, 23, 22, 21, 20, 19}),
+                   {"cmdSaveExit", "cmdCancel", "VScroll1"}});
+}
+
+std::vector<QString> ptoCust2Order() {
+    return joined({{"Check3", "Check4"},
+                   numbered("Cstmcheck", {11, 10, 9, 8}),
+                   numbered("CstmText", {14, 13, 12, 11, 10}),
+                   numbered("SwitchCom", {56, 86, 55, 52, 51, 50, 54, 53}),
+                   numbered("SwitchCom", {49, 87, 48, 45, 44, 43, 47, 46}),
+                   numbered("SwitchCom", {88, 89, 90, 42, 41, 40, 39, 38}),
+                   numbered("Cstmcheck", {15, 14, 13, 12}),
+                   numbered("CstmText", {19, 18, 17, 16, 15}),
+                   numbered("SwitchCom", {75, 91, 74, 71, 70, 69, 73, 72}),
+                   numbered("SwitchCom", {68, 92, 67, 64, 63, 62, 66, 65}),
+                   numbered("SwitchCom", {93, 94, 95, 61, 60, 59, 58, 57}),
+                   {"cmdSaveExit", "cmdCancel", "VScroll1"}});
+}
+
+// One screen's tab order: runs of stops, each without another stop inside it and each after
+// the one before, counted round the chain from the first run's first stop. With wholeChain
+// the runs are every stop there is, so that Tab from the last goes back to the first.
+struct TabCase {
+    const char* screen;
+    std::function<QWidget*(TabOrder&)> open;
+    std::vector<std::vector<QString>> runs;
+    bool wholeChain = false;
+};
+
+class TabOrders : public TabOrder, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(TabOrders, FollowTheScreensOrder) {
+    QWidget* screen = GetParam().open(*this);
+    ASSERT_NE(screen, nullptr);
+    const auto& runs = GetParam().runs;
+    std::vector<QString> stops = tabStops(screen);
+    const auto first = std::find(stops.begin(), stops.end(), runs.front().front());
+    ASSERT_NE(first, stops.end()) << runs.front().front().toStdString();
+    std::rotate(stops.begin(), first, stops.end());
+    QStringList shown;
+    for (const QString& s : stops)
+        shown << s;
+    SCOPED_TRACE(shown.join(' ').toStdString());
+    std::ptrdiff_t previous = -1;
+    for (const auto& run : runs) {
+        const std::ptrdiff_t at = runAt(stops, run);
+        EXPECT_GE(at, 0) << run.front().toStdString() << " .. " << run.back().toStdString();
+        EXPECT_GT(at, previous) << run.front().toStdString();
+        previous = at;
+    }
+    if (GetParam().wholeChain) {
+        std::vector<QString> all;
+        for (const auto& run : runs)
+            all.insert(all.end(), run.begin(), run.end());
+        EXPECT_EQ(stops, all);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TabOrders,
+    ::testing::Values(TabCase{"PTOStd",
+                              [](TabOrder& t) -> QWidget* {
+                                  return t.fromVehicleMenu<qwl3::PTOStd>("cmdPTOSet2");
+                              },
+                              {ptoStdOrder()}},
+                      TabCase{"FltDisp",
+                              [](TabOrder& t) -> QWidget* { return t.fleetDisplay(); },
+                              {{"Text1", "Combo4", "Combo6", "Combo7", "Combo10"},
+                               {"Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8",
+                                "Text9", "cboParam1", "cboParam2", "Text10", "Text11"},
+                               {"cboDrvInc", "txtIncHys", "txtPenFE", "txtPenThld", "txtSample"}}},
+                      TabCase{"PTOCust1",
+                              [](TabOrder& t) -> QWidget* {
+                                  return t.fromVehicleMenu<qwl3::PtoCustomScreen>("cmdPTOSet");
+                              },
+                              {ptoCust1Order()},
+                              true},
+                      TabCase{"PTOCust2",
+                              [](TabOrder& t) -> QWidget* {
+                                  return t.fromVehicleMenu<qwl3::PtoCustomScreen>("cmdPTOSet3");
+                              },
+                              {ptoCust2Order()},
+                              true}),
+    [](const auto& info) { return std::string(info.param.screen); });
+
+// Tab from PTO 1's road speed limit goes to PTO 3's single speed box.
+TEST_F(TabOrder, PtoSpeedControlTabFromPto1GoesToPto3) {
     auto* screen = openScreen<qwl3::PTOStd>("cmdPTOSet2");
     ASSERT_NE(screen, nullptr);
-    expectRuns(screen, {ptoStdOrder()});
-    // Tab from PTO 1's road speed limit goes to PTO 3's single speed box.
     auto* road1 = screen->findChild<QWidget*>("txtPTO1RoadSpdLimit");
     road1->setFocus();
     QTest::keyClick(road1, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), screen->findChild<QWidget*>("Check6"));
-}
-
-TEST_F(TabOrder, FleetDisplayRunsTheTripListsAndTheParameterRows) {
-    QWidget* hub = nullptr;
-    setVecuId("7QZ369A01"); // the incentive controls shown
-    auto* screen = openAsTheFleetMenuDoes<qwl3::FltDisp>(hub, {});
-    ASSERT_NE(screen, nullptr);
-    expectRuns(screen, {{"Text1", "Combo4", "Combo6", "Combo7", "Combo10"},
-                        {"Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8", "Text9",
-                         "cboParam1", "cboParam2", "Text10", "Text11"},
-                        {"cboDrvInc", "txtIncHys", "txtPenFE", "txtPenThld", "txtSample"}});
 }
 
 // Esc: on the screens whose controls handle the key themselves it moves the focus to Cancel
