@@ -4,6 +4,7 @@
 #include "fleetid_fixture.h"
 
 #include "drivectl/throttle.h"
+#include "engine/cdeecu.h"
 #include "fleet/fltdisp.h"
 #include "fleetid/editownerstg.h"
 #include "fleetid/progvcp.h"
@@ -45,7 +46,9 @@ class TabOrder : public MainMenuScreen {
 public:
     // The screen of a vehicle menu button, or of a main menu button.
     template <class T> T* fromVehicleMenu(const char* button) { return openScreen<T>(button); }
-    template <class T> T* fromMainMenu(const char* button) { return openFromMainMenu<T>(button); }
+    template <class T> T* fromMainMenu(const char* button, const char* password = "SIMVEH") {
+        return openFromMainMenu<T>(button, password);
+    }
     // The fleet display with its incentive controls shown.
     qwl3::FltDisp* fleetDisplay() {
         QWidget* hub = nullptr;
@@ -186,7 +189,38 @@ INSTANTIATE_TEST_SUITE_P(
                                   return t.fromVehicleMenu<qwl3::PtoCustomScreen>("cmdPTOSet3");
                               },
                               {ptoCust2Order()},
-                              true}),
+                              true},
+                      TabCase{"CDEECU",
+                              [](TabOrder& t) -> QWidget* {
+                                  return t.fromMainMenu<qwl3::engine::CDEECU>("CmdEngineECU",
+                                                                              "SIMENG");
+                              },
+                              {{"Text1",
+                                "Text2",
+                                "Text3",
+                                "Text4",
+                                "Check11",
+                                "Text5",
+                                "Check12",
+                                "Check1",
+                                "optSmartFan0",
+                                "optSmartFan1",
+                                "optSmartFan2",
+                                "Check10",
+                                "Check2",
+                                "Text6",
+                                "Check3",
+                                "Check4",
+                                "Check5",
+                                "Check6",
+                                "chkGibBrakeInstalled",
+                                "Check7",
+                                "Check8",
+                                "chkAirCondInstalled",
+                                "cmdFuelCalibration",
+                                "cmdSaveExit",
+                                "cmdCancel",
+                                "Text7"}}}),
     [](const auto& info) { return std::string(info.param.screen); });
 
 // Tab from PTO 1's road speed limit goes to PTO 3's single speed box.
