@@ -282,13 +282,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
                                      return t.fromVehicleMenu<qwl3::PtoCustomScreen>("cmdPTOSet");
                                  },
-                                 true},
+                                 true, "SwitchCom0"},
                       EscapeCase{"ProgVCP",
                                  [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
                                      return t.fromMainMenu<qwl3::fleetid::ProgVCP>(
                                          "CmdProgVehicle");
                                  },
-                                 true},
+                                 true, "Text1"},
                       EscapeCase{"EditOwnerStg",
                                  [](TabOrder& t) -> qwl3::ParameterScreenFrame* {
                                      return t.fromMainMenu<qwl3::fleetid::EditOwnerStg>(
