@@ -328,6 +328,20 @@ constexpr const tables::Parameter* ThrottleStandardWriteOrder[] = {
 // Option bits that leave Hold minimum speed undecodable (and off).
 constexpr std::uint16_t HoldExcluding =
     OptionBit::Autoset | OptionBit::JumpToMinimum | OptionBit::SingleSpeedControl;
+// The option bits of the custom boxes other than Hold minimum speed.
+constexpr std::uint16_t OptionBoxBits = OptionBit::DropoutAboveMax | OptionBit::SingleSpeedControl |
+                                        OptionBit::Autoset | OptionBit::JumpToMinimum;
+
+// The option word custom mode writes from the options chosen (the box bits, and the hold
+// minimum off bit): every other bit is decided here, and the hold minimum off bit is cleared
+// when an option that excludes holding the minimum speed is on.
+std::uint16_t customOptionWord(std::uint16_t chosen) {
+    auto option = static_cast<std::uint16_t>(OptionBit::Custom | OptionBit::Fixed0040 |
+                                             (chosen & OptionBoxBits));
+    if (!(option & HoldExcluding))
+        option |= chosen & OptionBit::HoldMinimumOff;
+    return option;
+}
 
 } // namespace
 
@@ -438,15 +452,18 @@ std::optional<std::uint16_t> Throttle::wordToWrite(const tables::Parameter& p) c
                 return std::nullopt;
             return dc::toArray(dc::HandThrottleStandardWords)[k];
         }
+        // Custom mode writes the option word and the engagement words on every save: options
+        // left as read keep their bits as read, the bits no box shows are written as the rule
+        // decides them.
         if (k == 0) {
             if (!changed({customBox_, autosetBox_, jumpToMinimumBox_, singleSpeedBox_,
                           holdMinimumBox_, dropoutAboveMaxBox_}))
-                return std::nullopt;
+                return customOptionWord(readControlWords().option);
             return customOption();
         }
         // Rows 1-6: the mask and the state of engagement, dropout, temporary dropout.
         const auto group = static_cast<Group>((k - 1) / 2);
-        if (!changedAny(groupControls(group)))
+        if (group != Group::Engagement && !changedAny(groupControls(group)))
             return std::nullopt;
         const dc::RequirementWords words = customGroup(group);
         return k % 2 == 1 ? words.mask : words.state;
@@ -787,28 +804,32 @@ std::vector<const QWidget*> Throttle::groupControls(Group group) const {
 }
 
 std::uint16_t Throttle::customOption() const {
-    // Every bit is decided here.
-    std::uint16_t option = OptionBit::Custom | OptionBit::Fixed0040;
+    std::uint16_t chosen = 0;
     if (dropoutAboveMaxBox_->isChecked())
-        option |= OptionBit::DropoutAboveMax;
+        chosen |= OptionBit::DropoutAboveMax;
     if (singleSpeedBox_->isChecked())
-        option |= OptionBit::SingleSpeedControl;
+        chosen |= OptionBit::SingleSpeedControl;
     if (autosetBox_->isChecked())
-        option |= OptionBit::Autoset;
+        chosen |= OptionBit::Autoset;
     if (jumpToMinimumBox_->isChecked())
-        option |= OptionBit::JumpToMinimum;
-    if (!(option & HoldExcluding) && !holdMinimumBox_->isChecked())
-        option |= OptionBit::HoldMinimumOff;
-    return option;
+        chosen |= OptionBit::JumpToMinimum;
+    if (!holdMinimumBox_->isChecked())
+        chosen |= OptionBit::HoldMinimumOff;
+    return customOptionWord(chosen);
 }
 
 dc::RequirementWords Throttle::customGroup(Group group) const {
     dc::RequirementWords words = readControlWords().group(group);
-    for (const RequirementCombo& c : combos_) {
-        // An unassigned Control's bits keep the values read.
-        if (c.group == group && rowUsable(c.input))
-            words = dc::encodeRequirement(words, c.input, c.combo->currentIndex());
+    // Requirements left as read keep their bits as read, a state bit without its mask bit
+    // included.
+    if (changedAny(groupControls(group))) {
+        for (const RequirementCombo& c : combos_) {
+            // An unassigned Control's bits keep the values read.
+            if (c.group == group && rowUsable(c.input))
+                words = dc::encodeRequirement(words, c.input, c.combo->currentIndex());
+        }
     }
+    // The PTO bits of the engagement words are cleared on every custom save.
     if (group == Group::Engagement) {
         words.mask &= static_cast<std::uint16_t>(~Input::Ptos);
         words.state &= static_cast<std::uint16_t>(~Input::Ptos);

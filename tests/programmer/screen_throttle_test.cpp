@@ -52,6 +52,13 @@ Words customSpeeds() {
             {76, 200},    {92, 5 * 412}, {108, 2100 * 8}, {110, 0x4444}};
 }
 
+// The control words as a custom save leaves them: the engagement words without their PTO bits.
+Words engagementPtoBitsCleared(Words words) {
+    for (const int offset : {30, 46})
+        words[offset] &= ~0x00F0;
+    return words;
+}
+
 class ThrottleScreen : public ScreenTruck {
 protected:
     void SetUp() override {
@@ -288,15 +295,17 @@ TEST_F(ThrottleScreen, SavesStandardModeWordsInOrder) {
     EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
 }
 
-// Words the technician did not change go back as read, whatever the screen shows of them.
-TEST_F(ThrottleScreen, AnUnchangedSaveLeavesTheTablesByteIdentical) {
+// Words the technician did not change go back as read, whatever the screen shows of them; a
+// custom save writes only the bits no box shows as its rule decides them.
+TEST_F(ThrottleScreen, AnUnchangedSaveLeavesTheTablesAsReadButTheFixedBits) {
     struct Case {
         Words control;
         Words speeds;
         std::size_t writes;
+        Words fixed; // the control words as the save writes them
     };
     const Case cases[] = {
-        // Custom: autoset and dropout above max (autoset shown off), unedited option bits,
+        // Custom: autoset and dropout above max (autoset shown off), option bits no box shows,
         // fractional speeds shown rounded, a state bit alone, PTO bits in the engagement
         // words, Control 2 not assigned.
         {{{14, 0x80B9},
@@ -312,7 +321,8 @@ TEST_F(ThrottleScreen, AnUnchangedSaveLeavesTheTablesByteIdentical) {
           {158, 4001},
           {164, 0x0100}},
          {{12, 161}, {28, 400}, {44, 163}, {60, 0}, {76, 200}, {92, 8192}, {108, 16799}},
-         17},
+         17,
+         {{14, 0x8051}, {30, 0x0002}, {46, 0x0001}}},
         // Standard: words that are not the standard words, custom fields out of their ranges
         // (corrected on the screen, not written in this mode).
         {{{14, 0x0001},
@@ -325,12 +335,16 @@ TEST_F(ThrottleScreen, AnUnchangedSaveLeavesTheTablesByteIdentical) {
           {142, 8000},
           {158, 3}},
          {{12, 250}, {28, 1}, {44, 3}, {76, 0}, {92, 1}, {108, 16000}},
-         16},
+         16,
+         {}},
     };
     for (const Case& c : cases) {
         setControl(c.control);
         setSpeeds(c.speeds);
-        const Bytes control = ram(ControlTableNumber);
+        Words written = c.control;
+        for (const auto& [offset, word] : c.fixed)
+            written[offset] = word;
+        const Bytes control = wordImage(ControlTableSize, written);
         const Bytes speeds = ram(SpeedTableNumber);
         qwl3::Throttle* screen = openThrottle();
         ASSERT_NE(screen, nullptr);
@@ -338,14 +352,60 @@ TEST_F(ThrottleScreen, AnUnchangedSaveLeavesTheTablesByteIdentical) {
         save(screen);
         EXPECT_EQ(writes().size(), c.writes);
         EXPECT_EQ(ram(ControlTableNumber), control);
+        EXPECT_EQ(eeprom(ControlTableNumber), control);
         EXPECT_EQ(ram(SpeedTableNumber), speeds);
+        freshMsgBoxes();
+    }
+}
+
+// An untouched custom save writes the option word's bits that no box shows and the engagement
+// words' PTO bits as the save's rule decides them, on every save; the options and requirements
+// the boxes and lists show, the dropout words' PTO bits and every other byte go back as read.
+TEST_F(ThrottleScreen, AnUnchangedCustomSaveWritesTheFixedBits) {
+    struct Case {
+        const char* what;
+        int option;
+        int written; // the option word the save writes
+    };
+    const Case cases[] = {
+        {"bits 0x0008, 0x0020, 0x0080 set; autoset and dropout above max", 0x80B9, 0x8051},
+        {"bits 0x0200 to 0x4000 set, 0x0040 clear; hold minimum off", 0xFE02, 0x8042},
+        {"hold minimum on, 0x0040 clear", 0x8000, 0x8040},
+        {"hold minimum off stored with jump to minimum and single speed control", 0x8106, 0x8144},
+        {"hold minimum off stored with autoset", 0x8052, 0x8050},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words control = customControl();
+        control[14] = c.option;
+        control[30] = 0x00F2; // PTO bits in the engagement words
+        control[46] = 0x00A0;
+        control[62] = 0x00FA; // and in the dropout words (kept)
+        control[78] = 0x0058;
+        control[94] = 0x0030;
+        control[110] = 0x0010;
+        setControl(control);
+        Words written = control;
+        written[14] = c.written;
+        written[30] = 0x0002;
+        written[46] = 0x0000;
+        const Bytes speeds = ram(SpeedTableNumber);
+        qwl3::Throttle* screen = openThrottle();
+        ASSERT_NE(screen, nullptr);
+        truck().clearReceived();
+        save(screen);
+        EXPECT_EQ(writes().size(), 17u);
+        EXPECT_EQ(ram(ControlTableNumber), wordImage(ControlTableSize, written));
+        EXPECT_EQ(eeprom(ControlTableNumber), wordImage(ControlTableSize, written));
+        EXPECT_EQ(ram(SpeedTableNumber), speeds);
+        EXPECT_EQ(eeprom(SpeedTableNumber), speeds);
         freshMsgBoxes();
     }
 }
 
 // Words outside what the field rules allow go back as read while their fields are untouched:
 // holds of 0.5 and 4.5 rpm (the rule zeroes 1 to 4 rpm only) and ramp rates outside 50 to
-// 2000 rpm/sec, in both modes.
+// 2000 rpm/sec, in both modes (custom mode clears the engagement words' PTO bits).
 TEST_F(ThrottleScreen, AnUnchangedSaveKeepsWordsOutsideTheFieldRules) {
     struct Case {
         const char* what;
@@ -367,7 +427,8 @@ TEST_F(ThrottleScreen, AnUnchangedSaveKeepsWordsOutsideTheFieldRules) {
         speeds[92] = 5 * 412;
         speeds[108] = 2100 * 8;
         setSpeeds(speeds);
-        const Bytes controlRam = ram(ControlTableNumber);
+        const Bytes controlRam = wordImage(
+            ControlTableSize, c.option & 0x8000 ? engagementPtoBitsCleared(control) : control);
         const Bytes speedRam = ram(SpeedTableNumber);
         qwl3::Throttle* screen = openThrottle();
         ASSERT_NE(screen, nullptr);
@@ -454,7 +515,8 @@ TEST_F(ThrottleScreen, CustomChecksStopTheSave) {
             asStored[14] = 0x8050; // autoset stored
         }
         setControl(asStored, {{165, static_cast<std::uint8_t>(c.byte165)}});
-        const Bytes stored = ram(ControlTableNumber);
+        const Bytes stored = wordImage(ControlTableSize, engagementPtoBitsCleared(asStored),
+                                       {{165, static_cast<std::uint8_t>(c.byte165)}});
         screen = openThrottle();
         ASSERT_NE(screen, nullptr);
         save(screen);

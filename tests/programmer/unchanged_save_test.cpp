@@ -141,16 +141,24 @@ struct FixedBytes {
     int offset;
     Bytes value;
     const char* why;
-    int whenWordAbove = -1;        // written only over a word read above this; -1: always
-    const char* truck = nullptr;   // only on this truck; null: on every truck
-    std::uint8_t mask = 0xFF;      // the bits of each byte that are fixed
-    int belowStep = 0;             // only below this software step; 0: at every step
-    std::optional<HeldBit> when{}; // only while the truck held this bit so; none: always
+    int whenWordAbove = -1;            // written only over a word read above this; -1: always
+    const char* truck = nullptr;       // only on this truck; null: on every truck
+    std::uint8_t mask = 0xFF;          // the bits of each byte that are fixed
+    int belowStep = 0;                 // only below this software step; 0: at every step
+    std::optional<HeldBit> when{};     // only while the truck held this bit so; none: always
+    std::optional<HeldBit> alsoWhen{}; // and this one; none: `when` alone
 };
 
 // The driveshaft PTO 2 option: general feature byte (customer data 238:2) bit 0x04.
 constexpr HeldBit DriveshaftPto2On{238, 2, 0x04, true};
 constexpr HeldBit DriveshaftPto2Off{238, 2, 0x04, false};
+// The hand throttle's option word (feature control data 240:14): custom mode (0x8000) and the
+// options that exclude holding the minimum speed (autoset 0x0010, single speed control 0x0004,
+// jump to minimum speed 0x0100).
+constexpr HeldBit HandThrottleCustom{240, 15, 0x80, true};
+constexpr HeldBit HandThrottleAutoset{240, 14, 0x10, true};
+constexpr HeldBit HandThrottleSingleSpeed{240, 14, 0x04, true};
+constexpr HeldBit HandThrottleJumpToMinimum{240, 15, 0x01, true};
 // clang-format off
 const std::vector<FixedBytes> FixedValues{
     {"ProgVCP", 142, 236, 23, {0x20}, "the block's filler bytes are written as blanks"},
@@ -194,6 +202,27 @@ const std::vector<FixedBytes> FixedValues{
     {"Vocation", 142, 240, 70, {0x0A, 0x00},
      "driveshaft PTO 2 option set: PTO 2's dropout state is written as the driveshaft pattern",
      -1, nullptr, 0xFF, 0, DriveshaftPto2On},
+    {"Throttle", 142, 240, 14, {0x40},
+     "custom mode decides every bit of the option word: 0x0040 set, 0x0008, 0x0020 and 0x0080 "
+     "clear", -1, nullptr, 0xE8, 0, HandThrottleCustom},
+    {"Throttle", 142, 240, 15, {0x00},
+     "custom mode decides every bit of the option word: 0x0200 to 0x4000 clear",
+     -1, nullptr, 0x7E, 0, HandThrottleCustom},
+    {"Throttle", 142, 240, 14, {0x00},
+     "custom mode: the hold minimum off bit (0x0002) is clear while autoset is on",
+     -1, nullptr, 0x02, 0, HandThrottleCustom, HandThrottleAutoset},
+    {"Throttle", 142, 240, 14, {0x00},
+     "custom mode: the hold minimum off bit (0x0002) is clear while single speed control is on",
+     -1, nullptr, 0x02, 0, HandThrottleCustom, HandThrottleSingleSpeed},
+    {"Throttle", 142, 240, 14, {0x00},
+     "custom mode: the hold minimum off bit (0x0002) is clear while jump to minimum speed is on",
+     -1, nullptr, 0x02, 0, HandThrottleCustom, HandThrottleJumpToMinimum},
+    {"Throttle", 142, 240, 30, {0x00},
+     "custom mode clears the PTO bits (0x0010-0x0080) of the engagement mask",
+     -1, nullptr, 0xF0, 0, HandThrottleCustom},
+    {"Throttle", 142, 240, 46, {0x00},
+     "custom mode clears the PTO bits (0x0010-0x0080) of the engagement state",
+     -1, nullptr, 0xF0, 0, HandThrottleCustom},
 };
 // clang-format on
 
@@ -355,14 +384,20 @@ protected:
             const auto table = f.mid == 128 ? std::optional<int>(f.entry) : tableOf(f.mid, f.entry);
             if (!table)
                 continue;
-            const auto heldTable = f.when ? tableOf(142, f.when->entry) : std::nullopt;
-            if (f.when && !heldTable)
-                continue;
+            // Each condition through the table its entry names; a condition whose table the
+            // truck lacks never holds.
+            const auto held = [this](const std::map<std::pair<int, int>, Bytes>& images,
+                                     const std::optional<HeldBit>& bit) {
+                if (!bit)
+                    return true;
+                const auto heldTable = tableOf(142, bit->entry);
+                return heldTable && holds(images, *heldTable, *bit);
+            };
             for (auto* images : {&before.ram, &before.eeprom}) {
                 const auto it = images->find({f.mid, *table});
                 if (it == images->end())
                     continue;
-                if (f.when && !holds(*images, *heldTable, *f.when))
+                if (!held(*images, f.when) || !held(*images, f.alsoWhen))
                     continue;
                 const auto at = static_cast<std::size_t>(f.offset);
                 if (f.whenWordAbove >= 0 &&
