@@ -5,17 +5,17 @@
 // opened from the program's main menu with the fleet data password, the technician clearing
 // the default truck's stored fault table when it is offered; the time runs from the screen
 // shown to its loading ended, and the screen is left with Cancel after each load.
+#include "bench_main.h"
 #include "exchange_figures.h"
-#include "paced_truck.h"
 #include "qwl3_pauses.h"
 #include "screen_fixture.h"
+#include "truck_run.h"
 
 #include "maintenance/mmonitor.h"
 
 #include "profile.h"
 #include "test_clock.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 
@@ -32,16 +32,13 @@ using qwl3::maintenance::MMonitor;
 constexpr double EngineIdentificationMs = 4 * 100;
 constexpr int PredictiveOilChangeEntry = 731; // read as a value, with the short pause
 
-class MonitorRun : public screentest::ScreenTruck {
+class MonitorRun : public benchsupport::TruckRun<screentest::ScreenTruck> {
 public:
-    void TestBody() override {}
-
     void start(benchsupport::Line line) {
-        SetUp();
-        sim::loadProfile(truck(), sim::defaultProfile());
-        truck().setBroadcastInterval(std::chrono::milliseconds(0));
-        if (line == benchsupport::Line::Paced)
-            paced_ = std::make_unique<benchsupport::PacedTruck>();
+        setUpRun(line, [this] {
+            sim::loadProfile(truck(), sim::defaultProfile());
+            truck().setBroadcastInterval(std::chrono::milliseconds(0));
+        });
         connectedShell();
         program = std::make_unique<qwl3::MDIForm1>();
         menu_ = program->mainMenu();
@@ -53,8 +50,7 @@ public:
 
     void stop() {
         program.reset();
-        TearDown();
-        paced_.reset();
+        tearDownRun();
     }
 
     struct Figures : benchsupport::ExchangeFigures {
@@ -98,7 +94,6 @@ public:
     }
 
 private:
-    std::unique_ptr<benchsupport::PacedTruck> paced_;
     qwl3::MainMenu* menu_ = nullptr;
 };
 
@@ -107,36 +102,17 @@ void maintenanceMonitorLoad(benchmark::State& state, benchsupport::Line line) {
     // The kernel's pauses and time-outs as the program has them, not the tests' fast clock.
     const testsupport::TestClock realTime(testsupport::RealTime);
     run.start(line);
-    MonitorRun::Figures last;
-    for (auto _ : state) {
-        last = run.load();
-        state.SetIterationTime(last.elapsedMs / 1000.0);
-        if (!last.loaded) {
-            state.SkipWithError("the maintenance monitor did not load");
-            break;
-        }
-    }
+    const MonitorRun::Figures last = benchsupport::timeEach(
+        state, [&run] { return run.load(); }, [](const auto& f) { return f.loaded; },
+        "the maintenance monitor did not load");
     run.stop();
     last.report(state);
 }
-BENCHMARK_CAPTURE(maintenanceMonitorLoad, adapter, benchsupport::Line::Adapter)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(maintenanceMonitorLoad, paced, benchsupport::Line::Paced)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int qtArgc = 1;
-    char name[] = "mmonitor_load_bench";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::benchMain(argc, argv, "mmonitor_load_bench", [](int, char**) {
+        benchsupport::registerOnEachLine("maintenanceMonitorLoad", maintenanceMonitorLoad, 2);
+    });
 }

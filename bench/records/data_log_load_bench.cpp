@@ -1,5 +1,6 @@
 // The vehicle data log's load against the simulated truck (step 79), with the load's 500 ms
 // before its first read.
+#include "bench_main.h"
 #include "log_load.h"
 
 #include "diagnostics/records/registerscreens.h"
@@ -26,17 +27,11 @@ void dataLogLoad(benchmark::State& state, benchsupport::Line line) {
     DataLogRun run;
     recordsbench::timeLoads(state, run, line, "the data log did not load");
 }
-BENCHMARK_CAPTURE(dataLogLoad, adapter, benchsupport::Line::Adapter)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(dataLogLoad, paced, benchsupport::Line::Paced)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return recordsbench::benchMain(argc, argv, "data_log_load_bench");
+    return benchsupport::benchMain(argc, argv, "data_log_load_bench", [](int, char**) {
+        benchsupport::registerOnEachLine("dataLogLoad", dataLogLoad, 2);
+    });
 }

@@ -6,14 +6,12 @@
 
 #include "exchange_figures.h"
 #include "paced_truck.h"
+#include "truck_run.h"
 #include "tvx3_fixture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include <chrono>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,25 +28,18 @@ struct Figures : benchsupport::ExchangeFigures {
 
 // The program against the simulated truck, through the simulated adapter or at the bus's speed
 // through the serial datalink interface; a bench gives the truck its data in prepare().
-class LoadRun : public tvx3test::Tvx3Truck {
+class LoadRun : public benchsupport::TruckRun<tvx3test::Tvx3Truck> {
 public:
     // screenName: the command that opens the screen, and the screen's name; loadPauseMs: the
     // screen's own pause before its first read.
     LoadRun(std::string screenName, double loadPauseMs)
         : screenName_(std::move(screenName)), loadPauseMs_(loadPauseMs) {}
 
-    void TestBody() override {}
     void start(benchsupport::Line line) {
-        SetUp();
-        prepare();
-        if (line == benchsupport::Line::Paced)
-            paced_ = std::make_unique<benchsupport::PacedTruck>();
+        setUpRun(line, [this] { prepare(); });
         started();
     }
-    void stop() {
-        TearDown();
-        paced_.reset();
-    }
+    void stop() { tearDownRun(); }
 
     Figures load() {
         truck().clearBusBytes();
@@ -83,7 +74,6 @@ protected:
 private:
     std::string screenName_;
     double loadPauseMs_;
-    std::unique_ptr<benchsupport::PacedTruck> paced_;
 };
 
 // Opens the screen each iteration at the program's own pace and reports the last run's
@@ -93,31 +83,12 @@ inline void timeLoads(benchmark::State& state, LoadRun& run, benchsupport::Line 
     run.start(line);
     // The kernel's pauses and time-outs as the program has them, not the tests' fast clock.
     const testsupport::TestClock realTime(testsupport::RealTime);
-    Figures last;
-    for (auto _ : state) {
-        last = run.load();
-        state.SetIterationTime(last.elapsedMs / 1000.0);
-        if (!last.shown) {
-            state.SkipWithError(notShown);
-            break;
-        }
-    }
+    const Figures last = benchsupport::timeEach(
+        state, [&run] { return run.load(); }, [](const Figures& f) { return f.shown; }, notShown);
     run.stop();
     last.report(state);
     state.counters["value_reads"] = last.valueReads;
     state.counters["table_reads"] = last.tableReads;
-}
-
-// main() of a bench program: the Qt application, then the benchmarks.
-inline int benchMain(int argc, char** argv, const char* programName) {
-    int qtArgc = 1;
-    std::string name = programName;
-    char* qtArgv[] = {name.data(), nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 } // namespace recordsbench

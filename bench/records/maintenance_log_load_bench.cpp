@@ -1,5 +1,6 @@
 // The maintenance data log's load against the simulated truck (step 36, the monitored sensors
 // on: every read the log makes).
+#include "bench_main.h"
 #include "log_load.h"
 
 #include "diagnostics/records/registerscreens.h"
@@ -26,17 +27,11 @@ void maintenanceLogLoad(benchmark::State& state, benchsupport::Line line) {
     MaintenanceLogRun run;
     recordsbench::timeLoads(state, run, line, "the maintenance log did not load");
 }
-BENCHMARK_CAPTURE(maintenanceLogLoad, adapter, benchsupport::Line::Adapter)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(maintenanceLogLoad, paced, benchsupport::Line::Paced)
-    ->UseManualTime()
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return recordsbench::benchMain(argc, argv, "maintenance_log_load_bench");
+    return benchsupport::benchMain(argc, argv, "maintenance_log_load_bench", [](int, char**) {
+        benchsupport::registerOnEachLine("maintenanceLogLoad", maintenanceLogLoad, 2);
+    });
 }

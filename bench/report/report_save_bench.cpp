@@ -2,11 +2,12 @@
 // the tests start from), through the simulated adapter and at the bus's speed, timed against
 // what the exchange needs (exchange_figures.h) with the kernel's pauses for the reads it sent
 // (qwl3_pauses.h).
+#include "bench_main.h"
 #include "exchange_figures.h"
 #include "on_dialog.h"
-#include "paced_truck.h"
 #include "qwl3_pauses.h"
 #include "screen_fixture.h"
+#include "truck_run.h"
 
 #include "report/registerscreens.h"
 #include "report/report.h"
@@ -16,7 +17,6 @@
 #include "forms/fonts.h"
 #include "test_clock.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QTemporaryDir>
 
@@ -36,13 +36,10 @@ using qwl3::report::Report;
 constexpr int GearRatioFaultEntry = 592; // read as a value, with the short pause
 
 // The report screen on the default truck, opened once with the view dialog cancelled.
-class SaveRun : public screentest::ScreenTruck {
+class SaveRun : public benchsupport::TruckRun<screentest::ScreenTruck> {
 public:
-    void TestBody() override {}
     void start(benchsupport::Line line) {
-        SetUp();
-        if (line == benchsupport::Line::Paced)
-            paced_ = std::make_unique<benchsupport::PacedTruck>();
+        setUpRun(line);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         connectedShell();
         menu = new qwl3::MainMenu(window.get());
@@ -60,8 +57,7 @@ public:
         if (screen_)
             screen_->CmdCancel()->click();
         shelltest::waitUntil([this] { return screen_.isNull(); });
-        TearDown();
-        paced_.reset();
+        tearDownRun();
     }
     bool ready() const { return !screen_.isNull() && screen_->ready(); }
 
@@ -97,7 +93,6 @@ private:
     }
 
     QPointer<Report> screen_;
-    std::unique_ptr<benchsupport::PacedTruck> paced_;
 };
 
 void selectAllSavedToFile(benchmark::State& state, benchsupport::Line line) {
@@ -112,16 +107,10 @@ void selectAllSavedToFile(benchmark::State& state, benchsupport::Line line) {
         return;
     }
     QTemporaryDir dir;
-    SaveRun::Figures last;
     int n = 0;
-    for (auto _ : state) {
-        last = run.saveAll(dir.filePath("report" + QString::number(n++)));
-        state.SetIterationTime(last.elapsedMs / 1000.0);
-        if (!last.written) {
-            state.SkipWithError("no report file was written");
-            break;
-        }
-    }
+    const SaveRun::Figures last = benchsupport::timeEach(
+        state, [&] { return run.saveAll(dir.filePath("report" + QString::number(n++))); },
+        [](const auto& f) { return f.written; }, "no report file was written");
     run.stop();
     last.report(state);
 }
@@ -129,24 +118,14 @@ void selectAllSavedToFile(benchmark::State& state, benchsupport::Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int qtArgc = 1;
-    char name[] = "report_save_bench";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    platform::installFormFonts();
-    // The test run's brief pass (a minimum time given) saves once; by hand it saves three times.
-    const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
-        return std::string_view(a).starts_with("--benchmark_min_time");
+    return benchsupport::benchMain(argc, argv, "report_save_bench", [](int argc, char** argv) {
+        platform::installFormFonts();
+        // The test run's brief pass (a minimum time given) saves once; by hand it saves three
+        // times.
+        const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_min_time");
+        });
+        benchsupport::registerOnEachLine("selectAllSavedToFile", selectAllSavedToFile,
+                                         brief ? 1 : 3);
     });
-    for (const benchsupport::Line line : {benchsupport::Line::Adapter, benchsupport::Line::Paced})
-        benchmark::RegisterBenchmark(
-            (std::string("selectAllSavedToFile/") + benchsupport::lineName(line)).c_str(),
-            selectAllSavedToFile, line)
-            ->UseManualTime()
-            ->Iterations(brief ? 1 : 3)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

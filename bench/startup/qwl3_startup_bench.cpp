@@ -2,13 +2,12 @@
 // start-up to a usable main menu, and a click on a programming screen's button in the vehicle
 // menu up to the stored fault table that the truck's stored codes bring before every
 // programming screen (startup_figures.h).
-#include "paced_truck.h"
+#include "bench_main.h"
 #include "screen_fixture.h"
 #include "startup_figures.h"
+#include "truck_run.h"
 
 #include "profile.h"
-
-#include <QApplication>
 
 #include <memory>
 
@@ -16,16 +15,11 @@ namespace {
 
 using benchsupport::Line;
 
-class Qwl3Run : public screentest::ScreenTruck {
+class Qwl3Run : public benchsupport::TruckRun<screentest::ScreenTruck> {
 public:
-    void TestBody() override {}
-
     // The program started against the default truck; the start-up timed.
     startupbench::Run startUp(Line line) {
-        SetUp();
-        sim::loadProfile(truck(), sim::defaultProfile());
-        if (line == Line::Paced)
-            paced_ = std::make_unique<benchsupport::PacedTruck>();
+        setUpRun(line, [this] { sim::loadProfile(truck(), sim::defaultProfile()); });
         startShell();
         program = std::make_unique<qwl3::MDIForm1>();
         registerProgramScreens(*program->mainMenu());
@@ -52,61 +46,25 @@ public:
 
     void stop() {
         program.reset();
-        TearDown();
-        paced_.reset();
+        tearDownRun();
     }
-
-private:
-    std::unique_ptr<benchsupport::PacedTruck> paced_;
 };
 
 void qwl3StartUp(benchmark::State& state, Line line) {
-    startupbench::measure(
-        state,
-        [line](const platform::ClockRate& rate) {
-            Qwl3Run run;
-            const testsupport::TestClock clock(rate);
-            const startupbench::Run r = run.startUp(line);
-            run.stop();
-            return r;
-        },
-        "QWL3 did not reach its main menu");
+    startupbench::measureStartUp<Qwl3Run>(state, line, "QWL3 did not reach its main menu");
 }
 
 void qwl3ClickToStoredFaultTable(benchmark::State& state, Line line) {
-    startupbench::measure(
-        state,
-        [line](const platform::ClockRate& rate) {
-            Qwl3Run run;
-            const testsupport::TestClock clock(rate);
-            startupbench::Run r = run.startUp(line);
-            if (r.reached)
-                r = run.faultTableClick();
-            run.stop();
-            return r;
-        },
-        "the stored fault table did not show");
+    startupbench::measureStartUp<Qwl3Run>(state, line, "the stored fault table did not show",
+                                          [](Qwl3Run& run) { return run.faultTableClick(); });
 }
-
-BENCHMARK_CAPTURE(qwl3StartUp, adapter, Line::Adapter)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(qwl3StartUp, paced, Line::Paced)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(qwl3ClickToStoredFaultTable, adapter, Line::Adapter)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(qwl3ClickToStoredFaultTable, paced, Line::Paced)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return startupbench::benchMain(argc, argv, "qwl3_startup_bench");
+    return benchsupport::benchMain(argc, argv, "qwl3_startup_bench", [](int, char**) {
+        benchsupport::registerOnEachLine("qwl3StartUp", qwl3StartUp, 1);
+        benchsupport::registerOnEachLine("qwl3ClickToStoredFaultTable", qwl3ClickToStoredFaultTable,
+                                         1);
+    });
 }

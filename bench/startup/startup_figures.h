@@ -8,9 +8,9 @@
 // under 0.5 s; at the bus's speed it also holds the time the bytes took outside the waits.
 
 #include "exchange_figures.h"
+#include "paced_truck.h"
 #include "test_clock.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <string>
 
 namespace startupbench {
 
@@ -99,16 +98,24 @@ Run timed(Truck& truck, const std::function<void()>& f, const std::function<bool
     return r;
 }
 
-// main() of a bench program: the Qt application, then the benchmarks.
-inline int benchMain(int argc, char** argv, const char* programName) {
-    int qtArgc = 1;
-    std::string name = programName;
-    char* qtArgv[] = {name.data(), nullptr};
-    QApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+// Measures a program's start-up (RunT::startUp(line), RunT::stop()) with a fresh run and clock
+// each time; then, when given, continues a run that reached its main menu with a click and
+// times that instead.
+template <class RunT>
+void measureStartUp(benchmark::State& state, benchsupport::Line line, const char* failed,
+                    const std::function<Run(RunT&)>& then = {}) {
+    measure(
+        state,
+        [&](const platform::ClockRate& rate) {
+            RunT run;
+            const testsupport::TestClock clock(rate);
+            Run r = run.startUp(line);
+            if (then && r.reached)
+                r = then(run);
+            run.stop();
+            return r;
+        },
+        failed);
 }
 
 } // namespace startupbench

@@ -1,28 +1,22 @@
 // TVX3 against the default truck, through the simulated adapter and at the bus's speed: the
 // start-up to a usable main menu (startup_figures.h).
-#include "paced_truck.h"
+#include "bench_main.h"
 #include "startup_figures.h"
+#include "truck_run.h"
 #include "tvx3_fixture.h"
 
 #include "profile.h"
 
 #include <QAbstractButton>
 
-#include <memory>
-
 namespace {
 
 using benchsupport::Line;
 
-class Tvx3Run : public tvx3test::Tvx3Truck {
+class Tvx3Run : public benchsupport::TruckRun<tvx3test::Tvx3Truck> {
 public:
-    void TestBody() override {}
-
     startupbench::Run startUp(Line line) {
-        SetUp();
-        sim::loadProfile(truck(), sim::defaultProfile());
-        if (line == Line::Paced)
-            paced_ = std::make_unique<benchsupport::PacedTruck>();
+        setUpRun(line, [this] { sim::loadProfile(truck(), sim::defaultProfile()); });
         bool loaded = false;
         return startupbench::timed(
             truck(), [&] { loaded = startProgram(); },
@@ -32,39 +26,17 @@ public:
             });
     }
 
-    void stop() {
-        TearDown();
-        paced_.reset();
-    }
-
-private:
-    std::unique_ptr<benchsupport::PacedTruck> paced_;
+    void stop() { tearDownRun(); }
 };
 
 void tvx3StartUp(benchmark::State& state, Line line) {
-    startupbench::measure(
-        state,
-        [line](const platform::ClockRate& rate) {
-            Tvx3Run run;
-            const testsupport::TestClock clock(rate);
-            const startupbench::Run r = run.startUp(line);
-            run.stop();
-            return r;
-        },
-        "TVX3 did not reach its main menu");
+    startupbench::measureStartUp<Tvx3Run>(state, line, "TVX3 did not reach its main menu");
 }
-
-BENCHMARK_CAPTURE(tvx3StartUp, adapter, Line::Adapter)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tvx3StartUp, paced, Line::Paced)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return startupbench::benchMain(argc, argv, "tvx3_startup_bench");
+    return benchsupport::benchMain(argc, argv, "tvx3_startup_bench", [](int, char**) {
+        benchsupport::registerOnEachLine("tvx3StartUp", tvx3StartUp, 1);
+    });
 }

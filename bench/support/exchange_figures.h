@@ -72,4 +72,22 @@ struct ExchangeFigures {
     }
 };
 
+// Runs exchange() once each iteration, timed by the elapsed time of the figures it returns, and
+// returns the last figures; where done(figures) does not hold, the run stops there with the
+// error failed.
+template <class Exchange, class Done>
+auto timeEach(benchmark::State& state, const Exchange& exchange, const Done& done,
+              const char* failed) {
+    decltype(exchange()) last{};
+    for (auto _ : state) {
+        last = exchange();
+        state.SetIterationTime(last.elapsedMs / 1000.0);
+        if (!done(last)) {
+            state.SkipWithError(failed);
+            break;
+        }
+    }
+    return last;
+}
+
 } // namespace benchsupport
