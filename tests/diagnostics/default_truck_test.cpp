@@ -2,15 +2,14 @@
 // the program registers, and the fault table of every controller the truck has, opened through
 // the menus as a technician opens them, reaches its working state without an error box or an
 // unexpected window.
+#include "screen_walk.h"
 #include "tvx3_fixture.h"
 
 #include "profile.h"
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QTimer>
 
-#include <chrono>
 #include <ostream>
 #include <set>
 #include <string>
@@ -35,17 +34,6 @@ const std::vector<std::pair<std::string, std::string>> ControllerOptions{
     {"Trailer1", "optTrailer1"},  {"Trailer2", "optTrailer2"},
     {"Trailer3", "optTrailer3"},  {"CollisionWarning", "optCollisionWarning"},
 };
-
-// A box that says something could not be read or done (questions and warnings before a
-// step are part of a screen's working).
-bool isErrorBox(const platform::ShownMsgBox& box) {
-    const QString text = box.text + " " + box.title;
-    for (const char* word : {"fail", "error", "could not", "cannot", "unable", "not active",
-                             "no response", "not respond", "lost"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
 
 void PrintTo(const Route& route, std::ostream* out) {
     *out << route.name;
@@ -97,49 +85,30 @@ protected:
         sim::loadProfile(truck(), sim::defaultProfile());
     }
 
-    // Runs events until the tool has sent nothing for 2 s (the screen's reads are over) or,
-    // for a screen that keeps polling, for 10 s.
     void settle() {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        std::size_t sent = truck().received().size();
-        auto quietSince = Clock::now();
-        while (Clock::now() - quietSince < 2s && Clock::now() - start < 10s) {
-            QTest::qWait(20);
-            const std::size_t now = truck().received().size();
-            if (now != sent)
-                quietSince = Clock::now();
-            sent = now;
-        }
+        testsupport::settle([this] { return truck().received().size(); });
     }
 
     // The route's own dialog is left open for its reads and then closed; any other modal
     // window is recorded and closed.
     void watchModals(const std::string& expected) {
-        QObject::connect(&modalWatch, &QTimer::timeout, &modalWatch, [this, expected] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            const std::string name = dialog->objectName().toStdString();
-            if (name == expected) {
-                dialogSeen = true;
-                if (++dialogTicks < 50)
-                    return;
-                shownStatus = window ? window->PromptBox()->text() : QString();
-            } else {
-                modals.push_back(name + " \"" + dialog->windowTitle().toStdString() + "\"");
-            }
+        modals.start([this, expected](QDialog* dialog) {
+            if (dialog->objectName().toStdString() != expected)
+                return false;
+            dialogSeen = true;
+            if (++dialogTicks < 50)
+                return true;
+            shownStatus = window ? window->PromptBox()->text() : QString();
             dialog->reject();
+            return true;
         });
-        modalWatch.start(100);
     }
 
     bool dialogSeen = false;
     int dialogTicks = 0;
     QString shownStatus; // the status line while the route's dialog was open
 
-    QTimer modalWatch;
-    std::vector<std::string> modals;
+    testsupport::ModalWatch modals;
 
     std::string shownBoxes() const {
         std::string out;
@@ -166,11 +135,7 @@ TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
     }
     ASSERT_NE(screen(route.screen.c_str()), nullptr)
         << route.screen << " is not shown" << shownBoxes();
-    for (const platform::ShownMsgBox& box : boxes.shown())
-        EXPECT_FALSE(isErrorBox(box)) << route.name << " showed \"" << box.title.toStdString()
-                                      << "\": " << box.text.toStdString();
-    for (const std::string& modal : modals)
-        ADD_FAILURE() << route.name << " opened the window " << modal;
+    testsupport::expectNoErrorBoxOrWindow(route.name, boxes.shown(), modals);
     if (!route.dialog.empty()) {
         EXPECT_TRUE(dialogSeen) << route.dialog << " did not open";
         EXPECT_FALSE(shownStatus.contains("Failed")) << shownStatus.toStdString();

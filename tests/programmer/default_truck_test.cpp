@@ -2,6 +2,7 @@
 // the program registers, opened from its hub as a technician opens it, with the truck's own
 // passwords, reaches its working state without an error box or an unexpected window.
 #include "screen_fixture.h"
+#include "screen_walk.h"
 
 #include "engine/upcal.h"
 #include "fleetid/fleetmnu.h"
@@ -14,9 +15,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
-#include <QTimer>
-
-#include <chrono>
 
 #include <ostream>
 #include <string>
@@ -37,17 +35,6 @@ struct Route {
 };
 
 // Every command of the three hubs' row tables, with the hub and button that open it.
-// A box that says something could not be read or done (questions and warnings before a
-// step are part of a screen's working).
-bool isErrorBox(const platform::ShownMsgBox& box) {
-    const QString text = box.text + " " + box.title;
-    for (const char* word : {"fail", "error", "could not", "cannot", "unable", "not active",
-                             "no response", "not respond", "lost"})
-        if (text.contains(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 void PrintTo(const Route& route, std::ostream* out) {
     *out << route.command;
 }
@@ -83,43 +70,23 @@ protected:
         sim::loadProfile(truck(), sim::defaultProfile());
     }
 
-    // Runs events until the tool has sent nothing for 2 s (the screen's reads are over) or,
-    // for a screen that keeps polling, for 10 s.
     void settle() {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        std::size_t sent = truck().received().size();
-        auto quietSince = Clock::now();
-        while (Clock::now() - quietSince < 2s && Clock::now() - start < 10s) {
-            QTest::qWait(20);
-            const std::size_t now = truck().received().size();
-            if (now != sent)
-                quietSince = Clock::now();
-            sent = now;
-        }
+        testsupport::settle([this] { return truck().received().size(); });
     }
 
     // While the test runs: the report's view dialog is answered with its Cancel (the screen
     // then shows its lists), and any other modal window is recorded and closed.
     void watchModals() {
-        auto* timer = new QTimer(program.get());
-        QObject::connect(timer, &QTimer::timeout, timer, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            if (dialog->objectName() == "SelRep") {
-                if (auto* cancel = dialog->findChild<QPushButton*>("Command3"))
-                    cancel->click();
-                return;
-            }
-            modals.push_back(dialog->objectName().toStdString() + " \"" +
-                             dialog->windowTitle().toStdString() + "\"");
-            dialog->reject();
+        modals.start([](QDialog* dialog) {
+            if (dialog->objectName() != "SelRep")
+                return false;
+            if (auto* cancel = dialog->findChild<QPushButton*>("Command3"))
+                cancel->click();
+            return true;
         });
-        timer->start(100);
     }
 
-    std::vector<std::string> modals;
+    testsupport::ModalWatch modals;
 
     void startProgram() {
         connectedShell();
@@ -197,11 +164,7 @@ TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
     if (auto* frame = qobject_cast<qwl3::ParameterScreenFrame*>(screen)) {
         EXPECT_TRUE(waitLoaded(frame));
     }
-    for (const platform::ShownMsgBox& box : msgBoxes->shown())
-        EXPECT_FALSE(isErrorBox(box)) << route.command << " showed \"" << box.title.toStdString()
-                                      << "\": " << box.text.toStdString();
-    for (const std::string& modal : modals)
-        ADD_FAILURE() << route.command << " opened the window " << modal;
+    testsupport::expectNoErrorBoxOrWindow(route.command, msgBoxes->shown(), modals);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, DefaultTruckScreens, ::testing::ValuesIn(routes()),
