@@ -4,6 +4,7 @@
 // an option table on the vehicle controller, scripted message boxes, and helpers that
 // answer the modal windows the shell opens.
 #include "access_fixture.h"
+#include "case_timer.h"
 
 #include "session/sessionstate.h"
 
@@ -61,9 +62,10 @@ protected:
     // The truck's clock this many seconds from now, running.
     void truckClockFromNow(std::int64_t seconds);
 
-    // Runs action on the next modal dialog of class T that opens (polled while events run).
+    // Runs action on the next modal dialog of class T that opens (polled while events run);
+    // the watch ends with the test case.
     template <class T> void onNextModal(std::function<void(T*)> action) {
-        auto* timer = new QTimer(qApp);
+        QTimer* timer = testsupport::caseTimer();
         QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
             if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
                 timer->stop();

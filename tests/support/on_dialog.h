@@ -1,5 +1,7 @@
 #pragma once
 
+#include "case_timer.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -9,9 +11,9 @@
 namespace testsupport {
 
 // Runs action on the next shown dialog of this name (polled every 20 ms while events run), so
-// that a test can answer a dialog that a modal exec shows.
+// that a test can answer a dialog that a modal exec shows; the watch ends with the test case.
 inline void onDialog(const char* name, std::function<void(QDialog*)> action) {
-    auto* timer = new QTimer(qApp);
+    QTimer* timer = caseTimer();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(w);

@@ -1,6 +1,8 @@
 // One QApplication for each window test program, made before its first test and gone after
 // its last one. Linked into every test that kdor_test marks GUI.
 
+#include "case_timer.h"
+
 #include "forms/fonts.h"
 
 #include <QApplication>
@@ -10,6 +12,13 @@
 #include <memory>
 
 namespace {
+
+// Ends, after each case, the polling timers it left (case_timer.h), so that cases run in one
+// process stay as independent as cases run one by one.
+class CaseTimerEnd : public testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const testing::TestInfo&) override { testsupport::endCaseTimers(); }
+};
 
 class QtApplicationEnvironment : public testing::Environment {
 public:
@@ -28,5 +37,11 @@ private:
 
 [[maybe_unused]] testing::Environment* const environment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+[[maybe_unused]] testing::TestEventListener* const caseTimerEnd = [] {
+    auto* listener = new CaseTimerEnd;
+    testing::UnitTest::GetInstance()->listeners().Append(listener); // owned by the listeners
+    return listener;
+}();
 
 } // namespace
