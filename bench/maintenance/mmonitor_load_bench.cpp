@@ -112,7 +112,8 @@ void maintenanceMonitorLoad(benchmark::State& state, benchsupport::Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::benchMain(argc, argv, "mmonitor_load_bench", [](int, char**) {
-        benchsupport::registerOnEachLine("maintenanceMonitorLoad", maintenanceMonitorLoad, 2);
+    return benchsupport::benchMain(argc, argv, "mmonitor_load_bench", [](bool brief) {
+        benchsupport::registerOnEachLine("maintenanceMonitorLoad", maintenanceMonitorLoad,
+                                         brief ? 1 : 2);
     });
 }

@@ -31,7 +31,7 @@ void dataLogLoad(benchmark::State& state, benchsupport::Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::benchMain(argc, argv, "data_log_load_bench", [](int, char**) {
-        benchsupport::registerOnEachLine("dataLogLoad", dataLogLoad, 2);
+    return benchsupport::benchMain(argc, argv, "data_log_load_bench", [](bool brief) {
+        benchsupport::registerOnEachLine("dataLogLoad", dataLogLoad, brief ? 1 : 2);
     });
 }

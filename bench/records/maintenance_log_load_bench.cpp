@@ -31,7 +31,7 @@ void maintenanceLogLoad(benchmark::State& state, benchsupport::Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::benchMain(argc, argv, "maintenance_log_load_bench", [](int, char**) {
-        benchsupport::registerOnEachLine("maintenanceLogLoad", maintenanceLogLoad, 2);
+    return benchsupport::benchMain(argc, argv, "maintenance_log_load_bench", [](bool brief) {
+        benchsupport::registerOnEachLine("maintenanceLogLoad", maintenanceLogLoad, brief ? 1 : 2);
     });
 }

@@ -22,12 +22,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -118,13 +116,8 @@ void selectAllSavedToFile(benchmark::State& state, benchsupport::Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::benchMain(argc, argv, "report_save_bench", [](int argc, char** argv) {
+    return benchsupport::benchMain(argc, argv, "report_save_bench", [](bool brief) {
         platform::installFormFonts();
-        // The test run's brief pass (a minimum time given) saves once; by hand it saves three
-        // times.
-        const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
-            return std::string_view(a).starts_with("--benchmark_min_time");
-        });
         benchsupport::registerOnEachLine("selectAllSavedToFile", selectAllSavedToFile,
                                          brief ? 1 : 3);
     });

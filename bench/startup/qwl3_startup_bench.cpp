@@ -62,7 +62,7 @@ void qwl3ClickToStoredFaultTable(benchmark::State& state, Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::benchMain(argc, argv, "qwl3_startup_bench", [](int, char**) {
+    return benchsupport::benchMain(argc, argv, "qwl3_startup_bench", [](bool) {
         benchsupport::registerOnEachLine("qwl3StartUp", qwl3StartUp, 1);
         benchsupport::registerOnEachLine("qwl3ClickToStoredFaultTable", qwl3ClickToStoredFaultTable,
                                          1);

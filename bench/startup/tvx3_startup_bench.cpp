@@ -36,7 +36,7 @@ void tvx3StartUp(benchmark::State& state, Line line) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return benchsupport::benchMain(argc, argv, "tvx3_startup_bench", [](int, char**) {
+    return benchsupport::benchMain(argc, argv, "tvx3_startup_bench", [](bool) {
         benchsupport::registerOnEachLine("tvx3StartUp", tvx3StartUp, 1);
     });
 }

@@ -9,8 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace benchsupport {
 
@@ -25,15 +27,18 @@ inline void registerOnEachLine(const std::string& name, void (*f)(benchmark::Sta
             ->Unit(benchmark::kMillisecond);
 }
 
-// Makes the application, runs setUp (which registers the benchmarks; it sees the command
-// line), then the benchmarks.
+// Makes the application, runs setUp (which registers the benchmarks), then the benchmarks.
+// brief: the test run's pass (a minimum time given), which only proves that each bench still
+// runs: once is enough there; by hand a bench runs as often as it asks.
 inline int benchMain(int argc, char** argv, const char* programName,
-                     const std::function<void(int argc, char** argv)>& setUp) {
+                     const std::function<void(bool brief)>& setUp) {
     int qtArgc = 1;
     std::string name = programName;
     char* qtArgv[] = {name.data(), nullptr};
     QApplication app(qtArgc, qtArgv);
-    setUp(argc, argv);
+    setUp(std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_min_time");
+    }));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
