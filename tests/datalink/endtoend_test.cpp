@@ -471,6 +471,15 @@ TEST_F(EndToEnd, AFailingAdapterAndALostLink) {
     EXPECT_EQ(dalcore.closePort(0), 0);
 }
 
+// The rounds of opens and closes. Under the sanitizers a round costs several times as much: a
+// descriptor or thread that a round leaks shows after a hundred rounds as after a thousand, and
+// their own leak check covers the heap; the build without them keeps the thousand.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int OpenCloseRounds = 100;
+#else
+constexpr int OpenCloseRounds = 1000;
+#endif
+
 TEST_F(EndToEnd, AThousandOpensAndClosesLeakNothing) {
     auto truck = std::make_shared<sim::Truck>();
     sim::PtyHost host(truck);
@@ -484,7 +493,7 @@ TEST_F(EndToEnd, AThousandOpensAndClosesLeakNothing) {
     const auto descriptors = openDescriptors();
     const auto threads = threadsRunning();
     const auto heap = mallinfo2().uordblks;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < OpenCloseRounds; ++i) {
         ASSERT_EQ(dalcore.openPort(1), 1) << i;
         dalcore.initMID(tool);
         ASSERT_EQ(dalcore.closePort(0), 0);
