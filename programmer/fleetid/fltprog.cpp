@@ -298,12 +298,10 @@ void FltProg::clear_Click() {
 bool FltProg::checkBeforeSave() {
     if (!list_)
         return false;
-    if (!list_->count()) {
-        MsgBox("Choose the driver ID length before saving.", "Driver ID Length", MsgBoxButtons::OK,
-               MsgBoxIcon::Exclamation);
-        length_->setFocus();
-        return false;
-    }
+    // Without a record length nothing could be edited (a length chosen or Clear IDs sets
+    // one): the list and the length go back as read, with nothing to check.
+    if (!list_->count())
+        return true;
     if (!storeShown())
         return false;
     if (const auto p = list_->firstConflict()) {

@@ -1,8 +1,8 @@
 // The driver ID screen against the simulated truck, opened as the fleet menu opens it: the IDs
 // loaded, edited and saved as the exact bytes of the driver ID table and the record length,
 // an untouched list written back as read at every record geometry, Clear IDs and the
-// full-access question, the duplicate check at Save, and nothing written after a failed read
-// or with the record length not set.
+// full-access question, the duplicate check at Save, and nothing written after a failed read;
+// a list without a record length written back as read.
 #include "screen_fixture.h"
 
 #include "fleetid/fltheft.h"
@@ -326,12 +326,15 @@ TEST_F(FltProgScreen, ADuplicatePairIsRefusedAtSave) {
     }
 }
 
-TEST_F(FltProgScreen, RecordLengthNotSetNeedsAnExplicitLength) {
-    for (const std::uint8_t stored : {0, 32, 11}) {
+TEST_F(FltProgScreen, RecordLengthNotSetIsWrittenBackAsReadUntilALengthIsChosen) {
+    for (const std::uint8_t stored : {0, 32, 11, 0xFF}) {
         SCOPED_TRACE(int(stored));
         atStep(16);
         setFleet(stored, 2);
-        setIds(idImage({}));
+        Bytes image = idImage({});
+        if (stored == 0xFF)
+            std::fill(image.begin(), image.end(), 0xFF);
+        setIds(image);
         FltProg* screen = open();
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->state(), State::Editing);
@@ -339,10 +342,20 @@ TEST_F(FltProgScreen, RecordLengthNotSetNeedsAnExplicitLength) {
         EXPECT_EQ(screen->lengthList()->placeholderText(), "not set");
         EXPECT_FALSE(screen->nextId()->isEnabled());
         EXPECT_FALSE(screen->digitBox(1)->isEnabled());
-        screen->cmdSaveExit_Click();
-        EXPECT_EQ(titles(), std::vector<QString>{"Driver ID Length"});
-        EXPECT_TRUE(writes().empty());
-        // Choosing a length (Yes to erasing) lets the save go on.
+        // Nothing could be edited: Save/Exit asks only its confirmation and writes both tables
+        // back as read.
+        ASSERT_TRUE(save(screen, {MsgBoxResult::Yes}));
+        EXPECT_EQ(titles(), std::vector<QString>{"Confirm Save Settings"});
+        EXPECT_EQ(side(142)->ramImage(FleetTable), fleet);
+        EXPECT_EQ(side(142)->eepromImage(FleetTable), fleet);
+        EXPECT_EQ(side(142)->ramImage(IdTable), image);
+        EXPECT_EQ(side(142)->eepromImage(IdTable), image);
+        delete hub;
+        freshMsgBoxes();
+
+        // Choosing a length (Yes to erasing) lets IDs be entered and saved.
+        screen = open();
+        ASSERT_NE(screen, nullptr);
         answer(MsgBoxResult::Yes);
         screen->lengthList()->setCurrentIndex(1);
         emit screen->lengthList()->activated(1);
@@ -350,7 +363,9 @@ TEST_F(FltProgScreen, RecordLengthNotSetNeedsAnExplicitLength) {
         typeId(screen, "4242", 'f');
         ASSERT_TRUE(save(screen, {MsgBoxResult::Yes}));
         EXPECT_EQ(side(142)->ramImage(FleetTable)->at(6), 5);
-        EXPECT_EQ(side(142)->ramImage(IdTable), idImage({{4, 2, 4, 2, 1}}));
+        Bytes want = idImage({{4, 2, 4, 2, 1}});
+        std::copy(image.begin(), image.begin() + 2, want.begin());
+        EXPECT_EQ(side(142)->ramImage(IdTable), want);
         delete hub;
         freshMsgBoxes();
     }
