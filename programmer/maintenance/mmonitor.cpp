@@ -411,7 +411,12 @@ bool MMonitor::writeFields() {
     if (!writeField(intervalsField_))
         return false;
     std::string bytes = due == read ? *dueRead : MD::encode(due);
-    return session::Write_To_Table(MD::Entry, MD::DuePoints.offset, MD::DuePoints.length, bytes);
+    if (!session::Write_To_Table(MD::Entry, MD::DuePoints.offset, MD::DuePoints.length, bytes))
+        return false;
+    // The trip display byte the identification cleared in RAM goes back before the history,
+    // which saves the fleet data table to EEPROM; a byte that cannot be put back stops the
+    // save before that, so the clearing is never saved.
+    return engineId_->restoreFleetData();
 }
 
 void MMonitor::onLeave() {

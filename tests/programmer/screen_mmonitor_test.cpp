@@ -253,6 +253,28 @@ TEST_F(MMonitorScreen, AnUnchangedSaveWritesBothTablesBackAsRead) {
     EXPECT_EQ(side(142)->accesses().back().type, 3);
 }
 
+// The identification clears the trip display byte in RAM only; the history's commit of the
+// fleet data table must not make that clearing last: the truck ends as it began, whatever
+// the byte held.
+TEST_F(MMonitorScreen, TheSavedFleetDataKeepsTheTripDisplayByte) {
+    for (const std::uint8_t held : {1, 0xFF}) {
+        SCOPED_TRACE(int(held));
+        Bytes fleet(64, 7);
+        fleet[FleetTripByte] = held;
+        side(142)->addTable(FleetDataTable, fleet, 244);
+        MMonitor* screen = open();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(fleetTripByte(), 0) << "cleared while the screen is open";
+        save(screen);
+        EXPECT_EQ(fleetTripByte(), held);
+        EXPECT_EQ(eeprom(FleetDataTable).at(FleetTripByte), held);
+        EXPECT_EQ(ram(FleetDataTable), fleet);
+        EXPECT_EQ(eeprom(FleetDataTable), fleet);
+        program.reset();
+        freshMsgBoxes();
+    }
+}
+
 TEST_F(MMonitorScreen, AChangedIntervalMovesItsDuePoint) {
     MMonitor* screen = open();
     ASSERT_NE(screen, nullptr);
@@ -903,8 +925,7 @@ TEST_F(MMonitorDefaults, SaveAsksADateForEachTimeIntervalASetSwitchesOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::loadProfileFile(truck(),
-                             std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "base.json");
+        sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "base.json");
         controller(142)->setFaults({});
         MMonitor* screen = open();
         ASSERT_NE(screen, nullptr);

@@ -114,13 +114,6 @@ struct AwaitingFix {
 };
 // clang-format off
 const std::vector<AwaitingFix> kAwaitingFix{
-    {"FltProg", "Saturated",
-     "Save/Exit does not leave the screen when every fleet word reads 0xFFFF (a save-time check "
-     "stops it on values the technician did not touch)"},
-    {"MMonitor", "Saturated",
-     "fleet data byte 40 (trip information on the display), 0xFF in RAM and EEPROM, is 0 in "
-     "EEPROM after Save/Exit while RAM holds 0xFF again: the engine software read's RAM-only "
-     "clearing of the flag reaches EEPROM"},
 };
 // clang-format on
 
