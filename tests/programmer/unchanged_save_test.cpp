@@ -37,6 +37,14 @@ enum class Awkward {
     LineEnds,    // bare LF and lone CR between letters in every byte run (texts)
 };
 
+// One stored double word put into a vehicle controller table (RAM and EEPROM) before the
+// screen opens: a single field that no display round trip keeps.
+struct StoredDword {
+    int entry = 0; // table-255 directory entry; 0: none
+    int offset = 0;
+    std::uint32_t value = 0;
+};
+
 // A truck as a screen meets it: the default truck at a software step, in a unit system, with
 // stored values that no display round trip keeps.
 struct TruckCase {
@@ -45,7 +53,15 @@ struct TruckCase {
     const char* units;
     Awkward awkward = Awkward::None;
     const char* profile = "default.json";
+    StoredDword stored = {};
 };
+
+// The maintenance intervals: one 18-byte record per item from offset 2; the distance (0.01
+// km), engine-hours and time (seconds) double words at 0, 6 and 12 of a record.
+constexpr int IntervalEntry = 248;
+constexpr int intervalAt(int record, int field) {
+    return 2 + 18 * record + field;
+}
 
 // The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
 // it), each in English units; the default step in metric units; the awkward values at the
@@ -73,6 +89,27 @@ constexpr TruckCase Trucks[] = {
     {"EngineType100Metric", 41, "Metric", Awkward::None, "engine_customer_type100.json"},
     {"UnitPumpType5English", 41, "English", Awkward::None, "unitpump_type5.json"},
     {"UnitPumpType103Metric", 41, "Metric", Awkward::None, "unitpump_type103.json"},
+    // Single maintenance intervals the monitor's boxes cannot show exactly: 250.5 engine hours
+    // (power steering), 150000 miles (241402 km) in a five-character box (oil change), 12
+    // months in a one-character box (clutch lube).
+    {"HalfHourInterval41English",
+     41,
+     "English",
+     Awkward::None,
+     "default.json",
+     {IntervalEntry, intervalAt(7, 6), 901800}},
+    {"LongDistanceInterval41Metric",
+     41,
+     "Metric",
+     Awkward::None,
+     "default.json",
+     {IntervalEntry, intervalAt(1, 0), 24140160}},
+    {"TwelveMonthInterval41English",
+     41,
+     "English",
+     Awkward::None,
+     "default.json",
+     {IntervalEntry, intervalAt(0, 12), 12 * 30 * 86400}},
 };
 
 // The trucks each screen gets beyond the default ones (the default step in both unit systems,
@@ -89,7 +126,9 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
     {"PTOStd", {"Step16English", "Step28English", "StateNoMask79English"}},
     {"PTOCust1", {"Step28English", "StateNoMask79English"}},
     {"PTOCust2", {"Step28English", "StateNoMask79English"}},
-    {"MMonitor", {"Step36English", "Step43English", "Step49English"}},
+    {"MMonitor",
+     {"Step36English", "Step43English", "Step49English", "HalfHourInterval41English",
+      "LongDistanceInterval41Metric", "TwelveMonthInterval41English"}},
     {"CdLabels", {"Step36English", "LineEnds79English"}},
     {"FltDisp",
      {"Step64English", "Step69Metric", "Step79English", "StateNoMask79English",
@@ -275,6 +314,22 @@ protected:
         }
         if (t.awkward != Awkward::None)
             makeAwkward(t.awkward);
+        if (t.stored.entry)
+            putStored(t.stored);
+    }
+
+    void putStored(const StoredDword& stored) {
+        const auto table = tableOf(142, stored.entry);
+        ASSERT_TRUE(table) << "no table for entry " << stored.entry;
+        const auto number = static_cast<std::uint8_t>(*table);
+        auto image = side(142)->ramImage(number);
+        ASSERT_TRUE(image);
+        Bytes b = *image;
+        for (std::size_t i = 0; i < 4; ++i)
+            b.at(static_cast<std::size_t>(stored.offset) + i) =
+                static_cast<std::uint8_t>(stored.value >> (8 * i));
+        side(142)->setRamImage(number, b);
+        side(142)->addTable(number, b);
     }
 
     void TearDown() override {
