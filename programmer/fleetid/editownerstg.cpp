@@ -4,7 +4,6 @@
 
 #include "forms/twips.h"
 #include "session/dalform.h"
-#include "session/sessionstate.h"
 #include "tables/ownerstoragedata.h"
 
 #include <QApplication>
@@ -25,13 +24,17 @@ constexpr int FleetDataType = 3;
 
 } // namespace
 
+int EditOwnerStg::historyDataType(int step) {
+    return step == 43 || step == 52 ? FleetDataType : VehicleDataType;
+}
+
 FrameLayout EditOwnerStg::frameLayout(int step) {
     FrameLayout layout;
     layout.caption = "Edit Owner Storage";
     layout.heading = "Edit Owner Storage:";
     layout.headingName = "Label2";
     layout.saveTitle = "Owner Storage";
-    layout.dataType = step == 43 || step == 52 ? FleetDataType : VehicleDataType;
+    layout.dataType = historyDataType(step);
     layout.cancelHelp = "Return to Main Menu";
     // Esc in the text or on Save / Exit moves the focus to Cancel; on Cancel it leaves.
     layout.escape = EscapeRule::FocusesCancel;
@@ -43,9 +46,10 @@ std::span<const ControlSpec> EditOwnerStg::controlTable() {
 }
 
 EditOwnerStg::EditOwnerStg(QWidget* mainWindow, QWidget* menu)
-    : ParameterScreenFrame(mainWindow, menu,
-                           frameLayout(session::sessionState().KDOR_Step_Number)) {
+    : ParameterScreenFrame(mainWindow, menu, frameLayout(0)) {
     setObjectName("EditOwnerStg");
+    // The frame gives the step once it is built.
+    setHistoryDataType(historyDataType(step()));
     text_ = new QPlainTextEdit(this);
     text_->setObjectName("Text6");
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -19,6 +19,7 @@ public:
     EditOwnerStg(QWidget* mainWindow, QWidget* menu);
 
     // The history data type grows with the step.
+    static int historyDataType(int step);
     static FrameLayout frameLayout(int step);
     static std::span<const ControlSpec> controlTable();
 

@@ -214,6 +214,9 @@ protected:
     // Set-up, from the screen's constructor.
     int addField(TableField field);
     void setWriteOrder(std::vector<int> order);
+    // The data type of the programming history Save/Exit records, where it depends on what
+    // the screen works with (the step); replaces the layout's.
+    void setHistoryDataType(int dataType) { layout_.dataType = dataType; }
     void addWorkingWidget(QWidget* widget);
     void addNumberField(QLineEdit* box, NumberRule rule);
     // The rule of a number box (from its control table or addNumberField), to change what
