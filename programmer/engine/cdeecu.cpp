@@ -602,48 +602,53 @@ bool CDEECU::readCounters() {
 void CDEECU::applyRules() {
     // Without valid bounds from the engine software id the high idle stays as read.
     boxes_.at(Box::HighIdle)->setEnabled(context_.highIdle.has_value());
-    loaded_.clear();
-    for (QWidget* w : findChildren<QWidget*>()) {
-        const QVariant state = controlState(w);
-        if (state.isValid())
-            loaded_[w] = state;
-    }
-    loadedValues_ = edc7Values();
     fuelCalibration_->setEnabled(true);
 }
 
 bool CDEECU::changed(const QWidget* control) const {
-    const auto it = loaded_.find(control);
-    if (it == loaded_.end())
-        return true;
+    if (!changedSinceOpening(control))
+        return false;
     if (const auto* box = qobject_cast<const QLineEdit*>(control))
         // Numbers compare by value: a loaded " 1000" and a typed "1000" are the same.
-        return EC::numberOf(it->second.toString().toStdString()) !=
+        return EC::numberOf(openingState(box).toString().toStdString()) !=
                EC::numberOf(box->text().toStdString());
-    return it->second != controlState(control);
+    return true;
 }
 
-int CDEECU::smartFanIndex() const {
+QString CDEECU::textOf(const QLineEdit* box, Moment moment) const {
+    return moment == Moment::Opening ? openingState(box).toString() : box->text();
+}
+
+bool CDEECU::checkedOf(const QAbstractButton* button, Moment moment) const {
+    if (moment == Moment::Now)
+        return button->isChecked();
+    // A check box's state is its check state, a radio button's whether it is checked.
+    const QVariant state = openingState(button);
+    return qobject_cast<const QCheckBox*>(button) ? state.toInt() == Qt::Checked : state.toBool();
+}
+
+int CDEECU::smartFanIndex(Moment moment) const {
     for (std::size_t i = 0; i < smartFanOptions_.size(); ++i) {
-        if (smartFanOptions_[i]->isChecked())
+        if (checkedOf(smartFanOptions_[i], moment))
             return static_cast<int>(i);
     }
     return -1;
 }
 
-Edc7Values CDEECU::edc7Values() const {
+Edc7Values CDEECU::edc7Values(Moment moment) const {
     Edc7Values v;
-    const auto number = [this](Box b) { return EC::numberOf(boxes_.at(b)->text().toStdString()); };
+    const auto number = [this, moment](Box b) {
+        return EC::numberOf(textOf(boxes_.at(b), moment).toStdString());
+    };
+    const auto on = [this, moment](const QAbstractButton* b) { return checkedOf(b, moment); };
     v.highIdle = number(Box::HighIdle);
     v.numbers = {static_cast<float>(number(Box::CoolantOn)),
                  static_cast<float>(number(Box::CoolantOff)),
                  static_cast<float>(number(Box::AirOn)), static_cast<float>(number(Box::AcTime)),
                  static_cast<float>(number(Box::PtoRate))};
-    v.smartFan = smartFanIndex();
-    v.checks = {sleepBox_->isChecked(),       ptoDropoutBox_->isChecked(),
-                oilLevelBox_->isChecked(),    engineBrakeBox_->isChecked(),
-                veltrigBox_->isChecked(),     oilTempBox_->isChecked(),
-                airConditionBox_->isChecked()};
+    v.smartFan = smartFanIndex(moment);
+    v.checks = {on(sleepBox_),   on(ptoDropoutBox_), on(oilLevelBox_),    on(engineBrakeBox_),
+                on(veltrigBox_), on(oilTempBox_),    on(airConditionBox_)};
     return v;
 }
 
@@ -654,7 +659,7 @@ void CDEECU::validate(QLineEdit* box) {
         return;
     const Box which = it->first;
     if (which == Box::HighIdle && !context_.highIdle) {
-        box->setText(loaded_.contains(box) ? loaded_.at(box).toString() : box->text());
+        box->setText(textOf(box, Moment::Opening));
         return;
     }
     QLineEdit* off = boxes_.at(Box::CoolantOff);
@@ -789,7 +794,7 @@ std::string CDEECU::patchedImage() const {
 
     const bool options = family_ == Family::Edc7 || type_ == 10;
     if (options) {
-        const int index = smartFanIndex();
+        const int index = smartFanIndex(Moment::Now);
         if (index >= 0 && std::any_of(smartFanOptions_.begin(), smartFanOptions_.end(),
                                       [this](const QRadioButton* o) { return changed(o); }))
             image[static_cast<std::size_t>(l.smartFan)] = static_cast<char>(index);
@@ -836,7 +841,7 @@ bool CDEECU::writeImage(const std::string& image) {
 bool CDEECU::writeFields() {
     fuelCalibration_->setEnabled(false);
     if (!earlier()) {
-        const std::int32_t mask = reasonMask(loadedValues_, edc7Values());
+        const std::int32_t mask = reasonMask(edc7Values(Moment::Opening), edc7Values(Moment::Now));
         if (mask == 0)
             return true; // nothing changed: nothing written, no history
         // A history bank that cannot be read again stops the record: no slot is guessed.

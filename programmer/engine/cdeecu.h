@@ -13,12 +13,15 @@
 
 #include "tables/enginecustomerdata.h"
 
+#include <QString>
+
 #include <array>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -79,9 +82,15 @@ private:
     void setUnitTexts();
     void validate(QLineEdit* box);
     void validateAll();
+    // Whether the technician changed a control since the frame's opening snapshot (a box by
+    // its number's value).
     bool changed(const QWidget* control) const;
-    int smartFanIndex() const;
-    Edc7Values edc7Values() const;
+    // What the controls held at the opening, or hold now.
+    enum class Moment { Opening, Now };
+    QString textOf(const QLineEdit* box, Moment moment) const;
+    bool checkedOf(const QAbstractButton* button, Moment moment) const;
+    int smartFanIndex(Moment moment) const;
+    Edc7Values edc7Values(Moment moment) const;
     // The image Save/Exit writes: the fields the technician changed encoded into the image read.
     std::string patchedImage() const;
     bool writeImage(const std::string& image);
@@ -95,8 +104,6 @@ private:
     std::optional<char> boostRead_;
     double lifeCount_ = 0;
     double vehicleCount_ = 0;
-    std::map<const QWidget*, QVariant> loaded_;
-    Edc7Values loadedValues_;
 
     QPushButton* fuelCalibration_;
     std::map<Box, QLineEdit*> boxes_;

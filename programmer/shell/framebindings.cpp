@@ -91,6 +91,11 @@ bool ParameterScreenFrame::changedSinceOpening(const QWidget* control) const {
     return it->second != controlState(control);
 }
 
+QVariant ParameterScreenFrame::openingState(const QWidget* control) const {
+    const auto it = loadedState_.find(control);
+    return it == loadedState_.end() ? QVariant() : it->second;
+}
+
 std::vector<std::string> ParameterScreenFrame::checkControls() const {
     std::vector<std::string> faults;
     for (const std::string& name : untaken_)

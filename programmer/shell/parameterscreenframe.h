@@ -205,6 +205,8 @@ protected:
     // editing control of the screen (check boxes, radio buttons, combo boxes, text boxes); a
     // control it did not take never counts as changed, and checkControls names it.
     bool changedSinceOpening(const QWidget* control) const;
+    // What the opening took of a control (its controlState); invalid when it did not take it.
+    QVariant openingState(const QWidget* control) const;
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
     // table), for readFields and writeFields overrides only (the loading and programming
     // states, when the technician cannot start another exchange); nullopt when the read

@@ -156,6 +156,8 @@ public:
                (overspeedAgain = readNow(CD::OverspeedThreshold)).has_value();
     }
     std::optional<std::string> read(const tables::Parameter& p) const { return bytesRead(p); }
+    QVariant opened(const QWidget* c) const { return openingState(c); }
+    bool changed(const QWidget* c) const { return changedSinceOpening(c); }
 
     void applyRules() override {
         if (!idleOn->isChecked())
@@ -262,6 +264,31 @@ TEST_F(Bind, ShowsEachKindAndWritesOnlyWhatChanged) {
     expected[36] = 0x01; // the switch; the threshold beside it as read, without rounding
     EXPECT_EQ(ram(), image(expected));
     EXPECT_EQ(eeprom(), image(expected));
+}
+
+// The opening snapshot as a screen asks for it: what each control held when the opening
+// ended, kept while the technician edits; nothing for a control made after the opening, which
+// the control check then names.
+TEST_F(Bind, TheOpeningStateStaysWhatTheOpeningTook) {
+    setCustomerData(Stored);
+    BindProbe* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->opened(screen->overspeed), QVariant(QString("1875.5")));
+    EXPECT_EQ(screen->opened(screen->holdPower), QVariant(int(Qt::Checked)));
+    EXPECT_EQ(screen->opened(screen->idleOff), QVariant(true));
+    EXPECT_EQ(screen->opened(screen->fuelType), QVariant(-1));
+    screen->overspeed->setText("1900");
+    screen->holdPower->setChecked(false);
+    EXPECT_EQ(screen->opened(screen->overspeed), QVariant(QString("1875.5")));
+    EXPECT_EQ(screen->opened(screen->holdPower), QVariant(int(Qt::Checked)));
+    EXPECT_TRUE(screen->changed(screen->overspeed));
+    auto* later = new QCheckBox(screen);
+    later->setObjectName("chkLater");
+    EXPECT_FALSE(screen->opened(later).isValid());
+    EXPECT_FALSE(screen->changed(later));
+    EXPECT_EQ(screen->checkControls(),
+              std::vector<std::string>{
+                  "chkLater: asked whether it changed, but the opening never took it"});
 }
 
 TEST_F(Bind, ParametersOfALaterStepAreNeitherShownNorWritten) {
