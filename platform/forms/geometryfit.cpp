@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include <QStyleOptionGroupBox>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace platform {
@@ -92,13 +95,49 @@ QStyleOptionGroupBox groupBoxOption(const QGroupBox* g) {
     return opt;
 }
 
-// A box's border, in its own coordinates: the lines and how thick they are.
-QRect borderRect(const QWidget* w) {
-    if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
-        const QStyleOptionGroupBox opt = groupBoxOption(g);
-        return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+// The longest run of painted pixels along a row (or a column, within the rows from..to) of
+// an image.
+int longestRun(const QImage& image, int at, bool row, int from, int to) {
+    int longest = 0;
+    int run = 0;
+    for (int i = from; i <= to; ++i) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row ? at : i));
+        run = qAlpha(line[row ? i : at]) > 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
     }
-    return w->rect();
+    return longest;
+}
+
+// Where the style draws a frame's border, found in the frame's own painting (the rows and
+// columns painted along most of its width or height): styles place the top line under the
+// title or through it, which the frame's sub-control rectangles do not always tell.
+std::optional<QRect> paintedBorder(const QGroupBox* g) {
+    if (g->width() <= 0 || g->height() <= 0)
+        return std::nullopt;
+    QImage image(g->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const_cast<QGroupBox*>(g)->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    // The first and last lines painted along at least 3/5 of the span from..to.
+    const auto lines = [&](bool rows, int from, int to) {
+        const int count = rows ? image.height() : image.width();
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < count; ++i) {
+            if (longestRun(image, i, rows, from, to) * 5 >= (to - from + 1) * 3) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        return std::pair{first, last};
+    };
+    const auto [top, bottom] = lines(true, 0, image.width() - 1);
+    if (top < 0 || bottom <= top)
+        return std::nullopt;
+    const auto [left, right] = lines(false, top, bottom);
+    if (left < 0 || right <= left)
+        return std::nullopt;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 int borderWidth(const QWidget* w) {
@@ -110,22 +149,49 @@ int borderWidth(const QWidget* w) {
     return f && f->frameWidth() > 0 ? f->frameWidth() : 0;
 }
 
-// The four border lines of a box, in its own coordinates (none for a filled panel without one).
-std::vector<QRect> borderLines(const QWidget* w) {
-    const int t = qobject_cast<const QLineEdit*>(w) ? 0 : borderWidth(w);
-    if (t == 0)
-        return {};
-    const QRect r = borderRect(w);
-    return {
-        QRect(r.left(), r.top(), r.width(), t), QRect(r.left(), r.bottom() - t + 1, r.width(), t),
-        QRect(r.left(), r.top(), t, r.height()), QRect(r.right() - t + 1, r.top(), t, r.height())};
-}
+// The borders of the boxes a check meets, a frame's found in its painting once.
+class Borders {
+public:
+    // A box's border, in its own coordinates: the lines and how thick they are.
+    QRect rect(const QWidget* w) {
+        const auto* g = qobject_cast<const QGroupBox*>(w);
+        if (!g)
+            return w->rect();
+        auto [at, added] = frames_.try_emplace(g);
+        if (added) {
+            if (const auto painted = paintedBorder(g)) {
+                at->second = *painted;
+            } else {
+                const QStyleOptionGroupBox opt = groupBoxOption(g);
+                at->second = g->style()->subControlRect(QStyle::CC_GroupBox, &opt,
+                                                        QStyle::SC_GroupBoxFrame, g);
+            }
+        }
+        return at->second;
+    }
 
-// Inside a box's border, in its own coordinates.
-QRect interior(const QWidget* w) {
-    const int t = borderWidth(w);
-    return borderRect(w).adjusted(t, t, -t, -t);
-}
+    // The four border lines of a box, in its own coordinates (none for a filled panel without
+    // one).
+    std::vector<QRect> lines(const QWidget* w) {
+        const int t = qobject_cast<const QLineEdit*>(w) ? 0 : borderWidth(w);
+        if (t == 0)
+            return {};
+        const QRect r = rect(w);
+        return {QRect(r.left(), r.top(), r.width(), t),
+                QRect(r.left(), r.bottom() - t + 1, r.width(), t),
+                QRect(r.left(), r.top(), t, r.height()),
+                QRect(r.right() - t + 1, r.top(), t, r.height())};
+    }
+
+    // Inside a box's border, in its own coordinates.
+    QRect interior(const QWidget* w) {
+        const int t = borderWidth(w);
+        return rect(w).adjusted(t, t, -t, -t);
+    }
+
+private:
+    std::map<const QWidget*, QRect> frames_;
+};
 
 // A frame's title or a bordered box's text, in its own coordinates; empty when it has none.
 QRect titleRect(const QWidget* w) {
@@ -178,7 +244,7 @@ std::vector<QRect> captionWords(const QWidget* w) {
 
 // What a widget shows, in its own coordinates: a rule's middle line, a caption's text, a
 // check box's mark and caption, a control's whole place; a box's border and title.
-std::vector<QRect> shownArea(const QWidget* w, Kind kind) {
+std::vector<QRect> shownArea(const QWidget* w, Kind kind, Borders& borders) {
     switch (kind) {
     case Kind::Line: {
         const QRect r = w->rect();
@@ -189,7 +255,7 @@ std::vector<QRect> shownArea(const QWidget* w, Kind kind) {
         return {QRect(r.center().x() - (t - 1) / 2, r.top(), t, r.height())};
     }
     case Kind::Box: {
-        std::vector<QRect> area = borderLines(w);
+        std::vector<QRect> area = borders.lines(w);
         if (const QRect title = titleRect(w); !title.isEmpty())
             area.push_back(title);
         if (w->autoFillBackground())
@@ -261,7 +327,7 @@ bool holdsItems(const QWidget* w, Kind kind) {
 
 class Check {
 public:
-    explicit Check(const QWidget* root) : root_(root) {}
+    Check(const QWidget* root, Borders& borders) : root_(root), borders_(borders) {}
 
     std::vector<std::string> run() {
         visit(root_);
@@ -306,7 +372,7 @@ private:
         }
         const std::vector<QRect> area = translated(kind == Kind::Box || kind == Kind::Container
                                                        ? std::vector<QRect>{item->rect()}
-                                                       : shownArea(item, kind),
+                                                       : shownArea(item, kind, borders_),
                                                    item->pos());
         const QRect inside = parent->rect();
         for (const QRect& r : area) {
@@ -320,7 +386,7 @@ private:
         const Kind parentKind = parent == root_ ? Kind::Container : kindOf(parent);
         if (parentKind != Kind::Box)
             return;
-        if (meet(area, borderLines(parent)))
+        if (meet(area, borders_.lines(parent)))
             add(QStringLiteral("line: the border of %1 runs through %2")
                     .arg(nameOf(parent), nameOf(item)));
         if (const QRect title = titleRect(parent); !title.isEmpty() && meet(area, title))
@@ -343,7 +409,7 @@ private:
                 if (kind == Kind::Container)
                     continue;
                 const QPoint at = item->mapTo(view, QPoint(0, 0));
-                for (const QRect& r : translated(shownArea(item, kind), at)) {
+                for (const QRect& r : translated(shownArea(item, kind, borders_), at)) {
                     const bool out =
                         (!scrollsAcross && (r.left() < 0 || r.right() >= view->width())) ||
                         (!scrollsDown && (r.top() < 0 || r.bottom() >= view->height()));
@@ -363,7 +429,7 @@ private:
         const QWidget* widget;
         std::vector<QRect> area;
     };
-    static std::vector<Leaf> leavesOf(const QWidget* holder, Kind kind) {
+    std::vector<Leaf> leavesOf(const QWidget* holder, Kind kind) {
         std::vector<Leaf> leaves;
         if (!holdsItems(holder, kind) || qobject_cast<const QScrollArea*>(holder))
             return leaves;
@@ -380,7 +446,7 @@ private:
                 if (k == Kind::Container)
                     continue;
                 std::vector<QRect> area =
-                    translated(shownArea(item, k), item->mapTo(parent, QPoint(0, 0)));
+                    translated(shownArea(item, k, borders_), item->mapTo(parent, QPoint(0, 0)));
                 for (QRect& r : area)
                     r = r.intersected(shown);
                 leaves.push_back({item, std::move(area)});
@@ -395,8 +461,8 @@ private:
         const Kind uk = kindOf(upper);
         if (lk == Kind::Container && uk == Kind::Container)
             return;
-        const std::vector<QRect> la = translated(shownArea(lower, lk), lower->pos());
-        const std::vector<QRect> ua = translated(shownArea(upper, uk), upper->pos());
+        const std::vector<QRect> la = translated(shownArea(lower, lk, borders_), lower->pos());
+        const std::vector<QRect> ua = translated(shownArea(upper, uk, borders_), upper->pos());
         // Two bordered boxes, or boxes and text boxes, side by side may share the line
         // between them.
         const int shared = std::max(borderWidth(lower), borderWidth(upper));
@@ -445,7 +511,7 @@ private:
              Kind uk, const std::vector<QRect>& ua) {
         if (lk == Kind::Box) {
             // What stands on a box below it lies inside its border, clear of its title.
-            const QRect inside = interior(lower).translated(lower->pos());
+            const QRect inside = borders_.interior(lower).translated(lower->pos());
             const std::vector<QRect> whole = uk == Kind::Box || uk == Kind::Container
                                                  ? std::vector<QRect>{upper->geometry()}
                                                  : ua;
@@ -455,7 +521,7 @@ private:
             const QRect title = titleRect(lower).translated(lower->pos());
             if (within && (title.isEmpty() || !meet(ua, title)))
                 return;
-            if (meet(translated(borderLines(lower), lower->pos()), ua) ||
+            if (meet(translated(borders_.lines(lower), lower->pos()), ua) ||
                 (uk == Kind::Container && !within))
                 add(QStringLiteral("line: the border of %1 runs through %2")
                         .arg(nameOf(lower), nameOf(upper)));
@@ -470,7 +536,7 @@ private:
         // (it takes the control's clicks) or, filled, over anything.
         if (lk == Kind::Container)
             return;
-        if (meet(la, translated(borderLines(upper), upper->pos())))
+        if (meet(la, translated(borders_.lines(upper), upper->pos())))
             add(QStringLiteral("line: the border of %1 runs through %2")
                     .arg(nameOf(upper), nameOf(lower)));
         else if ((lk == Kind::Control || upper->autoFillBackground()) &&
@@ -524,20 +590,23 @@ private:
     }
 
     const QWidget* root_;
+    Borders& borders_;
     std::vector<std::string> faults_;
 };
 
 } // namespace
 
 std::vector<std::string> geometryFaults(const QWidget* root) {
-    return Check(root).run();
+    Borders borders;
+    return Check(root, borders).run();
 }
 
 std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root) {
     std::vector<std::string> all;
     std::set<std::string> seen;
+    Borders borders; // the frames keep their places while the panels scroll
     const auto collect = [&] {
-        for (std::string& f : geometryFaults(root))
+        for (std::string& f : Check(root, borders).run())
             if (seen.insert(f).second)
                 all.push_back(std::move(f));
     };

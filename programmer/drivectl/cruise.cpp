@@ -58,11 +58,11 @@ constexpr ControlSpec caption(const char* name, const char* text, const char* pa
 }
 
 ControlSpec box(const char* name, const char* parent, int left, int top, const char* help,
-                int topic, NumberRule rule) {
+                int topic, NumberRule rule, int height = 315) {
     return {.kind = NumberBox,
             .name = name,
             .parent = parent,
-            .rect = {left, top, 735, 315},
+            .rect = {left, top, 735, height},
             .help = {help, topic},
             .number = rule};
 }
@@ -156,7 +156,8 @@ const ControlSpec Controls[] = {
           "Enables standard cruise control options to select."),
     caption("Label9", "Cruise min road speed:", "Frame2", {240, 240, 1800, 375},
             "The minimum vehicle speed at which cruise control can be activated.", 24),
-    box("Text4", "Frame2", 2040, 240, RoadSpeedHelp, 24, digits("0")),
+    // Clear of the frame's top line, a pixel shorter so that it stays clear of Text5.
+    box("Text4", "Frame2", 2040, 300, RoadSpeedHelp, 24, digits("0"), 300),
     unit("Label12", "Frame2", 2880, 240, &FC::CruiseMinRoadSpeed),
     caption("Label10", "Cruise max road speed:", "Frame2", {240, 600, 1800, 375},
             "The maximum vehicle speed allowed while in cruise control.", 23),

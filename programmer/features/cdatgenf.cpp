@@ -155,7 +155,7 @@ const ControlSpec Controls[] = {
      .name = "chkASFWEnable",
      .caption = "Enable Air Suspension Speed Interlock:",
      .parent = "fraASFW",
-     .rect = {120, 240, 4095, 315},
+     .rect = {120, 285, 4095, 315},
      .help = {"Toggles whether the Air Suspension Speed Interlock feature is enabled or not.", 243,
               OnFocus},
      .flags = NoF9},

@@ -221,9 +221,9 @@ const ControlSpec Controls[] = {
     label("Label40", nullptr, "Frame4", unitAt(OverspeedRight, 3)),
 
     frame("Frame6", "Customer Parameters:", {120, 11900, 8775, 1455}),
-    label("lblDataType", "Data Type", "Frame6", {2040, 240, 1800, 255}),
-    label("lblValue", "Data Value", "Frame6", {4000, 240, 1500, 255}),
-    label("lblECUValue", "Scaled Value in K-DOR", "Frame6", {5700, 240, 2500, 255}),
+    label("lblDataType", "Data Type", "Frame6", {2040, 300, 1800, 255}),
+    label("lblValue", "Data Value", "Frame6", {4000, 300, 1500, 255}),
+    label("lblECUValue", "Scaled Value in K-DOR", "Frame6", {5700, 300, 2500, 255}),
     label("Label7", "Customer Parameter 1:", "Frame6", {120, 600, 1850, 315}),
     list("cboParam1", "Frame6", {2040, 600, 1800, 315}),
     box("Text10", "Frame6", {4000, 600, 1500, 315}),

@@ -124,7 +124,7 @@ std::unique_ptr<Table> makeTable(const pc::PtoPair& pair) {
                      .name = side.enableBox,
                      .caption = side.enableCaption,
                      .parent = "Frame1",
-                     .rect = {side.enableLeft, 240, 2415, 255},
+                     .rect = {side.enableLeft, 300, 2415, 255},
                      .help = {hint, KeepTopic},
                      .flags = pair.enableBoxF9 ? 0u : unsigned{NoF9}});
     }

@@ -181,7 +181,7 @@ struct Table {
                              .name = n.notice,
                              .caption = "Custom Mode is currently enabled",
                              .parent = n.frame,
-                             .rect = {240, 240, 3495, 255},
+                             .rect = {240, 300, 3495, 255},
                              .font = {"Arial", 8.25, true},
                              .flags = Hidden});
             specs.push_back(

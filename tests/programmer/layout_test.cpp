@@ -1,6 +1,7 @@
 // Every screen QWL3 registers and every dialog its screens open, as built: no control covered,
 // cut or crossed by a line, no value wider than its box, at each scroll position; every caption
 // whole.
+#include "conditional_controls.h"
 #include "drivectl/registerscreens.h"
 #include "engine/form16.h"
 #include "engine/registerscreens.h"
@@ -84,6 +85,23 @@ TEST(Layout, EveryRegisteredScreenIsClear) {
         auto* hub = new QWidget(&mainWindow);
         QWidget* screen = (*registry.find(command))(&mainWindow, hub);
         ASSERT_NE(screen, nullptr);
+        const std::vector<std::string> faults = faultsOf(screen);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+    }
+}
+
+// The controls a screen shows only in some truck states (the custom mode notice, a custom
+// label, the options of a truck step) are as clear as the rest.
+TEST(Layout, EveryRegisteredScreenIsClearWithItsConditionalControlsShown) {
+    const qwl3::ScreenRegistry registry = programScreens();
+    for (const std::string& command : registry.commands()) {
+        SCOPED_TRACE(command);
+        QWidget mainWindow;
+        mainWindow.resize(1000, 700);
+        auto* hub = new QWidget(&mainWindow);
+        QWidget* screen = (*registry.find(command))(&mainWindow, hub);
+        ASSERT_NE(screen, nullptr);
+        testsupport::showConditionalControls(screen, {"LoadingLabel", "SavingLabel"});
         const std::vector<std::string> faults = faultsOf(screen);
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
     }
