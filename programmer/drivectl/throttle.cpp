@@ -358,7 +358,8 @@ FrameLayout Throttle::frameLayout() {
     panel.width = 9015;
     panel.height = 3135;
     panel.contentWidth = 9015;
-    panel.contentHeight = 9855;
+    // The frames end at 7395: the content ends a margin under them, not a page later.
+    panel.contentHeight = 7515;
     panel.barLeft = 9160;
     layout.panel = panel;
     // Esc on a control moves the focus to Cancel; on Cancel it leaves.

@@ -204,6 +204,30 @@ TEST(Layout, ScrolledScreensHoldTheirHeadingAndLineInThePanel) {
     }
 }
 
+// A scrolled panel ends with its last control: scrolled to its end, the view shows the last
+// controls with no more than a quarter of the view empty under them, whatever the truck shows.
+TEST(Layout, ScrolledPanelsEndWithTheirLastControl) {
+    const qwl3::ScreenRegistry registry = programScreens();
+    for (const std::string& command : registry.commands()) {
+        QWidget mainWindow;
+        auto* hub = new QWidget(&mainWindow);
+        QWidget* screen = (*registry.find(command))(&mainWindow, hub);
+        auto* content = screen->findChild<QWidget*>("PictureContent");
+        if (!content)
+            continue;
+        SCOPED_TRACE(command);
+        testsupport::showConditionalControls(screen, {"LoadingLabel", "SavingLabel"});
+        int lowest = 0;
+        for (const QWidget* w : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isHidden())
+                lowest = std::max(lowest, w->geometry().bottom() + 1);
+        const int view = screen->findChild<QWidget*>("PictureFrame")->height();
+        EXPECT_LE(4 * (content->height() - lowest), view)
+            << "content " << platform::pixelsToTwips(content->height()) << " twips, last control "
+            << platform::pixelsToTwips(lowest) << ", view " << platform::pixelsToTwips(view);
+    }
+}
+
 // The maintenance monitor: its help line 495 high, its notices in the middle of the strip's
 // frame.
 TEST(Layout, MaintenanceMonitorHelpLineAndNotices) {
