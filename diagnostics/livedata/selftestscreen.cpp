@@ -188,7 +188,8 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     const char* options[] = {"Test All Cylinders", "Clear All Cylinders", "Select Test Cylinder"};
     for (int i = 0; i < 3; ++i) {
         const std::string name = "SSOption1(" + std::to_string(i) + ")";
-        auto* o = placed<QRadioButton>(Frame2_, name.c_str(), {120, 240 + 360 * i, 1815, 255});
+        // Under the frame's top line, which the style draws below the title.
+        auto* o = placed<QRadioButton>(Frame2_, name.c_str(), {120, 300 + 360 * i, 1815, 255});
         o->setText(options[i]);
         connect(o, &QRadioButton::clicked, this, [this, i] { SSOption1_Click(i); });
         o->installEventFilter(this); // its focus rule
