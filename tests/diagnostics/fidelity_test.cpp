@@ -17,6 +17,7 @@
 
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTimer>
@@ -294,6 +295,11 @@ TEST_F(ActiveFaultsFidelity, PlacesColoursAndHelpTopics) {
     EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(text->palette().color(QPalette::Base), text->palette().color(QPalette::Button))
         << "grey";
+    // As drawn: the empty part of the list in the grey of a button, not white.
+    const QImage drawn = text->grab().toImage();
+    const QColor empty = drawn.pixelColor(10, drawn.height() - 10);
+    EXPECT_EQ(empty, QApplication::palette().color(QPalette::Button));
+    EXPECT_NE(empty, QColor(Qt::white));
 
     EXPECT_EQ(platform::helpContextId(s), 181);
     QEvent enter(QEvent::Enter);
