@@ -140,6 +140,13 @@ TEST(GeometryFit, NamesEachFaultAndLeavesSoundLayoutsAlone) {
              make<QLabel>(view, "Label2", QRect(10, 60, 200, 20), "Days:");
          },
          {"line: Line1 runs through Label1"}},
+        {"a check box just under a frame's title, where the style paints the frame's top line",
+         [](QWidget& w) {
+             auto* frame =
+                 make<QGroupBox>(&w, "Frame1", QRect(10, 10, 369, 41), "Custom PTO selection:");
+             make<QCheckBox>(frame, "Check1", QRect(8, 16, 161, 17), "Enable Custom PTO 1:");
+         },
+         {"line: the border of Frame1 runs through Check1"}},
         {"a frame's title over the check box inside it, its border through a box",
          [](QWidget& w) {
              auto* frame =
