@@ -94,17 +94,7 @@ CaptionFit labelFit(const QLabel* l) {
 
 // The title's rectangle as the style places it, against the box.
 CaptionFit groupBoxFit(const QGroupBox* g) {
-    QStyleOptionGroupBox opt;
-    opt.initFrom(g);
-    opt.text = g->title();
-    opt.lineWidth = 1;
-    opt.midLineWidth = 0;
-    opt.textAlignment = g->alignment();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    if (g->isCheckable())
-        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
-    if (g->isFlat())
-        opt.features |= QStyleOptionFrame::Flat;
+    const QStyleOptionGroupBox opt = groupBoxOption(g);
     const QRect label =
         g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
     const QRect bounds = label.united(QRect(QPoint(0, 0), g->size()));
@@ -164,6 +154,21 @@ const QWidget* coveringSibling(const QWidget* w, const QRect& text) {
 }
 
 } // namespace
+
+QStyleOptionGroupBox groupBoxOption(const QGroupBox* g) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    return opt;
+}
 
 bool paintsOver(const QWidget* w) {
     return w->autoFillBackground() || qobject_cast<const QLineEdit*>(w) ||

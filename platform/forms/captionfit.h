@@ -3,11 +3,13 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStyleOptionGroupBox>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+class QGroupBox;
 class QWidget;
 
 namespace platform {
@@ -37,6 +39,10 @@ std::optional<CaptionFit> captionFit(const QWidget* control);
 // out: the layout has not placed them. Starts with a text
 // naming the font families that are missing, when one is.
 std::vector<std::string> captionFaults(const QWidget* root);
+
+// A frame's style option, as the frame paints itself with it (its title, its border, flat or
+// checkable).
+QStyleOptionGroupBox groupBoxOption(const QGroupBox* g);
 
 // Whether a control paints its whole place, hiding what lies under it (a box, a button, a
 // list, a scroll bar, a filled control).

@@ -80,21 +80,6 @@ Kind kindOf(const QWidget* w) {
     return Kind::Control; // a widget that paints itself
 }
 
-QStyleOptionGroupBox groupBoxOption(const QGroupBox* g) {
-    QStyleOptionGroupBox opt;
-    opt.initFrom(g);
-    opt.text = g->title();
-    opt.lineWidth = 1;
-    opt.midLineWidth = 0;
-    opt.textAlignment = g->alignment();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    if (g->isCheckable())
-        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
-    if (g->isFlat())
-        opt.features |= QStyleOptionFrame::Flat;
-    return opt;
-}
-
 // The longest run of painted pixels along a row (or a column, within the rows from..to) of
 // an image.
 int longestRun(const QImage& image, int at, bool row, int from, int to) {
@@ -634,6 +619,13 @@ std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root) {
         bar->setValue(was);
     }
     return all;
+}
+
+std::vector<std::string> layoutFaults(QWidget* root) {
+    std::vector<std::string> faults = geometryFaultsWhileScrolling(root);
+    for (std::string& f : captionFaults(root))
+        faults.push_back(std::move(f));
+    return faults;
 }
 
 } // namespace platform

@@ -24,4 +24,7 @@ std::vector<std::string> geometryFaults(const QWidget* root);
 // were. The views of scroll areas not shown yet are placed first, as showing them would.
 std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root);
 
+// A window's whole layout check: geometryFaultsWhileScrolling, then captionFaults.
+std::vector<std::string> layoutFaults(QWidget* root);
+
 } // namespace platform

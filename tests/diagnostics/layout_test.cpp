@@ -3,7 +3,6 @@
 #include "fault_lines.h"
 #include "tvx3_fixture.h"
 
-#include "forms/captionfit.h"
 #include "forms/geometryfit.h"
 
 #include <string>
@@ -20,11 +19,7 @@ protected:
         QCoreApplication::processEvents();
         waitFor([] { return QApplication::overrideCursor() == nullptr; }); // reads done
         QCoreApplication::sendPostedEvents();
-        std::vector<std::string> faults =
-            platform::geometryFaultsWhileScrolling(window->currentScreen());
-        for (std::string& f : platform::captionFaults(window->currentScreen()))
-            faults.push_back(std::move(f));
-        return faults;
+        return platform::layoutFaults(window->currentScreen());
     }
 };
 

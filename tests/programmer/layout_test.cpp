@@ -21,7 +21,6 @@
 #include "shell/parameterscreenframe.h"
 #include "shell/screens.h"
 
-#include "forms/captionfit.h"
 #include "forms/geometryfit.h"
 #include "forms/twips.h"
 
@@ -53,10 +52,7 @@ std::vector<std::string> faultsOf(QWidget* window) {
     for (const char* notice : {"LoadingLabel", "SavingLabel"})
         if (auto* label = window->findChild<QLabel*>(notice))
             label->hide();
-    std::vector<std::string> faults = platform::geometryFaultsWhileScrolling(window);
-    for (std::string& f : platform::captionFaults(window))
-        faults.push_back(std::move(f));
-    return faults;
+    return platform::layoutFaults(window);
 }
 
 qwl3::ScreenRegistry programScreens() {
