@@ -105,8 +105,12 @@ void ParameterScreenFrame::leave() {
     deleteLater();
 }
 
+bool ParameterScreenFrame::closeMustWait() const {
+    return state_ == State::Loading || state_ == State::Programming || waiting_;
+}
+
 void ParameterScreenFrame::closeEvent(QCloseEvent* event) {
-    if (state_ == State::Loading || state_ == State::Programming || waiting_) {
+    if (closeMustWait()) {
         event->ignore(); // the exchange under way finishes first
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "form15.h"
 #include "mainmenu.h"
+#include "parameterscreenframe.h"
 #include "truckclock.h"
 
 #include "session/closehold.h"
@@ -30,7 +31,8 @@ QString MainCaption() {
 }
 
 MDIForm1::MDIForm1()
-    : mainMenu_(new MainMenu(this)), heldClose_(new session::HeldClose(this, nullptr)) {
+    : mainMenu_(new MainMenu(this)),
+      heldClose_(new session::HeldClose(this, [this] { return screenWaits(); })) {
     setObjectName("MDIForm1");
     mainMenu_->hide();
 }
@@ -129,8 +131,16 @@ void MDIForm1::Get_Serial_Number() {
     }
 }
 
+bool MDIForm1::screenWaits() const {
+    for (const auto* screen : findChildren<ParameterScreenFrame*>(Qt::FindDirectChildrenOnly))
+        if (screen->isVisible() && screen->closeMustWait())
+            return true;
+    return false;
+}
+
 void MDIForm1::closeEvent(QCloseEvent* event) {
-    // A close inside the kernel's wait waits for its sequence to end.
+    // A close inside the kernel's wait, or while a screen loads or saves, waits for its
+    // sequence to end.
     if (heldClose_->holds(event))
         return;
     // The open screen leaves first, its restores included; then the port closes.

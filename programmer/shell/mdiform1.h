@@ -44,6 +44,8 @@ protected:
 private:
     bool BeginQWL();
     void ClockCheck();
+    // A programming screen is in a wait that a close must not cut.
+    bool screenWaits() const;
 
     MainMenu* mainMenu_;
     session::HeldClose* heldClose_;

@@ -130,6 +130,8 @@ public:
     ~ParameterScreenFrame() override;
 
     State state() const { return state_; }
+    // Loading, saving or reading for its own rules: a close waits until the exchange ends.
+    bool closeMustWait() const;
 
     QPushButton* cmdSaveExit() const { return saveExit_; }
     QPushButton* cmdCancel() const { return cancel_; }
