@@ -152,7 +152,8 @@ EngineIdResult EngineIdentification::run() {
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (start() && running_)
         loop.exec();
-    if (!alive)
+    // A close held meanwhile ends the owner's opening here.
+    if (!alive || session::CloseHeld())
         return EngineIdResult{EngineIdOutcome::Aborted, std::nullopt, std::nullopt, {}};
     return result_;
 }
@@ -195,10 +196,25 @@ bool EngineIdentification::restoreFleetData() {
     if (!session::sessionState().PortOpen)
         return false;
     std::string data(1, *savedFleetByte_);
-    if (!session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, data, false))
+    if (!session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, data, false)) {
+        if (!restoreFailureShown_)
+            tellRestoreFailed();
         return false;
+    }
     savedFleetByte_.reset();
+    restoreFailureShown_ = false;
     return true;
+}
+
+void EngineIdentification::tellRestoreFailed() {
+    // The trip codes stay off on the truck: said once in a box, and kept on the status line.
+    restoreFailureShown_ = true;
+    const std::string text = session::RamMonitorNumber(FleetDataIndex, 3)
+                                 ? "Failed to set EnableTripCodes"
+                                 : "Failed to read table number = FleetData";
+    // No parent: the owner may be on its way out.
+    platform::MsgBox(QString::fromStdString(text));
+    session::sessionState().dialogs().setmessage(text);
 }
 
 void EngineIdentification::pid_timer_Timer() {

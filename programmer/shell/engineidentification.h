@@ -106,7 +106,8 @@ public:
 
     // Writes the fleet data byte back as it was before a run changed it (RAM only). True
     // when nothing was changed or it was written back; a failed write is tried again by
-    // the next call and by the destructor.
+    // the next call and by the destructor. The first failure is shown in a message box and
+    // put on the status line, since the truck is left with its trip codes off.
     bool restoreFleetData();
     bool fleetDataChanged() const { return savedFleetByte_.has_value(); }
 
@@ -118,6 +119,7 @@ private:
     void sendRequests();
     void changeFleetData();
     void finish(EngineIdOutcome outcome);
+    void tellRestoreFailed();
 
     Settings settings_;
     QTimer* timer_;
@@ -125,6 +127,7 @@ private:
     bool running_ = false;
     bool asking_ = false;
     std::optional<char> savedFleetByte_;
+    bool restoreFailureShown_ = false;
     EngineIdResult result_;
 };
 
