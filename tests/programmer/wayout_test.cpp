@@ -1,0 +1,349 @@
+// QWL3's main window closed at each wait of every screen that changes the truck for its own
+// work, on the default truck. The close is held until the running sequence has ended; the
+// screen then leaves with exchanges allowed, so its restores run, and only then the port
+// closes. At the simulated truck: RAM and EEPROM as before the screen opened, or with the
+// screen's own save whole; nothing written after the close that the sequence did not need.
+// And a fleet data byte that the truck refuses to take back is told in a box.
+#include "screen_fixture.h"
+
+#include "engine/cdeecu.h"
+#include "engine/upcal.h"
+#include "engineidentification.h"
+#include "report/registerscreens.h"
+#include "report/report.h"
+
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "profile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace screentest;
+
+constexpr std::uint8_t Vecu = 142;
+constexpr std::uint8_t Eecu = 128;
+constexpr std::uint8_t FleetTable = 14; // directory entry 244 of the default truck
+constexpr std::size_t TripCodesByte = 40;
+constexpr std::uint8_t HistoryTable = 9; // the vehicle controller's programming history
+
+// Every table of both controllers, RAM and EEPROM, by (controller, table).
+struct Images {
+    std::map<std::pair<int, int>, Bytes> ram;
+    std::map<std::pair<int, int>, Bytes> eeprom;
+};
+
+// A table write: (controller, table, offset, first byte).
+using Write = std::tuple<int, int, int, int>;
+
+// The password the truck's owner gives for each prompt of the access dialog.
+std::string passwordFor(const std::string& label) {
+    if (label.find("EECU") != std::string::npos)
+        return "SIMENG";
+    if (label.starts_with("Vehicle"))
+        return "SIMVEH";
+    if (label.starts_with("Fleet"))
+        return "SIMFLEET";
+    return "SIMCUST";
+}
+
+class WayOutTruck : public ScreenTruck {
+protected:
+    void SetUp() override {
+        ScreenTruck::SetUp();
+        sim::loadProfile(truck(), sim::defaultProfile());
+        truck().setBroadcastInterval(0ms);
+        // The trip codes on, so that the screens that identify the engine switch them off.
+        Bytes fleet = side(Vecu)->ramImage(FleetTable).value();
+        fleet.at(TripCodesByte) = 1;
+        side(Vecu)->addTable(FleetTable, fleet, 244);
+    }
+
+    // The program's main window with every screen registered, connected; the report's view
+    // dialog answered with its Cancel.
+    void startProgram() {
+        connectedShell();
+        script->clearFaultTable = true;
+        script->onPasswordDialog = [this] {
+            script->typing.push_front(typed(passwordFor(script->prompts.back().label)));
+        };
+        program = std::make_unique<qwl3::MDIForm1>();
+        qwl3::MainMenu* main = program->mainMenu();
+        registerProgramScreens(*main);
+        qwl3::report::registerScreens(main->screenRegistry());
+        main->screenRegistry().add("UPCal", [](QWidget* window, QWidget* hub) -> QWidget* {
+            return new qwl3::engine::UPCal(window, hub, KDOR_PUMP_CODES);
+        });
+        main->Form_Load();
+        program->show();
+        main->show();
+        auto* selRep = new QTimer(program.get());
+        QObject::connect(selRep, &QTimer::timeout, selRep, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->objectName() == "SelRep")
+                if (auto* cancel = dialog->findChild<QPushButton*>("Command3"))
+                    cancel->click();
+        });
+        selRep->start(20);
+        truck().clearReceived();
+    }
+
+    Images images() {
+        Images out;
+        for (const std::uint8_t mid : {Vecu, Eecu})
+            for (int table = 0; table < 256; ++table) {
+                const auto number = static_cast<std::uint8_t>(table);
+                if (auto ram = side(mid)->ramImage(number))
+                    out.ram[{mid, table}] = *ram;
+                if (auto eeprom = side(mid)->eepromImage(number))
+                    out.eeprom[{mid, table}] = *eeprom;
+            }
+        return out;
+    }
+
+    // Where the images differ, as "controller/table RAM" or "controller/table EEPROM".
+    static std::vector<std::string> changes(const Images& before, const Images& after) {
+        std::vector<std::string> out;
+        const auto compare = [&out](const auto& was, const auto& is, const char* kind) {
+            for (const auto& [key, bytes] : is) {
+                const auto old = was.find(key);
+                if (old == was.end() || old->second != bytes)
+                    out.push_back(std::to_string(key.first) + "/" + std::to_string(key.second) +
+                                  " " + kind);
+            }
+        };
+        compare(before.ram, after.ram, "RAM");
+        compare(before.eeprom, after.eeprom, "EEPROM");
+        return out;
+    }
+
+    // Processes events until the condition holds or a minute has passed.
+    static bool waitLong(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+
+    // Table writes among the messages from `from` on.
+    std::vector<Write> writes(std::size_t from = 0) {
+        std::vector<Write> out;
+        const std::vector<Bytes> sent = truck().received();
+        for (std::size_t i = from; i < sent.size(); ++i) {
+            const Bytes& m = sent[i];
+            if (m.size() >= 12 && m[0] == 172 && m[1] == 254 && m[3] == 95 && m[5] == 'w')
+                out.emplace_back(m[2], m[6], m[7] | m[8] << 8, m[11]);
+        }
+        return out;
+    }
+    bool wrote(std::uint8_t mid, std::uint8_t table) {
+        for (const Write& w : writes())
+            if (std::get<0>(w) == mid && std::get<1>(w) == table)
+                return true;
+        return false;
+    }
+    bool wroteTo(std::uint8_t mid) {
+        for (const Write& w : writes())
+            if (std::get<0>(w) == mid)
+                return true;
+        return false;
+    }
+    std::uint8_t fleetRam() { return side(Vecu)->ramImage(FleetTable).value().at(TripCodesByte); }
+
+    // Closes the main window from inside the screen's waits, once `when` holds: from the
+    // kernel's waits, and from the window events of the screen's own waits.
+    void closeWhen(const std::function<bool()>& when) {
+        auto* poll = new QTimer(program.get());
+        const auto closeNow = [this, poll, when] {
+            if (closedInWait || !when() || !(session::InsideWait() || screenWaits()))
+                return;
+            poll->stop();
+            closedInWait = true;
+            closedAt = truck().received().size();
+            program->close();
+        };
+        QObject::connect(poll, &QTimer::timeout, program.get(), closeNow);
+        script->onPump = closeNow;
+        poll->start(1);
+    }
+    // Closes the main window at the next wait after `when` holds (armed by the case).
+    std::function<void()> arm;
+    // The open screen is loading or saving, or identifies the engine.
+    bool screenWaits() const {
+        for (auto* frame : program->findChildren<qwl3::ParameterScreenFrame*>())
+            if (frame->closeMustWait())
+                return true;
+        for (auto* id : program->findChildren<qwl3::EngineIdentification*>())
+            if (id->running())
+                return true;
+        return false;
+    }
+
+    bool closedInWait = false;
+    std::size_t closedAt = 0;
+};
+
+class WayOut;
+
+struct WayOutCase {
+    const char* name;
+    const char* button; // of the main menu
+    // Once the screen has opened: what starts the wait, arming the close (nothing: the
+    // opening).
+    std::function<void(WayOut&)> start;
+    // The wait to close in: true once the truck has received what marks it.
+    std::function<bool(WayOut&)> when;
+    // The screen's own save is held whole: each engine table it changed saved to EEPROM, and
+    // its history record; otherwise nothing changed.
+    bool saves;
+    // The writes the sequence still needs after the close (with a save: its last ones).
+    std::vector<Write> afterClose;
+};
+
+class WayOut : public WayOutTruck, public ::testing::WithParamInterface<WayOutCase> {
+public:
+    using WayOutTruck::wrote;
+    using WayOutTruck::wroteTo;
+
+    // The engine customer data screen, loaded, with its high idle changed and saved.
+    void saveEngineCustomerData() {
+        auto* screen = program->findChild<qwl3::engine::CDEECU*>();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitLoaded(screen));
+        ASSERT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
+        auto* box = screen->findChild<QLineEdit*>("Text1");
+        ASSERT_NE(box, nullptr);
+        box->setText(QString::number(box->text().toInt() == 2200 ? 2100 : 2200));
+        answer(MsgBoxResult::Yes);
+        arm();
+        screen->cmdSaveExit()->click();
+    }
+
+    // The unit pump calibration, loaded, with cylinder 4's code and serial number saved.
+    void saveUnitPumpCalibration() {
+        auto* screen = program->findChild<qwl3::engine::UPCal*>();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitLoaded(screen));
+        ASSERT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
+        screen->findChild<QComboBox*>("Combo1")->setCurrentIndex(3);
+        screen->findChild<QLineEdit*>("Text1")->setText("1A34");
+        screen->findChild<QLineEdit*>("txtPumpSN")->setText("NEWSN12345X");
+        answer(MsgBoxResult::Ok);
+        arm();
+        screen->cmdSaveExit()->click();
+    }
+};
+
+TEST_P(WayOut, TheTruckIsLeftAsFound) {
+    const WayOutCase& c = GetParam();
+    startProgram();
+    const Images before = images();
+    QPushButton* button = program->mainMenu()->button(c.button);
+    ASSERT_TRUE(button->isEnabled()) << c.button;
+    arm = [&] { closeWhen([&] { return c.when(*this); }); };
+    if (!c.start)
+        arm();
+    button->click();
+    if (c.start)
+        c.start(*this);
+    ASSERT_TRUE(waitLong([&] { return !program->isVisible(); }));
+    script->onPump = nullptr;
+    EXPECT_TRUE(closedInWait);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    const std::vector<std::string> changed = changes(before, images());
+    const std::vector<Write> written = writes(closedAt);
+    if (c.saves) {
+        // The engine's tables saved whole, the vehicle controller's history record added.
+        EXPECT_FALSE(changed.empty());
+        for (const std::string& change : changed)
+            EXPECT_TRUE(change.starts_with("128/") || change.starts_with("142/9 RAM")) << change;
+        ASSERT_GE(written.size(), c.afterClose.size());
+        EXPECT_EQ(
+            std::vector<Write>(written.end() - static_cast<std::ptrdiff_t>(c.afterClose.size()),
+                               written.end()),
+            c.afterClose);
+        for (const Write& w : written)
+            EXPECT_TRUE(std::get<0>(w) == Eecu || std::get<1>(w) == HistoryTable ||
+                        std::get<1>(w) == FleetTable)
+                << std::get<0>(w) << "/" << std::get<1>(w);
+    } else {
+        EXPECT_EQ(changed, std::vector<std::string>{});
+        EXPECT_EQ(written, c.afterClose);
+    }
+}
+
+const auto FleetByteWritten = [](WayOut& t) { return t.wrote(Vecu, FleetTable); };
+const std::vector<Write> TripCodesBackOn{{Vecu, FleetTable, TripCodesByte, 1}};
+
+const WayOutCase Cases[] = {
+    {"report during the engine identification",
+     "CmdViewPrint",
+     {},
+     FleetByteWritten,
+     false,
+     TripCodesBackOn},
+    {"engine customer data during the engine identification",
+     "CmdEngineECU",
+     {},
+     FleetByteWritten,
+     false,
+     TripCodesBackOn},
+    {"engine customer data between its write and its save", "CmdEngineECU",
+     [](WayOut& t) { t.saveEngineCustomerData(); }, [](WayOut& t) { return t.wroteTo(Eecu); }, true,
+     TripCodesBackOn},
+    {"unit pump calibration between its write and its save", "CmdUnitPump",
+     [](WayOut& t) { t.saveUnitPumpCalibration(); }, [](WayOut& t) { return t.wroteTo(Eecu); },
+     true, TripCodesBackOn},
+    {"unit pump calibration during the engine identification",
+     "CmdUnitPump",
+     {},
+     FleetByteWritten,
+     false,
+     TripCodesBackOn},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<WayOutCase>& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// The fleet data byte refused back when the report is left: the technician is told what is
+// left changed on the truck.
+TEST_F(WayOutTruck, ARefusedFleetByteRestoreIsShown) {
+    startProgram();
+    program->mainMenu()->button("CmdViewPrint")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        auto* screen = program->findChild<qwl3::report::Report*>();
+        return screen && screen->ready() && !QApplication::activeModalWidget();
+    }));
+    ASSERT_EQ(fleetRam(), 0);
+    side(Vecu)->setFault(sim::Request::tableWrite, {.kind = sim::ReplyFault::Kind::refusal});
+    program->close();
+    ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }));
+    const std::vector<QString> shown = boxTexts();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Failed to set EnableTripCodes"), 1);
+    EXPECT_EQ(fleetRam(), 0);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+} // namespace
