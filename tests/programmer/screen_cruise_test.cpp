@@ -623,4 +623,44 @@ TEST_F(CruiseScreen, TheIncentiveTruckProfileShowsTheIncentive) {
     ASSERT_TRUE(waitGone(watch));
 }
 
+// The incentive box's read of the road speed limit when it gains the focus: clicks and keys
+// while it waits start nothing, change no box and write nothing to the truck.
+TEST_F(CruiseScreen, ClicksAndKeysDuringTheIncentiveFocusReadChangeNothing) {
+    setVecuId(Step69);
+    setIncentive(1, 3);
+    Cruise* s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->incentiveShown());
+    auto* incentive = s->findChild<QLineEdit*>("txtIncentInc");
+    ASSERT_NE(incentive, nullptr);
+    const QString shown = incentive->text();
+    const std::vector<Bytes> ramBefore{ram(ControlTable), ram(SpeedTable), ram(VehicleTable)};
+    const std::vector<Bytes> eepromBefore{eeprom(ControlTable), eeprom(SpeedTable),
+                                          eeprom(VehicleTable)};
+    truck().clearReceived();
+    int tries = 0;
+    script->onPump = [&] {
+        ++tries;
+        QTest::mouseClick(s->cmdCancel(), Qt::LeftButton);
+        QTest::mouseClick(s->cmdSaveExit(), Qt::LeftButton);
+        QTest::keyClick(incentive, Qt::Key_9);
+        QTest::keyClick(s->cmdSaveExit(), Qt::Key_F9);
+    };
+    QPointer<Cruise> watch(s);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(incentive, &focusIn);
+    script->onPump = nullptr;
+    EXPECT_GT(tries, 0) << "no wait";
+    QTest::qWait(200); // whatever the clicks queued runs now
+    ASSERT_FALSE(watch.isNull());
+    EXPECT_EQ(s->state(), Cruise::State::Editing);
+    EXPECT_EQ(incentive->text(), shown);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_FALSE(sent(142, 95).empty()) << "the read went out";
+    EXPECT_EQ((std::vector<Bytes>{ram(ControlTable), ram(SpeedTable), ram(VehicleTable)}),
+              ramBefore);
+    EXPECT_EQ((std::vector<Bytes>{eeprom(ControlTable), eeprom(SpeedTable), eeprom(VehicleTable)}),
+              eepromBefore);
+}
+
 } // namespace
