@@ -52,17 +52,6 @@ std::vector<Route> routes() {
     return out;
 }
 
-// The password the truck's owner gives for each prompt of the access dialog.
-std::string passwordFor(const std::string& label) {
-    if (label.find("EECU") != std::string::npos)
-        return "SIMENG";
-    if (label.starts_with("Vehicle"))
-        return "SIMVEH";
-    if (label.starts_with("Fleet"))
-        return "SIMFLEET";
-    return "SIMCUST";
-}
-
 class DefaultTruckScreens : public ScreenTruck, public ::testing::WithParamInterface<Route> {
 protected:
     void SetUp() override {

@@ -58,6 +58,16 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
 ScreenTruck::ScreenTruck() = default;
 ScreenTruck::~ScreenTruck() = default;
 
+std::string passwordFor(const std::string& label) {
+    if (label.find("EECU") != std::string::npos)
+        return "SIMENG";
+    if (label.starts_with("Vehicle"))
+        return "SIMVEH";
+    if (label.starts_with("Fleet"))
+        return "SIMFLEET";
+    return "SIMCUST";
+}
+
 void registerProgramScreens(qwl3::ScreenRegistry& registry) {
     qwl3::features::registerScreens(registry);
     qwl3::drivectl::registerScreens(registry);

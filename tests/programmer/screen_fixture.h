@@ -93,6 +93,9 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
 // The screens the program registers, as its main registers them.
 void registerProgramScreens(qwl3::ScreenRegistry& registry);
 
+// The password the owner of the default truck gives for each prompt of the access dialog.
+std::string passwordFor(const std::string& label);
+
 class ScreenTruck : public ShellTruck {
 public:
     ScreenTruck();

@@ -49,17 +49,6 @@ struct Images {
 // A table write: (controller, table, offset, first byte).
 using Write = std::tuple<int, int, int, int>;
 
-// The password the truck's owner gives for each prompt of the access dialog.
-std::string passwordFor(const std::string& label) {
-    if (label.find("EECU") != std::string::npos)
-        return "SIMENG";
-    if (label.starts_with("Vehicle"))
-        return "SIMVEH";
-    if (label.starts_with("Fleet"))
-        return "SIMFLEET";
-    return "SIMCUST";
-}
-
 class WayOutTruck : public ScreenTruck {
 protected:
     void SetUp() override {
