@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -467,7 +468,12 @@ TEST_F(MMonitorScreen, ARefusedIntervalWriteStopsBeforeTheDueTable) {
     save(screen);
     EXPECT_EQ(writtenTables(), (std::vector<int>{IntervalTable}));
     EXPECT_EQ(side(142)->saves().size(), savesBefore) << "no commit, no history";
-    EXPECT_EQ(msgBoxes->shown().back().title, "Programming Error");
+    const auto& shown = msgBoxes->shown();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                            [](const auto& b) { return b.title == "Programming Error"; }));
+    // The truck refuses the trip codes byte back as well, and the technician is told.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().text, "Failed to set EnableTripCodes");
     EXPECT_EQ(ram(DueTable), dueImage);
 }
 
