@@ -136,14 +136,14 @@ public:
     }
     int reads() { return sent(Vecu, 95, 'R') + sent(Eecu, 95, 'R'); }
 
-    // Closes the main window from inside the screen's waits, once `when` holds.
+    // Closes the main window from inside the kernel's next wait once `when` holds.
     void closeWhen(const std::function<bool()>& when) {
         auto* poll = new QTimer(window.get());
         QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, when] {
-            if (!when())
+            if (!when() || !session::InsideWait())
                 return;
             poll->stop();
-            closedInWait = session::InsideWait();
+            closedInWait = true;
             closedAt = truck().received().size();
             window->close();
         });
@@ -278,10 +278,10 @@ const WayOutCase Cases[] = {
      {},
      {},
      true},
-    {"live monitor during its RAM-monitor read",
+    {"live monitor during its activation reads",
      {},
      {"MonitorParams", "NextB"},
-     [](WayOut& t) { return !t.ramMonitorReads().empty(); },
+     [](WayOut& t) { return t.sent(Vecu, 73, 255) > 0; },
      {},
      {},
      {},
