@@ -258,6 +258,18 @@ const std::vector<FixedBytes> FixedValues{
 };
 // clang-format on
 
+// Screens whose Save/Exit is refused while nothing is entered: the screen says why (a box of
+// this title), writes nothing and stays open; the walk then leaves it through Cancel.
+struct RefusedSave {
+    const char* screen;
+    const char* title; // the box that refuses the save
+    const char* why;
+};
+const std::vector<RefusedSave> RefusedWhileNothingEntered{
+    {"UPCal", "Invalid Pump Calibration Code",
+     "a calibration is programmed from a code the technician types; an empty code is refused"},
+};
+
 struct WalkCase {
     std::string screen;
     TruckCase truck;
@@ -296,6 +308,37 @@ struct TruckImage {
     std::map<std::pair<int, int>, Bytes> entries;
 };
 
+// The vehicle controller's programming histories: a save records one there, as it must.
+constexpr std::pair<int, int> HistoryTables[] = {{142, 9}, {128, 0}};
+
+std::string differences(const TruckImage& expected, const TruckImage& actual) {
+    std::ostringstream out;
+    const auto compare = [&out](const char* what, const auto& a, const auto& b) {
+        for (const auto& [key, bytes] : b) {
+            if (std::find(std::begin(HistoryTables), std::end(HistoryTables), key) !=
+                    std::end(HistoryTables) &&
+                std::string_view(what) != "entry")
+                continue;
+            const auto it = a.find(key);
+            if (it == a.end()) {
+                out << what << " " << key.first << ":" << key.second << " appeared\n";
+                continue;
+            }
+            for (std::size_t i = 0; i < std::max(bytes.size(), it->second.size()); ++i) {
+                const int was = i < it->second.size() ? it->second[i] : -1;
+                const int now = i < bytes.size() ? bytes[i] : -1;
+                if (was != now)
+                    out << what << " MID " << key.first << " table " << key.second << " offset "
+                        << i << ": " << was << " -> " << now << "\n";
+            }
+        }
+    };
+    compare("RAM", expected.ram, actual.ram);
+    compare("EEPROM", expected.eeprom, actual.eeprom);
+    compare("entry", expected.entries, actual.entries);
+    return out.str();
+}
+
 class UnchangedSave : public ScreenTruck, public testing::WithParamInterface<WalkCase> {
 protected:
     void SetUp() override {
@@ -307,7 +350,9 @@ protected:
         setVecuId("7QZ3" + std::to_string(t.step) + "A01");
         platform::Registry store;
         store.setString(kerneltest::CommonStoreKey, "Units", t.units);
-        for (std::uint8_t type = 1; type <= 4; ++type) {
+        // The protected data types take the typed password; unprotected data (type 4) keeps
+        // the blank password the truck holds, which its access sends without asking.
+        for (std::uint8_t type = 1; type <= 3; ++type) {
             side(142)->setPassword(type, Password);
             if (auto engine = side(128))
                 engine->setPassword(type, Password);
@@ -534,15 +579,44 @@ protected:
         return nullptr;
     }
 
+    // The screen's row of refused saves; null when its Save/Exit goes through untouched.
+    const RefusedSave* refusedSave() const {
+        const auto it =
+            std::find_if(RefusedWhileNothingEntered.begin(), RefusedWhileNothingEntered.end(),
+                         [this](const RefusedSave& r) { return GetParam().screen == r.screen; });
+        return it == RefusedWhileNothingEntered.end() ? nullptr : &*it;
+    }
+
+    // Presses Save/Exit on a screen that refuses it while nothing is entered: the refusal is
+    // shown, nothing reaches the truck and the screen stays open; then leaves through Cancel.
+    void refusedThenCancel(qwl3::ParameterScreenFrame* screen, const RefusedSave& refused) {
+        const TruckImage before = image();
+        const std::size_t boxes = msgBoxes->shown().size();
+        screen->cmdSaveExit_Click();
+        const auto& shown = msgBoxes->shown();
+        EXPECT_TRUE(std::any_of(
+            shown.begin() + static_cast<std::ptrdiff_t>(boxes), shown.end(),
+            [&refused](const platform::ShownMsgBox& b) { return b.title == refused.title; }))
+            << GetParam().screen << ": Save/Exit was not refused (" << refused.why << ")";
+        EXPECT_EQ(screen->state(), State::Editing) << GetParam().screen << " left at Save/Exit";
+        const std::string changed = differences(before, image());
+        EXPECT_TRUE(changed.empty()) << "the refused Save/Exit wrote:\n" << changed;
+        if (screen->state() == State::Editing)
+            screen->cmdCancel_Click();
+    }
+
     // Opens the screen and presses Save/Exit (every question answered by its default button,
-    // the confirmation Yes); false when it did not open or did not leave.
+    // the confirmation Yes), or Save/Exit then Cancel where the screen refuses an untouched
+    // save; false when it did not open or did not leave.
     bool openAndSave() {
         qwl3::ParameterScreenFrame* screen = openAsItsMenuDoes();
         if (!screen)
             return false;
         QPointer<QWidget> watch(screen);
         const bool saving = screen->cmdSaveExit()->isEnabled();
-        if (saving)
+        if (const RefusedSave* refused = refusedSave(); saving && refused)
+            refusedThenCancel(screen, *refused);
+        else if (saving)
             screen->cmdSaveExit_Click();
         else
             screen->cmdCancel_Click();
@@ -578,37 +652,6 @@ protected:
 
     static constexpr const char* Password = "SIMALL";
 };
-
-// The vehicle controller's programming histories: a save records one there, as it must.
-constexpr std::pair<int, int> HistoryTables[] = {{142, 9}, {128, 0}};
-
-std::string differences(const TruckImage& expected, const TruckImage& actual) {
-    std::ostringstream out;
-    const auto compare = [&out](const char* what, const auto& a, const auto& b) {
-        for (const auto& [key, bytes] : b) {
-            if (std::find(std::begin(HistoryTables), std::end(HistoryTables), key) !=
-                    std::end(HistoryTables) &&
-                std::string_view(what) != "entry")
-                continue;
-            const auto it = a.find(key);
-            if (it == a.end()) {
-                out << what << " " << key.first << ":" << key.second << " appeared\n";
-                continue;
-            }
-            for (std::size_t i = 0; i < std::max(bytes.size(), it->second.size()); ++i) {
-                const int was = i < it->second.size() ? it->second[i] : -1;
-                const int now = i < bytes.size() ? bytes[i] : -1;
-                if (was != now)
-                    out << what << " MID " << key.first << " table " << key.second << " offset "
-                        << i << ": " << was << " -> " << now << "\n";
-            }
-        }
-    };
-    compare("RAM", expected.ram, actual.ram);
-    compare("EEPROM", expected.eeprom, actual.eeprom);
-    compare("entry", expected.entries, actual.entries);
-    return out.str();
-}
 
 TEST_P(UnchangedSave, WritesBackWhatItRead) {
     if (!isParameterScreen())
