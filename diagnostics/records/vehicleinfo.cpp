@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -74,7 +75,7 @@ constexpr Line Lines[] = {
     {"V5", "Vehicle Identification:", 3600, 1200, "Label16(10)", 2100, PageRight - 5700},
     {"V6", "Unit Number:", 3600, 1440, "Label16(12)"},
     {"V7", "Engine:", 3600, 1680},
-    {"O1", "Transmission Temp. Src:", 240, 2640, "Label16(13)"},
+    {"O1", "Transmission Temp. Src:", 240, 2640, "Label16(13)", 2100, 1575}, // its longest text
     {"O2", "Fuel Temperature Sensor:", 240, 2880, "Label16(14)"},
     {"O3", "Engine Oil Temp. Sensor:", 240, 3120, "Label16(15)"},
     {"O4", "FR Axle Temp. Sensor:", 240, 3360, "Label16(16)"},
@@ -108,6 +109,11 @@ constexpr Line Lines[] = {
     {"O31", "", 4200, 6000},
     {"O32", "Trans Gear Position on J1939: ", 3960, 6240},
 };
+
+// A line the screen rewrites whole: 3600 wide, ending at the page's edge at the latest.
+constexpr int wholeWidth(const Line& l) {
+    return std::min(3600, PageRight - l.x);
+}
 
 // Lines hidden until an activation shows them.
 constexpr const char* HiddenByDesign[] = {"O15", "O16", "O25", "O26", "O27",
@@ -221,7 +227,7 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     }
     for (const Line& l : Lines) {
         auto* caption = placed<QLabel>(left, (QString("cap") + l.item).toLatin1().constData(),
-                                       {l.x, l.row, l.value ? l.captionWidth : 3600, 240});
+                                       {l.x, l.row, l.value ? l.captionWidth : wholeWidth(l), 240});
         caption->setText(l.caption);
         if (l.value)
             placed<QLabel>(left, l.value, {l.x + l.captionWidth, l.row, l.valueWidth, 240});

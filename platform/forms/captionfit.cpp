@@ -88,6 +88,16 @@ CaptionFit labelFit(const QLabel* l) {
         text = {area.width(), l->heightForWidth(l->width()) - extra.height()};
     else
         text = l->sizeHint() - extra;
+    // Blanks ending a plain left-aligned line draw nothing: past the box they cut nothing.
+    if (const QString t = l->text(); !l->wordWrap() && (align & Qt::AlignLeft) &&
+                                     l->textFormat() != Qt::RichText && !Qt::mightBeRichText(t) &&
+                                     !t.contains(QLatin1Char('\n'))) {
+        qsizetype end = t.size();
+        while (end > 0 && t[end - 1] == QLatin1Char(' '))
+            --end;
+        if (end > 0 && end < t.size())
+            text.rwidth() -= l->fontMetrics().horizontalAdvance(t.sliced(end));
+    }
     return {l->text(), text + extra, l->size(),
             QStyle::alignedRect(l->layoutDirection(), l->alignment(), text, area)};
 }

@@ -8,6 +8,8 @@
 
 #include "session/utility.h"
 
+#include "fault_lines.h"
+#include "forms/geometryfit.h"
 #include "profile.h"
 
 #include <QApplication>
@@ -81,6 +83,7 @@ public:
     }
 
     void setStep(const char* vecuId) { controller(142)->setData(234, bytesOf(vecuId)); }
+    void edc7Truck();
 
     void openMenu() {
         started();
@@ -446,7 +449,8 @@ TEST_F(Records, VehicleInformationOfAnEarlierFamilyTruck) {
     EXPECT_TRUE(control("GovernorType")->isVisible());
 }
 
-TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
+// A later-family engine that has the fan, Ultrashift and gear position lines.
+void Records::edc7Truck() {
     controller(128)->setData(234, bytesOf("334A*MX13*5100*2000*2200"));
     setStep("7QZ379A01");
     Bytes customer(72, 0);
@@ -460,6 +464,10 @@ TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
     fan[7111] = 1;
     side(128)->addTable(6, fan);
     side(142)->setEntry(799, Bytes{1});
+}
+
+TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
+    edc7Truck();
     openVehicleInfo();
     const std::pair<const char*, QString> expected[] = {
         {"Label16(2)", "7QZ334A"},
@@ -481,6 +489,23 @@ TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
     EXPECT_TRUE(control<QLabel>("capO16")->isVisible());
     EXPECT_TRUE(control<QLabel>("capO28")->isVisible());
 }
+
+// Every line the truck brings out, the Ultrashift lines under their heading included, stands
+// whole in the page; so it does where the vehicle controller's step has no Ultrashift entry.
+class Edc7VehicleInformation : public Records, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Edc7VehicleInformation, EveryLineIsWhole) {
+    edc7Truck();
+    setStep(GetParam());
+    openVehicleInfo();
+    ASSERT_TRUE(control<QLabel>("capO30")->isVisible());
+    ASSERT_TRUE(control<QLabel>("capO31")->isVisible());
+    const std::vector<std::string> faults = platform::layoutFaults(window->currentScreen());
+    EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Edc7VehicleInformation,
+                         ::testing::Values("7QZ379A01", "7QZ375A01"));
 
 class TripCodes : public Records, public ::testing::WithParamInterface<bool> {};
 
