@@ -143,7 +143,8 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         Label1_[k]->setAlignment(Qt::AlignCenter);
         Label1_[k]->setFont(numberFont);
         const std::string value = "Label2(" + std::to_string(i) + ")";
-        Label2_[k] = placed<QLabel>(Frame1_, value.c_str(), {240 + 480 * i, 240, 492, 252});
+        // Ends where the gauge begins.
+        Label2_[k] = placed<QLabel>(Frame1_, value.c_str(), {240 + 480 * i, 240, 492, 240});
         Label2_[k]->setAlignment(Qt::AlignCenter);
         Label2_[k]->setFont(valueFont);
     }
@@ -154,7 +155,8 @@ SpecialDiags::SpecialDiags(MDIMain& main)
         mark->hide();
     }
     Label3_ = placed<QLabel>(Frame1_, "Label3", {120, 2760, 4092, 492});
-    Frame4_ = placed<QGroupBox>(Frame1_, "Frame4", {120, 240, 4092, 2415});
+    // The click test's and the VGT frames end above the gauge numbers.
+    Frame4_ = placed<QGroupBox>(Frame1_, "Frame4", {120, 240, 4092, 2145});
     Frame4_->setTitle("Engine Brake Solenoid Click Test");
     Frame4_->hide();
     const char* banks[] = {"Engine Brake Bank 1", "Engine Brake Bank 2", "Engine Brake Both Banks"};
@@ -164,7 +166,7 @@ SpecialDiags::SpecialDiags(MDIMain& main)
             placed<QRadioButton>(Frame4_, name.c_str(), {240, 480 + 360 * i, 3000, 255});
         SSOption2_[static_cast<std::size_t>(i)]->setText(banks[i]);
     }
-    frVGT_ = placed<QGroupBox>(Frame1_, "frVGT", {120, 240, 4092, 2415});
+    frVGT_ = placed<QGroupBox>(Frame1_, "frVGT", {120, 240, 4092, 2145});
     frVGT_->setTitle("VGT Vane Position Calibration");
     frVGT_->hide();
     const char* modes[] = {"Move Turbocharger Vane Position to Min",

@@ -1,16 +1,48 @@
 // Every screen TVX3 registers, opened against the simulated truck: no control covered, cut or
 // crossed by a line, no value wider than its box, at each scroll position; every caption whole.
+#include "conditional_controls.h"
 #include "fault_lines.h"
 #include "tvx3_fixture.h"
 
 #include "forms/geometryfit.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
 using namespace tvx3test;
 
-namespace {} // namespace
+namespace {
+
+// The controls of a screen that stand in each other's place: each alternative is shown on its
+// own with the others hidden; the controls the screen never shows stay hidden throughout.
+struct StandIns {
+    std::vector<std::vector<const char*>> alternatives;
+    std::vector<const char*> neverShown;
+};
+
+const std::map<std::string, StandIns>& standIns() {
+    static const std::map<std::string, StandIns> screens = {
+        // The self tests' frame holds the gauges, the click test's banks or the VGT modes.
+        {"SpecialDiags",
+         {.alternatives = {{"Gauge1(1)", "Gauge1(2)", "Gauge1(3)", "Gauge1(4)", "Gauge1(5)",
+                            "Gauge1(6)", "Gauge1(7)"},
+                           {"Frame4"},
+                           {"frVGT"}},
+          .neverShown = {"lblZero(0)", "lblZero(1)", "lblZero(2)", "lblZero(3)", "lblZero(4)",
+                         "lblZero(5)", "lblZero(6)", "obVGTMode(0)", "obVGTMode(1)",
+                         "obVGTMode(2)"}}},
+        // The two boxes past the columns are never used.
+        {"ParamMenu", {.alternatives = {}, .neverShown = {"ParamList(152)", "ParamList(153)"}}},
+        // A report that cannot be read shows its notice in place of the list and its buttons.
+        {"frmFltRpt",
+         {.alternatives = {{"lblInvalid"}, {"gdFaultInfo", "cmdPrint", "cmdSave", "cmdClear"}},
+          .neverShown = {}}},
+    };
+    return screens;
+}
+
+} // namespace
 
 class Layout : public Tvx3Truck {
 protected:
@@ -20,6 +52,40 @@ protected:
         waitFor([] { return QApplication::overrideCursor() == nullptr; }); // reads done
         QCoreApplication::sendPostedEvents();
         return platform::layoutFaults(window->currentScreen());
+    }
+
+    // The current screen's faults with the controls it shows only in some truck states shown,
+    // one alternative of its stand-ins at a time; the controls back as they were.
+    void expectClearWithConditionalControls(const std::string& name) {
+        currentFaults(); // reads done
+        QWidget* screen = window->currentScreen();
+        const auto found = standIns().find(name);
+        const StandIns none;
+        const StandIns& s = found != standIns().end() ? found->second : none;
+        const std::size_t passes = std::max<std::size_t>(1, s.alternatives.size());
+        for (std::size_t pass = 0; pass < passes; ++pass) {
+            SCOPED_TRACE("alternative " + std::to_string(pass));
+            std::vector<const char*> hidden = s.neverShown;
+            for (std::size_t other = 0; other < s.alternatives.size(); ++other)
+                if (other != pass)
+                    hidden.insert(hidden.end(), s.alternatives[other].begin(),
+                                  s.alternatives[other].end());
+            std::vector<QWidget*> kept; // shown now, hidden in this alternative
+            for (const char* n : hidden)
+                for (QWidget* w : screen->findChildren<QWidget*>(n))
+                    if (!w->isHidden()) {
+                        w->hide();
+                        kept.push_back(w);
+                    }
+            const std::vector<QWidget*> shown =
+                testsupport::showConditionalControls(screen, hidden);
+            const std::vector<std::string> faults = platform::layoutFaults(screen);
+            EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+            for (QWidget* w : shown)
+                w->hide();
+            for (QWidget* w : kept)
+                w->show();
+        }
     }
 };
 
@@ -47,4 +113,22 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         window->showMainMenu();
     }
+}
+
+// The controls a screen shows only in some truck states (the options of a test, a line of a
+// later engine) are as clear as the rest.
+TEST_F(Layout, EveryRegisteredScreenIsClearWithItsConditionalControlsShown) {
+    started();
+    const std::vector<std::string> commands = window->screenRegistry().commands();
+    ASSERT_FALSE(commands.empty());
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(window->open(command));
+        expectClearWithConditionalControls(window->currentScreen()->objectName().toStdString());
+        window->showMainMenu();
+    }
+    SCOPED_TRACE("frmFltRpt");
+    window->showFltRpt();
+    expectClearWithConditionalControls("frmFltRpt");
+    window->showMainMenu();
 }

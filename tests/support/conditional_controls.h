@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <initializer_list>
 #include <vector>
 
 namespace testsupport {
@@ -13,8 +12,8 @@ namespace testsupport {
 // the controls named in `alternatives` (notices standing where others stand while busy) stay
 // hidden. Qt's own parts of a control (its unused bars) are left as they are. Returns the
 // controls shown.
-inline std::vector<QWidget*>
-showConditionalControls(QWidget* root, std::initializer_list<const char*> alternatives) {
+inline std::vector<QWidget*> showConditionalControls(QWidget* root,
+                                                     const std::vector<const char*>& alternatives) {
     std::vector<QWidget*> shown;
     for (QWidget* w : root->findChildren<QWidget*>()) {
         const QString name = w->objectName();
