@@ -53,7 +53,9 @@ struct Line {
     int x;
     int row;
     const char* value = nullptr;
-    int captionWidth = 2100; // the value label stands beside the caption, to the page's edge
+    // The value label stands beside the caption; 0: 2100 beside a value, 3600 for a line the
+    // screen rewrites whole.
+    int captionWidth = 0;
     int valueWidth = 1500;
 };
 
@@ -90,7 +92,8 @@ constexpr Line Lines[] = {
     {"O13", "Sentrix Features:", 240, 5520},
     {"O14", "ABS Type:", 240, 5760},
     {"O15", "Engine Brake:", 240, 6000},
-    {"O16", "Variable Viscous Fan Size:", 240, 6240},
+    // A row of its own under both columns: its texts are longer than a column.
+    {"O16", "Variable Viscous Fan Size:", 240, 6480, nullptr, PageRight - 240},
     {"O17", "Fuel Level Sensor: ", 3960, 2640, "Label16(20)"},
     {"O18", "Boost Pressure Sensor:", 3960, 2880, "lblBPSValue"},
     {"O19", "Humidity Sensor:", 3960, 3120, "lblHSValue"},
@@ -110,9 +113,11 @@ constexpr Line Lines[] = {
     {"O32", "Trans Gear Position on J1939: ", 3960, 6240},
 };
 
-// A line the screen rewrites whole: 3600 wide, ending at the page's edge at the latest.
-constexpr int wholeWidth(const Line& l) {
-    return std::min(3600, PageRight - l.x);
+// The caption's width, up to the page's edge at the latest.
+constexpr int captionWidth(const Line& l) {
+    if (l.captionWidth != 0)
+        return l.captionWidth;
+    return l.value ? 2100 : std::min(3600, PageRight - l.x);
 }
 
 // Lines hidden until an activation shows them.
@@ -227,10 +232,10 @@ VehicleInfo::VehicleInfo(MDIMain& main) : Screen(main) {
     }
     for (const Line& l : Lines) {
         auto* caption = placed<QLabel>(left, (QString("cap") + l.item).toLatin1().constData(),
-                                       {l.x, l.row, l.value ? l.captionWidth : wholeWidth(l), 240});
+                                       {l.x, l.row, captionWidth(l), 240});
         caption->setText(l.caption);
         if (l.value)
-            placed<QLabel>(left, l.value, {l.x + l.captionWidth, l.row, l.valueWidth, 240});
+            placed<QLabel>(left, l.value, {l.x + captionWidth(l), l.row, l.valueWidth, 240});
     }
     if (QLabel* yes = field("O27"))
         yes->setText("Yes");

@@ -491,21 +491,35 @@ TEST_F(Records, VehicleInformationOfAnEdc7Truck) {
 }
 
 // Every line the truck brings out, the Ultrashift lines under their heading included, stands
-// whole in the page; so it does where the vehicle controller's step has no Ultrashift entry.
-class Edc7VehicleInformation : public Records, public ::testing::WithParamInterface<const char*> {};
+// whole in the page, with either fan and where the vehicle controller's step has no
+// Ultrashift entry.
+struct Edc7Case {
+    const char* name;
+    const char* step;
+    bool otherFan;
+};
+
+class Edc7VehicleInformation : public Records, public ::testing::WithParamInterface<Edc7Case> {};
 
 TEST_P(Edc7VehicleInformation, EveryLineIsWhole) {
     edc7Truck();
-    setStep(GetParam());
+    setStep(GetParam().step);
+    Bytes fan(7200, 0);
+    fan[7111] = GetParam().otherFan ? 1 : 0;
+    side(128)->addTable(6, fan);
     openVehicleInfo();
-    ASSERT_TRUE(control<QLabel>("capO30")->isVisible());
-    ASSERT_TRUE(control<QLabel>("capO31")->isVisible());
+    for (const char* line : {"capO16", "capO30", "capO31", "capO32"})
+        ASSERT_TRUE(control<QLabel>(line)->isVisible()) << line;
     const std::vector<std::string> faults = platform::layoutFaults(window->currentScreen());
     EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, Edc7VehicleInformation,
-                         ::testing::Values("7QZ379A01", "7QZ375A01"));
+INSTANTIATE_TEST_SUITE_P(Trucks, Edc7VehicleInformation,
+                         ::testing::Values(Edc7Case{"OtherFan", "7QZ379A01", true},
+                                           Edc7Case{"StandardFan", "7QZ379A01", false},
+                                           Edc7Case{"StepWithoutUltrashiftEntry", "7QZ375A01",
+                                                    true}),
+                         caseName<Edc7Case>);
 
 class TripCodes : public Records, public ::testing::WithParamInterface<bool> {};
 
