@@ -2,6 +2,7 @@
 // crossed by a line, no value wider than its box, at each scroll position; every caption whole.
 #include "conditional_controls.h"
 #include "fault_lines.h"
+#include "profile.h"
 #include "tvx3_fixture.h"
 
 #include "forms/geometryfit.h"
@@ -131,4 +132,24 @@ TEST_F(Layout, EveryRegisteredScreenIsClearWithItsConditionalControlsShown) {
     window->showFltRpt();
     expectClearWithConditionalControls("frmFltRpt");
     window->showMainMenu();
+}
+
+// The default truck brings out the lines of a later-family engine the base truck leaves hidden.
+class LayoutOnDefaultTruck : public Layout {
+protected:
+    void SetUp() override {
+        Layout::SetUp();
+        sim::loadProfile(truck(), sim::defaultProfile());
+    }
+};
+
+TEST_F(LayoutOnDefaultTruck, EveryRegisteredScreenIsClear) {
+    started();
+    for (const std::string& command : window->screenRegistry().commands()) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(window->open(command));
+        const std::vector<std::string> faults = currentFaults();
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+        window->showMainMenu();
+    }
 }
