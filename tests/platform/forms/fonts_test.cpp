@@ -193,6 +193,22 @@ TEST(CaptionFit, CutCaptionsFailAndFittingOnesPass) {
     }
 }
 
+// Blanks ending a left-aligned label draw nothing, so a box that holds the rest of the text is
+// whole; on a right-aligned label the same blanks push the text out of the box.
+TEST(CaptionFit, BlanksEndingALeftAlignedLabelNeedNoRoom) {
+    const QString text = QString(Caption) + QString(12, ' ');
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "left-aligned" : "right-aligned");
+        QLabel label(text);
+        label.setAlignment((left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        label.resize(textWidth(label, Caption) + 2, label.fontMetrics().height() + 2);
+        const std::optional<CaptionFit> fit = captionFit(&label);
+        ASSERT_TRUE(fit.has_value());
+        EXPECT_EQ(fit->fits(), left)
+            << "needs " << fit->needed.width() << ", has " << label.width();
+    }
+}
+
 TEST(CaptionFit, FaultsNameTheCutControlsOnly) {
     QWidget window;
     window.resize(600, 400);
