@@ -3,6 +3,7 @@
 // exchanges allowed, so its restores run, and only then the port closes. At the simulated
 // truck: RAM and EEPROM as before the screen opened, or with the screen's own save whole; both
 // controllers linked off; nothing written after the close that the sequence did not need.
+#include "table_images.h"
 #include "tvx3_fixture.h"
 
 #include "session/sessionstate.h"
@@ -37,10 +38,7 @@ constexpr std::size_t CruiseDetectedByte = 3;
 constexpr std::size_t SinglePedalByte = 27;
 
 // Every table of both controllers, RAM and EEPROM, by (controller, table).
-struct Images {
-    std::map<std::pair<int, int>, Bytes> ram;
-    std::map<std::pair<int, int>, Bytes> eeprom;
-};
+using Images = testsupport::TableImages;
 
 // A byte that the screen's own work leaves changed, as RAM and EEPROM then hold it.
 struct Changed {
@@ -97,13 +95,7 @@ public:
     Images images() {
         Images out;
         for (const std::uint8_t mid : {Vecu, Eecu})
-            for (int table = 0; table < 256; ++table) {
-                const auto number = static_cast<std::uint8_t>(table);
-                if (auto ram = side(mid)->ramImage(number))
-                    out.ram[{mid, table}] = *ram;
-                if (auto eeprom = side(mid)->eepromImage(number))
-                    out.eeprom[{mid, table}] = *eeprom;
-            }
+            testsupport::addTableImages(out, mid, *side(mid));
         return out;
     }
 

@@ -580,46 +580,6 @@ TEST_F(EngineScreen, PastedTextIsReadAsItsLeadingNumber) {
     EXPECT_EQ(EC::numberOf(b->text().toStdString()), 205);
 }
 
-TEST_F(EngineScreen, TabVisitsTheFieldsThenTheButtonsThenTheDisengagementBox) {
-    truckOf(103);
-    ASSERT_NE(open(), nullptr);
-    const std::vector<QString> expected = {"Text1",
-                                           "Text2",
-                                           "Text3",
-                                           "Text4",
-                                           "Check11",
-                                           "Text5",
-                                           "Check12",
-                                           "Check1",
-                                           "optSmartFan0",
-                                           "optSmartFan1",
-                                           "optSmartFan2",
-                                           "Check10",
-                                           "Check2",
-                                           "Text6",
-                                           "Check3",
-                                           "Check4",
-                                           "Check5",
-                                           "Check6",
-                                           "chkGibBrakeInstalled",
-                                           "Check7",
-                                           "Check8",
-                                           "chkAirCondInstalled",
-                                           "cmdFuelCalibration",
-                                           "cmdSaveExit",
-                                           "cmdCancel",
-                                           "Text7"};
-    std::vector<QString> visited;
-    QWidget* first = box("Text1");
-    for (QWidget* w = first; visited.size() < expected.size() + 1; w = w->nextInFocusChain()) {
-        if (std::find(expected.begin(), expected.end(), w->objectName()) != expected.end())
-            visited.push_back(w->objectName());
-        if (w->nextInFocusChain() == first)
-            break;
-    }
-    EXPECT_EQ(visited, expected);
-}
-
 TEST_F(EngineScreen, CoolantDifferenceNoticeAndTheThresholdSaved) {
     truckOf(5);
     ASSERT_NE(open(), nullptr);

@@ -4,6 +4,7 @@
 // fixed value; a second opening and save then writes exactly what the first left. The screens
 // come from the program's registry, so a screen registered later is walked as well.
 #include "screen_fixture.h"
+#include "table_images.h"
 
 #include "fleetid/fleetmnu.h"
 
@@ -302,10 +303,8 @@ std::vector<WalkCase> walkCases() {
 }
 
 // Every table image and directory entry of the engine and vehicle controllers.
-struct TruckImage {
-    std::map<std::pair<int, int>, Bytes> ram;    // (mid, table number)
-    std::map<std::pair<int, int>, Bytes> eeprom; // (mid, table number)
-    std::map<std::pair<int, int>, Bytes> entries;
+struct TruckImage : testsupport::TableImages {
+    std::map<std::pair<int, int>, Bytes> entries; // (mid, RAM-monitor entry)
 };
 
 // The vehicle controller's programming histories: a save records one there, as it must.
@@ -432,13 +431,7 @@ protected:
             auto s = side(mid);
             if (!s)
                 continue;
-            for (int n = 0; n < 256; ++n) {
-                const auto number = static_cast<std::uint8_t>(n);
-                if (auto r = s->ramImage(number))
-                    out.ram[{mid, n}] = *r;
-                if (auto e = s->eepromImage(number))
-                    out.eeprom[{mid, n}] = *e;
-            }
+            testsupport::addTableImages(out, mid, *s);
             for (int index = 0; index < 1024; ++index) {
                 if (auto e = s->entry(static_cast<std::uint16_t>(index)))
                     out.entries[{mid, index}] = *e;

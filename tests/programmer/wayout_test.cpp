@@ -5,6 +5,7 @@
 // screen's own save whole; nothing written after the close that the sequence did not need.
 // And a fleet data byte that the truck refuses to take back is told in a box.
 #include "screen_fixture.h"
+#include "table_images.h"
 
 #include "engine/cdeecu.h"
 #include "engine/upcal.h"
@@ -41,10 +42,7 @@ constexpr std::size_t TripCodesByte = 40;
 constexpr std::uint8_t HistoryTable = 9; // the vehicle controller's programming history
 
 // Every table of both controllers, RAM and EEPROM, by (controller, table).
-struct Images {
-    std::map<std::pair<int, int>, Bytes> ram;
-    std::map<std::pair<int, int>, Bytes> eeprom;
-};
+using Images = testsupport::TableImages;
 
 // A table write: (controller, table, offset, first byte).
 using Write = std::tuple<int, int, int, int>;
@@ -93,13 +91,7 @@ protected:
     Images images() {
         Images out;
         for (const std::uint8_t mid : {Vecu, Eecu})
-            for (int table = 0; table < 256; ++table) {
-                const auto number = static_cast<std::uint8_t>(table);
-                if (auto ram = side(mid)->ramImage(number))
-                    out.ram[{mid, table}] = *ram;
-                if (auto eeprom = side(mid)->eepromImage(number))
-                    out.eeprom[{mid, table}] = *eeprom;
-            }
+            testsupport::addTableImages(out, mid, *side(mid));
         return out;
     }
 
