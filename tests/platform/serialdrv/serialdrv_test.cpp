@@ -469,8 +469,12 @@ std::vector<Bytes> withoutChecksums(const std::vector<Bytes>& messages) {
 class SerialFramingTest : public SerialDriverTest {
 protected:
     // Sends the steps, then the marker after a long idle, and gives the messages read before
-    // the marker (checksums left off).
+    // the marker (checksums left off). The marker goes out only once the driver has framed
+    // the `expected` messages and ended a run: the idle before it is then one the driver has
+    // seen. A driver thread that was held up (a loaded machine, a sanitizer) may otherwise
+    // read the last step and the marker together, as one run with no idle in it.
     std::vector<Bytes> deliver(const std::vector<Step>& steps, std::size_t expected) {
+        const auto before = driver_->framingCounts();
         auto reading = std::async(std::launch::async, [&] {
             std::vector<Bytes> got;
             for (std::size_t i = 0; i < expected + 5; ++i) {
@@ -497,12 +501,27 @@ protected:
             std::this_thread::sleep_for(step.pause);
         }
         settle();
+        waitUntilFramed(before, expected);
         pty_.write(marker);
         if (reading.wait_for(kWait) != std::future_status::ready) {
             ADD_FAILURE() << "the marker did not arrive";
             driver_->cancel();
         }
         return reading.get();
+    }
+
+    // Waits, within a generous bound, until the driver has framed `expected` more messages
+    // and ended a run since `before`. A framing that gives fewer messages lets the bound run
+    // out; the marker then goes out as it would have, and the comparison shows the fault.
+    void waitUntilFramed(const platform::j1708::FramingCounts& before, std::size_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto now = driver_->framingCounts();
+            if (now.runs > before.runs && now.messages >= before.messages + expected) {
+                return;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
     // Each message alone, with the line idle around it: the bus shows its MIDs. (The marker
@@ -521,11 +540,14 @@ TEST_F(SerialFramingTest, AMessageAloneIsNeverCut) {
     showMids({speed, engine, clockAndDate, other});
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
+        const auto before = driver_->framingCounts();
         EXPECT_EQ(deliver({{zeroSumInside}}, 1), withoutChecksums({zeroSumInside}));
+        // The message's run and the marker's: the first kept whole on a guess, neither cut.
+        const auto after = driver_->framingCounts();
+        EXPECT_EQ(after.runs, before.runs + 2);
+        EXPECT_EQ(after.guessedWhole, before.guessedWhole + 1);
+        EXPECT_EQ(after.guessedCuts, before.guessedCuts);
     }
-    const auto counts = driver_->framingCounts();
-    EXPECT_GE(counts.guessedWhole, 20u);
-    EXPECT_EQ(counts.guessedCuts, 0u);
 }
 
 TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
