@@ -183,6 +183,10 @@ TEST_F(SerialLine, FramesBothWaysModeWordsAndAHangUp) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(bytesOf(*reply), (Bytes{128, 190, 0x60, 0x09}));
     EXPECT_EQ(transport->modeWord(), 15u);
+    // The driver's framing figures, which the link trace's framing line shows.
+    const auto counts = transport->framingCounts();
+    EXPECT_GE(counts.runs, 1u);
+    EXPECT_GE(counts.messages, 1u);
 
     host->hangUp();
     EXPECT_FALSE(transport->recv(1s));

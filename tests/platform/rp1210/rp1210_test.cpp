@@ -140,6 +140,12 @@ TEST_F(Rp1210Test, ALongListIsCutAndSaysSo) {
     EXPECT_EQ(vendors[1].implementation, "Other");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("only the first 256 are used"), std::string::npos) << problems[0];
+
+    // Asked for by name, an adapter the cut left out is refused with the reason.
+    std::string error;
+    EXPECT_FALSE(platform::AdapterLibrary::load("Late", folder(), &error));
+    EXPECT_NE(error.find("adapter \"Late\" is not listed"), std::string::npos) << error;
+    EXPECT_NE(error.find("only the first 256 are used"), std::string::npos) << error;
 }
 
 TEST_F(Rp1210Test, OversizedIniFilesAreNotReadAndSaySo) {
