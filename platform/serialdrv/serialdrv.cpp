@@ -155,8 +155,10 @@ struct SerialDriver::Port {
     std::vector<std::uint8_t> pending;
     std::vector<std::pair<std::size_t, std::uint32_t>> chunkTicks; // offset, tick
     std::chrono::steady_clock::time_point lastRead;
-    // The run in progress began after an observed idle, so its first byte is a MID.
-    bool runAfterIdle = true;
+    // The run in progress began after an observed idle, so its first byte is a MID. Not so
+    // for the first run after selecting the port until the line has been seen idle: the port
+    // may have been opened in the middle of a message.
+    bool runAfterIdle = false;
     j1708::KnownMids knownMids;
     std::deque<Received> ready;
     bool hungUp = false;
@@ -382,18 +384,18 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
                                    {port->wake.get(), POLLIN, 0},
                                    {port->hungUp ? -1 : port->line.get(), POLLIN, 0}}};
         // A run in progress ends when nothing arrives for the frame idle after its last read,
-        // however long this thread was away in between.
-        timespec idleLeft{};
+        // however long this thread was away in between. Between runs, a line not yet seen
+        // idle is watched for one frame idle.
         const bool inRun = !port->pending.empty();
-        if (inRun) {
-            const auto left =
-                std::max(std::chrono::steady_clock::duration::zero(),
-                         port->lastRead + frameIdle_ - std::chrono::steady_clock::now());
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            idleLeft.tv_sec = static_cast<time_t>(ns / 1000000000);
-            idleLeft.tv_nsec = static_cast<long>(ns % 1000000000);
-        }
-        const int r = ::ppoll(fds.data(), fds.size(), inRun ? &idleLeft : nullptr, nullptr);
+        const bool watching = inRun || !port->runAfterIdle;
+        const auto left =
+            inRun ? std::max(std::chrono::steady_clock::duration::zero(),
+                             port->lastRead + frameIdle_ - std::chrono::steady_clock::now())
+                  : std::chrono::steady_clock::duration(frameIdle_);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec idleLeft{static_cast<time_t>(ns / 1000000000),
+                                static_cast<long>(ns % 1000000000)};
+        const int r = ::ppoll(fds.data(), fds.size(), watching ? &idleLeft : nullptr, nullptr);
         if (r < 0) {
             if (errno == EINTR) {
                 continue;
@@ -404,8 +406,11 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
             return false;
         }
         if (r == 0) {
-            // The line went idle: the run is complete.
-            count(port->finishRun());
+            // The line went idle: the run is complete, and the next byte starts a message.
+            if (inRun) {
+                count(port->finishRun());
+            }
+            port->runAfterIdle = true;
             continue;
         }
         const short lineEvents = fds[2].revents;

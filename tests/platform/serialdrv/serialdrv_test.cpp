@@ -524,6 +524,20 @@ protected:
         }
     }
 
+    // Waits until the line holds `n` bytes that the driver has not read.
+    void waitUntilQueued(int n) {
+        const int fd = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        int queued = 0;
+        while (queued < n && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_EQ(::ioctl(fd, TIOCINQ, &queued), 0);
+            std::this_thread::sleep_for(1ms);
+        }
+        ::close(fd);
+        EXPECT_EQ(queued, n);
+    }
+
     // Each message alone, with the line idle around it: the bus shows its MIDs. (The marker
     // shows its own as it ends every delivery.)
     void showMids(const std::vector<Bytes>& messages) {
@@ -617,6 +631,22 @@ TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
     pair.insert(pair.end(), other.begin(), other.end());
     EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair}));
     EXPECT_EQ(driver_->framingCounts().guessedWhole, before.guessedWhole + 1);
+    showMids({other});
+    EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
+}
+
+// A port opened while a controller is sending can take the rest of its message as the start
+// of a run: until the line has been seen idle, a run's first byte teaches no MID.
+TEST_F(SerialFramingTest, TheFirstRunTeachesNoMidUntilTheLineWasSeenIdle) {
+    ASSERT_TRUE(selectCom1());
+    // Sent before any read watches the line: the driver finds it waiting.
+    pty_.write(other);
+    waitUntilQueued(other.size());
+    EXPECT_EQ(deliver({}, 1), withoutChecksums({other}));
+    showMids({speed});
+    Bytes pair = speed;
+    pair.insert(pair.end(), other.begin(), other.end());
+    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 69 was never seen";
     showMids({other});
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
 }
