@@ -524,6 +524,15 @@ protected:
         }
     }
 
+    // Selects the port and sends the marker alone: once it is read, the driver has seen the
+    // line idle, and the first byte of every later run is a MID the bus shows.
+    void selectAndListen() {
+        ASSERT_TRUE(selectCom1());
+        auto& read = startRead();
+        pty_.write(marker);
+        EXPECT_EQ(message(finish(read)), Bytes(marker.begin(), marker.end() - 1));
+    }
+
     // Waits until the line holds `n` bytes that the driver has not read.
     void waitUntilQueued(int n) {
         const int fd = ::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -550,7 +559,7 @@ protected:
 } // namespace
 
 TEST_F(SerialFramingTest, AMessageAloneIsNeverCut) {
-    ASSERT_TRUE(selectCom1());
+    selectAndListen();
     showMids({speed, engine, clockAndDate, other});
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
@@ -573,7 +582,7 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
         many.push_back(withChecksum(m));
         manyInOneWrite.insert(manyInOneWrite.end(), many.back().begin(), many.back().end());
     }
-    ASSERT_TRUE(selectCom1());
+    selectAndListen();
     showMids({speed, engine, clockAndDate, other});
     showMids(many);
 
@@ -624,7 +633,7 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
 }
 
 TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
-    ASSERT_TRUE(selectCom1());
+    selectAndListen();
     showMids({speed});
     const auto before = driver_->framingCounts();
     Bytes pair = speed;
