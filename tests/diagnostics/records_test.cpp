@@ -691,6 +691,7 @@ struct GovernorFailureCase {
     const char* status;
     bool reset;         // the governor byte was read
     std::uint8_t saved; // the EEPROM's governor byte afterwards (an unanswered save did save)
+    std::size_t saves;  // save requests sent: none after a refused write
 };
 
 class GovernorToggleFailure : public Records,
@@ -708,6 +709,7 @@ TEST_P(GovernorToggleFailure, LeavesTheControllerOnItsSavedValueAndLinkedOff) {
     ASSERT_TRUE(truck().waitForReceived([&](const Bytes& m) { return m == linkOff142; }, 5s));
     ASSERT_TRUE(waitFor([this] { return !side(142)->linkOn(); }, 5s));
     const int resetsBefore = side(142)->resets();
+    const std::size_t savesBefore = side(142)->saves().size();
     truck().clearReceived();
     side(142)->setEntry(111, word(0));
     side(142)->setFault(c.request, {.kind = c.fault, .after = c.after, .times = 1});
@@ -720,33 +722,40 @@ TEST_P(GovernorToggleFailure, LeavesTheControllerOnItsSavedValueAndLinkedOff) {
         waitFor([&] { return side(142)->resets() == resetsBefore + (c.reset ? 1 : 0); }, 5s));
     const std::vector<Bytes> sent = truck().received();
     const auto at = [&](const Bytes& m) { return std::find(sent.begin(), sent.end(), m); };
+    // The toggle links both controllers on itself, so it links them off whatever failed.
+    const Bytes linkOn142{172, 254, 142, 73, 1, 255};
+    ASSERT_NE(at(linkOn142), sent.end());
     ASSERT_NE(at(linkOff128), sent.end());
     ASSERT_NE(at(linkOff142), sent.end());
+    EXPECT_LT(at(linkOn142), at(linkOff142));
     EXPECT_LT(at(linkOff128), at(linkOff142));
     if (c.reset)
         EXPECT_LT(at(linkOff142), at(reset142));
     else
         EXPECT_EQ(at(reset142), sent.end());
     EXPECT_EQ(side(142)->resets(), resetsBefore + (c.reset ? 1 : 0));
+    EXPECT_EQ(side(142)->saves().size(), savesBefore + c.saves);
     EXPECT_TRUE(waitFor([this] { return !side(142)->linkOn(); }, 5s));
     EXPECT_TRUE(control("Back")->isEnabled());
     EXPECT_TRUE(control("GovernorType")->isEnabled());
+    // The failure stays on the status line.
+    EXPECT_EQ(status(), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Governor, GovernorToggleFailure,
     ::testing::Values(GovernorFailureCase{"write refused", sim::Request::tableWrite,
                                           sim::ReplyFault::Kind::refusal, 0,
-                                          "Failed to change governor type", true, 0},
+                                          "Failed to change governor type", true, 0, 0},
                       GovernorFailureCase{"save unanswered", sim::Request::tableSave,
                                           sim::ReplyFault::Kind::silence, 0,
-                                          "Failed to change governor type", true, 16},
+                                          "Failed to change governor type", true, 16, 1},
                       GovernorFailureCase{"table number unread", sim::Request::ramMonitorRead,
                                           sim::ReplyFault::Kind::refusal, 1,
-                                          "Failed to read table number", false, 0},
+                                          "Failed to read table number", false, 0, 0},
                       GovernorFailureCase{"governor byte unread", sim::Request::tableRead,
                                           sim::ReplyFault::Kind::refusal, 0,
-                                          "Failed to read governor type", false, 0}),
+                                          "Failed to read governor type", false, 0, 0}),
     caseName<GovernorFailureCase>);
 
 TEST_F(Records, StatusLineOverTheToolsAndTheirPanels) {
