@@ -46,12 +46,15 @@ TEST_F(Startup, ConnectsShowsTheNoticeAndReadsTheVehicleOnce) {
     for (int entry : {797, 798})
         EXPECT_EQ(std::find(reads.begin(), reads.end(), entry), reads.end()) << entry;
 
-    // Returning to the menu reads nothing again and keeps the selections.
+    // Returning to the menu reads nothing again and keeps the selections; the faults logged
+    // on the way are forgotten, as at every showing of the menu.
     tvx3::programData().ParamCatalogue[3].Selected = 1;
     truck().clearReceived();
     click("FaultCodes");
+    session::sessionState().LoggedFaults = true;
     click("Back");
     ASSERT_NE(screen("MainMenu"), nullptr);
+    EXPECT_FALSE(session::sessionState().LoggedFaults);
     EXPECT_TRUE(ramMonitorReads().empty());
     EXPECT_EQ(tvx3::programData().ParamCatalogue[3].Selected, 1);
     EXPECT_EQ(tvx3::programData().ParamCatalogue[3].caption, "Cruise Control Low Set Limit Speed");
