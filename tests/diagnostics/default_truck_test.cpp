@@ -20,11 +20,12 @@ namespace {
 using namespace tvx3test;
 
 struct Route {
-    std::string name;                // the test's name
-    std::string screen;              // the screen it ends on
-    std::vector<std::string> clicks; // buttons, from the main menu on
-    std::string dialog = {};         // a modal window the last click opens
-    std::vector<QString> texts = {}; // what the screen's Text1 then shows
+    std::string name;                 // the test's name
+    std::string screen;               // the screen it ends on
+    std::vector<std::string> clicks;  // buttons, from the main menu on
+    std::string dialog = {};          // a modal window the last click opens
+    std::vector<QString> texts = {};  // what the screen's Text1 then shows
+    std::vector<QString> absent = {}; // what it never shows
 };
 
 // The fault codes menu's option of each controller.
@@ -58,7 +59,9 @@ std::vector<Route> routes() {
          "VehicleHistory",
          {"Diagnostics", "Command1"},
          {},
-         {"121840 Engine Hrs.", "86210 Engine Hrs."}},
+         // The engine's own records in the 22-byte layout; no never-written slot listed.
+         {"  7D04-2B6E    ", "  3F2A-91C0    ", "  121840 Engine Hrs.", "  86210 Engine Hrs."},
+         {QString(QChar(0xFF)), "2106", "1970", "4294967295"}},
         {"GovernorToggle",
          "VehicleInfo",
          {"Diagnostics", "VehicleInformationDisplay", "GovernorType"}},
@@ -145,6 +148,8 @@ TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
         << route.name << ": " << window->PromptBox()->text().toStdString();
     for (const QString& t : route.texts)
         EXPECT_TRUE(text("Text1").contains(t)) << t.toStdString() << " is not shown";
+    for (const QString& t : route.absent)
+        EXPECT_FALSE(text("Text1").contains(t)) << t.toStdString() << " is shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, DefaultTruckScreens, ::testing::ValuesIn(routes()),
