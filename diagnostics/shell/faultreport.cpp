@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -266,20 +267,19 @@ GridColumn RowCaptions(const session::UnitNamesRecord& names) {
 
 std::string NumberText(double value, int decimals) {
     char text[64];
-    if (decimals < 0) {
+    if (decimals < 0)
         std::snprintf(text, sizeof text, "%.7g", value);
-    } else {
+    else
         std::snprintf(text, sizeof text, "%.*f", decimals,
                       session::RoundToDecimals(value, decimals));
-        std::string s = text;
-        if (s.find('.') != std::string::npos) {
-            s.erase(s.find_last_not_of('0') + 1);
-            if (s.back() == '.')
-                s.pop_back();
-        }
-        std::snprintf(text, sizeof text, "%s", s.c_str());
-    }
     std::string s = text;
+    // The system's decimal separator, which need not be a point.
+    const std::string point = std::localeconv()->decimal_point;
+    if (decimals >= 0 && !point.empty() && s.find(point) != std::string::npos) {
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.ends_with(point))
+            s.erase(s.size() - point.size());
+    }
     return s == "-0" ? "0" : s;
 }
 

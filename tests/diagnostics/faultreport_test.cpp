@@ -5,7 +5,11 @@
 
 #include "session/unittables.h"
 
+#include "comma_locale.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace tvx3;
 using tvx3test::ReportRecord;
@@ -95,6 +99,28 @@ TEST(FaultReportRecords, ValuesInMetricUnitsAndTheFaultedFlags) {
     EXPECT_EQ(c[18], "-125");
     EXPECT_EQ(RowCaptions(names)[9], "Odometer (kms.)");
 }
+
+// The values are in the system's number format, with no trailing zeros under a decimal comma
+// either.
+class FaultReportLocale : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FaultReportLocale, NumberTextsDropTrailingZeros) {
+    std::optional<testsupport::CommaLocale> comma;
+    if (GetParam()) {
+        comma.emplace();
+        if (!comma->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    const std::string point = GetParam() ? "," : ".";
+    EXPECT_EQ(NumberText(13.85, 2), "13" + point + "85");
+    EXPECT_EQ(NumberText(12.5, 2), "12" + point + "5");
+    EXPECT_EQ(NumberText(13.0, 1), "13");
+    EXPECT_EQ(NumberText(-0.04, 1), "0");
+    EXPECT_EQ(NumberText(1200.125, -1), "1200" + point + "125");
+    EXPECT_EQ(NumberText(100, -1), "100");
+}
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, FaultReportLocale, ::testing::Bool());
 
 TEST(FaultReportRecords, DictionaryTextsAndSeverities) {
     EXPECT_EQ(ReporterSeverityText(4), "Ravoror Required - ENGINE IN LIMP MODE");
