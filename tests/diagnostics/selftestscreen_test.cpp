@@ -531,6 +531,11 @@ TEST_P(WireTest, RunsOnTheControllersTheEngineLevelAllowsAndStopsThemInOrder) {
     EXPECT_FALSE(control("cbBack")->isEnabled());
     EXPECT_TRUE(messages().startsWith("VIN 1KDOR3SIM00000042"));
     EXPECT_EQ(messages().contains("Only sensors associated with the Vehicle ECU"), !c.onEngine);
+    // The wire set-up writes in MS Sans Serif bold 10, as the brake set-up does.
+    const QFont font = control<QPlainTextEdit>("Text1")->font();
+    EXPECT_EQ(font.family(), "MS Sans Serif");
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.pointSize(), 10);
 
     truck().clearReceived();
     click("cbWireTest");
