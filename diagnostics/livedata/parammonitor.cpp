@@ -241,9 +241,7 @@ void ParamMonitor::buildAdvancedDisplay(QWidget* left) {
         t->setReadOnly(true);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         t->setBackgroundRole(QPalette::Button);
-        QPalette colours = t->palette();
-        colours.setColor(QPalette::Base, colours.color(QPalette::Button));
-        t->setPalette(colours);
+        setButtonFaceBackground(t);
         screens::place(t, {120, top, 4575, 975});
         t->hide();
         return t;

@@ -1,6 +1,7 @@
 #include "diagnostics/records/vehicledatalog.h"
 
 #include "diagnostics/records/logfile.h"
+#include "diagnostics/records/recordtext.h"
 #include "diagnostics/records/tripreads.h"
 #include "diagnostics/shell/faultreport.h"
 #include "diagnostics/shell/mdimain.h"
@@ -65,13 +66,7 @@ QString shownText(const std::string& bytes) {
 
 VehicleDataLog::VehicleDataLog(MDIMain& main) : Screen(main) {
     setObjectName("VehicleDataLog");
-    Text1_ = placed<QPlainTextEdit>(this, "Text1", {120, 120, 7452, 6228});
-    Text1_->setReadOnly(true);
-    Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font("Courier New");
-    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch face where Courier New is missing
-    font.setPointSizeF(8.25);
-    Text1_->setFont(font);
+    Text1_ = recordText(this, {120, 120, 7452, 6228}, 8.25);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 120, 1815, 6255});
     cmdReset_ = button(frame, "cmdReset", "Reset", 240);
     Save_ = button(frame, "Save", "Save", 960);

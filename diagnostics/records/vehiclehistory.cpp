@@ -1,6 +1,7 @@
 #include "diagnostics/records/vehiclehistory.h"
 
 #include "diagnostics/records/historyreads.h"
+#include "diagnostics/records/recordtext.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 #include "diagnostics/shell/registerscreens.h"
@@ -10,7 +11,6 @@
 #include "codec/cp1252.h"
 #include "forms/hourglass.h"
 
-#include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -18,13 +18,7 @@ namespace tvx3::records {
 
 VehicleHistory::VehicleHistory(MDIMain& main) : Screen(main) {
     setObjectName("VehicleHistory");
-    Text1_ = placed<QPlainTextEdit>(this, "Text1", {0, 0, 7575, 6225});
-    Text1_->setReadOnly(true);
-    Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font("Courier New");
-    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch face where Courier New is missing
-    font.setPointSize(9);
-    Text1_->setFont(font);
+    Text1_ = recordText(this, {0, 0, 7575, 6225}, 9);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 0, 1695, 6255});
     Back_ = placed<QPushButton>(frame, "Back", {120, 240, 1455, 495});
     Back_->setText("Back");

@@ -3,6 +3,7 @@
 #include "diagnostics/records/logfile.h"
 #include "diagnostics/records/maintreads.h"
 #include "diagnostics/records/maintreset.h"
+#include "diagnostics/records/recordtext.h"
 #include "diagnostics/shell/faultreport.h"
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -47,13 +47,7 @@ QString maintenanceText(const std::string& bytes) {
 
 VehicleMaintenance::VehicleMaintenance(MDIMain& main) : Screen(main) {
     setObjectName("VehicleMaintenance");
-    Text1_ = placed<QPlainTextEdit>(this, "Text1", {0, 0, 7575, 6375});
-    Text1_->setReadOnly(true);
-    Text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font("Courier New");
-    font.setStyleHint(QFont::TypeWriter); // a fixed-pitch face where Courier New is missing
-    font.setPointSizeF(8.25);
-    Text1_->setFont(font);
+    Text1_ = recordText(this, {0, 0, 7575, 6375}, 8.25);
     auto* frame = placed<QWidget>(this, "ButtonFrame", {7680, 0, 1815, 6375});
     Pause_ = maintenanceButton(frame, "Pause", "Reset", 360);
     Save_ = maintenanceButton(frame, "Save", "Save", 960);

@@ -16,7 +16,6 @@
 #include "forms/twips.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -48,10 +47,7 @@ ActFaults::ActFaults(MDIMain& main)
     Text1_ = placed<QPlainTextEdit>(this, "Text1", {120, 120, 6375, 5175});
     Text1_->setReadOnly(true);
     Text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette grey = Text1_->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        grey.setColor(group, QPalette::Base, grey.color(QPalette::Active, QPalette::Button));
-    Text1_->setPalette(grey);
+    setButtonFaceBackground(Text1_);
     auto* buttons = placed<QWidget>(this, "ButtonFrame", {6720, 0, 2775, 5775});
     Back_ = placed<QPushButton>(buttons, "Back", {360, 360, 2055, 495});
     Back_->setText("Back");

@@ -9,12 +9,21 @@
 
 #include <QEvent>
 #include <QKeySequence>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 
 #include <algorithm>
 
 namespace tvx3 {
+
+void setButtonFaceBackground(QWidget* text) {
+    QPalette colours = text->palette();
+    const QColor face = colours.color(QPalette::Active, QPalette::Button);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setColor(group, QPalette::Base, face);
+    text->setPalette(colours);
+}
 
 Screen::Screen(MDIMain& main) : QWidget(nullptr), main_(main) {}
 

@@ -80,6 +80,9 @@ private:
     QWidget* buttonColumn_ = nullptr;
 };
 
+// Gives a text box the system's button-face colour as its background, in every state.
+void setButtonFaceBackground(QWidget* text);
+
 // A child widget of a screen, named, placed and sized in twips.
 template <class T> T* placed(QWidget* parent, const char* name, const screens::TwipsRect& rect) {
     auto* w = new T(parent);

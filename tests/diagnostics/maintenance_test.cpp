@@ -140,8 +140,7 @@ TEST_P(MaintenanceFile, SavedFileMatchesGolden) {
     open(GetParam().profile);
     EXPECT_EQ(status(), "Select your choice");
     EXPECT_TRUE(boxes.shown().empty()) << boxTexts().toStdString();
-    // The log's columns line up in a fixed-pitch face.
-    EXPECT_EQ(control<QPlainTextEdit>("Text1")->font().family(), "Courier New");
+    expectRecordText(control<QPlainTextEdit>("Text1"));
     const auto path = home.root() / "log.MTN";
     fileDialogs.answerPath(QString::fromStdString(path.string()));
     click("Save");

@@ -300,7 +300,7 @@ TEST_F(RecordsTest, Step69ProfileTruck) {
     started();
     ASSERT_EQ(session::sessionState().KDOR_Step_Number, 69);
     ASSERT_TRUE(window->open(tvx3::records::VehicleDataLogCommand));
-    EXPECT_EQ(control<QPlainTextEdit>("Text1")->font().family(), "Courier New");
+    expectRecordText(control<QPlainTextEdit>("Text1"));
     const std::string shown = shownBytes();
     EXPECT_EQ(shown.find("Key Switch On Occurrences"), std::string::npos);
     EXPECT_EQ(shown.find("% True Idle Time"), std::string::npos);
@@ -349,7 +349,7 @@ TEST_P(HistorySteps, ListsBothControllersNewestFirst) {
     ASSERT_TRUE(tvx3::programData().AdvancedEngine);
     ASSERT_TRUE(window->open(tvx3::records::VehicleHistoryCommand));
     ASSERT_NE(screen("VehicleHistory"), nullptr);
-    EXPECT_EQ(control<QPlainTextEdit>("Text1")->font().family(), "Courier New");
+    expectRecordText(control<QPlainTextEdit>("Text1"));
     EXPECT_EQ(window->PromptBox()->text(), "Failed to read VECU Customer data programming history");
     const std::string expected = "Vehicle ECU OEM Programming History:\n"
                                  "  DEALER 4     11/14/2023 10:13:20 PM\n"

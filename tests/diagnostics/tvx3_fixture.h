@@ -46,6 +46,18 @@ using namespace std::chrono_literals;
 
 inline const std::string CommonStoreKey = "Software\\Kelvor Zoruda, Inc\\Common";
 
+// A record listing's text box as the screens lay it out: a fixed-pitch face on the system's
+// button-face colour, with its vertical scroll bar.
+inline void expectRecordText(const QPlainTextEdit* text, const char* family = "Courier New") {
+    EXPECT_EQ(text->font().family(), family);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        EXPECT_EQ(text->palette().color(group, QPalette::Base),
+                  text->palette().color(group, QPalette::Button))
+            << "colour group " << group;
+}
+
 // The program's dialogs with the two kernel forms recorded instead of shown.
 class TestDialogs : public tvx3::Tvx3Dialogs {
 public:
