@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using namespace tvx3;
 using tvx3test::ReportRecord;
 
@@ -102,16 +100,10 @@ TEST(FaultReportRecords, ValuesInMetricUnitsAndTheFaultedFlags) {
 
 // The values are in the system's number format, with no trailing zeros under a decimal comma
 // either.
-class FaultReportLocale : public ::testing::TestWithParam<bool> {};
+class FaultReportLocale : public testsupport::CommaLocaleCase {};
 
 TEST_P(FaultReportLocale, NumberTextsDropTrailingZeros) {
-    std::optional<testsupport::CommaLocale> comma;
-    if (GetParam()) {
-        comma.emplace();
-        if (!comma->active())
-            GTEST_SKIP() << "no locale with a decimal comma";
-    }
-    const std::string point = GetParam() ? "," : ".";
+    const std::string point = separator();
     EXPECT_EQ(NumberText(13.85, 2), "13" + point + "85");
     EXPECT_EQ(NumberText(12.5, 2), "12" + point + "5");
     EXPECT_EQ(NumberText(13.0, 1), "13");

@@ -98,15 +98,9 @@ TEST(TripLog, LabelField) {
 }
 
 // Under a locale with a decimal comma too: the texts always take a point.
-class TripLogLocale : public ::testing::TestWithParam<bool> {};
+class TripLogLocale : public testsupport::CommaLocaleCase {};
 
 TEST_P(TripLogLocale, NumberFormats) {
-    std::optional<testsupport::CommaLocale> comma;
-    if (GetParam()) {
-        comma.emplace();
-        if (!comma->active())
-            GTEST_SKIP() << "no locale with a decimal comma";
-    }
     struct Case {
         double value;
         const char* one;

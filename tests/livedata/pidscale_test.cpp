@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 namespace {
@@ -88,15 +87,9 @@ TEST(PidScale, RowsAsDefined) {
 }
 
 // Under a locale with a decimal comma too: the texts always take a point.
-class PidScaleLocale : public ::testing::TestWithParam<bool> {};
+class PidScaleLocale : public testsupport::CommaLocaleCase {};
 
 TEST_P(PidScaleLocale, NumberTexts) {
-    std::optional<testsupport::CommaLocale> comma;
-    if (GetParam()) {
-        comma.emplace();
-        if (!comma->active())
-            GTEST_SKIP() << "no locale with a decimal comma";
-    }
     EXPECT_EQ(livedata::generalNumberText(12.5), "12.5");
     EXPECT_EQ(livedata::generalNumberText(10), "10");
     EXPECT_EQ(livedata::generalNumberText(-0.0001), "-0.0001");

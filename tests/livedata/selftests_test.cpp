@@ -286,15 +286,9 @@ TEST(SelfTests, CylinderSelectionAndGauges) {
 }
 
 // Under a locale with a decimal comma too: the texts always take a point.
-class SelfTestsLocale : public ::testing::TestWithParam<bool> {};
+class SelfTestsLocale : public testsupport::CommaLocaleCase {};
 
 TEST_P(SelfTestsLocale, NumberTexts) {
-    std::optional<testsupport::CommaLocale> comma;
-    if (GetParam()) {
-        comma.emplace();
-        if (!comma->active())
-            GTEST_SKIP() << "no locale with a decimal comma";
-    }
     struct Case {
         double value;
         int decimals;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -30,6 +33,25 @@ public:
 
 private:
     bool active_ = false;
+};
+
+// A case run twice: under the "C" number format (parameter false) and under a decimal comma
+// (true), skipped when no locale with a decimal comma can be set. Instantiate it with
+// ::testing::Bool().
+class CommaLocaleCase : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam())
+            return;
+        comma_.emplace();
+        if (!comma_->active())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    // The decimal separator of the case's locale.
+    std::string separator() const { return GetParam() ? "," : "."; }
+
+private:
+    std::optional<CommaLocale> comma_;
 };
 
 } // namespace testsupport
