@@ -29,6 +29,13 @@ KDX_EXPORT int KDXConfig_KDXGetProfileInt(const char* section, const char* name,
 KDX_EXPORT int KDXConfig_KDXGetProfileString(const char* section, const char* name, const char* def,
                                              std::string& out);
 
+// The text getters hand C++ callers a library-owned std::string under an unmangled name, which
+// their callers look up by that name; clang warns of any C++ return type under C linkage.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 // Settings record.
 KDX_EXPORT int KDXConfig_LoadConfigFromRegistry();
 KDX_EXPORT int KDXConfig_WriteConfigToRegistry();
@@ -96,6 +103,10 @@ KDX_EXPORT void KDXError_SetError(std::int32_t code);
 KDX_EXPORT std::int32_t KDXError_GetError();
 KDX_EXPORT const std::string& KDXError_GetErrorString(std::int32_t code);
 KDX_EXPORT void KDXError_ClearError();
+
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 // Log.
 KDX_EXPORT void KDXLog_UpdateAppLogLevel();
