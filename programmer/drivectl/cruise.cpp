@@ -46,8 +46,8 @@ NumberRule decimal(const char* empty) {
     return NumberRule{KeyRule::Decimal, 4, 0, 9999, empty, {}};
 }
 
-constexpr ControlSpec caption(const char* name, const char* text, const char* parent, Twips rect,
-                              const char* help, int topic) {
+ControlSpec caption(const char* name, const char* text, const char* parent, Twips rect,
+                    const char* help, int topic) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -67,8 +67,8 @@ ControlSpec box(const char* name, const char* parent, int left, int top, const c
             .number = rule};
 }
 
-constexpr ControlSpec unit(const char* name, const char* parent, int left, int top,
-                           const tables::Parameter* unitOf) {
+ControlSpec unit(const char* name, const char* parent, int left, int top,
+                 const tables::Parameter* unitOf) {
     return {.kind = Label,
             .name = name,
             .caption = "mph",
@@ -77,7 +77,7 @@ constexpr ControlSpec unit(const char* name, const char* parent, int left, int t
             .unitOf = unitOf};
 }
 
-constexpr ControlSpec frame(const char* name, const char* text, Twips rect, const char* help) {
+ControlSpec frame(const char* name, const char* text, Twips rect, const char* help) {
     return {.kind = Frame,
             .name = name,
             .caption = text,
@@ -85,8 +85,7 @@ constexpr ControlSpec frame(const char* name, const char* text, Twips rect, cons
             .help = {help, KeepTopic, OnMouse}};
 }
 
-constexpr ControlSpec column(const char* name, const char* text, int left, int width,
-                             const char* help) {
+ControlSpec column(const char* name, const char* text, int left, int width, const char* help) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -95,11 +94,11 @@ constexpr ControlSpec column(const char* name, const char* text, int left, int w
             .flags = WordWrap};
 }
 
-constexpr ControlSpec rowCaption(const char* name, const char* text, int left, int top) {
+ControlSpec rowCaption(const char* name, const char* text, int left, int top) {
     return {.kind = Label, .name = name, .caption = text, .rect = {left, top, 855, 255}};
 }
 
-constexpr ControlSpec rowCombo(const char* name, int left, int top) {
+ControlSpec rowCombo(const char* name, int left, int top) {
     return {.kind = ComboBox, .name = name, .rect = {left, top, 1575, 315}};
 }
 

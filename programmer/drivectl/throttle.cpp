@@ -38,8 +38,7 @@ NumberRule throttleDigits(int length, double minimum, double maximum, const char
     return NumberRule{KeyRule::Digits, length, minimum, maximum, empty, {}};
 }
 
-constexpr ControlSpec option(const char* name, const char* caption, int top, const char* help,
-                             int topic) {
+ControlSpec option(const char* name, const char* caption, int top, const char* help, int topic) {
     return {.kind = CheckBox,
             .name = name,
             .caption = caption,
@@ -48,8 +47,8 @@ constexpr ControlSpec option(const char* name, const char* caption, int top, con
             .help = {help, topic}};
 }
 
-constexpr ControlSpec throttleCaption(const char* name, const char* text, const char* parent,
-                                      int top, const char* help, int topic) {
+ControlSpec throttleCaption(const char* name, const char* text, const char* parent, int top,
+                            const char* help, int topic) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -68,8 +67,8 @@ ControlSpec throttleBox(const char* name, const char* parent, int top, const cha
             .number = rule};
 }
 
-constexpr ControlSpec throttleUnit(const char* name, const char* text, const char* parent, int top,
-                                   const tables::Parameter* unitOf = nullptr) {
+ControlSpec throttleUnit(const char* name, const char* text, const char* parent, int top,
+                         const tables::Parameter* unitOf = nullptr) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -78,8 +77,8 @@ constexpr ControlSpec throttleUnit(const char* name, const char* text, const cha
             .unitOf = unitOf};
 }
 
-constexpr ControlSpec throttleRowCaption(const char* name, const char* text, const char* parent,
-                                         int top, const char* help) {
+ControlSpec throttleRowCaption(const char* name, const char* text, const char* parent, int top,
+                               const char* help) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -89,12 +88,11 @@ constexpr ControlSpec throttleRowCaption(const char* name, const char* text, con
             .align = Qt::AlignRight | Qt::AlignVCenter};
 }
 
-constexpr ControlSpec throttleRowCombo(const char* name, const char* parent, int top) {
+ControlSpec throttleRowCombo(const char* name, const char* parent, int top) {
     return {.kind = ComboBox, .name = name, .parent = parent, .rect = {1920, top, 2175, 315}};
 }
 
-constexpr ControlSpec throttleFrame(const char* name, const char* text, Twips rect,
-                                    const char* help) {
+ControlSpec throttleFrame(const char* name, const char* text, Twips rect, const char* help) {
     return {.kind = Frame,
             .name = name,
             .caption = text,

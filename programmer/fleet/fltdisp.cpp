@@ -43,11 +43,11 @@ constexpr int PocActiveRamEntry = 731;
 
 // ---- The control table -------------------------------------------------------------------
 
-constexpr ControlSpec frame(const char* name, const char* text, Twips rect, unsigned flags = 0) {
+ControlSpec frame(const char* name, const char* text, Twips rect, unsigned flags = 0) {
     return {.kind = Frame, .name = name, .caption = text, .rect = rect, .flags = flags};
 }
-constexpr ControlSpec check(const char* name, const char* text, const char* parent, Twips rect,
-                            const char* help = nullptr, int topic = NoTopic) {
+ControlSpec check(const char* name, const char* text, const char* parent, Twips rect,
+                  const char* help = nullptr, int topic = NoTopic) {
     return {.kind = CheckBox,
             .name = name,
             .caption = text,
@@ -55,13 +55,13 @@ constexpr ControlSpec check(const char* name, const char* text, const char* pare
             .rect = rect,
             .help = {help, topic}};
 }
-constexpr ControlSpec label(const char* name, const char* text, const char* parent, Twips rect) {
+ControlSpec label(const char* name, const char* text, const char* parent, Twips rect) {
     return {.kind = Label, .name = name, .caption = text, .parent = parent, .rect = rect};
 }
-constexpr ControlSpec list(const char* name, const char* parent, Twips rect) {
+ControlSpec list(const char* name, const char* parent, Twips rect) {
     return {.kind = ComboBox, .name = name, .parent = parent, .rect = rect};
 }
-constexpr ControlSpec box(const char* name, const char* parent, Twips rect) {
+ControlSpec box(const char* name, const char* parent, Twips rect) {
     return {.kind = NumberBox, .name = name, .parent = parent, .rect = rect};
 }
 

@@ -20,8 +20,8 @@ using enum ControlKind;
 
 constexpr int DriverNextStep = 69;
 
-constexpr ControlSpec eventCheck(const char* name, const char* text, const char* parent, Twips rect,
-                                 const char* help, int topic) {
+ControlSpec eventCheck(const char* name, const char* text, const char* parent, Twips rect,
+                       const char* help, int topic) {
     return {.kind = CheckBox,
             .name = name,
             .caption = text,
@@ -41,7 +41,7 @@ constexpr Twips itemAt(int i) {
 constexpr const char* ItemNames[] = {"Combo1_0", "Combo1_1", "Combo1_2", "Combo1_3", "Combo1_4",
                                      "Combo1_5", "Combo1_6", "Combo1_7", "Combo1_8", "Combo1_9"};
 
-constexpr ControlSpec itemBoxSpec(int i) {
+ControlSpec itemBoxSpec(int i) {
     return {.kind = ComboBox, .name = ItemNames[i], .parent = "Frame3", .rect = itemAt(i)};
 }
 

@@ -78,7 +78,7 @@ constexpr int columnLeft(int column) {
     return column == 0 ? 120 : 4560;
 }
 
-constexpr ControlSpec captionSpec(const BoxRow& r) {
+ControlSpec captionSpec(const BoxRow& r) {
     return {.kind = Label,
             .name = r.captionName,
             .caption = r.caption,
@@ -86,19 +86,19 @@ constexpr ControlSpec captionSpec(const BoxRow& r) {
             .rect = {columnLeft(r.column), rowTop(r.row), 2340, 495},
             .flags = WordWrap};
 }
-constexpr ControlSpec boxSpec(const BoxRow& r) {
+ControlSpec boxSpec(const BoxRow& r) {
     return {.kind = NumberBox,
             .name = r.name,
             .parent = "Frame1",
             .rect = {columnLeft(r.column) + 2400, rowTop(r.row), 855, 315}};
 }
-constexpr ControlSpec unitSpec(const BoxRow& r) {
+ControlSpec unitSpec(const BoxRow& r) {
     return {.kind = Label,
             .name = r.unitName,
             .parent = "Frame1",
             .rect = {columnLeft(r.column) + 3360, rowTop(r.row), 840, 315}};
 }
-constexpr ControlSpec switchSpec(int i) {
+ControlSpec switchSpec(int i) {
     return {.kind = ComboBox,
             .name = SwitchNames[static_cast<std::size_t>(i)],
             .parent = "Frame2",

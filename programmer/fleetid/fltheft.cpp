@@ -23,8 +23,8 @@ constexpr int RowA = 300;
 constexpr int RowB = 660;
 constexpr int RowC = 1020;
 
-constexpr ControlSpec caption(const char* name, const char* text, const char* parent, int left,
-                              int top, int width, const char* help = nullptr, int topic = NoTopic) {
+ControlSpec caption(const char* name, const char* text, const char* parent, int left, int top,
+                    int width, const char* help = nullptr, int topic = NoTopic) {
     return {.kind = Label,
             .name = name,
             .caption = text,
@@ -32,8 +32,8 @@ constexpr ControlSpec caption(const char* name, const char* text, const char* pa
             .rect = {left, top + 30, width, 255},
             .help = {help, topic, OnMouse}};
 }
-constexpr ControlSpec unit(const char* name, const char* text, const char* parent, int left,
-                           int top, int width = 615) {
+ControlSpec unit(const char* name, const char* text, const char* parent, int left, int top,
+                 int width = 615) {
     return {.kind = Label,
             .name = name,
             .caption = text,

@@ -32,7 +32,7 @@ constexpr const char* DigitHelp = "Enter a single digit, 0 through 9.  A blank w
 constexpr const char* AccessHelp =
     "F-Full Access, P-Power Limited, S-Speed Limited, or T-Theft Mode.";
 
-constexpr ControlSpec digit(const char* name, int position) {
+ControlSpec digit(const char* name, int position) {
     return {.kind = NumberBox,
             .name = name,
             .parent = "Frame1",

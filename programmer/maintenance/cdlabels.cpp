@@ -20,7 +20,7 @@ namespace {
 
 namespace CL = tables::CustomerLabelData;
 
-constexpr ControlSpec LabelControls[] = {
+const ControlSpec LabelControls[] = {
     {.kind = ControlKind::Label,
      .name = "Label5",
      .caption = "Leave text boxes blank for default values.",

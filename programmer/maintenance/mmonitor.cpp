@@ -50,7 +50,7 @@ constexpr int StripWidth = 30000;
 constexpr int StripHeight = 5175;
 
 // The row labels, each with the hint the pointer over it shows.
-constexpr ControlSpec rowLabel(const char* name, const char* caption, int row, const char* hint) {
+ControlSpec rowLabel(const char* name, const char* caption, int row, const char* hint) {
     return {.kind = ControlKind::Label,
             .name = name,
             .caption = caption,
@@ -59,7 +59,7 @@ constexpr ControlSpec rowLabel(const char* name, const char* caption, int row, c
             .align = Qt::AlignRight | Qt::AlignVCenter};
 }
 
-constexpr ControlSpec Controls[] = {
+const ControlSpec Controls[] = {
     rowLabel("Label29", "Distance:  (miles)", 0,
              "Distance to elapse before next maintenance is due.  (A value of zero disables "
              "this parameter.)"),
