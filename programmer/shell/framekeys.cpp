@@ -79,8 +79,8 @@ void ParameterScreenFrame::clamp(QLineEdit* box) {
             if (!ok)
                 return;
         }
-        const auto text = [&rule](double v) {
-            return rule.boundText ? rule.boundText(v) : numberText(v);
+        const auto text = [&boundText = rule.boundText](double v) {
+            return boundText ? boundText(v) : numberText(v);
         };
         if (value > rule.maximum)
             box->setText(text(rule.maximum));
