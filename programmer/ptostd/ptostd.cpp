@@ -128,14 +128,15 @@ constexpr PtoNames Names[] = {
 constexpr const char* Captions[] = {
     "Min set speed:", "Max set speed:", "Max road speed: (Dropout)", "Engine speed limit:",
     "Preset speed:",  "Ramp rate:",     "Road Speed Limit:"};
-constexpr const char* CaptionHints[] = {"PTO %1 min set speed.",
-                                        "PTO %1 max set speed.",
-                                        "PTO %1 max road speed (Dropout).",
-                                        "PTO %1 engine speed limit.",
-                                        "PTO %1 preset speed.",
-                                        "PTO %1 ramp rate.",
-                                        "Sets the maximum fueled vehicle speed allowed when PTO %1 "
-                                        "is engaged."};
+constexpr const char* CaptionHints[] = {
+    "PTO %1 min set speed.",
+    "PTO %1 max set speed.",
+    "PTO %1 max road speed (Dropout).",
+    "PTO %1 engine speed limit.",
+    "PTO %1 preset speed.",
+    "PTO %1 ramp rate.",
+    ("Sets the maximum fueled vehicle speed allowed when PTO %1 "
+     "is engaged.")};
 constexpr int CaptionTopics[] = {125, 124, 123, 119, 126, 127, 216};
 constexpr int BoxTopics[] = {125, 124, 123, 119, 126, 127, 216};
 
