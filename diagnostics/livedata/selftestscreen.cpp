@@ -772,7 +772,7 @@ void SpecialDiags::RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std:
     const std::uint8_t bytes[] = {sp::ToolMid, 254, mid, sp::TestMessageId, 3, test, 3, subCode};
     std::copy(std::begin(bytes), std::end(bytes), request.bytes);
     session::dal::sendKMessage(request);
-    waitThen(1500, [this, mid, test, then = std::move(then)] {
+    waitThen(1500, [mid, test, then = std::move(then)] {
         auto* length = dalExport<decltype(::get68length)>("get68length");
         auto* response = dalExport<decltype(::get68response)>("get68response");
         const int n = length ? length(mid, test) : 255;
