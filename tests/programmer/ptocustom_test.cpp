@@ -281,7 +281,7 @@ TEST(PtoCustomValues, Corrections) {
 }
 
 TEST(PtoCustomValues, AHoldReCorrectsEveryBumpOfThePair) {
-    pc::PairValues v{};
+    pc::PairValues v;
     v[0] = {"1234", "700", "100", "50", "50"};
     v[1] = {"1000", "250", "300", "50", "50"};
     pc::leaveValue(pair, v, 0, ValueRow::Hold);
@@ -298,7 +298,7 @@ TEST(PtoCustomValues, AHoldReCorrectsEveryBumpOfThePair) {
 
 // The save corrects each PTO's hold before its bumps.
 TEST(PtoCustomValues, TheSavePassCorrectsTheHoldFirst) {
-    pc::PairValues v{};
+    pc::PairValues v;
     v[0] = {"2000", "1234", "2001", "20", "2500"};
     v[1] = {"2500", "", "300", "", "0050"};
     pc::settleValues(pair, v);
@@ -307,7 +307,7 @@ TEST(PtoCustomValues, TheSavePassCorrectsTheHoldFirst) {
 
     // The second PTO's hold too is corrected before the first PTO's hold re-corrects its bumps.
     for (const pc::PtoPair* p : {&pc::pto12(), &pc::pto34()}) {
-        pc::PairValues w{};
+        pc::PairValues w;
         w[0] = {"100", "100", "100", "50", "50"};
         w[1] = {"2000", "2000", "2001", "50", "50"};
         pc::settleValues(*p, w);
@@ -673,7 +673,7 @@ TEST(PtoCustom34, Gates) {
 }
 
 TEST(PtoCustom34, ValueCorrections) {
-    pc::PairValues v{};
+    pc::PairValues v;
     // [pto] = accel bump, decel bump, hold, accel ramp, decel ramp
     v[0] = {"50", "250", "100", "50", "50"};
     v[1] = {"300", "600", "3", "50", "50"};
@@ -689,7 +689,7 @@ TEST(PtoCustom34, ValueCorrections) {
     EXPECT_EQ(v[0][0], "300") << "fits PTO 3's own hold";
     EXPECT_EQ(v[0][1], "200");
 
-    pc::PairValues w{};
+    pc::PairValues w;
     w[0] = {"2000", "1234", "2001", "20", "2500"};
     w[1] = {"2500", "", "300", "", "0050"};
     pc::settleValues(pair34, w);

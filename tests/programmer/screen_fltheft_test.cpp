@@ -324,7 +324,7 @@ TEST_F(FltTheftScreen, AFailedReadOffersOnlyCancel) {
     for (const auto& [table, offset] : reads) {
         SCOPED_TRACE(std::to_string(table) + ":" + std::to_string(offset));
         atStep(16);
-        FltTheft* screen = open([this, table, offset] {
+        FltTheft* screen = open([this, table = table, offset = offset] {
             side(142)->setReadFault(table, offset, {sim::ReplyFault::Kind::refusal, 1});
         });
         ASSERT_NE(screen, nullptr);

@@ -795,7 +795,7 @@ TEST_F(MMonitorDefaults, ShortHaulOnTheOilEngineAsksTheTypeWithTheEngineReadAgai
     const std::vector<QString> before = boxTexts(screen);
     QPointer<MMonitor> alive(screen);
     bool checked = false;
-    onForm5(2, MsgBoxResult::Yes, [this, screen](Form5* f) {
+    onForm5(2, MsgBoxResult::Yes, [screen](Form5* f) {
         EXPECT_EQ(f->windowTitle(), "Maintenance Monitor Defaults ");
         QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(f->cmdCancel(), &focus);

@@ -576,7 +576,7 @@ protected:
     const RefusedSave* refusedSave() const {
         const auto it =
             std::find_if(RefusedWhileNothingEntered.begin(), RefusedWhileNothingEntered.end(),
-                         [this](const RefusedSave& r) { return GetParam().screen == r.screen; });
+                         [](const RefusedSave& r) { return GetParam().screen == r.screen; });
         return it == RefusedWhileNothingEntered.end() ? nullptr : &*it;
     }
 
@@ -623,7 +623,7 @@ protected:
 
     bool awaitingFix() const {
         return std::any_of(
-            std::begin(kAwaitingFix), std::end(kAwaitingFix), [this](const AwaitingFix& a) {
+            std::begin(kAwaitingFix), std::end(kAwaitingFix), [](const AwaitingFix& a) {
                 return GetParam().screen == a.screen &&
                        (!a.truck || std::string_view(GetParam().truck.name).starts_with(a.truck));
             });
