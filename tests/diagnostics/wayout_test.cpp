@@ -102,13 +102,10 @@ public:
     // Table writes to the vehicle controller among the messages from `from` on.
     std::vector<Write> writes(std::size_t from = 0) {
         std::vector<Write> out;
-        const std::vector<Bytes> sent = truck().received();
-        for (std::size_t i = from; i < sent.size(); ++i) {
-            const Bytes& m = sent[i];
-            if (m.size() >= 12 && m[0] == 172 && m[1] == 254 && m[2] == Vecu && m[3] == 95 &&
-                m[5] == 'w')
-                out.emplace_back(m[6], m[7] | m[8] << 8, m[11]);
-        }
+        for (const auto& [mid, table, offset, first] :
+             testsupport::tableWrites(truck().received(), from))
+            if (mid == Vecu)
+                out.emplace_back(table, offset, first);
         return out;
     }
     bool wrote(std::uint8_t table) {

@@ -3,11 +3,9 @@
 // passwords, reaches its working state without an error box or an unexpected window.
 #include "screen_fixture.h"
 #include "screen_walk.h"
+#include "whole_program.h"
 
-#include "engine/upcal.h"
 #include "fleetid/fleetmnu.h"
-#include "fleetid/frmoxdrmon.h"
-#include "report/registerscreens.h"
 
 #include "profile.h"
 #include "session/dalform.h"
@@ -81,25 +79,8 @@ protected:
         connectedShell();
         // The stored fault table comes before each programming screen on a truck with stored
         // codes; the technician clears them from it, as the programming needs.
-        script->clearFaultTable = true;
-        script->onPasswordDialog = [this] {
-            script->typing.push_front(typed(passwordFor(script->prompts.back().label)));
-        };
-        program = std::make_unique<qwl3::MDIForm1>();
-        qwl3::MainMenu* main = program->mainMenu();
-        registerProgramScreens(*main);
-        qwl3::report::registerScreens(main->screenRegistry());
-        // The pump code table and the dash display parameter file that the build puts beside
-        // the program.
-        main->screenRegistry().add("UPCal", [](QWidget* window, QWidget* hub) -> QWidget* {
-            return new qwl3::engine::UPCal(window, hub, KDOR_PUMP_CODES);
-        });
-        main->screenRegistry().add("frmOXDRMON", [](QWidget* window, QWidget* hub) -> QWidget* {
-            return new qwl3::fleetid::FrmOxdRmon(window, hub, KDOR_DASH_PARAMETERS);
-        });
-        main->Form_Load();
-        program->show();
-        main->show();
+        answerAsTheOwner();
+        showProgram(registerWholeProgram);
         watchModals();
     }
 

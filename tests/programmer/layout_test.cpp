@@ -69,9 +69,9 @@ qwl3::ScreenRegistry programScreens() {
     return registry;
 }
 
-} // namespace
-
-TEST(Layout, EveryRegisteredScreenIsClear) {
+// Builds each registered screen in a main window of its own, runs prepare on it and expects
+// no layout fault.
+void expectEveryScreenClear(const std::function<void(QWidget*)>& prepare) {
     const qwl3::ScreenRegistry registry = programScreens();
     ASSERT_FALSE(registry.commands().empty());
     for (const std::string& command : registry.commands()) {
@@ -81,26 +81,24 @@ TEST(Layout, EveryRegisteredScreenIsClear) {
         auto* hub = new QWidget(&mainWindow);
         QWidget* screen = (*registry.find(command))(&mainWindow, hub);
         ASSERT_NE(screen, nullptr);
+        prepare(screen);
         const std::vector<std::string> faults = faultsOf(screen);
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
     }
 }
 
+} // namespace
+
+TEST(Layout, EveryRegisteredScreenIsClear) {
+    expectEveryScreenClear([](QWidget*) {});
+}
+
 // The controls a screen shows only in some truck states (the custom mode notice, a custom
 // label, the options of a truck step) are as clear as the rest.
 TEST(Layout, EveryRegisteredScreenIsClearWithItsConditionalControlsShown) {
-    const qwl3::ScreenRegistry registry = programScreens();
-    for (const std::string& command : registry.commands()) {
-        SCOPED_TRACE(command);
-        QWidget mainWindow;
-        mainWindow.resize(1000, 700);
-        auto* hub = new QWidget(&mainWindow);
-        QWidget* screen = (*registry.find(command))(&mainWindow, hub);
-        ASSERT_NE(screen, nullptr);
+    expectEveryScreenClear([](QWidget* screen) {
         testsupport::showConditionalControls(screen, {"LoadingLabel", "SavingLabel"});
-        const std::vector<std::string> faults = faultsOf(screen);
-        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
-    }
+    });
 }
 
 TEST(Layout, EveryDialogOfTheScreensIsClear) {

@@ -130,6 +130,24 @@ ScreenTruck::openVehicleMenu(const std::function<void(qwl3::MainMenu&)>& registe
     return menu->vehicleMenu();
 }
 
+qwl3::MainMenu*
+ScreenTruck::showProgram(const std::function<void(qwl3::MainMenu&)>& registerScreens) {
+    program = std::make_unique<qwl3::MDIForm1>();
+    qwl3::MainMenu* main = program->mainMenu();
+    registerScreens(*main);
+    main->Form_Load();
+    program->show();
+    main->show();
+    return main;
+}
+
+void ScreenTruck::answerAsTheOwner() {
+    script->clearFaultTable = true;
+    script->onPasswordDialog = [this] {
+        script->typing.push_front(typed(passwordFor(script->prompts.back().label)));
+    };
+}
+
 qwl3::CDatVECU* ScreenTruck::programVehicleMenu() const {
     return program->mainMenu()->vehicleMenu();
 }

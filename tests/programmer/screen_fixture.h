@@ -171,12 +171,7 @@ protected:
     template <class T>
     T* openFromProgram(const QString& button, const std::function<void(T*)>& beforeLoading = {}) {
         connectedShell();
-        program = std::make_unique<qwl3::MDIForm1>();
-        qwl3::MainMenu* programMenu = program->mainMenu();
-        registerProgramScreens(*programMenu);
-        programMenu->Form_Load();
-        program->show();
-        programMenu->show();
+        qwl3::MainMenu* programMenu = showProgram(registerProgramScreens);
         programMenu->button("CmdVehicleECU")->click();
         qwl3::CDatVECU* vehicle = programMenu->vehicleMenu();
         if (!vehicle || !vehicle->button(button)->isEnabled())
@@ -190,6 +185,14 @@ protected:
             beforeLoading(screen);
         return waitLoaded(screen) ? screen : nullptr;
     }
+
+    // The program's own main window (kept in `program`) with the screens registerScreens
+    // gives, loaded and shown once the kernel is connected (connectedShell): its main menu.
+    qwl3::MainMenu* showProgram(const std::function<void(qwl3::MainMenu&)>& registerScreens);
+
+    // From now on the access dialog is answered with the default truck's passwords, and a
+    // stored fault table shown before a programming screen is cleared, as the technician does.
+    void answerAsTheOwner();
 
     // The vehicle controller menu of the program's main window.
     qwl3::CDatVECU* programVehicleMenu() const;

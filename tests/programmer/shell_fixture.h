@@ -83,7 +83,8 @@ protected:
     std::unique_ptr<platform::MsgBoxScript> msgBoxes;
 };
 
-// Processes events until the condition holds or 10 s have passed.
-bool waitUntil(const std::function<bool()>& condition);
+// Processes events until the condition holds or the limit has passed.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 } // namespace shelltest

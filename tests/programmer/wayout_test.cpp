@@ -6,11 +6,11 @@
 // And a fleet data byte that the truck refuses to take back is told in a box.
 #include "screen_fixture.h"
 #include "table_images.h"
+#include "whole_program.h"
 
 #include "engine/cdeecu.h"
 #include "engine/upcal.h"
 #include "engineidentification.h"
-#include "report/registerscreens.h"
 #include "report/report.h"
 
 #include "session/sessionstate.h"
@@ -45,7 +45,7 @@ constexpr std::uint8_t HistoryTable = 9; // the vehicle controller's programming
 using Images = testsupport::TableImages;
 
 // A table write: (controller, table, offset, first byte).
-using Write = std::tuple<int, int, int, int>;
+using Write = testsupport::TableWrite;
 
 class WayOutTruck : public ScreenTruck {
 protected:
@@ -63,20 +63,8 @@ protected:
     // dialog answered with its Cancel.
     void startProgram() {
         connectedShell();
-        script->clearFaultTable = true;
-        script->onPasswordDialog = [this] {
-            script->typing.push_front(typed(passwordFor(script->prompts.back().label)));
-        };
-        program = std::make_unique<qwl3::MDIForm1>();
-        qwl3::MainMenu* main = program->mainMenu();
-        registerProgramScreens(*main);
-        qwl3::report::registerScreens(main->screenRegistry());
-        main->screenRegistry().add("UPCal", [](QWidget* window, QWidget* hub) -> QWidget* {
-            return new qwl3::engine::UPCal(window, hub, KDOR_PUMP_CODES);
-        });
-        main->Form_Load();
-        program->show();
-        main->show();
+        answerAsTheOwner();
+        showProgram(registerWholeProgram);
         auto* selRep = new QTimer(program.get());
         QObject::connect(selRep, &QTimer::timeout, selRep, [] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -111,28 +99,9 @@ protected:
         return out;
     }
 
-    // Processes events until the condition holds or a minute has passed.
-    static bool waitLong(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        return true;
-    }
-
     // Table writes among the messages from `from` on.
     std::vector<Write> writes(std::size_t from = 0) {
-        std::vector<Write> out;
-        const std::vector<Bytes> sent = truck().received();
-        for (std::size_t i = from; i < sent.size(); ++i) {
-            const Bytes& m = sent[i];
-            if (m.size() >= 12 && m[0] == 172 && m[1] == 254 && m[3] == 95 && m[5] == 'w')
-                out.emplace_back(m[2], m[6], m[7] | m[8] << 8, m[11]);
-        }
-        return out;
+        return testsupport::tableWrites(truck().received(), from);
     }
     bool wrote(std::uint8_t mid, std::uint8_t table) {
         for (const Write& w : writes())
@@ -244,7 +213,7 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
     button->click();
     if (c.start)
         c.start(*this);
-    ASSERT_TRUE(waitLong([&] { return !program->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }, 60s));
     script->onPump = nullptr;
     EXPECT_TRUE(closedInWait);
     EXPECT_FALSE(session::sessionState().PortOpen);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "pid254_side.h"
 
@@ -23,6 +26,22 @@ inline void addTableImages(TableImages& images, int mid, const sim::ProprietaryS
         if (auto eeprom = side.eepromImage(number))
             images.eeprom[{mid, n}] = *eeprom;
     }
+}
+
+// A table write the truck received: (controller, table, offset, first data byte).
+using TableWrite = std::tuple<int, int, int, int>;
+
+// The table writes (proprietary message 95, 'w') among the messages sent to the truck, from
+// the message `from` on.
+inline std::vector<TableWrite> tableWrites(const std::vector<sim::Bytes>& sent,
+                                           std::size_t from = 0) {
+    std::vector<TableWrite> out;
+    for (std::size_t i = from; i < sent.size(); ++i) {
+        const sim::Bytes& m = sent[i];
+        if (m.size() >= 12 && m[0] == 172 && m[1] == 254 && m[3] == 95 && m[5] == 'w')
+            out.emplace_back(m[2], m[6], m[7] | m[8] << 8, m[11]);
+    }
+    return out;
 }
 
 } // namespace testsupport
