@@ -28,12 +28,7 @@ protected:
     // 43 and 52.
     template <class T> T* openFromMainMenu(const char* button, const char* password = "SIMVEH") {
         connectedShell();
-        program = std::make_unique<qwl3::MDIForm1>();
-        qwl3::MainMenu* programMenu = program->mainMenu();
-        registerProgramScreens(*programMenu);
-        programMenu->Form_Load();
-        program->show();
-        programMenu->show();
+        qwl3::MainMenu* programMenu = showProgram(registerProgramScreens);
         QPushButton* b = programMenu->button(button);
         if (!b || !b->isEnabled())
             return nullptr;

@@ -405,12 +405,7 @@ TEST_F(CdLabelsScreen, TheMonitorHeadingShowsALabelSavedHere) {
     save(screen);
 
     connectedShell();
-    program = std::make_unique<qwl3::MDIForm1>();
-    qwl3::MainMenu* programMenu = program->mainMenu();
-    registerProgramScreens(*programMenu);
-    programMenu->Form_Load();
-    program->show();
-    programMenu->show();
+    qwl3::MainMenu* programMenu = showProgram(registerProgramScreens);
     script->typing = {typed("SIMFLEET")};
     programMenu->button("CmdMMonitor")->click();
     QPointer<MMonitor> monitor = program->findChild<MMonitor*>();

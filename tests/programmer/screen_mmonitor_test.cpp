@@ -111,12 +111,7 @@ protected:
     // exists. Null when it did not open or left during its loading.
     MMonitor* open(const std::function<void(MMonitor*)>& beforeLoading = {}) {
         connectedShell();
-        program = std::make_unique<qwl3::MDIForm1>();
-        qwl3::MainMenu* programMenu = program->mainMenu();
-        registerProgramScreens(*programMenu);
-        programMenu->Form_Load();
-        program->show();
-        programMenu->show();
+        qwl3::MainMenu* programMenu = showProgram(registerProgramScreens);
         QPushButton* button = programMenu->button("CmdMMonitor");
         if (!button->isEnabled())
             return nullptr;

@@ -508,12 +508,7 @@ protected:
         const std::string& command = GetParam().screen;
         program.reset();
         connectedShell();
-        program = std::make_unique<qwl3::MDIForm1>();
-        qwl3::MainMenu* main = program->mainMenu();
-        registerProgramScreens(*main);
-        main->Form_Load();
-        program->show();
-        main->show();
+        qwl3::MainMenu* main = showProgram(registerProgramScreens);
         script->typing = {typed(Password), typed(Password), typed(Password)};
         const auto click = [this](QPushButton* b) {
             if (!b || !b->isEnabled()) {
