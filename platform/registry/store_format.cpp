@@ -1,7 +1,13 @@
 #include "registry/store_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <charconv>
+#include <ctime>
+
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace platform::regstore {
 
@@ -35,10 +41,13 @@ public:
         std::optional<KeyId> current;
         std::size_t pos = 0;
         while (pos < text_.size()) {
-            const std::size_t end = std::min(text_.find('\n', pos), text_.size());
+            // A line ends at LF, CR or CR LF.
+            const std::size_t end = std::min(text_.find_first_of("\r\n", pos), text_.size());
             ++line_;
             std::string_view l = trim(text_.substr(pos, end - pos));
             pos = end + 1;
+            if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n')
+                ++pos;
             if (l.empty() || l.front() == '#')
                 continue;
             if (l.front() == '[')
@@ -56,7 +65,7 @@ private:
     [[noreturn]] void fail(const std::string& what) const { throw ParseError(line_, what); }
 
     static std::string_view trim(std::string_view s) {
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
         while (!s.empty() && blank(s.front()))
             s.remove_prefix(1);
         while (!s.empty() && blank(s.back()))
@@ -323,13 +332,94 @@ void writeStore(Writer& out, const Store& store) {
     }
 }
 
-std::size_t foldedHash(std::size_t seed, std::string_view name) {
-    std::uint64_t h = 1469598103934665603ull ^ (seed * 0x9E3779B97F4A7C15ull);
-    for (char c : name) {
-        h ^= static_cast<unsigned char>(lowerAscii(c));
-        h *= 1099511628211ull;
+// The key of the index's hash, drawn once per process: names chosen to share a slot in one
+// process's index cannot be known in advance, so every input keeps a few probes a name.
+struct HashKey {
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+};
+
+HashKey drawHashKey() {
+    std::uint64_t words[2] = {};
+    auto* const to = reinterpret_cast<unsigned char*>(words);
+    std::size_t got = 0;
+    while (got < sizeof words) {
+        const ssize_t n = ::getrandom(to + got, sizeof words - got, GRND_NONBLOCK);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    if (got < sizeof words) {
+        // No random bytes yet (early at boot): the time and the process still differ.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        words[0] ^= static_cast<std::uint64_t>(now.tv_sec) * 0x9E3779B97F4A7C15ull ^
+                    static_cast<std::uint64_t>(now.tv_nsec);
+        words[1] ^= static_cast<std::uint64_t>(::getpid()) * 0xC2B2AE3D27D4EB4Full ^
+                    reinterpret_cast<std::uintptr_t>(&now);
+    }
+    return {words[0], words[1]};
+}
+
+const HashKey& processHashKey() {
+    static const HashKey key = drawHashKey();
+    return key;
+}
+
+// SipHash-1-3 over 64-bit words.
+class SipHash {
+public:
+    explicit SipHash(const HashKey& key)
+        : v0_(key.k0 ^ 0x736f6d6570736575ull), v1_(key.k1 ^ 0x646f72616e646f6dull),
+          v2_(key.k0 ^ 0x6c7967656e657261ull), v3_(key.k1 ^ 0x7465646279746573ull) {}
+
+    void add(std::uint64_t m) {
+        v3_ ^= m;
+        round();
+        v0_ ^= m;
+    }
+    std::uint64_t finish(std::uint64_t last) {
+        add(last);
+        v2_ ^= 0xff;
+        round();
+        round();
+        round();
+        return v0_ ^ v1_ ^ v2_ ^ v3_;
+    }
+
+private:
+    void round() {
+        v0_ += v1_;
+        v1_ = std::rotl(v1_, 13) ^ v0_;
+        v0_ = std::rotl(v0_, 32);
+        v2_ += v3_;
+        v3_ = std::rotl(v3_, 16) ^ v2_;
+        v0_ += v3_;
+        v3_ = std::rotl(v3_, 21) ^ v0_;
+        v2_ += v1_;
+        v1_ = std::rotl(v1_, 17) ^ v2_;
+        v2_ = std::rotl(v2_, 32);
+    }
+
+    std::uint64_t v0_, v1_, v2_, v3_;
+};
+
+// The keyed hash of the lower-case name under the record `seed` (its key or parent key).
+std::size_t foldedHash(std::uint32_t seed, std::string_view name) {
+    SipHash hash(processHashKey());
+    hash.add(seed);
+    std::uint64_t word = 0;
+    std::size_t i = 0;
+    for (; i < name.size(); ++i) {
+        word |= std::uint64_t(static_cast<unsigned char>(lowerAscii(name[i]))) << (8 * (i % 8));
+        if (i % 8 == 7) {
+            hash.add(word);
+            word = 0;
+        }
+    }
+    return static_cast<std::size_t>(hash.finish(word | (std::uint64_t(name.size() & 0xff) << 56)));
 }
 
 } // namespace
@@ -340,6 +430,7 @@ template <class Matches>
 std::optional<std::uint32_t> Store::Index::find(std::size_t hash, Matches matches) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        ++probes_;
         const std::uint32_t slot = slots_[i];
         if (slot == 0)
             return std::nullopt;
@@ -351,7 +442,7 @@ std::optional<std::uint32_t> Store::Index::find(std::size_t hash, Matches matche
 void Store::Index::insert(std::size_t hash, std::uint32_t id, std::size_t) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i] != 0 && slots_[i] != kNone)
+    for (++probes_; slots_[i] != 0 && slots_[i] != kNone; ++probes_)
         i = (i + 1) & mask;
     slots_[i] = id + 1;
 }
@@ -371,6 +462,7 @@ template <class HashOf> void Store::Index::grow(std::size_t count, HashOf hashOf
 template <class Matches> void Store::Index::erase(std::size_t hash, Matches matches) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+        ++probes_;
         if (slots_[i] != kNone && matches(slots_[i] - 1)) {
             slots_[i] = kNone;
             return;

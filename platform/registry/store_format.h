@@ -26,7 +26,8 @@
 // binary, dword, or a decimal type number) and the data in one of three forms: a quoted text
 // (the bytes followed by one NUL), hex: and two hex digits per byte, or a decimal number (four
 // bytes, little-endian). In names and quoted texts, control bytes, bytes from 0x7f, '%' and
-// '"' are written as %XX. Blank lines and lines starting with '#' are ignored.
+// '"' are written as %XX. Blank lines and lines starting with '#' are ignored. A line ends at
+// LF, CR or CR LF (the written form uses LF).
 //
 // Key paths are bounded as the registry bounds them: at most kMaxKeyDepth names of at most
 // kMaxKeyNameLength bytes each. A key line past either bound makes the text invalid.
@@ -41,8 +42,10 @@ inline constexpr KeyId kRoot = 0;
 
 // The whole key tree in a few flat arrays: one record of fixed size per key and per value,
 // every name and data byte in one shared buffer, and one hash index per kind that finds a
-// key's child or value by name without regard to ASCII case. A parsed store takes a small
-// multiple of its text's size. Keys and values keep their stored order.
+// key's child or value by name without regard to ASCII case. The index's hash is keyed with
+// random bits drawn once per process, so that no choice of names makes lookups probe more
+// than a few slots on average. A parsed store takes a small multiple of its text's size. Keys
+// and values keep their stored order.
 class Store {
 public:
     Store();
@@ -73,6 +76,9 @@ public:
     void compact();
     // Bytes held, for tests and benchmarks.
     std::size_t memoryBytes() const;
+    // Index slots looked at so far by lookups, insertions and removals, for tests and
+    // benchmarks.
+    std::size_t probes() const { return keyIndex_.probes() + valueIndex_.probes(); }
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -106,9 +112,11 @@ private:
         template <class Matches> void erase(std::size_t hash, Matches matches);
         std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint32_t); }
         bool needsRoom(std::size_t count) const { return (count + 1) * 10 > slots_.size() * 7; }
+        std::size_t probes() const { return probes_; }
 
     private:
         std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, 0);
+        mutable std::size_t probes_ = 0;
     };
 
     std::uint32_t keep(std::string_view bytes);

@@ -1,6 +1,7 @@
 #include "registry/registry.h"
 #include "registry/store_format.h"
 
+#include "colliding_names.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,8 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverRewritten) {
         {"[A]\n\"x\" = string \"a\" extra\n", 2},            // trailing text
         {"[A]\n\"x\" = string \"a\n", 2},                    // unterminated text
         {"[A]\n\"x\" = dword 1\n[a]\n\"X\" = dword 2\n", 4}, // duplicate value
+        {"[A]\r\"x\" = dword 1\rgarbage\r", 3},              // CR line ends
+        {"[A]\r\n\rgarbage\n", 3},                           // CR LF is one line end
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -343,6 +346,27 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndNeverRewritten) {
             }
         }
         EXPECT_EQ(readAll(file), c.text);
+    }
+}
+
+// A line ends at CR, LF or CR LF, mixed as editors leave them: a file of CR line ends whose
+// first line is a comment reads whole, and a write keeps what it read.
+TEST_F(RegistryTest, EveryKindOfLineEndEndsALine) {
+    const char* const texts[] = {
+        "# settings\r[A]\r\"x\" = dword 1\r\"y\" = string \"text\"\r",
+        "# settings\r\n[A]\r\n\"x\" = dword 1\r\n\"y\" = string \"text\"\r\n",
+        "# settings\n[A]\r\"x\" = dword 1\r\n\"y\" = string \"text\"",
+        "# settings\n\r[A]\n\r\"x\" = dword 1\r\r\"y\" = string \"text\"\n\n",
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        writeAll(file, texts[i]);
+        EXPECT_EQ(reg.queryDword("A", "x"), 1u);
+        EXPECT_EQ(reg.queryString("A", "y"), "text");
+        ASSERT_TRUE(reg.createKey("B"));
+        const std::string text = readAll(file);
+        EXPECT_EQ(text.substr(text.find('\n') + 1),
+                  "[A]\n\"x\" = dword 1\n\"y\" = string \"text\"\n[B]\n");
     }
 }
 
@@ -616,6 +640,35 @@ TEST(StoreMemory, AParsedStoreIsASmallMultipleOfItsText) {
     const auto manyKeys = platform::regstore::parse(keys);
     EXPECT_LE(manyValues.memoryBytes(), 4 * values.size());
     EXPECT_LE(manyKeys.memoryBytes(), 20 * keys.size());
+}
+
+// Names that all fell into one slot of the index under its former unkeyed hash, as values of
+// one key and as its child keys: the parse and the lookups after it look at a few slots a
+// name, never at every name before it.
+TEST(StoreIndex, NamesChosenToCollideCostAFewProbesEach) {
+    using namespace platform::regstore;
+    constexpr std::size_t count = 2048;
+    const auto names = collidingnames::make(count, 4096);
+    std::string values = "[Flood]\n";
+    std::string keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        values += "\"" + names[i] + "\" = dword " + std::to_string(i) + "\n";
+        keys += "[Flood\\" + names[i] + "]\n";
+    }
+    for (const bool asValues : {true, false}) {
+        SCOPED_TRACE(asValues ? "values" : "keys");
+        const Store store = parse(asValues ? values : keys);
+        EXPECT_LE(store.probes(), 16 * count);
+        const auto flood = store.child(kRoot, "FLOOD");
+        ASSERT_TRUE(flood);
+        const std::size_t parsed = store.probes();
+        for (const auto& name : names) {
+            EXPECT_TRUE(asValues ? store.value(*flood, name).has_value()
+                                 : store.child(*flood, name).has_value())
+                << name;
+        }
+        EXPECT_LE(store.probes() - parsed, 4 * count);
+    }
 }
 
 TEST_F(RegistryTest, AStoreOfManyValuesReadsWhole) {
