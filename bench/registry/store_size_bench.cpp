@@ -18,8 +18,16 @@
 //   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 8.6 s, 490 MiB peak
 // (The tree of a node per key before took about 3.1 GB to read and 6.3 GB to change a store
 // of 8.3 million short keys.)
+//
+// Beside the first read of random names, the same store of names that all fell into the first
+// 64 slots of the index under its former unkeyed hash (firstReadColliding), same machine:
+//   values   random names            colliding names          colliding, unkeyed hash before
+//   10,000   4 ms, 10 probes a value  4 ms, 10 probes a value  0.54 s, 17,063 probes a value
+//   80,000   75 ms, 10                97 ms, 10                28 s
 #include "registry/registry.h"
 #include "registry/store_format.h"
+
+#include "colliding_names.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +105,16 @@ std::string manyValues(int count, bool compact = false) {
     return text;
 }
 
+// `count` values beside "V1" whose names all fell into the first 64 slots of the index under
+// its former unkeyed hash (the key is record 3: its path has three names).
+std::string collidingValues(int count) {
+    const auto n = static_cast<std::size_t>(count);
+    std::string text = "[" + std::string(kKey) + "]\n\"V1\" = dword 1\n";
+    for (const auto& name : collidingnames::make(n, collidingnames::slotsFor(n + 1), 3, 64))
+        text += "\"" + name + "\" = dword 0\n";
+    return text;
+}
+
 // Keys of one-letter names, 512 deep a line: about two bytes of file a key.
 std::string manyKeys(int lines) {
     std::string text;
@@ -162,8 +180,10 @@ void figures(benchmark::State& state, const StoreFile& store, const std::string&
     state.counters["peak_MiB"] = peakOfFreshProcess(change ? "change" : "read", store.file());
 }
 
-void firstRead(benchmark::State& state) {
-    const std::string text = manyValues(static_cast<int>(state.range(0)));
+void firstReadOf(benchmark::State& state, const std::string& text) {
+    state.counters["probes_per_value"] =
+        static_cast<double>(platform::regstore::parse(text).probes()) /
+        static_cast<double>(state.range(0));
     const StoreFile store(text);
     const platform::Registry reg(store.file());
     long n = 2;
@@ -172,6 +192,14 @@ void firstRead(benchmark::State& state) {
         benchmark::DoNotOptimize(reg.queryDword(kKey, "V1"));
     }
     figures(state, store, text, false);
+}
+
+void firstRead(benchmark::State& state) {
+    firstReadOf(state, manyValues(static_cast<int>(state.range(0))));
+}
+
+void firstReadColliding(benchmark::State& state) {
+    firstReadOf(state, collidingValues(static_cast<int>(state.range(0))));
 }
 
 // 1,280,000 values in 13 MiB of compact lines: refused as too large when saved.
@@ -222,6 +250,10 @@ void registerSizes() {
         if (full)
             b->Arg(1000000);
     }
+    benchmark::RegisterBenchmark("firstReadColliding", firstReadColliding)
+        ->Arg(10000)
+        ->Arg(80000)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("shortKeys", shortKeys)
         ->Arg(full ? 16000 : 500)
         ->Iterations(1)

@@ -16,11 +16,20 @@ inline std::uint64_t fnvStep(std::uint64_t h, char c) {
     return (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
 }
 
-// `count` distinct lower-case names that all had the same slot in an index of `slots` (a
-// power of two) under the key or parent key of record number `record`, and so in every
-// smaller index too.
-inline std::vector<std::string> make(std::size_t count, std::size_t slots,
-                                     std::uint64_t record = 1) {
+// The slots of the index that holds `count` names: a power of two at least 16, filled to at
+// most 70%.
+inline std::size_t slotsFor(std::size_t count) {
+    std::size_t slots = 16;
+    while ((count + 1) * 10 > slots * 7)
+        slots *= 2;
+    return slots;
+}
+
+// `count` distinct lower-case names that all had a slot below `window` in an index of `slots`
+// (a power of two) under the key or parent key of record number `record`, and so in every
+// smaller index too: one run of occupied slots, from which every insertion had to step out.
+inline std::vector<std::string> make(std::size_t count, std::size_t slots, std::uint64_t record = 1,
+                                     std::uint64_t window = 1) {
     static const std::string_view chars = "abcdefghijklmnopqrstuvwxyz0123456789";
     const std::uint64_t mask = slots - 1;
     std::vector<std::string> names;
@@ -40,7 +49,7 @@ inline std::vector<std::string> make(std::size_t count, std::size_t slots,
                 const std::uint64_t h2 = fnvStep(h1, c2);
                 for (const char c3 : chars) {
                     const std::uint64_t h3 = fnvStep(h2, c3);
-                    if (((h3 ^ (h3 >> 29)) & mask) != 0 || names.size() == count)
+                    if (((h3 ^ (h3 >> 29)) & mask) >= window || names.size() == count)
                         continue;
                     name[name.size() - 3] = c1;
                     name[name.size() - 2] = c2;
