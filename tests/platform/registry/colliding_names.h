@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-// Names that a settings store's index once put all in one slot: its hash was FNV-1a over the
-// lower-case name, seeded only with the record number of the name's key (or parent key),
-// folded as h ^ h >> 29, the slot its low bits. Each insertion then probed past every name
-// before it, so that a read took time in the square of the number of names.
+// Names that a settings store's index once put all in one slot (or a few neighbouring ones):
+// its hash was FNV-1a over the lower-case name, seeded only with the record number of the
+// name's key (or parent key), folded as h ^ h >> 29, the slot its low bits. Each insertion
+// then probed past every name before it, so that a read took time in the square of the
+// number of names.
 namespace collidingnames {
 
 inline std::uint64_t fnvStep(std::uint64_t h, char c) {
