@@ -411,8 +411,7 @@ std::size_t foldedHash(std::uint32_t seed, std::string_view name) {
     SipHash hash(processHashKey());
     hash.add(seed);
     std::uint64_t word = 0;
-    std::size_t i = 0;
-    for (; i < name.size(); ++i) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
         word |= std::uint64_t(static_cast<unsigned char>(lowerAscii(name[i]))) << (8 * (i % 8));
         if (i % 8 == 7) {
             hash.add(word);
