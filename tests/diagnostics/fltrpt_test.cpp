@@ -496,3 +496,55 @@ TEST_F(FaultReporter, CaptionsFitInBothModes) {
         click("cmdBack");
     }
 }
+
+// The default truck's reporter cleared as a technician clears it: the controller's records and
+// the faults they captured are gone, so the fault table marks no fault and the reporter,
+// opened again, shows no record.
+TEST_F(FaultReporter, ClearOnTheDefaultTruckLeavesNoRecordAndNoMark) {
+    sim::loadProfile(truck(), sim::defaultProfile());
+    truck().setBroadcastInterval(50ms);
+    started();
+    click("FaultCodes");
+    click("FaultTable");
+    auto* table = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitFor([&] { return table->loaded(); }));
+    ASSERT_TRUE(text("Text1").contains("*** ")) << text("Text1").toStdString();
+    click("cmdFltRpt");
+    auto* s = qobject_cast<tvx3::frmFltRpt*>(window->currentScreen());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), "Ravoror Fault Reporter - Occurrence Mode");
+    int shown = 0;
+    for (int c : {1, 3, 5, 7})
+        shown += cell(1, c) != "No Valid Data";
+    ASSERT_EQ(shown, 3);
+
+    boxes.answer(MsgBoxResult::Ok);
+    click("cmdClear");
+    EXPECT_EQ(boxes.shown().back().text, Cleared);
+    EXPECT_EQ(side(142)->resetCommands().back(), (std::pair<std::uint8_t, std::uint8_t>{1, 5}));
+    // The truck holds no record and no captured fault; the table's first two bytes stay.
+    for (const auto& image :
+         {side(142)->ramImage(FaultReportTable), side(142)->eepromImage(FaultReportTable)}) {
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->size(), 162u);
+        EXPECT_EQ(Bytes(image->begin(), image->begin() + 2), (Bytes{0x5A, 0xA5}));
+        EXPECT_EQ(Bytes(image->begin() + 2, image->end()), Bytes(160, 0));
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(side(142)->entry(static_cast<std::uint16_t>(620 + 27 * r + k)), Bytes{0})
+                << "record " << r << ", field " << k;
+    EXPECT_EQ(side(142)->entry(728), Bytes{0x00}) << "the mode stays";
+
+    click("cmdBack");
+    table = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitFor([&] { return table->loaded(); }));
+    EXPECT_FALSE(text("Text1").contains("***")) << text("Text1").toStdString();
+    ASSERT_NE(reopen(), nullptr);
+    for (int c : {1, 3, 5, 7}) {
+        EXPECT_EQ(cell(1, c), "No Valid Data") << c;
+        EXPECT_EQ(cell(8, c), "") << c;
+    }
+}

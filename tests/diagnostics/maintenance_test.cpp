@@ -459,3 +459,36 @@ TEST_F(MaintenanceLog, AFullLoadMakesItsValueAndTableReads) {
 }
 
 } // namespace
+
+// On the default truck the Oil Change alert is issued; its reset ends it: the truck's status
+// word loses the item's bit, and the log read again shows no alert for it while the other
+// items keep theirs.
+TEST_F(MaintenanceLog, AnItemResetEndsItsAlertOnTheDefaultTruck) {
+    open("default.json");
+    const std::string before = shownBytes();
+    ASSERT_NE(before.find("Oil Change ALERT ISSUED"), std::string::npos) << before;
+    ASSERT_NE(before.find("Gear Oil ALERT ISSUED"), std::string::npos) << before;
+    ASSERT_EQ(side(142)->entry(26), (Bytes{0x02, 0x24, 0x42, 0x00}));
+    boxes.answer(platform::MsgBoxResult::Yes);
+    std::function<void()> act = [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, act);
+            return;
+        }
+        if (auto* b = d->findChild<QPushButton*>("Command1"))
+            b->click();
+        d->reject();
+    };
+    QTimer::singleShot(0, act);
+    truck().clearReceived();
+    click("Pause");
+    EXPECT_EQ(side(142)->maintResets(), std::vector<std::uint16_t>{155});
+    // Bit 1 (Oil Change) cleared; the other alerts and the sensor states kept.
+    EXPECT_EQ(side(142)->entry(26), (Bytes{0x00, 0x24, 0x42, 0x00}));
+    EXPECT_TRUE(loadFramed());
+    const std::string after = shownBytes();
+    EXPECT_EQ(after.find("Oil Change ALERT ISSUED"), std::string::npos) << after;
+    EXPECT_NE(after.find(titleRow("Oil Change")), std::string::npos) << after;
+    EXPECT_NE(after.find("Gear Oil ALERT ISSUED"), std::string::npos) << after;
+}

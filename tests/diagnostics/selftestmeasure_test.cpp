@@ -772,3 +772,42 @@ TEST_P(VgtLevels, SetUpRefusesTheEngineVisibly) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, VgtLevels, ::testing::Values("333*A*7QZ5200", "363*A*7QZ5200"),
                          [](const auto& info) { return "Level" + std::to_string(info.index); });
+
+// The self-tests on the default truck, as the README tells them: its engine idles, so the
+// run-up test runs until it is stopped while the compression and engine brake tests answer
+// that the engine must not be running.
+class DefaultTruckSelfTests : public SpecialDiagsTest {
+protected:
+    void SetUp() override {
+        SpecialDiagsTest::SetUp();
+        sim::loadProfile(truck(), sim::defaultProfile());
+    }
+};
+
+TEST_F(DefaultTruckSelfTests, RunUpRunsUntilStoppedAndTheEngineOffTestsAreRefused) {
+    openScreen();
+    click("cbEngineCompression");
+    EXPECT_TRUE(messages().contains("Engine must NOT be running to start the compression test."));
+    EXPECT_EQ(caption("cbEngineCompression"), "Engine Compression");
+    click("cbCancelTest");
+
+    click("cbEngBrakeRelayClickTest");
+    ASSERT_EQ(caption("cbEngBrakeRelayClickTest"), "Start Brake Test");
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbEngBrakeRelayClickTest");
+    EXPECT_TRUE(messages().contains("The engine must not be running to perform the current Test."));
+    EXPECT_EQ(boxes.shown().back().text, "Could NOT perform the Engine Brake Test");
+    EXPECT_EQ(side(128)->test(3).starts, 0);
+    click("cbCancelTest");
+
+    click("cbEngRunUpTest");
+    ASSERT_EQ(caption("cbEngRunUpTest"), "Start Test");
+    click("cbEngRunUpTest");
+    EXPECT_EQ(caption("cbEngRunUpTest"), "Stop Test");
+    ASSERT_TRUE(waitFor([&] { return side(128)->test(RunUp).polls >= 3; }));
+    EXPECT_TRUE(side(128)->test(RunUp).running);
+    EXPECT_EQ(caption("cbEngRunUpTest"), "Stop Test");
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbCancelTest");
+    EXPECT_TRUE(waitFor([&] { return !side(128)->test(RunUp).running; }));
+}

@@ -54,6 +54,19 @@ constexpr std::size_t intervalRecord = 18;
 constexpr std::array<std::size_t, 3> intervalOffsets{0, 6, 12};
 constexpr std::size_t dueRecord = 12;
 constexpr std::size_t recordsStart = 2;
+// The maintenance status word: bit r set while record r's alert is issued.
+constexpr std::uint16_t maintStatusEntry = 26;
+
+// The fault reporter clear (83 with 1, 5): the table of the four 40-byte records, and the
+// MID, number and flag entries of the fault each record captured (27 entries apart).
+constexpr std::uint8_t faultReporterCommand = 1;
+constexpr std::uint8_t faultReporterReference = 5;
+constexpr std::uint16_t faultReportEntry = 726;
+constexpr std::size_t faultReportRecords = 4;
+constexpr std::size_t faultReportRecordSize = 40;
+constexpr std::uint16_t faultCaptureEntry = 620;
+constexpr std::uint16_t faultCaptureStride = 27;
+constexpr std::uint16_t faultCaptureFields = 3;
 
 std::uint16_t word(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
@@ -593,6 +606,8 @@ void ProprietarySide::resetCommand(const Controller& c, const ProprietaryMessage
     const bool silent = fault && fault->kind == ReplyFault::Kind::silence;
     if (done && !silent && m.data[0] == 2 && m.data[1] == 20)
         takeTripSnapshots();
+    if (done && !silent && m.data[0] == faultReporterCommand && m.data[1] == faultReporterReference)
+        clearFaultReporter();
     deliver({c.proprietaryReply(m.from, idResetCommand, Bytes{m.data[0], done})}, fault, out);
 }
 
@@ -653,7 +668,29 @@ bool ProprietarySide::moveDuePoint(std::uint16_t index) {
             if (image->size() >= at + dueRecord)
                 std::copy(due.begin(), due.end(), image->begin() + static_cast<std::ptrdiff_t>(at));
     }
+    // The item's alert ends with its interval.
+    if (const auto status = entries_.find(maintStatusEntry);
+        status != entries_.end() && status->second.size() > r / 8)
+        status->second[r / 8] = static_cast<std::uint8_t>(status->second[r / 8] & ~(1u << r % 8));
     return true;
+}
+
+void ProprietarySide::clearFaultReporter() {
+    if (Table* report = tableOfEntry(faultReportEntry)) {
+        const std::size_t end = recordsStart + faultReportRecords * faultReportRecordSize;
+        for (Bytes* image : {&report->ram, &report->eeprom})
+            std::fill(image->begin() +
+                          static_cast<std::ptrdiff_t>(std::min(recordsStart, image->size())),
+                      image->begin() + static_cast<std::ptrdiff_t>(std::min(end, image->size())),
+                      std::uint8_t{0});
+    }
+    for (std::uint16_t r = 0; r < faultReportRecords; ++r)
+        for (std::uint16_t k = 0; k < faultCaptureFields; ++k) {
+            const auto it = entries_.find(
+                static_cast<std::uint16_t>(faultCaptureEntry + faultCaptureStride * r + k));
+            if (it != entries_.end())
+                std::fill(it->second.begin(), it->second.end(), std::uint8_t{0});
+        }
 }
 
 void ProprietarySide::takeTripSnapshots() {

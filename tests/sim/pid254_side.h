@@ -19,11 +19,15 @@
 //                                   the first was right; faultTableNotClear while stored
 //                                   codes remain, when set up so)
 //   83 command, reference           83 [command, 1]; the trip reset (2, 20) first takes the
-//                                   snapshots set up for it
+//                                   snapshots set up for it; the fault reporter clear (1, 5)
+//                                   zeroes the four records of the table of entry 726 (RAM
+//                                   and EEPROM) and the entries of the faults they captured
+//                                   (620 + 27r, 621 + 27r, 622 + 27r)
 //   83 3, index (two bytes)         maintenance item reset: 83 [status, index]; accepted, the
 //                                   item's due point (entries N..N+2 and its record of the
 //                                   table of entry 266) becomes the counters of entries 4, 8
-//                                   and 10 plus its interval record (table of entry 248)
+//                                   and 10 plus its interval record (table of entry 248), and
+//                                   its alert bit (bit r of entry 26) is cleared
 //   68 test, 1 [, parameter]        start: 68 status [test, 4, 0, 0]
 //   68 test, 2                      poll: status 1 while running, the script's end status
 //                                   (3 unless set) when its polls ran out, 2 when not running;
@@ -248,6 +252,8 @@ private:
     void diagnosticTest(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
     // The trip reset's copies; with the lock held.
     void takeTripSnapshots();
+    // The fault reporter clear: the records and the faults they captured; with the lock held.
+    void clearFaultReporter();
     void maintItemReset(const Controller& c, const ProprietaryMessage& m, Controller::Replies& out);
     // The item's new due point; false for an index that names no item. With the lock held.
     bool moveDuePoint(std::uint16_t index);

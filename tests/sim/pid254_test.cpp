@@ -490,7 +490,8 @@ TEST(Pid254Profiles, ProfileSectionsAndTheirMistakes) {
 
 // The maintenance item reset (83 with 3 and the item's index): accepted, the item's due point
 // becomes the live counters plus its interval record, in the RAM entries and in both images
-// of the due table; refused or silent, nothing moves.
+// of the due table, and its alert bit in the status word is cleared; refused or silent,
+// nothing moves.
 TEST(Pid254Profiles, MaintenanceItemReset) {
     // Record 7 (entries 175-177): intervals 1000 (0.01 km), 7200 s, 86400 s at offset 128.
     const std::string profile =
@@ -504,7 +505,7 @@ TEST(Pid254Profiles, MaintenanceItemReset) {
             return image + R"(232, 3, 0, 0, 0, 0, 32, 28, 0, 0, 0, 0, 128, 81, 1, 0]},
                    {"number": 49, "entry": 266, "size": 182}],
         "ramMonitor": {"4": [16, 0, 0, 0], "8": [1, 0, 0, 0], "10": [0, 0, 0, 255],
-                       "175": [9, 9, 9, 9]})";
+                       "175": [9, 9, 9, 9], "26": [128, 65, 1, 0]})";
         }();
     const struct {
         const char* name;
@@ -545,7 +546,9 @@ TEST(Pid254Profiles, MaintenanceItemReset) {
             EXPECT_EQ(side->entry(177), (Bytes{0x80, 0x51, 1, 0xFF}));
             EXPECT_EQ(at(side->ramImage(49)), due);
             EXPECT_EQ(at(side->eepromImage(49)), due);
+            EXPECT_EQ(side->entry(26), (Bytes{0, 0x41, 1, 0})) << "record 7's alert only";
         } else {
+            EXPECT_EQ(side->entry(26), (Bytes{128, 0x41, 1, 0}));
             EXPECT_EQ(side->entry(175), (Bytes{9, 9, 9, 9}));
             EXPECT_EQ(at(side->ramImage(49)), Bytes(12, 0));
             EXPECT_EQ(at(side->eepromImage(49)), Bytes(12, 0));
@@ -561,6 +564,63 @@ TEST(Pid254Profiles, MaintenanceItemReset) {
     EXPECT_EQ(reply->bytes, (Bytes{142, 254, 172, 83, 3, 0, 176, 0}));
     EXPECT_THROW(sim::loadProfile(truck, profile + R"(, "maintReset": {"mode": "late"}}]})"),
                  sim::ProfileError);
+}
+
+// The fault reporter clear (83 with 1, 5): answered, the four records go from both images of
+// the reporter's table and the captured faults from their entries; bytes 0-1 of the table,
+// the mode and other entries stay. Refused or silent, nothing goes.
+TEST(Pid254Profiles, FaultReporterClear) {
+    std::string image = "1, 2";
+    for (int i = 0; i < 160; ++i)
+        image += ", " + std::to_string(i % 200 + 1);
+    const std::string profile = R"({"controllers": [{"mid": 142,
+        "tables": [{"number": 30, "entry": 726, "size": 162, "image": [)" +
+                                image + R"(]}],
+        "ramMonitor": {"620": "80", "621": "6E", "622": "20", "647": "8E", "648": "54",
+                       "649": "22", "674": "80", "675": "64", "676": "21", "701": "00",
+                       "702": "00", "703": "20", "623": "77", "728": "81"}}]})";
+    const struct {
+        const char* name;
+        std::optional<sim::ReplyFault::Kind> fault;
+        Replies replies;
+        bool cleared;
+    } cases[] = {
+        {"answered", std::nullopt, {{142, 254, 172, 83, 2, 1, 1}}, true},
+        {"refused", sim::ReplyFault::Kind::refusal, {{142, 254, 172, 83, 2, 1, 0}}, false},
+        {"silent", sim::ReplyFault::Kind::silence, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Truck truck;
+        truck.setBroadcastInterval(0ms);
+        sim::loadProfile(truck, profile);
+        const auto side = truck.controller(142)->proprietarySide();
+        const Bytes table = *side->ramImage(30);
+        if (c.fault) {
+            sim::ReplyFault fault;
+            fault.kind = *c.fault;
+            side->setFault(sim::Request::resetCommand, fault);
+        }
+        truck.fromTool(Bytes{172, 254, 142, 83, 2, 1, 5});
+        Replies out;
+        while (auto m = truck.waitToTool(0ms))
+            out.push_back(m->bytes);
+        EXPECT_EQ(out, c.replies);
+        Bytes expected = table;
+        if (c.cleared)
+            std::fill(expected.begin() + 2, expected.end(), 0);
+        EXPECT_EQ(side->ramImage(30), expected);
+        EXPECT_EQ(side->eepromImage(30), expected);
+        const std::pair<std::uint16_t, std::uint8_t> captured[] = {
+            {620, 0x80}, {621, 0x6E}, {622, 0x20}, {647, 0x8E}, {648, 0x54}, {649, 0x22},
+            {674, 0x80}, {675, 0x64}, {676, 0x21}, {701, 0x00}, {702, 0x00}, {703, 0x20}};
+        for (const auto& [e, value] : captured) {
+            const std::uint8_t now = c.cleared ? 0 : value;
+            EXPECT_EQ(side->entry(e), Bytes{now}) << e;
+        }
+        EXPECT_EQ(side->entry(623), Bytes{0x77});
+        EXPECT_EQ(side->entry(728), Bytes{0x81});
+    }
 }
 
 } // namespace
