@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -273,17 +272,9 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
         for (const std::string_view item : dc::ptoRequirementItems(input))
             combo->addItem(qs(item));
         combo->setCurrentIndex(pair_.combosStartIgnore ? 0 : -1);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, index] {
-            combo_Click(index);
-            ruledOnChange_ = index;
-            QTimer::singleShot(0, this, [this] { ruledOnChange_ = -1; });
-        });
-        // A pick of the entry the list already holds changes nothing but is a pick all the
-        // same; a pick that changed the entry was ruled on just above.
-        connect(combo, &QComboBox::activated, this, [this, index] {
-            if (std::exchange(ruledOnChange_, -1) != index)
-                combo_Click(index);
-        });
+        // A pick of the entry the list already holds is no edit: the rule runs on a change.
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, index] { combo_Click(index); });
     }
     loading_ = false;
 
@@ -696,7 +687,19 @@ std::uint16_t PtoCustomScreen::controlWordToWrite(int pto, int row) const {
     const auto group = static_cast<Group>((k - 1) / 2);
     if (!changed(groupControls(pto, group)))
         return asRead;
-    return dc::toArray(pc::customRequirements(pair_, pto, loaded, selections()))[k];
+    // A list's bits come from the screen when the technician changed that list or the PTO's
+    // mode; every other bit goes back as read.
+    std::optional<pc::ComboSet> taken;
+    if (!changed({enableBox(pto)})) {
+        taken.emplace();
+        for (const pc::InputRow& r : side.rows) {
+            for (const int combo : r.combos) {
+                if (changed({SwitchCom(combo)}))
+                    taken->insert(combo);
+            }
+        }
+    }
+    return dc::toArray(pc::customRequirements(pair_, pto, loaded, selections(), taken))[k];
 }
 
 std::optional<std::uint16_t> PtoCustomScreen::speedWordToWrite(int pto, ValueRow row) const {

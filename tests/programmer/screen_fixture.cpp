@@ -1,5 +1,11 @@
 #include "screen_fixture.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <set>
+
 namespace screentest {
 
 Bytes wordImage(std::size_t size, const Words& words, const std::map<int, std::uint8_t>& bytes) {
@@ -53,6 +59,74 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_EQ(helpLineOver(screen, control), text);
     }
+}
+
+namespace {
+
+bool isTextBox(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    return false;
+}
+
+bool takesTabFocus(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisible() &&
+           !w->focusProxy();
+}
+
+void activate(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the screen's window is active";
+}
+
+} // namespace
+
+std::vector<QWidget*> focusableControls(qwl3::ParameterScreenFrame* screen) {
+    std::vector<QWidget*> out;
+    QWidget* w = screen->nextInFocusChain();
+    for (std::size_t guard = 0; w != screen && guard < 10000; ++guard, w = w->nextInFocusChain())
+        if (screen->isAncestorOf(w) && w != screen->SSPanel1() && takesTabFocus(w))
+            out.push_back(w);
+    return out;
+}
+
+std::vector<QWidget*> passFocusThroughControls(qwl3::ParameterScreenFrame* screen) {
+    std::vector<QWidget*> focused;
+    activate(screen->window());
+    const std::vector<QWidget*> stops = focusableControls(screen);
+    if (stops.empty())
+        return focused;
+    stops.front()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    std::set<QWidget*> seen;
+    for (std::size_t presses = 0; presses <= 4 * stops.size(); ++presses) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || !seen.insert(now).second)
+            break;
+        focused.push_back(now);
+        if (now == screen->cmdSaveExit())
+            break;
+        QTest::keyClick(now, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    for (QWidget* w : focusableControls(screen)) {
+        if (!isTextBox(w))
+            continue;
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        QApplication::processEvents();
+    }
+    return focused;
+}
+
+void clickSaveExit(qwl3::ParameterScreenFrame* screen) {
+    activate(screen->window());
+    QPushButton* button = screen->cmdSaveExit();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
 }
 
 ScreenTruck::ScreenTruck() = default;

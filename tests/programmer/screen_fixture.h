@@ -93,6 +93,20 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
 // The screens the program registers, as its main registers them.
 void registerProgramScreens(qwl3::ScreenRegistry& registry);
 
+// The controls of the screen that Tab can reach now: enabled, visible, taking the focus by
+// Tab, in the order of the focus chain (the frame's own help line left out).
+std::vector<QWidget*> focusableControls(qwl3::ParameterScreenFrame* screen);
+
+// Works the screen as a technician does before Save/Exit without typing anything: the window
+// activated, the focus put on the first control and moved on by real Tab key presses until it
+// reaches Save/Exit (or comes round again), then a real mouse click into every editable text
+// box. Returns the controls that got the focus, in order.
+std::vector<QWidget*> passFocusThroughControls(qwl3::ParameterScreenFrame* screen);
+
+// Save/Exit through its button: a real mouse click on it (the focus moves to the button, as
+// it does under the technician's click), not a call of the slot.
+void clickSaveExit(qwl3::ParameterScreenFrame* screen);
+
 // The password the owner of the default truck gives for each prompt of the access dialog.
 std::string passwordFor(const std::string& label);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -231,6 +232,33 @@ TEST_F(TabOrder, PtoSpeedControlTabFromPto1GoesToPto3) {
     road1->setFocus();
     QTest::keyClick(road1, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), screen->findChild<QWidget*>("Check6"));
+}
+
+// The fixture's focus pass: Tab from the first control reaches every control the screen
+// offers on the way to Save/Exit, each once; Save/Exit by a click then leaves the screen.
+TEST_F(TabOrder, FocusPassTabsToSaveExitAndTheClickLeaves) {
+    auto* screen = openScreen<qwl3::PTOStd>("cmdPTOSet2");
+    ASSERT_NE(screen, nullptr);
+    const std::vector<QWidget*> reachable = focusableControls(screen);
+    const std::vector<QWidget*> focused = passFocusThroughControls(screen);
+    ASSERT_FALSE(focused.empty());
+    EXPECT_EQ(focused.front(), reachable.front());
+    EXPECT_EQ(focused.back(), screen->cmdSaveExit());
+    std::set<QString> names;
+    for (QWidget* w : focused)
+        EXPECT_TRUE(names.insert(w->objectName()).second) << w->objectName().toStdString();
+    EXPECT_TRUE(names.contains("txtPTO1RoadSpdLimit"));
+    EXPECT_TRUE(names.contains("Text1"));
+    // The clicks leave the focus in the last text box.
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+
+    QPointer<QWidget> watch(screen);
+    answer(MsgBoxResult::No);
+    clickSaveExit(screen);
+    EXPECT_EQ(boxTitles().size(), 1u) << "the click asked for the confirmation";
+    answer(MsgBoxResult::Yes);
+    clickSaveExit(screen);
+    EXPECT_TRUE(waitGone(watch));
 }
 
 // Esc: on the screens whose controls handle the key themselves it moves the focus to Cancel
