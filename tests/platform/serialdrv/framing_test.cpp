@@ -138,9 +138,15 @@ TEST(J1708Framing, RunsAreCutOnlyIntoMessagesOfMidsTheBusHasShown) {
          Guess::whole},
         {"a message of another standard stays whole",
          withChecksum({100, 1, 2, 3}),
-         bus,
+         known({100}),
          {withChecksum({100, 1, 2, 3})},
          Guess::none},
+        {"a message of another standard whose MID is not known is none",
+         withChecksum({100, 1, 2, 3}),
+         bus,
+         {},
+         Guess::none},
+        {"nor is a run it starts", joined({other, speed}), known({131}), {}, Guess::none},
         {"MID and checksum only", withChecksum({142}), bus, {withChecksum({142})}, Guess::none},
         {"a proprietary message with bytes after its count",
          withChecksum({142, 254, 172, 5, 1, 9, 9}),
@@ -181,6 +187,7 @@ TEST(J1708Framing, TheBeginningOfARunThatHasNotEnded) {
         {"whole messages only", joined({longA, speed}), {longA, speed}},
         {"no message at the start", joined({noise, speed}), {}},
         {"only part of a message", Bytes(longA.begin(), longA.begin() + 50), {}},
+        {"a MID below 128 not known", joined({withChecksum({100, 1, 2, 3}), speed}), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
