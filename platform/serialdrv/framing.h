@@ -92,9 +92,9 @@ bool wellFormed(std::span<const std::uint8_t> message);
 // The MIDs of the controllers on a bus, learned from the runs that follow an observed idle.
 // A MID is known once it has started kRunsToLearn such runs (kRunsToLearnBelow128 below
 // MID 128), each no more than kMemory after the one before, and forgotten when it has
-// started none for kMemory. Random bytes pass the checksum and parse as J1587 about once in
-// a thousand runs, spread over 128 MIDs: several such runs of one MID in a short time do
-// not come from noise, while a controller on the bus starts runs every second or so.
+// started none for kMemory. Random bytes pass the checksum and parse as J1587 at most about
+// once in a thousand runs, spread over 128 MIDs: several such runs of one MID in a short
+// time do not come from noise, while a controller on the bus starts runs every second or so.
 class BusMids {
 public:
     using Clock = std::chrono::steady_clock;
@@ -120,8 +120,8 @@ private:
 // The framing of one line: cuts its runs and learns its bus's MIDs from them. A run teaches
 // its first byte only when it followed an observed idle, ended at one, and began with a
 // well-formed message (the whole run, or the first part of a run cut into messages), and
-// the run before it was not noise (bytes that do not sum to 0: noise comes in bursts, and a
-// run that ends one passes the checksum like any other).
+// the run before it was not noise (bytes that do not sum to 0). Noise comes in bursts of
+// such runs: a run of a burst that happens to pass the checksum mostly follows one.
 class LineFraming {
 public:
     using Clock = BusMids::Clock;
@@ -145,7 +145,8 @@ struct FramingCounts {
     std::uint64_t messages = 0;     // messages delivered
     std::uint64_t guessedCuts = 0;  // runs cut by content
     std::uint64_t guessedWhole = 0; // runs kept whole though they could have been cut
-    std::uint64_t dropped = 0;      // runs that held no valid message
+    std::uint64_t dropped = 0;      // runs that gave no message (none valid, or of a MID
+                                    // below 128 not known)
     bool operator==(const FramingCounts&) const = default;
 };
 
