@@ -6,6 +6,7 @@
 #include "serialdrv/framing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,5 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!whole.empty() && checkedEnd(run, whole, known) != run.size())
         __builtin_trap();
     checkedEnd(run, splitLeading(run, known).pieces, known);
+    // The line's framing, after the run's MID has started enough runs to be known.
+    LineFraming line;
+    auto t = LineFraming::Clock::time_point{};
+    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i) {
+        const auto pieces = line.ended(run, true, t).pieces;
+        if (!pieces.empty() && checkedEnd(run, pieces, line.known()) != run.size())
+            __builtin_trap();
+        t += std::chrono::seconds(1);
+    }
     return 0;
 }
