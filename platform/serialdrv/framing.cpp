@@ -80,6 +80,15 @@ bool cutsInTwoOrMore(const std::vector<std::size_t>& next) {
     return n > 0 && next[0] != 0 && next[0] != n;
 }
 
+// A MID below 128 starts a message only while it is known.
+bool mayStart(std::uint8_t mid, const KnownMids& known) {
+    return mid >= kFirstJ1587Mid || known.has(mid);
+}
+
+bool noise(std::span<const std::uint8_t> run) {
+    return run.size() < kMinMessageBytes || !checksumValid(run);
+}
+
 } // namespace
 
 bool checksumValid(std::span<const std::uint8_t> line) {
@@ -91,6 +100,8 @@ bool checksumValid(std::span<const std::uint8_t> line) {
 
 Split splitRun(std::span<const std::uint8_t> run, const KnownMids& known) {
     const std::size_t n = run.size();
+    if (n > 0 && !mayStart(run[0], known))
+        return {};
     const auto next = earliestCuts(run, [&](std::uint8_t mid) { return known.has(mid); });
     Split split;
     if (cutsInTwoOrMore(next)) {
@@ -108,6 +119,8 @@ Split splitRun(std::span<const std::uint8_t> run, const KnownMids& known) {
 }
 
 Split splitLeading(std::span<const std::uint8_t> run, const KnownMids& known) {
+    if (!run.empty() && !mayStart(run[0], known))
+        return {};
     // reached[e]: run[0..e) cuts into complete messages as splitRun cuts.
     std::vector<bool> reached(run.size() + 1, false);
     reached[0] = true;
@@ -127,6 +140,61 @@ Split splitLeading(std::span<const std::uint8_t> run, const KnownMids& known) {
     Split split = splitRun(run.first(longest), known);
     split.guess = Guess::cut;
     return split;
+}
+
+bool wellFormed(std::span<const std::uint8_t> message) {
+    if (message.size() < 3 || message.size() > kMaxMessageBytes || !checksumValid(message))
+        return false;
+    if (message[0] < kFirstJ1587Mid)
+        return true;
+    bool exact = false;
+    messageEnds(message, 0, [&](std::size_t end) { return exact = end == message.size(); });
+    return exact;
+}
+
+void BusMids::heard(std::uint8_t mid, Clock::time_point at) {
+    Runs& r = runs_[mid];
+    if (r.count > 0 && at - r.last > kMemory) {
+        r.count = 0;
+        known_.forget(mid);
+    }
+    ++r.count;
+    r.last = at;
+    if (r.count >= (mid < kFirstJ1587Mid ? kRunsToLearnBelow128 : kRunsToLearn))
+        known_.learn(mid);
+}
+
+void BusMids::forgetSilent(Clock::time_point now) {
+    for (std::size_t mid = 0; mid < runs_.size(); ++mid) {
+        Runs& r = runs_[mid];
+        if (r.count > 0 && now - r.last > kMemory) {
+            r = Runs{};
+            known_.forget(static_cast<std::uint8_t>(mid));
+        }
+    }
+}
+
+Split LineFraming::ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now) {
+    mids_.forgetSilent(now);
+    Split split = splitRun(run, mids_.known());
+    if (afterIdle && !afterNoise_ && !run.empty()) {
+        // The first message: the run's first part, or all of a run whose MID below 128 is not
+        // known yet (such a run is delivered only once its MID is).
+        const std::size_t first = !split.pieces.empty() ? split.pieces.front().size
+                                  : noise(run)          ? 0
+                                                        : run.size();
+        if (first > 0 && wellFormed(run.first(first))) {
+            mids_.heard(run[0], now);
+            if (split.pieces.empty())
+                split = splitRun(run, mids_.known());
+        }
+    }
+    afterNoise_ = noise(run);
+    return split;
+}
+
+Split LineFraming::leading(std::span<const std::uint8_t> run) const {
+    return splitLeading(run, mids_.known());
 }
 
 } // namespace platform::j1708

@@ -151,7 +151,8 @@ struct SerialDriver::Port {
 
     // Receive state, used under the driver's read lock only: the bytes of the run in
     // progress with the tick count of each read that added to it, the time of the last
-    // read, the MIDs the line has shown, and the messages of finished runs not yet read.
+    // read, the framing with the MIDs the line has shown, and the messages of finished runs
+    // not yet read.
     std::vector<std::uint8_t> pending;
     std::vector<std::pair<std::size_t, std::uint32_t>> chunkTicks; // offset, tick
     std::chrono::steady_clock::time_point lastRead;
@@ -159,7 +160,7 @@ struct SerialDriver::Port {
     // for the first run after selecting the port until the line has been seen idle: the port
     // may have been opened in the middle of a message.
     bool runAfterIdle = false;
-    j1708::KnownMids knownMids;
+    j1708::LineFraming framing;
     std::deque<Received> ready;
     bool hungUp = false;
 
@@ -168,12 +169,9 @@ struct SerialDriver::Port {
     // Cuts the run into its messages and queues them. A run that has not ended gives only
     // the messages it begins with; the bytes after them stay pending.
     j1708::Split finishRun(bool ended = true) {
-        auto split =
-            ended ? j1708::splitRun(pending, knownMids) : j1708::splitLeading(pending, knownMids);
+        auto split = ended ? framing.ended(pending, runAfterIdle, std::chrono::steady_clock::now())
+                           : framing.leading(pending);
         const auto& pieces = split.pieces;
-        if (runAfterIdle && !pieces.empty()) {
-            knownMids.learn(pending.front());
-        }
         runAfterIdle = ended;
         for (const auto& piece : pieces) {
             Received r;

@@ -37,8 +37,9 @@ public:
     // line was then idle for the 10 bit times that separate J1708 messages; 2.08 ms at 9600
     // baud. The driver reads as bytes arrive and asks the tty for its lowest receive latency,
     // but the tty can still hand bytes over late and in chunks (a USB adapter by its latency
-    // timer): a gap it hides is left to the content of the run (framing.h); a delay it adds
-    // in the middle of a message looks like an idle line and cuts the message.
+    // timer), and a busy core can hold the reading thread back past a short gap: a gap so
+    // hidden is left to the content of the run (framing.h); a delay added in the middle of a
+    // message looks like an idle line and cuts the message.
     static constexpr std::chrono::microseconds kFrameIdle{2083};
 
     // Stands for opening the driver; fails only when the process is out of descriptors. The

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,9 +140,15 @@ TEST(J1708Framing, RunsAreCutOnlyIntoMessagesOfMidsTheBusHasShown) {
          Guess::whole},
         {"a message of another standard stays whole",
          withChecksum({100, 1, 2, 3}),
-         bus,
+         known({100}),
          {withChecksum({100, 1, 2, 3})},
          Guess::none},
+        {"a message of another standard whose MID is not known is none",
+         withChecksum({100, 1, 2, 3}),
+         bus,
+         {},
+         Guess::none},
+        {"nor is a run it starts", joined({other, speed}), known({131}), {}, Guess::none},
         {"MID and checksum only", withChecksum({142}), bus, {withChecksum({142})}, Guess::none},
         {"a proprietary message with bytes after its count",
          withChecksum({142, 254, 172, 5, 1, 9, 9}),
@@ -181,6 +189,7 @@ TEST(J1708Framing, TheBeginningOfARunThatHasNotEnded) {
         {"whole messages only", joined({longA, speed}), {longA, speed}},
         {"no message at the start", joined({noise, speed}), {}},
         {"only part of a message", Bytes(longA.begin(), longA.begin() + 50), {}},
+        {"a MID below 128 not known", joined({withChecksum({100, 1, 2, 3}), speed}), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,4 +259,214 @@ TEST(J1708Framing, TheFuzzSeedsAreRunsOfSeveralMessages) {
             EXPECT_GE(pieces.size(), 2u);
     }
     EXPECT_GE(seeds, 3u);
+}
+
+namespace {
+
+using platform::j1708::BusMids;
+using platform::j1708::LineFraming;
+using Clock = BusMids::Clock;
+using namespace std::chrono_literals;
+
+const Clock::time_point kStart = Clock::time_point{} + 1h;
+
+} // namespace
+
+TEST(J1708Framing, AWellFormedMessageEndsWhereItsParametersEnd) {
+    struct Case {
+        const char* what;
+        Bytes message;
+        bool wellFormed;
+    } cases[] = {
+        {"one-byte parameter", speed, true},
+        {"two-byte parameter", engine, true},
+        {"counted parameters", clockAndDate, true},
+        {"proprietary parameter", proprietary, true},
+        {"page-two parameter", pageTwo, true},
+        {"another standard: any layout", other, true},
+        {"a pair that also reads as one message of its first MID", joined({speed, engine}), true},
+        {"MID and checksum only", withChecksum({142}), false},
+        {"another standard's MID and checksum only", withChecksum({0x45}), false},
+        {"a parameter that runs into the checksum", withChecksum({128, 84}), false},
+        {"bytes after the parameters", withChecksum({128, 84, 16, 7}), false},
+        {"a bad checksum", {128, 84, 16, 0x11}, false},
+        {"longer than a message", longText(128, 147), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::j1708::wellFormed(c.message), c.wellFormed);
+    }
+}
+
+TEST(J1708Framing, AMidIsKnownAfterSeveralRunsCloseTogetherAndForgottenWhenSilent) {
+    static_assert(BusMids::kRunsToLearn == 3 && BusMids::kRunsToLearnBelow128 == 5);
+    BusMids mids;
+    mids.heard(128, kStart);
+    mids.heard(128, kStart + 1s);
+    EXPECT_FALSE(mids.known().has(128));
+    mids.heard(128, kStart + 2s);
+    EXPECT_TRUE(mids.known().has(128));
+    mids.forgetSilent(kStart + 2s + BusMids::kMemory);
+    EXPECT_TRUE(mids.known().has(128));
+    mids.forgetSilent(kStart + 3s + BusMids::kMemory);
+    EXPECT_FALSE(mids.known().has(128)) << "silent for longer than the memory";
+    mids.heard(128, kStart + 4s + BusMids::kMemory);
+    EXPECT_FALSE(mids.known().has(128)) << "learned afresh";
+
+    // Runs further apart than the memory do not add up.
+    for (int i = 0; i < 5; ++i)
+        mids.heard(130, kStart + i * (BusMids::kMemory + 1s));
+    EXPECT_FALSE(mids.known().has(130));
+    // A known MID heard again later than the memory is learned afresh.
+    const auto later = kStart + 10 * BusMids::kMemory;
+    for (int i = 0; i < 3; ++i)
+        mids.heard(136, later + i * 100ms);
+    mids.heard(136, later + 2 * BusMids::kMemory);
+    EXPECT_FALSE(mids.known().has(136));
+
+    // Below 128, more runs.
+    for (int i = 0; i < 4; ++i)
+        mids.heard(0x45, kStart + i * 100ms);
+    EXPECT_FALSE(mids.known().has(0x45));
+    mids.heard(0x45, kStart + 400ms);
+    EXPECT_TRUE(mids.known().has(0x45));
+}
+
+// What teaches a MID: runs after an observed idle, each beginning with a well-formed message,
+// none right after noise.
+TEST(J1708Framing, OnlyCleanRunsAfterAnIdleTeachTheirMid) {
+    struct Run {
+        Bytes bytes;
+        bool afterIdle = true;
+    };
+    auto times = [](int n, const Run& run) { return std::vector<Run>(n, run); };
+    auto then = [](std::vector<Run> a, const std::vector<Run>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    auto afterNoise = [](int n, const Bytes& message) {
+        std::vector<Run> runs;
+        for (int i = 0; i < n; ++i)
+            runs.insert(runs.end(), {{noise}, {message}});
+        return runs;
+    };
+    const Bytes passesButIsNoJ1587 = withChecksum({200, 200});
+    struct Case {
+        const char* what;
+        std::vector<Run> runs;
+        std::uint8_t mid;
+        bool known;
+    } cases[] = {
+        {"three messages alone", times(3, {speed}), 131, true},
+        {"two", times(2, {speed}), 131, false},
+        {"three runs not after an idle", times(3, {speed, false}), 131, false},
+        {"a message behind noise in one run", times(3, {joined({noise, speed})}), 131, false},
+        {"noise, then three: the first does not count", then({{noise}}, times(3, {speed})), 131,
+         false},
+        {"noise, then four", then({{noise}}, times(4, {speed})), 131, true},
+        {"three, each right after a noise run", afterNoise(3, speed), 131, false},
+        {"runs whose checksum passes but that are no J1587 message", times(3, {passesButIsNoJ1587}),
+         200, false},
+        {"MID and checksum only", times(3, {withChecksum({142})}), 142, false},
+        {"a pair cut at a known MID teaches its first",
+         then(times(3, {engine}), times(3, {joined({speed, engine})})), 131, true},
+        {"a pair kept whole teaches its first", times(3, {joined({speed, engine})}), 131, true},
+        {"but not its second", times(3, {joined({speed, engine})}), 132, false},
+        {"another standard: four runs", times(4, {other}), 0x45, false},
+        {"five", times(5, {other}), 0x45, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineFraming framing;
+        auto t = kStart;
+        for (const auto& run : c.runs) {
+            framing.ended(run.bytes, run.afterIdle, t);
+            t += 100ms;
+        }
+        EXPECT_EQ(framing.known().has(c.mid), c.known);
+    }
+}
+
+TEST(J1708Framing, AMessageBelowMid128IsDeliveredOnceItsMidIsKnown) {
+    LineFraming framing;
+    auto t = kStart;
+    for (int i = 1; i < BusMids::kRunsToLearnBelow128; ++i) {
+        EXPECT_TRUE(framing.ended(other, true, t).pieces.empty());
+        t += 100ms;
+    }
+    EXPECT_EQ(cut(other, framing.ended(other, true, t).pieces), std::vector<Bytes>{other});
+    EXPECT_EQ(cut(other, framing.ended(other, false, t + 1s).pieces), std::vector<Bytes>{other});
+    // Forgotten once silent.
+    EXPECT_TRUE(framing.ended(other, false, t + 2s + BusMids::kMemory).pieces.empty());
+}
+
+// Bursts of line noise between generated traffic: random runs, one in 256 of which passes the
+// checksum. The noise teaches no MID, and every genuine run is framed exactly as the same
+// traffic without the noise is: no genuine message is cut at a MID that noise made up. What
+// passes the checksum from MID 128 on is delivered (no framing can tell it from a message).
+TEST(J1708Framing, NoiseBurstsBetweenTrafficTeachNoMidAndCutNoMessage) {
+    serialtest::Traffic traffic(20261215);
+    std::mt19937 random(66);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<std::uint8_t> busMids(serialtest::Traffic::kMids.begin(),
+                                      serialtest::Traffic::kMids.end());
+    busMids.push_back(0x45); // a controller of another standard
+    KnownMids bus;
+    for (auto m : busMids)
+        bus.learn(m);
+
+    LineFraming noisy;
+    LineFraming clean;
+    auto t = kStart;
+    auto lineTime = [](std::size_t bytes) { return (bytes + 2) * 1042us; };
+    constexpr int kMessages = 20000;
+    constexpr int kWarmUp = 500;
+    int noiseRuns = 0;
+    int noisePassed = 0;
+    int noiseDelivered = 0;
+    int taughtByNoise = 0;
+    int framedDifferently = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        if (pick(8) == 0) {
+            const auto burst = 1 + pick(50);
+            for (std::size_t r = 0; r < burst; ++r) {
+                Bytes run(1 + pick(pick(2) == 0 ? 6 : 40));
+                for (auto& b : run)
+                    b = static_cast<std::uint8_t>(random());
+                const auto split = noisy.ended(run, true, t);
+                t += lineTime(run.size());
+                ++noiseRuns;
+                noisePassed += platform::j1708::checksumValid(run) ? 1 : 0;
+                noiseDelivered += static_cast<int>(split.pieces.size());
+                for (const auto& p : split.pieces)
+                    EXPECT_TRUE(run[p.offset] >= 128 || bus.has(run[p.offset]));
+            }
+            for (int m = 0; m < 256; ++m) {
+                const auto mid = static_cast<std::uint8_t>(m);
+                taughtByNoise += noisy.known().has(mid) && !bus.has(mid) ? 1 : 0;
+            }
+        }
+        Bytes run = traffic.message(busMids[pick(busMids.size())]);
+        if (pick(5) == 0) {
+            const Bytes second = traffic.message(busMids[pick(busMids.size())]);
+            run.insert(run.end(), second.begin(), second.end());
+        }
+        const auto a = noisy.ended(run, true, t);
+        const auto b = clean.ended(run, true, t);
+        t += lineTime(run.size()) + std::chrono::milliseconds(pick(50));
+        if (i >= kWarmUp && (a.pieces != b.pieces || a.guess != b.guess))
+            ++framedDifferently;
+    }
+    RecordProperty("noiseRuns", noiseRuns);
+    RecordProperty("noisePassed", noisePassed);
+    RecordProperty("noiseDelivered", noiseDelivered);
+    EXPECT_EQ(taughtByNoise, 0);
+    EXPECT_EQ(framedDifferently, 0);
+    for (auto m : busMids) {
+        EXPECT_TRUE(noisy.known().has(m)) << int{m};
+        EXPECT_TRUE(clean.known().has(m)) << int{m};
+    }
+    // The noise was noise: about one run in 256 passed the checksum.
+    EXPECT_GT(noiseRuns, 50000);
+    EXPECT_GT(noisePassed, noiseRuns / 512);
 }

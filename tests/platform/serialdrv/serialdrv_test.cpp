@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -447,15 +449,17 @@ TEST(SerialPortPathTest, DefaultsAndMapping) {
 
 namespace {
 
-// One step of the far end's traffic: bytes, then a pause; `drained` first waits until the
-// driver has taken everything written so far, so that the pause is one the driver sees.
+// One step of the far end's traffic: bytes, then a pause; `framed` first waits until the
+// driver has seen the line idle after them (it ended a run), so that however late its
+// thread runs on a busy machine, the next step starts a run of its own.
 struct Step {
     Bytes bytes;
     std::chrono::microseconds pause{0};
-    bool drained = false;
+    bool framed = false;
 };
 
 using namespace serialtest;
+using platform::j1708::BusMids;
 
 const Bytes marker = withChecksum({190, 1, 2});
 
@@ -477,7 +481,7 @@ protected:
         const auto before = driver_->framingCounts();
         auto reading = std::async(std::launch::async, [&] {
             std::vector<Bytes> got;
-            for (std::size_t i = 0; i < expected + 5; ++i) {
+            for (std::size_t i = 0; i < expected + steps.size() + 5; ++i) {
                 Bytes out(160, 0xEE);
                 std::size_t returned = 0;
                 if (!driver_->deviceControl(platform::SerialDriver::kReadFrame, nullptr, 0,
@@ -494,9 +498,10 @@ protected:
             return got;
         });
         for (const auto& step : steps) {
+            const auto runs = driver_->framingCounts().runs;
             pty_.write(step.bytes);
-            if (step.drained) {
-                settle();
+            if (step.framed) {
+                waitUntilRunEnded(runs);
             }
             std::this_thread::sleep_for(step.pause);
         }
@@ -524,6 +529,16 @@ protected:
         }
     }
 
+    // Waits until the driver has ended a run since it had ended `runs`.
+    void waitUntilRunEnded(std::uint64_t runs) {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (driver_->framingCounts().runs <= runs &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(200us);
+        }
+        EXPECT_GT(driver_->framingCounts().runs, runs) << "the driver ended no run";
+    }
+
     // Selects the port and sends the marker alone: once it is read, the driver has seen the
     // line idle, and the first byte of every later run is a MID the bus shows.
     void selectAndListen() {
@@ -547,11 +562,23 @@ protected:
         EXPECT_EQ(queued, n);
     }
 
-    // Each message alone, with the line idle around it: the bus shows its MIDs. (The marker
-    // shows its own as it ends every delivery.)
+    // Each message alone, with the line idle around it, as often as its MID takes to be
+    // known: the bus shows its MIDs. A message below MID 128 is delivered only once its MID
+    // is known, so only the last one of its MID is sure to come. (The marker shows its own
+    // MID as it ends every delivery.)
     void showMids(const std::vector<Bytes>& messages) {
+        std::vector<Step> steps;
         for (const auto& m : messages) {
-            EXPECT_EQ(deliver({{m}}, 1), withoutChecksums({m}));
+            const int runs = m[0] >= 128 ? BusMids::kRunsToLearn : BusMids::kRunsToLearnBelow128;
+            steps.insert(steps.end(), runs, Step{m, 0us, true});
+        }
+        const auto got = deliver(steps, messages.size());
+        const auto sent = withoutChecksums(messages);
+        for (const auto& m : sent) {
+            EXPECT_NE(std::find(got.begin(), got.end(), m), got.end()) << "not delivered";
+        }
+        for (const auto& m : got) {
+            EXPECT_NE(std::find(sent.begin(), sent.end(), m), sent.end()) << "not sent alone";
         }
     }
 };
@@ -583,11 +610,10 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
         manyInOneWrite.insert(manyInOneWrite.end(), many.back().begin(), many.back().end());
     }
     selectAndListen();
-    showMids({speed, engine, clockAndDate, other});
-    showMids(many);
 
     // Sequences of messages, each sent at every gap; 1.04 ms is the byte time, the others
-    // lie below, near and above the idle that ends a run.
+    // lie below, near and above the idle that ends a run. The bus shows its MIDs afresh
+    // before each gap: a slow machine must not make them look silent for long.
     const std::vector<std::vector<Bytes>> sequences{
         {speed, engine},        {engine, speed},        {clockAndDate, speed, engine},
         {speed, other},         {other, speed},         {speed, other, engine},
@@ -595,6 +621,7 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
     };
     using namespace std::chrono_literals;
     for (const auto gap : {0us, 1040us, 2000us, 5000us}) {
+        showMids({speed, engine, clockAndDate, other, zeroSumInside});
         for (const auto& sequence : sequences) {
             SCOPED_TRACE(testing::PrintToString(sequence) + " at a gap of " +
                          std::to_string(gap.count()) + " µs");
@@ -620,11 +647,13 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
         {"back to back in one write", {{both(speed, engine)}}, {speed, engine}},
         {"a message of another standard in one write", {{both(speed, other)}}, {speed, other}},
         {"noise between, apart",
-         {{speed, 50ms, true}, {noise, 50ms, true}, {engine}},
+         {{speed, 0us, true}, {noise, 0us, true}, {engine}},
          {speed, engine}},
         {"noise between, back to back", {{both(speed, both(noise, engine))}}, {}},
         {"30 messages in one write", {{manyInOneWrite}}, many},
     };
+    showMids({speed, engine, other});
+    showMids(many);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(deliver(c.steps, c.messages.size()), withoutChecksums(c.messages));
@@ -649,13 +678,63 @@ TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
 TEST_F(SerialFramingTest, TheFirstRunTeachesNoMidUntilTheLineWasSeenIdle) {
     ASSERT_TRUE(selectCom1());
     // Sent before any read watches the line: the driver finds it waiting.
-    pty_.write(other);
-    waitUntilQueued(other.size());
-    EXPECT_EQ(deliver({}, 1), withoutChecksums({other}));
+    pty_.write(engine);
+    waitUntilQueued(engine.size());
+    EXPECT_EQ(deliver({}, 1), withoutChecksums({engine}));
     showMids({speed});
     Bytes pair = speed;
-    pair.insert(pair.end(), other.begin(), other.end());
-    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 69 was never seen";
-    showMids({other});
-    EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
+    pair.insert(pair.end(), engine.begin(), engine.end());
+    // All but one of the runs that make MID 132 known: with the first, it would be.
+    std::vector<Step> almost(BusMids::kRunsToLearn - 1, Step{engine, 0us, true});
+    EXPECT_EQ(deliver(almost, almost.size()), withoutChecksums({almost.size(), engine}));
+    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 132 is not known yet";
+    EXPECT_EQ(deliver({{engine, 0us, true}}, 1), withoutChecksums({engine}));
+    EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, engine}));
+}
+
+// Line noise: runs of random bytes, of which one in 256 passes the checksum (some of those
+// also parse as J1587). Such a run's first byte must not become a known MID: an engine
+// broadcast whose coolant temperature equals it would then be cut there into a message of a
+// controller that is not on the bus. Nor is a run below MID 128 delivered on its checksum
+// alone.
+TEST_F(SerialFramingTest, LineNoiseTeachesNoMid) {
+    // MID 128: PID 92 (load) 0xB6 ends where the sum is 0; then PIDs 110 (coolant) and 100.
+    auto broadcast = [](std::uint8_t coolant) {
+        return withChecksum({0x80, 0x5C, 0xB6, 0x6E, coolant, 0x64, 0x50});
+    };
+    selectAndListen();
+    showMids({broadcast(0x20)});
+
+    std::mt19937 random(170801);
+    std::vector<Step> noiseRuns;
+    std::vector<std::uint8_t> passed; // first bytes of the runs that pass the checksum
+    std::vector<Bytes> delivered;     // what passes from MID 128 on is a message to any reader
+    int failed = 0;
+    while (passed.size() < 12) {
+        Bytes run(2 + random() % 9);
+        for (auto& b : run) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        const bool valid = withChecksum(Bytes(run.begin(), run.end() - 1)) == run;
+        if (valid && (run[0] == 0x80 || run[0] == marker[0])) {
+            continue; // MIDs on the bus
+        }
+        // Of the runs that fail, every 32nd is sent: enough to keep the test short.
+        if (valid || ++failed % 32 == 0) {
+            noiseRuns.push_back({run, 0us, true});
+        }
+        if (valid) {
+            passed.push_back(run[0]);
+            if (run[0] >= 128) {
+                delivered.push_back(run);
+            }
+        }
+    }
+    ASSERT_LT(delivered.size(), passed.size()) << "some passing runs lie below MID 128";
+    EXPECT_EQ(deliver(noiseRuns, delivered.size()), withoutChecksums(delivered));
+
+    for (const auto mid : passed) {
+        SCOPED_TRACE(static_cast<int>(mid));
+        EXPECT_EQ(deliver({{broadcast(mid)}}, 1), withoutChecksums({broadcast(mid)}));
+    }
 }
