@@ -752,10 +752,8 @@ void ParamMonitor::WriteParameterSnapshot() {
     for (std::size_t i = 0; i < page.states.size(); ++i)
         page.states[i] = ControllV_[i]->text().toStdString();
     page.faultCount = faults_.count;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    const std::string failed =
-        ::livedata::appendSnapshot(folder, programData().ChassisSerialNumber, page);
+    const std::string failed = ::livedata::appendSnapshot(::livedata::snapshotFolder(),
+                                                          programData().ChassisSerialNumber, page);
     if (!failed.empty())
         main().setmessage(QString::fromStdString(failed));
 }
