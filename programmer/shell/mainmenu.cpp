@@ -357,10 +357,12 @@ void MainMenu::CmdUtilities_Click() {
     if (!session::RunConfigurationManager())
         platform::MsgBox("Could not execute the Kelvor Configuration Manager.");
     // The window comes back drawn, with the hourglass, before the link opens again: the open
-    // blocks without drawing.
+    // blocks without drawing. A close meanwhile is held as in the kernel's waits.
     std::optional<platform::BusyState> reconnecting(std::in_place, this);
-    if (mainWindow_)
+    if (mainWindow_) {
+        const session::EventScope drawing;
         platform::ShowPainted(mainWindow_);
+    }
     if (session::connect_kdor()) {
         readInstalledComponents();
         session::Close_Port();

@@ -6,6 +6,7 @@
 
 #include "session/dalcoreextras.h"
 #include "session/passwordaccess.h"
+#include "session/utility.h"
 
 #include "forms/captionfit.h"
 
@@ -245,8 +246,8 @@ TEST_F(MainMenuTest, PreferencesRunsTheConfigurationReconnectsAndRereadsTheOptio
     EXPECT_EQ(menu->Label7()->text(), "Allison Transmission Installed");
 }
 
-// Records the paints of a widget: whether the hourglass showed and how often the adapter had
-// been opened at each.
+// Records the paints of a widget: whether the hourglass showed, whether a close would be held,
+// and how often the adapter had been opened at each.
 class PaintWatch : public QObject {
 public:
     PaintWatch(QWidget* watched, const sim::SimAdapter& adapter)
@@ -256,6 +257,7 @@ public:
     struct Paint {
         int connects;
         bool hourglass;
+        bool closeHeld;
     };
     std::vector<Paint> paints;
 
@@ -263,7 +265,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == watched_ && event->type() == QEvent::Paint) {
             const QCursor* pointer = QGuiApplication::overrideCursor();
-            paints.push_back({adapter_.connects(), pointer && pointer->shape() == Qt::WaitCursor});
+            paints.push_back({adapter_.connects(), pointer && pointer->shape() == Qt::WaitCursor,
+                              session::InsideWait()});
         }
         return false;
     }
@@ -288,6 +291,7 @@ TEST_F(MainMenuTest, PreferencesPaintsTheMenuAndShowsTheWaitBeforeReconnecting) 
     EXPECT_EQ(watch.paints.front().connects, connects)
         << "the first paint came only once the link was being opened";
     EXPECT_TRUE(watch.paints.front().hourglass);
+    EXPECT_TRUE(watch.paints.front().closeHeld) << "a close while it is drawn waits";
 }
 
 TEST_F(MainMenuTest, PreferencesWithoutTheConfigurationProgramSaysSo) {
