@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -63,6 +64,9 @@ IdleSpeed::IdleSpeed(QWidget* parent, std::function<void()> onClose)
     IdleValue_->setAlignment(Qt::AlignCenter);
     IdleValue_->setFont(arial(9, true));
     IdleValue_->installEventFilter(this);
+    // Nothing is pasted or dropped into the box: it takes typed digits only.
+    IdleValue_->setContextMenuPolicy(Qt::NoContextMenu);
+    IdleValue_->setAcceptDrops(false);
     auto* up = placedOn<QToolButton>(panel, "udIncDecUp", {2400, 720, 240, 428});
     up->setArrowType(Qt::UpArrow);
     auto* down = placedOn<QToolButton>(panel, "udIncDecDown", {2400, 1148, 240, 427});
@@ -118,10 +122,18 @@ bool IdleSpeed::eventFilter(QObject* watched, QEvent* event) {
     if (watched == IdleValue_) {
         if (event->type() == QEvent::FocusOut) {
             IdleValue_LostFocus();
+        } else if ((event->type() == QEvent::MouseButtonPress ||
+                    event->type() == QEvent::MouseButtonRelease) &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+            return true; // the selection's paste
         } else if (event->type() == QEvent::MouseButtonRelease) {
             IdleValue_->selectAll();
         } else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                QApplication::beep();
+                return true;
+            }
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 OK_Click(); // the default button, without leaving the box
                 return true;

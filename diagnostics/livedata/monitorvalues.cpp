@@ -101,6 +101,21 @@ std::string faultText() {
     return "FAULT";
 }
 
+std::array<std::vector<std::string>, 8> stateTextChoices() {
+    const std::vector<std::string> active{"N/A", "Active", "Inactive"};
+    const std::vector<std::string> pto1{"N/A", "---", "Engaged", "Disengaged"};
+    std::vector<std::string> pto2 = pto1;
+    pto2.emplace_back("Not Available");
+    return {active,
+            active,
+            {"N/A", "On", "Off"},
+            active,
+            active,
+            pto1,
+            pto2,
+            {"N/A", "Disengaged (Pedal Pushed)", "Engaged (Pedal Not Pushed)"}};
+}
+
 std::array<std::string, 8> stateTexts(std::optional<std::int32_t> p85,
                                       std::optional<std::int32_t> p89, bool otherMakeEngine,
                                       SwitchDataState switchState, const SwitchWords& words) {

@@ -72,6 +72,8 @@ enum class SwitchDataState { NoStore, NoData, Held };
 std::array<std::string, 8> stateTexts(std::optional<std::int32_t> p85,
                                       std::optional<std::int32_t> p89, bool otherMakeEngine,
                                       SwitchDataState switchState, const SwitchWords& words);
+// Every text stateTexts may give each state.
+std::array<std::vector<std::string>, 8> stateTextChoices();
 
 // Controller time of the date bytes (quarter days, month, years since 1985) and clock bytes
 // (quarter seconds, minutes, hours), as UTC seconds since 1970; out-of-range fields roll over.

@@ -16,6 +16,7 @@
 #include "session/utility.h"
 
 #include "clock/clock.h"
+#include "forms/captionfit.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
@@ -174,6 +175,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
         Value_[k] = label(panel, "Value" + n, {second ? 7680 : 2955, y, 1215, 240}, 9, "----");
         Valuel_[k] = label(panel, "Valuel" + n, {second ? 8460 : 3720, y, 915, 240}, 8.25);
     }
+    const auto choices = ::livedata::stateTextChoices();
     for (int i = 0; i < 8; ++i) {
         const bool second = i >= 5;
         const int y = second ? 4920 + 240 * (i - 5) : 4560 + 240 * i;
@@ -182,6 +184,10 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
               ::livedata::StateCaptions[static_cast<std::size_t>(i)]);
         ControllV_[i] =
             label(left, "ControllV" + n, {second ? 5760 : 2160, y, 2640, 240}, 9, "---");
+        QStringList texts;
+        for (const std::string& t : choices[static_cast<std::size_t>(i)])
+            texts.push_back(QString::fromStdString(t));
+        platform::setRunTimeTexts(ControllV_[i], texts);
     }
     label(left, "Label1", {4920, 4680, 2040, 240}, 9, "Fault Status :");
     FaultStatus_ = label(left, "FaultStatus", {6960, 4680, 2535, 240}, 9);
@@ -752,10 +758,8 @@ void ParamMonitor::WriteParameterSnapshot() {
     for (std::size_t i = 0; i < page.states.size(); ++i)
         page.states[i] = ControllV_[i]->text().toStdString();
     page.faultCount = faults_.count;
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    const std::string failed =
-        ::livedata::appendSnapshot(folder, programData().ChassisSerialNumber, page);
+    const std::string failed = ::livedata::appendSnapshot(::livedata::snapshotFolder(),
+                                                          programData().ChassisSerialNumber, page);
     if (!failed.empty())
         main().setmessage(QString::fromStdString(failed));
 }

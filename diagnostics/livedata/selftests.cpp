@@ -216,6 +216,18 @@ std::string preconditionText(Precondition what) {
     return {};
 }
 
+PaletteColour paletteColour(int number) {
+    static constexpr PaletteColour Palette[16] = {
+        {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+        {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+        {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+        {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+    };
+    if (number < 0 || number >= 16)
+        return Palette[0];
+    return Palette[number];
+}
+
 std::filesystem::path resultsFileName(const std::filesystem::path& chosen) {
     const std::string name = chosen.filename().string();
     const auto dot = name.find('.', name.empty() || name.front() != '.' ? 0 : 1);

@@ -110,6 +110,16 @@ std::optional<bool> readPrecondition(const RamMonitorReader& read, Precondition 
 // The text a failed precondition appends to the message area (CR LF before and after).
 std::string preconditionText(Precondition what);
 
+// A colour of the toolkit's 16-colour palette (numbers 0-15: black, blue (0,0,128), ...,
+// grey (128,128,128), light blue (0,0,255), ..., bright white); black outside it.
+struct PaletteColour {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    bool operator==(const PaletteColour&) const = default;
+};
+PaletteColour paletteColour(int number);
+
 // The results file's name: the final name component's extension becomes "txt" (everything
 // after its first "."; ".txt" appended without one); the folders stay as they are.
 std::filesystem::path resultsFileName(const std::filesystem::path& chosen);

@@ -28,6 +28,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <filesystem>
+
 namespace tvx3::livedata {
 
 using namespace selftestui;
@@ -55,16 +57,12 @@ constexpr TestRow TestRows[] = {
     {"cbVGTTest", "VGT Calibration", "pbVGT"},
 };
 
-QColor paletteColour(SpecialDiags::Indicator colour) {
-    switch (colour) {
-    case SpecialDiags::Green:
-        return {0, 255, 0};
-    case SpecialDiags::Red:
-        return {255, 0, 0};
-    case SpecialDiags::Grey:
-        break;
-    }
-    return {128, 128, 128};
+// The gauges' fore colour at rest, &HFF0000 as a BGR value.
+const QColor RestGaugeFore(0, 0, 255);
+
+QColor qColour(int palette) {
+    const sp::PaletteColour c = sp::paletteColour(palette);
+    return {c.red, c.green, c.blue};
 }
 
 } // namespace
@@ -257,7 +255,7 @@ QPushButton* SpecialDiags::button(const char* name) const {
 void SpecialDiags::setIndicator(const char* name, Indicator colour) {
     auto* box = findChild<QLabel*>(name);
     QPalette p = box->palette();
-    p.setColor(QPalette::Window, paletteColour(colour));
+    p.setColor(QPalette::Window, qColour(colour));
     box->setPalette(p);
     box->setProperty("indicator", static_cast<int>(colour));
 }
@@ -429,7 +427,7 @@ void SpecialDiags::ClearGaugeDisplay() {
         const auto k = static_cast<std::size_t>(i);
         Gauge1_[k]->setValue(Gauge1_[k]->minimum());
         Label2_[k]->clear();
-        setGaugeColour(k, 1); // the rest colours: blue on light grey
+        setGaugeForeColour(k, RestGaugeFore);
     }
 }
 
@@ -717,11 +715,18 @@ void SpecialDiags::cbCancelTest_Click() {
 void SpecialDiags::saveResults() {
     const std::string proposed = sp::safeFileName(programData().ChassisSerialNumber);
     const QString dir = QCoreApplication::applicationDirPath();
-    const QString chosen = platform::getSaveFileName(
-        this, "Save Test File", QDir(dir).filePath(qs(proposed)), "Text (*.txt)");
+    // The overwrite question is asked below, about the file really written.
+    const QString chosen =
+        platform::getSaveFileName(this, "Save Test File", QDir(dir).filePath(qs(proposed)),
+                                  "Text (*.txt)", platform::Overwrite::CallerAsks);
     if (chosen.isEmpty())
         return; // cancelled: nothing is written
     const auto file = sp::resultsFileName(chosen.toStdString());
+    if (std::filesystem::exists(file) &&
+        platform::MsgBox(
+            "The file " + qs(file.string()) + " already exists. Do you wish to overwrite it?",
+            "Save Test File", platform::MsgBoxButtons::YesNo) != platform::MsgBoxResult::Yes)
+        return;
     if (!sp::writeResultsFile(file, TestResults_))
         platform::MsgBox("Failed to write the test results file " + qs(file.string()),
                          "Save Test File");
@@ -788,11 +793,15 @@ void SpecialDiags::RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std:
 }
 
 void SpecialDiags::setGaugeColour(std::size_t gauge, int palette) {
-    // Palette 1 blue, 9 light blue, on the light grey back (&HE0E0E0).
-    Gauge1_[gauge]->setProperty("foreColour", palette);
+    setGaugeForeColour(gauge, qColour(palette));
+}
+
+void SpecialDiags::setGaugeForeColour(std::size_t gauge, const QColor& fore) {
+    // On the light grey back (&HE0E0E0).
+    Gauge1_[gauge]->setProperty("foreColour", fore);
     Gauge1_[gauge]->setStyleSheet(
         QString("QProgressBar { background: #E0E0E0; } QProgressBar::chunk { background: %1; }")
-            .arg(palette == 9 ? "#0080FF" : "#0000FF"));
+            .arg(fore.name()));
 }
 
 void SpecialDiags::useBoldMessageFont() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QCheckBox;
+class QColor;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -132,7 +133,8 @@ private:
     // The status read of a tick; false, with the tick to end, when the controller went silent
     // and the test was stopped from here.
     bool readStatusOfTick(std::uint8_t mid, bool& goesOn);
-    void setGaugeColour(std::size_t gauge, int palette);
+    void setGaugeColour(std::size_t gauge, int palette); // a number of the 16-colour palette
+    void setGaugeForeColour(std::size_t gauge, const QColor& fore);
     // The message area's font of the wire, engine brake and VGT set-ups.
     void useBoldMessageFont();
     std::string dateLine() const;

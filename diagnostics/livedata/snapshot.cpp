@@ -95,6 +95,12 @@ std::string snapshotText(const SnapshotPage& page) {
     return out;
 }
 
+std::filesystem::path snapshotFolder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
 std::string appendSnapshot(const std::filesystem::path& folder,
                            const std::string& chassisSerialNumber, const SnapshotPage& page) {
     const std::filesystem::path file = folder / snapshotFileName(chassisSerialNumber);

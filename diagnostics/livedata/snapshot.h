@@ -35,6 +35,10 @@ std::string snapshotFileName(const std::string& chassisSerialNumber);
 // The page as the file holds it (Windows-1252, CR LF, no NUL bytes).
 std::string snapshotText(const SnapshotPage& page);
 
+// The folder the monitor writes its snapshots to: the working folder (empty when it cannot be
+// read).
+std::filesystem::path snapshotFolder();
+
 // Appends the page to the file in the folder; an empty text on success, else what failed.
 std::string appendSnapshot(const std::filesystem::path& folder,
                            const std::string& chassisSerialNumber, const SnapshotPage& page);

@@ -79,6 +79,20 @@ std::string twoBitState(std::int64_t value, std::uint64_t p, std::uint64_t q) {
     return higher ? "Error" : "Off";
 }
 
+std::vector<std::string> switchStateTexts(const SwitchStatusRow& row) {
+    std::vector<std::string> texts;
+    if (row.source == S::Physical || row.source == S::Logical)
+        texts = {"---", "N/A"};
+    if (row.high != 0) {
+        for (const char* t : {"Not available", "On", "Error", "Off"})
+            texts.emplace_back(t);
+    } else {
+        texts.emplace_back(row.whenSet);
+        texts.emplace_back(row.otherwise);
+    }
+    return texts;
+}
+
 std::vector<std::string> switchStatusTexts(const SwitchStatusInputs& in) {
     std::vector<std::string> texts;
     texts.reserve(std::size(Rows));

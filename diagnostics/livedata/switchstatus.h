@@ -42,6 +42,10 @@ inline constexpr const char* RearPadsCaption = "Brake Pads, Rear";
 // "Not available" with both bits set, else "On" with p, "Error" with q, "Off" without.
 std::string twoBitState(std::int64_t value, std::uint64_t p, std::uint64_t q);
 
+// Every text a row's state may show: its two states, or the four of a two-bit state, and for
+// the switch-data rows "---" and "N/A".
+std::vector<std::string> switchStateTexts(const SwitchStatusRow& row);
+
 // What one tick reads. PIDs as readPID gives them (-1: no store, all bits set).
 struct SwitchStatusInputs {
     SwitchDataState switchState = SwitchDataState::NoStore;

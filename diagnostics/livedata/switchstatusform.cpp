@@ -12,6 +12,7 @@
 #include "session/utility.h"
 
 #include "clock/clock.h"
+#include "forms/captionfit.h"
 #include "forms/twips.h"
 
 #include <QLabel>
@@ -29,6 +30,8 @@ constexpr const char* SwitchLinkWarning =
     "Error in KDOR communications, please check the link to the vehicle.";
 constexpr int BrakePadSensorsEntry = 737;
 constexpr int RowPitch = 240;
+constexpr int LogicalX = 3600; // the logical switches' and relay drivers' labels
+constexpr int ClutchStateWidth = 2535;
 
 QLabel* switchLabel(QWidget* parent, const QString& name, const screens::TwipsRect& place,
                     const QString& text, double points = 9, bool heading = false) {
@@ -57,10 +60,11 @@ SwitchStatusForm::SwitchStatusForm(MDIMain& main) : Screen(main), Timer1_(new QT
     switchLabel(StateFrame_, "PhysicalHeading", {240, 240, 1815, 240}, "Physical Switches:", 9,
                 true);
     switchLabel(StateFrame_, "PhysicalStatus", {2160, 240, 900, 240}, "Status:", 9, true);
-    switchLabel(StateFrame_, "LogicalHeading", {3600, 240, 1815, 240}, "Logical Switches:", 9,
+    switchLabel(StateFrame_, "LogicalHeading", {LogicalX, 240, 1815, 240}, "Logical Switches:", 9,
                 true);
     switchLabel(StateFrame_, "LogicalStatus", {5520, 240, 900, 240}, "Status:", 9, true);
-    switchLabel(StateFrame_, "RelayHeading", {3600, 4080, 1815, 240}, "Relay Drivers:", 9, true);
+    switchLabel(StateFrame_, "RelayHeading", {LogicalX, 4080, 1815, 240}, "Relay Drivers:", 9,
+                true);
     switchLabel(StateFrame_, "RelayStatus", {5520, 4080, 900, 240}, "Status:", 9, true);
     int physical = 0;
     int logical = 0;
@@ -74,23 +78,33 @@ SwitchStatusForm::SwitchStatusForm(MDIMain& main) : Screen(main), Timer1_(new QT
             y = 480 + RowPitch * physical++;
             break;
         case SwitchColumn::Logical:
-            x = 3600;
+            x = LogicalX;
             stateX = 5520;
             y = 480 + RowPitch * logical++;
             break;
         case SwitchColumn::Relay:
-            x = 3600;
+            x = LogicalX;
             stateX = 5520;
             y = 4320 + RowPitch * relay++;
             break;
         }
         const QString name = row.name;
+        const bool clutch = std::string_view(row.name) == "Clutch";
+        if (clutch) // its long states start after its short caption, clear of the logical column
+            stateX = LogicalX - 60 - ClutchStateWidth;
         captions_.push_back(
             switchLabel(StateFrame_, name + "Label", {x, y, stateX - x - 60, 240}, row.caption));
-        const bool clutch = std::string_view(row.name) == "Clutch";
+        if (name == "Aux1") // relabelled when the brake pad sensors are installed
+            platform::setRunTimeTexts(captions_.back(), {::livedata::FrontPadsCaption});
+        if (name == "Spare")
+            platform::setRunTimeTexts(captions_.back(), {::livedata::RearPadsCaption});
         states_.push_back(switchLabel(StateFrame_, name + "State",
-                                      {stateX, y, clutch ? 2535 : 1335, 240}, "",
+                                      {stateX, y, clutch ? ClutchStateWidth : 1335, 240}, "",
                                       clutch ? 8.25 : 9));
+        QStringList texts;
+        for (const std::string& t : ::livedata::switchStateTexts(row))
+            texts.push_back(QString::fromStdString(t));
+        platform::setRunTimeTexts(states_.back(), texts);
         if (row.shown != Shown::Always) {
             captions_.back()->hide();
             states_.back()->hide();

@@ -3,6 +3,8 @@
 #include "diagnostics/shell/mdimain.h"
 #include "diagnostics/shell/programdata.h"
 
+#include "diagnostics/livedata/snapshot.h"
+
 #include "session/configmgr.h"
 #include "session/dalcorelibrary.h"
 #include "session/int_dll.h"
@@ -27,6 +29,14 @@ namespace tvx3 {
 namespace {
 
 const QString SnapshotFilter = "All Files (*);;Snapshot Files (*.prm *.PRM)";
+const QString SnapshotFiles = "Snapshot Files (*.prm *.PRM)";
+
+// The open dialog of Display and Print: where the monitor writes the snapshots, the snapshot
+// filter first.
+QString chooseSnapshot(QWidget* parent) {
+    const QString folder = QString::fromStdString(::livedata::snapshotFolder().string());
+    return platform::getOpenFileName(parent, QString(), folder, SnapshotFilter, SnapshotFiles);
+}
 
 bool pointerIsArrow() {
     return QGuiApplication::overrideCursor() == nullptr;
@@ -113,7 +123,7 @@ UtilitiesMenu::UtilitiesMenu(MDIMain& main) : Screen(main) {
 void UtilitiesMenu::Command1_Click() {
     if (!pointerIsArrow())
         return;
-    const QString path = platform::getOpenFileName(this, QString(), QString(), SnapshotFilter);
+    const QString path = chooseSnapshot(this);
     if (path.isEmpty())
         return;
     platform::Hourglass hourglass;
@@ -129,7 +139,7 @@ void UtilitiesMenu::Command2_Click() {
         platform::MsgBox(description, "Print Parameter Snapshots", platform::MsgBoxButtons::OK,
                          platform::MsgBoxIcon::Critical);
     };
-    const QString path = platform::getOpenFileName(this, QString(), QString(), SnapshotFilter);
+    const QString path = chooseSnapshot(this);
     if (path.isEmpty())
         return fail("Cancel was selected.");
     std::optional<QByteArray> text;

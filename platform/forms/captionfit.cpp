@@ -209,6 +209,18 @@ std::optional<CaptionFit> captionFit(const QWidget* control) {
     return fit;
 }
 
+namespace {
+constexpr const char* RunTimeTextsProperty = "kdorRunTimeTexts";
+} // namespace
+
+void setRunTimeTexts(QLabel* label, const QStringList& texts) {
+    label->setProperty(RunTimeTextsProperty, texts);
+}
+
+QStringList runTimeTexts(const QWidget* w) {
+    return w->property(RunTimeTextsProperty).toStringList();
+}
+
 std::vector<std::string> captionFaults(const QWidget* root) {
     std::vector<std::string> faults;
     if (const std::string missing = missingFontFamilies(); !missing.empty())

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QStyleOptionGroupBox>
 
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class QWidget;
 
 namespace platform {
@@ -47,6 +49,11 @@ QStyleOptionGroupBox groupBoxOption(const QGroupBox* g);
 // Whether a control paints its whole place, hiding what lies under it (a box, a button, a
 // list, a scroll bar, a filled control).
 bool paintsOver(const QWidget* w);
+
+// The texts a label is given while the program runs (a state, a reading's wording), besides
+// the one it is built with: layoutFaults measures the label with the widest of them.
+void setRunTimeTexts(QLabel* label, const QStringList& texts);
+QStringList runTimeTexts(const QWidget* w);
 
 // The families the form faces are mapped to that are not installed, as one text (empty when
 // all are).

@@ -68,11 +68,14 @@ QString getSaveFileNameWithSuffix(QWidget* parent, const QString& caption, const
 }
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter) {
-    if (DialogScript* script = activeScript())
-        return script->respond(DialogKind::OpenFile, caption, dir, filter);
+                        const QString& filter, const QString& selectedFilter) {
+    if (DialogScript* script = activeScript()) {
+        return script->respond(DialogKind::OpenFile, caption, dir, filter, false, selectedFilter);
+    }
     const detail::ArrowPointer arrow;
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    QString chosenFilter = selectedFilter;
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter,
+                                        selectedFilter.isEmpty() ? nullptr : &chosenFilter);
 }
 
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
@@ -130,7 +133,8 @@ DialogScript& DialogScript::answerCancel() {
 }
 
 QString DialogScript::respond(DialogKind kind, const QString& caption, const QString& dir,
-                              const QString& filter, bool asksOverwrite) {
+                              const QString& filter, bool asksOverwrite,
+                              const QString& selectedFilter) {
     Answer answer{AnswerKind::Cancel, QString()};
     if (!answers_.empty()) {
         answer = answers_.front();
@@ -141,6 +145,7 @@ QString DialogScript::respond(DialogKind kind, const QString& caption, const QSt
     if (!fits)
         qFatal("DialogScript: the queued answer does not fit a %s dialog", kindName(kind));
     asked_.push_back({kind, caption, dir, filter, !answer.path.isEmpty(), asksOverwrite});
+    asked_.back().selectedFilter = selectedFilter;
     return answer.path;
 }
 

@@ -23,8 +23,9 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
 // user agrees; "No" shows the dialog again.
 QString getSaveFileNameWithSuffix(QWidget* parent, const QString& caption, const QString& dir,
                                   const QString& filter, const QString& defaultSuffix);
+// selectedFilter: the entry of filter the dialog starts with; empty: the first.
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                        const QString& filter);
+                        const QString& filter, const QString& selectedFilter = QString());
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
 
 // What the print dialog offers besides the printer itself.
@@ -52,6 +53,8 @@ struct AskedDialog {
     // Printer dialogs: what the dialog offered.
     bool pageRanges = false;
     bool printToFile = false;
+    // Open dialogs: the filter it started with (empty: the first).
+    QString selectedFilter{};
 };
 
 // Test seam: while an object of this class lives, the dialogs above open no window. Each
@@ -75,7 +78,8 @@ public:
 
     // Used by the dialog functions: the path chosen, empty for cancel.
     QString respond(DialogKind kind, const QString& caption, const QString& dir,
-                    const QString& filter, bool asksOverwrite = false);
+                    const QString& filter, bool asksOverwrite = false,
+                    const QString& selectedFilter = QString());
     QString respondPrinter(const PrintDialogSetup& setup);
 
 private:

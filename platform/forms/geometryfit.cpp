@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -579,6 +580,43 @@ private:
     std::vector<std::string> faults_;
 };
 
+// The width of a label's widest line of text in its font.
+int textWidth(const QLabel* label, const QString& text) {
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// While it lives, each label under root that has run-time texts shows the widest of them, or
+// its own text when that is wider.
+class WidestRunTimeTexts {
+public:
+    explicit WidestRunTimeTexts(QWidget* root) {
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            QString widest = label->text();
+            for (const QString& text : runTimeTexts(label))
+                if (textWidth(label, text) > textWidth(label, widest))
+                    widest = text;
+            if (widest == label->text())
+                continue;
+            kept_.emplace_back(label, label->text());
+            label->setText(widest);
+        }
+    }
+    ~WidestRunTimeTexts() {
+        for (const auto& [label, text] : kept_)
+            if (label)
+                label->setText(text);
+    }
+    WidestRunTimeTexts(const WidestRunTimeTexts&) = delete;
+    WidestRunTimeTexts& operator=(const WidestRunTimeTexts&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QLabel>, QString>> kept_;
+};
+
 } // namespace
 
 std::vector<std::string> geometryFaults(const QWidget* root) {
@@ -622,6 +660,7 @@ std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root) {
 }
 
 std::vector<std::string> layoutFaults(QWidget* root) {
+    const WidestRunTimeTexts widest(root);
     std::vector<std::string> faults = geometryFaultsWhileScrolling(root);
     for (std::string& f : captionFaults(root))
         faults.push_back(std::move(f));

@@ -24,7 +24,9 @@ std::vector<std::string> geometryFaults(const QWidget* root);
 // were. The views of scroll areas not shown yet are placed first, as showing them would.
 std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root);
 
-// A window's whole layout check: geometryFaultsWhileScrolling, then captionFaults.
+// A window's whole layout check: geometryFaultsWhileScrolling, then captionFaults, with each
+// label that has run-time texts (setRunTimeTexts) showing the widest of them and its own
+// text; the labels' texts back as they were.
 std::vector<std::string> layoutFaults(QWidget* root);
 
 } // namespace platform

@@ -16,6 +16,7 @@
 #include "session/utility.h"
 
 #include "forms/busystate.h"
+#include "forms/delaywithevents.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
@@ -355,9 +356,13 @@ void MainMenu::CmdUtilities_Click() {
     session::Close_Port();
     if (!session::RunConfigurationManager())
         platform::MsgBox("Could not execute the Kelvor Configuration Manager.");
-    if (mainWindow_)
-        mainWindow_->show();
+    // The window comes back drawn, with the hourglass, before the link opens again: the open
+    // blocks without drawing. A close meanwhile is held as in the kernel's waits.
     std::optional<platform::BusyState> reconnecting(std::in_place, this);
+    if (mainWindow_) {
+        const session::EventScope drawing;
+        platform::ShowPainted(mainWindow_);
+    }
     if (session::connect_kdor()) {
         readInstalledComponents();
         session::Close_Port();

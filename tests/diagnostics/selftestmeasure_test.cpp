@@ -7,7 +7,9 @@
 #include "forms/help.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QGroupBox>
+#include <QImage>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -63,11 +65,26 @@ protected:
     int gaugeValue(int i) {
         return control<QProgressBar>(("Gauge1(" + std::to_string(i) + ")").c_str())->value();
     }
-    int gaugeColour(int i) {
+    // The fore colour a gauge is drawn in.
+    QColor gaugeColour(int i) {
         return control<QProgressBar>(("Gauge1(" + std::to_string(i) + ")").c_str())
             ->property("foreColour")
-            .toInt();
+            .value<QColor>();
     }
+    // Whether the gauge's bar is painted in the colour.
+    bool paintsIn(int i, const QColor& colour) {
+        const QImage image =
+            control<QProgressBar>(("Gauge1(" + std::to_string(i) + ")").c_str())->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == colour.rgb())
+                    return true;
+        return false;
+    }
+    // The palette's blue (1) and light blue (9); at rest &HFF0000 as BGR.
+    static inline const QColor Blue{0, 0, 128};
+    static inline const QColor LightBlue{0, 0, 255};
+    static inline const QColor RestBlue{0, 0, 255};
     QString valueLabel(int i) { return text(("Label2(" + std::to_string(i) + ")").c_str()); }
     bool boxShown(const QString& textShown) {
         const auto& shown = boxes.shown();
@@ -438,7 +455,8 @@ TEST_F(MeasuringTests, RunUpRunsEveryCylinderThreeTimesAndEvaluates) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(valueLabel(i), i == 4 ? "600.00" : "1000.00") << i;
         EXPECT_EQ(gaugeValue(i), i == 4 ? 600 : 1000) << i;
-        EXPECT_EQ(gaugeColour(i), i == 4 ? 9 : 1) << i;
+        EXPECT_EQ(gaugeColour(i), i == 4 ? LightBlue : Blue) << i;
+        EXPECT_TRUE(paintsIn(i, gaugeColour(i))) << i;
     }
     EXPECT_EQ(caption("cbEngRunUpTest"), "Start Engine Run Up");
     EXPECT_EQ(indicator("pbERUT"), 10);
@@ -450,7 +468,7 @@ TEST_F(MeasuringTests, RunUpRunsEveryCylinderThreeTimesAndEvaluates) {
     EXPECT_NE(file.find("The average cylinder acceleration rate is 1000.0\r\n"), std::string::npos);
     // Cancel Test puts the gauges back in their rest colours.
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(gaugeColour(i), 1) << i;
+        EXPECT_EQ(gaugeColour(i), RestBlue) << i;
 }
 
 TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
@@ -508,10 +526,10 @@ TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
     ASSERT_TRUE(
         waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); }, 120s));
     EXPECT_EQ(valueLabel(2), "1000.00");
-    EXPECT_EQ(gaugeColour(2), 1);
+    EXPECT_EQ(gaugeColour(2), Blue);
     EXPECT_EQ(valueLabel(5), "N/A");
     EXPECT_EQ(gaugeValue(5), 0);
-    EXPECT_EQ(gaugeColour(5), 1);
+    EXPECT_EQ(gaugeColour(5), Blue);
     EXPECT_TRUE(messages().contains("The average cylinder acceleration rate is 1000.0"));
     EXPECT_TRUE(messages().contains(QString(22, ' ') + "6" + QString(23, ' ') + "N/A\n"));
 }

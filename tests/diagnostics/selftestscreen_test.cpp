@@ -513,6 +513,39 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ResultsFile,
                                            FileCase{"unwritable", false, "gone/run.dat", ""}),
                          caseName<FileCase>);
 
+// The name typed becomes run.txt: the question before replacing is about run.txt, asked once;
+// No keeps the file, Yes replaces it.
+TEST_F(SpecialDiagsTest, ResultsFileAsksBeforeReplacingTheFileWritten) {
+    namespace fs = std::filesystem;
+    const fs::path folder = home.root() / "results";
+    fs::create_directories(folder);
+    const fs::path written = folder / "run.txt";
+    std::ofstream(written, std::ios::binary) << "earlier results";
+    const auto fileText = [&] {
+        std::ifstream in(written, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const QString question = QString::fromStdString(
+        "The file " + written.string() + " already exists. Do you wish to overwrite it?");
+    openScreen();
+    control<QCheckBox>("chkSaveToFile")->setChecked(true);
+    for (const auto answer : {platform::MsgBoxResult::No, platform::MsgBoxResult::Yes}) {
+        startCutout(1);
+        ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+        fileDialogs.answerPath(QString::fromStdString((folder / "run").string()));
+        boxes.answer(answer);
+        const std::size_t before = boxes.shown().size();
+        click("cbCancelTest");
+        ASSERT_GT(boxes.shown().size(), before);
+        EXPECT_EQ(boxes.shown()[before].text, question);
+        EXPECT_FALSE(fileDialogs.asked().back().asksOverwrite) << "the question is asked once";
+        if (answer == platform::MsgBoxResult::No)
+            EXPECT_EQ(fileText(), "earlier results");
+        else
+            EXPECT_NE(fileText().find("Cylinder 1 is selected\r\n"), std::string::npos);
+    }
+}
+
 struct WireCase {
     const char* what;
     const char* engineId;

@@ -296,3 +296,26 @@ TEST_F(Preferences, SnapshotFilesAreShownAndPrinted) {
     click("Back");
     EXPECT_NE(screen("MainMenu"), nullptr);
 }
+
+// Display and Print open where the monitor writes its snapshots (the working folder), with the
+// snapshot files shown first.
+TEST_F(Preferences, SnapshotDialogsOpenWhereTheSnapshotsAreWritten) {
+    struct WorkingFolder {
+        std::filesystem::path was = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(was); }
+    } restore;
+    const std::filesystem::path work = home.root() / "work";
+    std::filesystem::create_directories(work);
+    std::filesystem::current_path(work);
+    openUtilities();
+    fileDialogs.answerCancel().answerCancel();
+    click("Command1");
+    click("Command2");
+    ASSERT_EQ(fileDialogs.asked().size(), 2u);
+    for (const platform::AskedDialog& d : fileDialogs.asked()) {
+        EXPECT_EQ(d.kind, platform::DialogKind::OpenFile);
+        EXPECT_EQ(std::filesystem::path(d.dir.toStdString()), work);
+        EXPECT_EQ(d.selectedFilter, "Snapshot Files (*.prm *.PRM)");
+        EXPECT_TRUE(d.filter.split(";;").contains(d.selectedFilter)) << d.filter.toStdString();
+    }
+}

@@ -16,7 +16,9 @@
 #include "tvx3_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -694,6 +696,47 @@ TEST_F(LiveTruck, IdleSpeedTypingAndClick) {
             expected += k.text;
     EXPECT_EQ(typed.toStdString(), expected) << "the first digit replaced the selected text";
     EXPECT_TRUE(clickSelected);
+    EXPECT_TRUE(idleMessages().empty());
+    EXPECT_TRUE(polls(m, 2));
+}
+
+// Nothing is pasted into the idle speed entry, digits or not: the paste keys are refused, the
+// selection's middle click pastes nothing, and the box has no context menu and takes no drop.
+TEST_F(LiveTruck, IdleSpeedRefusesPastedText) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    std::vector<QString> texts;
+    bool noMenu = false;
+    bool noDrops = false;
+    onIdleDialog([&](IdleSpeed* d) {
+        auto* value = d->findChild<QLineEdit*>("IdleValue");
+        value->setFocus();
+        value->setText("650");
+        for (const QString& pasted : {QString("abc"), QString("700")}) {
+            QGuiApplication::clipboard()->setText(pasted);
+            value->setCursorPosition(3);
+            QTest::keyClick(value, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(value, Qt::Key_Insert, Qt::ShiftModifier);
+            texts.push_back(value->text());
+            if (QGuiApplication::clipboard()->supportsSelection()) {
+                QGuiApplication::clipboard()->setText(pasted, QClipboard::Selection);
+                QTest::mouseClick(value, Qt::MiddleButton, {}, value->rect().center());
+                texts.push_back(value->text());
+            }
+        }
+        noMenu = value->contextMenuPolicy() == Qt::NoContextMenu;
+        noDrops = !value->acceptDrops();
+        d->findChild<QPushButton*>("Cancel")->click();
+    });
+    truck().clearReceived();
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    ASSERT_FALSE(texts.empty());
+    for (const QString& t : texts)
+        EXPECT_EQ(t, "650");
+    EXPECT_TRUE(noMenu);
+    EXPECT_TRUE(noDrops);
     EXPECT_TRUE(idleMessages().empty());
     EXPECT_TRUE(polls(m, 2));
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,24 @@ TEST(MonitorValues, States) {
     EXPECT_EQ(s[5], "Disengaged");
     s = stateTexts(0, std::nullopt, true, SwitchDataState::NoStore, {});
     EXPECT_EQ(s[5], "N/A");
+}
+
+// Every text a state is given is among the texts its label is measured with.
+TEST(MonitorValues, StatesAreAmongTheirChoices) {
+    const auto choices = stateTextChoices();
+    const std::vector<std::optional<std::int32_t>> values{std::nullopt, 0, 0xFF, 0x41, 0x18};
+    for (const bool otherMake : {false, true})
+        for (const SwitchDataState state :
+             {SwitchDataState::Held, SwitchDataState::NoStore, SwitchDataState::NoData})
+            for (const auto& value : values)
+                for (const std::uint64_t word : {std::uint64_t{0}, ~std::uint64_t{0}}) {
+                    const auto texts = stateTexts(value, value, otherMake, state, {word, word});
+                    for (std::size_t i = 0; i < texts.size(); ++i) {
+                        const auto& c = choices[i];
+                        EXPECT_NE(std::find(c.begin(), c.end(), texts[i]), c.end())
+                            << i << ": " << texts[i];
+                    }
+                }
 }
 
 class ZoneTest : public ::testing::Test {

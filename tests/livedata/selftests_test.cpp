@@ -223,6 +223,18 @@ TEST(SelfTests, PreconditionsFromTheRamMonitor) {
     EXPECT_FALSE(checkPrecondition(ram.reader(), Precondition::ParkingBrake));
 }
 
+// The toolkit's 16-colour palette: the dark colours, then their light ones.
+TEST(SelfTests, PaletteColours) {
+    const PaletteColour expected[16] = {
+        {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
+        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
+        {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ(paletteColour(n), expected[n]) << n;
+    EXPECT_EQ(paletteColour(16), expected[0]);
+    EXPECT_EQ(paletteColour(-1), expected[0]);
+}
+
 TEST(SelfTests, ResultsFileNames) {
     struct Case {
         const char* chosen;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -84,6 +85,28 @@ TEST(SwitchStatusTexts, SwitchRowsWithoutData) {
                 EXPECT_NE(texts[i], text) << rows[i].caption;
         }
         EXPECT_EQ(byCaption(in)["Engine Shtdwn Lamp"], "On");
+    }
+}
+
+// Every text a tick can give a row is among the texts the row's state is measured with.
+TEST(SwitchStatusTexts, EachRowsTextsAreAmongItsStateTexts) {
+    const auto rows = switchStatusRows();
+    for (const SwitchDataState state :
+         {SwitchDataState::Held, SwitchDataState::NoStore, SwitchDataState::NoData}) {
+        for (const std::int32_t value : {0, -1, 0x0F, 0x01, 0x02, 0x0100, 0x0200, 0xFFFF}) {
+            SwitchStatusInputs in;
+            in.switchState = state;
+            const auto word = static_cast<std::uint64_t>(static_cast<std::uint32_t>(value));
+            in.words = {word, word};
+            in.pid85 = in.pid89 = in.pid44 = in.pid155 = in.pid154 = value;
+            const auto texts = switchStatusTexts(in);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                SCOPED_TRACE(rows[i].name);
+                const auto possible = switchStateTexts(rows[i]);
+                EXPECT_NE(std::find(possible.begin(), possible.end(), texts[i]), possible.end())
+                    << texts[i];
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "session/dalcoreextras.h"
 #include "session/passwordaccess.h"
+#include "session/utility.h"
 
 #include "forms/captionfit.h"
 
@@ -243,6 +244,54 @@ TEST_F(MainMenuTest, PreferencesRunsTheConfigurationReconnectsAndRereadsTheOptio
     EXPECT_FALSE(menu->button("CmdMMonitor")->isEnabled()) << "declined clock check holds";
     EXPECT_TRUE(session::sessionState().InstalledComponents.AllisonInstalled);
     EXPECT_EQ(menu->Label7()->text(), "Allison Transmission Installed");
+}
+
+// Records the paints of a widget: whether the hourglass showed, whether a close would be held,
+// and how often the adapter had been opened at each.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, const sim::SimAdapter& adapter)
+        : watched_(watched), adapter_(adapter) {
+        watched->installEventFilter(this);
+    }
+    struct Paint {
+        int connects;
+        bool hourglass;
+        bool closeHeld;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::Paint) {
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            paints.push_back({adapter_.connects(), pointer && pointer->shape() == Qt::WaitCursor,
+                              session::InsideWait()});
+        }
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+    const sim::SimAdapter& adapter_;
+};
+
+// The main window comes back painted, with the hourglass, before the link is opened again: the
+// opening waits without drawing the window.
+TEST_F(MainMenuTest, PreferencesPaintsTheMenuAndShowsTheWaitBeforeReconnecting) {
+    connectedShell();
+    loadedMenu();
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    const int connects = adapter.connects();
+    PaintWatch watch(menu, adapter);
+    menu->button("CmdUtilities")->click();
+    ASSERT_EQ(adapter.connects(), connects + 1) << "the link was opened again";
+    ASSERT_FALSE(watch.paints.empty());
+    EXPECT_EQ(watch.paints.front().connects, connects)
+        << "the first paint came only once the link was being opened";
+    EXPECT_TRUE(watch.paints.front().hourglass);
+    EXPECT_TRUE(watch.paints.front().closeHeld) << "a close while it is drawn waits";
 }
 
 TEST_F(MainMenuTest, PreferencesWithoutTheConfigurationProgramSaysSo) {

@@ -1,5 +1,6 @@
 // The geometry check on small windows: each fault it names, and layouts it leaves alone.
 #include "fault_lines.h"
+#include "forms/captionfit.h"
 #include "forms/geometryfit.h"
 
 #include <QApplication>
@@ -208,4 +209,33 @@ TEST(GeometryFit, EveryScrollPositionIsChecked) {
     EXPECT_EQ(all, std::vector<std::string>{"covered: cmdSaveExit under PictureContent"});
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(panel->y(), 10);
+}
+
+// A label's run-time texts are measured too: a state built empty that is given a long text
+// while the program runs covers the caption beside it, and its width is checked; the texts
+// come back as they were.
+TEST(GeometryFit, LabelsAreMeasuredWithTheWidestTextTheyAreGiven) {
+    QWidget window;
+    window.setObjectName("Window");
+    window.resize(400, 100);
+    auto* state = make<QLabel>(&window, "ClutchState", QRect(10, 10, 300, 20));
+    make<QLabel>(&window, "AccelModeLabel", QRect(120, 10, 100, 20), "Accel Mode");
+    auto* narrow = make<QLabel>(&window, "PtoState", QRect(10, 40, 30, 20), "On");
+    window.show();
+    EXPECT_TRUE(layoutFaults(&window).empty()) << "as built: no text to measure";
+
+    setRunTimeTexts(state, {"On", "Engaged (Pedal Not Pushed)", "Off"});
+    setRunTimeTexts(narrow, {"Off", "Not available"});
+    std::vector<std::string> faults = layoutFaults(&window);
+    std::sort(faults.begin(), faults.end());
+    ASSERT_EQ(faults.size(), 2u) << testsupport::faultLines(faults);
+    EXPECT_TRUE(faults[0].starts_with("PtoState: \"Not available\" needs")) << faults[0];
+    EXPECT_TRUE(faults[1].starts_with("covered: ClutchState under AccelModeLabel")) << faults[1];
+    EXPECT_EQ(state->text(), "");
+    EXPECT_EQ(narrow->text(), "On");
+
+    // Out of the way of its neighbour and wide enough, the states are clear.
+    state->setGeometry(10, 70, 300, 20);
+    narrow->setGeometry(10, 40, 100, 20);
+    EXPECT_TRUE(layoutFaults(&window).empty()) << testsupport::faultLines(layoutFaults(&window));
 }
