@@ -395,8 +395,14 @@ void ParamMonitor::updateAdvancedDisplay() {
 
 void ParamMonitor::RequestSelectedParameters() {
     DisableMonitorButtons();
-    session::SendLinkOn(::livedata::EngineMid);
-    session::SendLinkOn(::livedata::VehicleMid);
+    {
+        const session::LinkOn linkOn{::livedata::EngineMid, ::livedata::VehicleMid};
+        requestSelectedRows();
+    }
+    EnableMonitorButtons();
+}
+
+void ParamMonitor::requestSelectedRows() {
     const ProgramData& d = programData();
     for (std::size_t k = 0; k < selectedRows_.size(); ++k) {
         const ParamCatalogueRow& row = d.ParamCatalogue[static_cast<std::size_t>(selectedRows_[k])];
@@ -410,9 +416,6 @@ void ParamMonitor::RequestSelectedParameters() {
         if (pid == 0 && fromStep(28))
             readPtoRoadSpeedLimit(static_cast<int>(k), trimmed(row.caption));
     }
-    session::SendLinkOff(::livedata::EngineMid);
-    session::SendLinkOff(::livedata::VehicleMid);
-    EnableMonitorButtons();
 }
 
 void ParamMonitor::readPtoRoadSpeedLimit(int k, const std::string& caption) {
