@@ -396,6 +396,7 @@ void ParamMonitor::updateAdvancedDisplay() {
 void ParamMonitor::RequestSelectedParameters() {
     DisableMonitorButtons();
     {
+        const Wait requesting(*this);
         const session::LinkOn linkOn{::livedata::EngineMid, ::livedata::VehicleMid};
         requestSelectedRows();
     }
@@ -717,7 +718,12 @@ void ParamMonitor::MonitorPauseAction() {
 }
 
 bool ParamMonitor::MonitorIdleAction() {
-    if (!livedata::IdleSpeed::TestConditions()) {
+    bool safe = false;
+    {
+        const Wait reading(*this);
+        safe = livedata::IdleSpeed::TestConditions();
+    }
+    if (!safe) {
         platform::MsgBox(livedata::IdleSpeed::ConditionsMessage);
         return false;
     }
