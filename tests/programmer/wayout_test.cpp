@@ -190,6 +190,19 @@ public:
         screen->cmdSaveExit()->click();
     }
 
+    // The screen reads its fields, the engine identified (the fleet data byte written 0).
+    bool loadingAfterIdentification() {
+        if (!wrote(Vecu, FleetTable))
+            return false;
+        for (auto* id : program->findChildren<qwl3::EngineIdentification*>())
+            if (id->running())
+                return false;
+        for (auto* frame : program->findChildren<qwl3::ParameterScreenFrame*>())
+            if (frame->state() == qwl3::ParameterScreenFrame::State::Loading)
+                return true;
+        return false;
+    }
+
     // A screen of the vehicle controller menu opened, the close armed.
     void openFromVehicleMenu(const char* name) {
         qwl3::CDatVECU* menu = program->mainMenu()->vehicleMenu();
@@ -293,6 +306,16 @@ const WayOutCase Cases[] = {
     {"shutdown options during the engine identification", "CmdVehicleECU",
      [](WayOut& t) { t.openFromVehicleMenu("cmdShutdown"); }, FleetByteWritten, false,
      TripCodesBackOn, true},
+    {"maintenance monitor during its reads after the engine identification",
+     "CmdMMonitor",
+     {},
+     [](WayOut& t) { return t.loadingAfterIdentification(); },
+     false,
+     TripCodesBackOn,
+     true},
+    {"shutdown options during its reads after the engine identification", "CmdVehicleECU",
+     [](WayOut& t) { t.openFromVehicleMenu("cmdShutdown"); },
+     [](WayOut& t) { return t.loadingAfterIdentification(); }, false, TripCodesBackOn, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),
