@@ -48,7 +48,7 @@ bool metricUnits() {
 } // namespace
 
 IdleSpeed::IdleSpeed(QWidget* parent, std::function<void()> onClose)
-    : QDialog(parent), onClose_(std::move(onClose)) {
+    : BusyDialog(parent), onClose_(std::move(onClose)) {
     setObjectName("IdleSpeed");
     setWindowTitle("Change Idle Speed");
     setFont(arial(8.25, true));
@@ -169,30 +169,39 @@ void IdleSpeed::udIncDec_DownClick() {
 }
 
 void IdleSpeed::OK_Click() {
+    if (waiting())
+        return;
     // A click moves the focus first, which applies the limits; Enter in the box does not.
     if (IdleValue_->hasFocus() && sender() == OK_)
         IdleValue_LostFocus();
     const int rpm = ::livedata::leadingNumber(IdleValue_->text().toStdString());
     if (rpm > ::livedata::MaximumIdleSpeed || rpm < ::livedata::MinimumIdleSpeed)
         return;
-    // The truck may have changed since the dialog opened.
-    if (!TestConditions()) {
-        platform::MsgBox(ConditionsMessage);
-        return;
+    {
+        // Nothing leaves or starts while the conditions are read and the speed is sent.
+        const Wait sending(*this);
+        // The truck may have changed since the dialog opened.
+        if (!TestConditions()) {
+            platform::MsgBox(ConditionsMessage);
+            return;
+        }
+        const auto bytes =
+            ::livedata::idleSpeedMessage(programData().PidScales, rpm, metricUnits());
+        KMessage message{};
+        message.length = static_cast<std::uint16_t>(bytes.size());
+        message.priority = 8;
+        std::copy(bytes.begin(), bytes.end(), message.bytes);
+        session::dal::sendKMessage(message);
+        session::DelayWithEvents(200);
+        session::dal::sendKMessage(message);
     }
-    const auto bytes = ::livedata::idleSpeedMessage(programData().PidScales, rpm, metricUnits());
-    KMessage message{};
-    message.length = static_cast<std::uint16_t>(bytes.size());
-    message.priority = 8;
-    std::copy(bytes.begin(), bytes.end(), message.bytes);
-    session::dal::sendKMessage(message);
-    session::DelayWithEvents(200);
-    session::dal::sendKMessage(message);
     finish();
     accept();
 }
 
 void IdleSpeed::Cancel_Click() {
+    if (waiting())
+        return;
     session::sessionState().dialogs().setmessage("");
     finish();
     QDialog::reject();
@@ -203,6 +212,10 @@ void IdleSpeed::reject() {
 }
 
 void IdleSpeed::closeEvent(QCloseEvent* event) {
+    if (waiting()) {
+        event->ignore();
+        return;
+    }
     if (!finished_)
         Cancel_Click();
     event->accept();

@@ -4,7 +4,7 @@
 // new one between 500 and 750 rpm, and broadcasts it twice, 200 ms apart. It owns the safety
 // test that the monitor runs before it opens the dialog and that OK runs again.
 
-#include <QDialog>
+#include "diagnostics/shell/busydialog.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace tvx3::livedata {
 
-class IdleSpeed : public QDialog {
+class IdleSpeed : public BusyDialog {
     Q_OBJECT
 public:
     // onClose runs when OK sent the speed or the dialog was cancelled (Cancel or its close box).

@@ -401,8 +401,15 @@ void ParamMonitor::updateAdvancedDisplay() {
 
 void ParamMonitor::RequestSelectedParameters() {
     DisableMonitorButtons();
-    session::SendLinkOn(::livedata::EngineMid);
-    session::SendLinkOn(::livedata::VehicleMid);
+    {
+        const Wait requesting(*this);
+        const session::LinkOn linkOn{::livedata::EngineMid, ::livedata::VehicleMid};
+        requestSelectedRows();
+    }
+    EnableMonitorButtons();
+}
+
+void ParamMonitor::requestSelectedRows() {
     const ProgramData& d = programData();
     for (std::size_t k = 0; k < selectedRows_.size(); ++k) {
         const ParamCatalogueRow& row = d.ParamCatalogue[static_cast<std::size_t>(selectedRows_[k])];
@@ -416,9 +423,6 @@ void ParamMonitor::RequestSelectedParameters() {
         if (pid == 0 && fromStep(28))
             readPtoRoadSpeedLimit(static_cast<int>(k), trimmed(row.caption));
     }
-    session::SendLinkOff(::livedata::EngineMid);
-    session::SendLinkOff(::livedata::VehicleMid);
-    EnableMonitorButtons();
 }
 
 void ParamMonitor::readPtoRoadSpeedLimit(int k, const std::string& caption) {
@@ -720,7 +724,12 @@ void ParamMonitor::MonitorPauseAction() {
 }
 
 bool ParamMonitor::MonitorIdleAction() {
-    if (!livedata::IdleSpeed::TestConditions()) {
+    bool safe = false;
+    {
+        const Wait reading(*this);
+        safe = livedata::IdleSpeed::TestConditions();
+    }
+    if (!safe) {
         platform::MsgBox(livedata::IdleSpeed::ConditionsMessage);
         return false;
     }

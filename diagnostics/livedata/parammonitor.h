@@ -79,6 +79,7 @@ private:
     // True when the conditions held and the dialog was shown.
     bool MonitorIdleAction();
     void RequestSelectedParameters();
+    void requestSelectedRows(); // their requests, the controllers linked on
     void readPtoRoadSpeedLimit(int k, const std::string& caption);
     void DisableMonitorButtons();
     void EnableMonitorButtons();

@@ -98,8 +98,8 @@ void SpecialDiags::cbChassisDyno_Click() {
 
 bool SpecialDiags::startDynoMode() {
     const Busy busy(*this);
-    // Reads the bytes first, writes them, and keeps the old ones to put back; a failure puts
-    // back what was already written.
+    // Each range's old bytes are kept before it is written; a failure puts back what was
+    // changed.
     auto change = [this](int entry, int offset, int length, const char* tableFailure,
                          const char* writeFailure) {
         const auto table = tableNumber(entry);
@@ -107,24 +107,18 @@ bool SpecialDiags::startDynoMode() {
             platform::MsgBox(tableFailure);
             return false;
         }
-        SavedBytes saved{*table, offset, std::vector<std::uint8_t>(length)};
-        if (session::ReadVecuTable(*table, offset, length, saved.bytes) != 0) {
+        using Step = session::TableBytesUndo::Step;
+        if (dynoSaved_.change(*table, offset, std::vector<std::uint8_t>(length, 0)) != Step::Done) {
             platform::MsgBox(writeFailure);
             return false;
         }
-        const std::vector<std::uint8_t> zeros(length, 0);
-        if (session::WriteVecuTable(*table, offset, length, zeros) != 0) {
-            platform::MsgBox(writeFailure);
-            return false;
-        }
-        dynoSaved_.push_back(std::move(saved));
         return true;
     };
     if (softwareStep() == 36) {
         if (!change(VehicleDataEntry, AbsBackupOffset, 1,
                     "Failed to read table number - VehicleData",
                     "Failed to clear EnableAbsTamperIdleShutdown")) {
-            restoreDynoMode();
+            static_cast<void>(restoreDynoMode()); // a failure has been shown
             return false;
         }
         PicMsg_ += "ABS road speed backup canceled" + CrLf;
@@ -132,7 +126,7 @@ bool SpecialDiags::startDynoMode() {
     if (!change(DiagControlDataEntry, DiagControlFailureOffset, 2,
                 "Failed to read table number - DiagControlData",
                 "Failed to clear failure parameter")) {
-        restoreDynoMode();
+        static_cast<void>(restoreDynoMode()); // a failure has been shown
         return false;
     }
     PicMsg_ += "Ravoror brake fault detection and reporting disabled" + CrLf;
@@ -142,16 +136,12 @@ bool SpecialDiags::startDynoMode() {
     return true;
 }
 
-void SpecialDiags::restoreDynoMode() {
+bool SpecialDiags::restoreDynoMode() {
     if (dynoSaved_.empty())
-        return;
+        return true;
     const Busy busy(*this);
-    // In the reverse order of the changes.
-    for (auto it = dynoSaved_.rbegin(); it != dynoSaved_.rend(); ++it)
-        if (session::WriteVecuTable(it->table, it->offset, static_cast<int>(it->bytes.size()),
-                                    it->bytes) != 0)
-            platform::MsgBox("Failed to restore the brake fault detection settings");
-    dynoSaved_.clear();
+    // In the reverse order of the changes; a failure is shown and kept on the status line.
+    return dynoSaved_.restore("Failed to restore the brake fault detection settings");
 }
 
 } // namespace tvx3::livedata

@@ -285,14 +285,13 @@ void SpecialDiags::Form_Activate() {
     StopTimer();
     ClearTestData();
     // The engine controller's software id, after a pause with the screen held.
-    busy_ = true;
+    loading_.emplace(*this);
     setEnabled(false);
     session::dal::requestData(sp::EngineMid, sp::ToolMid, 234);
     loadPause_->start(platform::realMs(LoadPause));
 }
 
 void SpecialDiags::finishLoad() {
-    busy_ = false;
     setEnabled(true);
     std::string id;
     const int n = session::dal::getSoftwareIDLen(sp::EngineMid);
@@ -312,11 +311,11 @@ void SpecialDiags::finishLoad() {
     PicMsg_.clear();
     TestResults_.clear();
     Text1_->clear();
-    waitEnded();
+    loading_.reset();
 }
 
 bool SpecialDiags::closeMustWait() const {
-    return !unloaded_ && (busy_ || afterWait_ != nullptr);
+    return !unloaded_ && (Screen::closeMustWait() || afterWait_ != nullptr);
 }
 
 bool SpecialDiags::eventFilter(QObject* watched, QEvent* event) {
@@ -358,12 +357,13 @@ void SpecialDiags::Form_Unload() {
         return;
     unloaded_ = true;
     loadPause_->stop();
+    loading_.reset();
     dropWait();
     StopTimer();
     TestCommand_ = 0;
     stopStartedTests();
-    restoreDynoMode();
-    static_cast<void>(tripCodes_.restore()); // a failure has been shown
+    static_cast<void>(restoreDynoMode());    // a failure has been shown
+    static_cast<void>(tripCodes_.restore()); // the same
 }
 
 void SpecialDiags::cbBack_Click() {
@@ -694,7 +694,7 @@ void SpecialDiags::cbCancelTest_Click() {
     StopTimer();
     TestCommand_ = 0;
     stopStartedTests();
-    restoreDynoMode();
+    const bool restored = restoreDynoMode();
     EnableAllCmds();
     if (chkSaveToFile_->isChecked())
         saveResults();
@@ -709,7 +709,8 @@ void SpecialDiags::cbCancelTest_Click() {
     CurrentTest_ = sp::NoTest;
     RunningShown_ = false;
     RunUpPolling_ = false;
-    main().setmessage("");
+    if (restored) // a failed restore stays on the status line
+        main().setmessage("");
 }
 
 void SpecialDiags::saveResults() {

@@ -3,6 +3,7 @@
 #include "diagnostics/livedata/selftests.h"
 #include "diagnostics/shell/screen.h"
 #include "diagnostics/shell/tripcodes.h"
+#include "session/undo.h"
 
 #include <array>
 #include <cstdint>
@@ -98,7 +99,8 @@ private:
     // Chassis dyno mode.
     void EnableDynoModeCtls();
     bool startDynoMode();
-    void restoreDynoMode();
+    // False when a byte could not be put back (shown, and kept on the status line).
+    [[nodiscard]] bool restoreDynoMode();
 
     // Cylinder cutout.
     bool cylinderGatePasses();
@@ -224,18 +226,13 @@ private:
     // Tests started here and not yet stopped: (controller, test).
     std::vector<std::pair<std::uint8_t, std::uint8_t>> started_;
     // Bytes chassis dyno mode changed, as they were before.
-    struct SavedBytes {
-        int table = 0;
-        int offset = 0;
-        std::vector<std::uint8_t> bytes;
-    };
-    std::vector<SavedBytes> dynoSaved_;
+    session::TableBytesUndo dynoSaved_;
 
     // The cylinder box under a mouse press, until its click.
     int pressedBox_ = -1;
     TripCodesOff tripCodes_{{.tableNumberUnread = "Failed to read table number = FleetData",
                              .notWritten = "Failed to set EnableTripCodes"}};
-    bool busy_ = false;
+    std::optional<Wait> loading_; // the pause before the engine's software id is read
     bool unloaded_ = false;
 };
 

@@ -50,26 +50,25 @@ inline sp::RamMonitorReader vehicleRamMonitor() {
 
 namespace tvx3::livedata {
 
-// Holds the screen's input while it waits for a controller.
+// The screen's wait for a controller, its controls shown disabled meanwhile.
 class SpecialDiags::Busy {
 public:
-    explicit Busy(SpecialDiags& screen) : screen_(screen), was_(screen.busy_) {
-        screen_.busy_ = true;
-        screen_.setEnabled(false);
+    explicit Busy(SpecialDiags& screen)
+        : screen_(screen), outermost_(!screen.waiting()), wait_(screen) {
+        if (outermost_)
+            screen_.setEnabled(false);
     }
     ~Busy() {
-        screen_.busy_ = was_;
-        if (!was_) {
+        if (outermost_)
             screen_.setEnabled(true);
-            screen_.waitEnded();
-        }
     }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
 private:
     SpecialDiags& screen_;
-    bool was_;
+    bool outermost_;
+    Wait wait_;
 };
 
 } // namespace tvx3::livedata

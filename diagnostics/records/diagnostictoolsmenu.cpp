@@ -193,19 +193,32 @@ void DiagnosticToolsMenu::Form_Activate() {
     applyGates();
 }
 
-void DiagnosticToolsMenu::applyGates() {
+void DiagnosticToolsMenu::applyGates(bool busy) {
     const MenuFacts facts = menuFacts();
     for (const HubRow& row : Rows) {
         const ButtonGate gate = toolsMenuGate(row.name, facts);
         hub_->button(row.name)->setVisible(gate.visible);
-        hub_->setEnabled(row.name, gate.enabled && !busy_);
+        hub_->setEnabled(row.name, gate.enabled && !busy);
     }
 }
 
-void DiagnosticToolsMenu::setBusy(bool busy) {
-    busy_ = busy;
-    applyGates();
-}
+// A wait of the menu, its buttons shown disabled meanwhile.
+class DiagnosticToolsMenu::Busy {
+public:
+    explicit Busy(DiagnosticToolsMenu& menu) : menu_(menu), wait_(std::in_place, menu) {
+        menu_.applyGates(true);
+    }
+    ~Busy() {
+        wait_.reset();
+        menu_.applyGates();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    DiagnosticToolsMenu& menu_;
+    std::optional<Wait> wait_;
+};
 
 void DiagnosticToolsMenu::Back_Click() {
     main().setmessage("");
@@ -222,9 +235,8 @@ void DiagnosticToolsMenu::cmdConfigFltRpt_Click() {
 }
 
 void DiagnosticToolsMenu::cmdAdaptCruiseCtlSts_Click() {
-    setBusy(true);
+    const Busy busy(*this);
     adaptiveCruiseTool();
-    setBusy(false);
 }
 
 void DiagnosticToolsMenu::adaptiveCruiseTool() {
@@ -300,7 +312,7 @@ void DiagnosticToolsMenu::adaptiveCruiseTool() {
 }
 
 void DiagnosticToolsMenu::cmdCalPedal_Click() {
-    setBusy(true);
+    const Busy busy(*this);
     const MenuFacts facts = menuFacts();
     std::optional<int> dualOption;
     if (!facts.otherMakeEngine && facts.step != 76) {
@@ -322,7 +334,6 @@ void DiagnosticToolsMenu::cmdCalPedal_Click() {
         MsgBox("Failed to read Dual Throttle option from Option Data");
         break;
     }
-    setBusy(false);
 }
 
 namespace {

@@ -28,9 +28,10 @@ public slots:
 
 private:
     // Shows and enables the buttons as the session data gates them.
-    void applyGates();
+    // busy: every button shown disabled for a wait (Busy).
+    void applyGates(bool busy = false);
     // Every button off while a tool exchanges with the truck; the gates again after it.
-    void setBusy(bool busy);
+    class Busy;
     void adaptiveCruiseTool();
     void CalibrateSinglePedal();
     void CalibrateDualPedal();
@@ -38,7 +39,6 @@ private:
     void calibratePedal(int offset, const char* side);
 
     screens::Hub* hub_;
-    bool busy_ = false;
 };
 
 } // namespace tvx3::records

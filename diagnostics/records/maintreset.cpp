@@ -42,7 +42,7 @@ QFont arial(double points) {
 
 } // namespace
 
-MaintReset::MaintReset(MDIMain& main, QWidget* parent) : QDialog(parent), main_(main) {
+MaintReset::MaintReset(MDIMain& main, QWidget* parent) : BusyDialog(parent), main_(main) {
     setObjectName("MaintReset");
     setWindowTitle("Maintenance Reset");
     setModal(true);
@@ -85,57 +85,52 @@ void MaintReset::RequestResetMaintItem(int index) {
 }
 
 void MaintReset::setHeld(bool held) {
-    busy_ = held;
     for (QPushButton* b : items_)
         b->setEnabled(!held);
     Command20_->setEnabled(!held);
 }
 
+// An item's handler: the dialog waits (no input, no close), its buttons shown disabled.
+class MaintReset::Held {
+public:
+    explicit Held(MaintReset& dialog) : dialog_(dialog), wait_(dialog) { dialog_.setHeld(true); }
+    ~Held() { dialog_.setHeld(false); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    MaintReset& dialog_;
+    Wait wait_;
+};
+
 void MaintReset::itemClick(int item) {
-    if (busy_)
+    if (waiting())
         return;
-    setHeld(true);
+    const Held held(*this);
     const MaintItem shown = maintItems(step())[static_cast<std::size_t>(item)];
     if (Confirm_Reset(items_[static_cast<std::size_t>(item)]->text()))
         RequestResetMaintItem(shown.index);
-    setHeld(false);
 }
 
 void MaintReset::oilItemClick(int item) {
-    if (busy_)
+    if (waiting())
         return;
-    setHeld(true);
+    const Held held(*this);
     const MaintItem shown = maintItems(step())[static_cast<std::size_t>(item)];
-    {
-        std::optional<platform::Hourglass> hourglass;
-        if (shown.index == OilChangeIndex)
-            hourglass.emplace();
-        if (Confirm_Reset(items_[static_cast<std::size_t>(item)]->text())) {
-            KernelMaintLink link;
-            (void)resetOilItem(link, step(), shown.index, programData().PocChanged);
-        }
+    std::optional<platform::Hourglass> hourglass;
+    if (shown.index == OilChangeIndex)
+        hourglass.emplace();
+    if (Confirm_Reset(items_[static_cast<std::size_t>(item)]->text())) {
+        KernelMaintLink link;
+        (void)resetOilItem(link, step(), shown.index, programData().PocChanged);
     }
-    setHeld(false);
 }
 
 void MaintReset::Command20_Click() {
-    if (busy_)
+    if (waiting())
         return;
     main_.setmessage("");
     done(QDialog::Rejected);
-}
-
-void MaintReset::reject() {
-    if (!busy_)
-        QDialog::reject();
-}
-
-void MaintReset::closeEvent(QCloseEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 } // namespace tvx3::records

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "diagnostics/shell/busydialog.h"
 
 #include <vector>
 
@@ -17,7 +17,7 @@ struct MaintItem;
 // The maintenance item reset: one button per maintenance item, each confirmed and sent to the
 // vehicle controller; the oil items first offer the Predictive Oil Change choice. Modal.
 // While an item's handler runs, its buttons are held and the dialog does not close.
-class MaintReset : public QDialog {
+class MaintReset : public BusyDialog {
     Q_OBJECT
 public:
     MaintReset(MDIMain& main, QWidget* parent);
@@ -28,12 +28,9 @@ public:
 
 public slots:
     void Command20_Click();
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
+    class Held;
     void itemClick(int item);
     void oilItemClick(int item);
     void setHeld(bool held);
@@ -41,7 +38,6 @@ private:
     MDIMain& main_;
     std::vector<QPushButton*> items_;
     QPushButton* Command20_;
-    bool busy_ = false;
 };
 
 } // namespace tvx3::records

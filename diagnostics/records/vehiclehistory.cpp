@@ -9,7 +9,6 @@
 #include "session/utility.h"
 
 #include "codec/cp1252.h"
-#include "forms/hourglass.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,16 +33,13 @@ void VehicleHistory::Form_Activate() {
     activated_ = true;
     Back_->setEnabled(false);
     {
-        const platform::Hourglass hourglass;
-        session::SendLinkOn(session::EecuMid);
-        session::SendLinkOn(session::VecuMid);
+        const Wait reading(*this);
+        const session::LinkOn linkOn{session::EecuMid, session::VecuMid};
         const ProgramData& d = programData();
         const HistoryLoad load = Load_Historys(softwareStep(), d.OtherMakeEngine, d.AdvancedEngine);
         Text1_->setPlainText(QString::fromStdString(platform::cp1252ToUtf8(load.text)));
         if (!load.failure.empty())
             main().setmessage(QString::fromStdString(load.failure));
-        session::SendLinkOff(session::EecuMid);
-        session::SendLinkOff(session::VecuMid);
     }
     Back_->setEnabled(true);
 }

@@ -24,7 +24,6 @@
 #include "tables/unprotecteddata.h"
 #include "tables/vehicledata.h"
 
-#include "forms/hourglass.h"
 #include "forms/msgbox.h"
 
 #include <QFont>
@@ -300,8 +299,20 @@ void VehicleInfo::fail(const QString& text) {
         main().setmessage(text);
 }
 
+// A wait of the screen, its buttons shown disabled meanwhile.
+class VehicleInfo::Busy {
+public:
+    explicit Busy(VehicleInfo& screen) : screen_(screen), wait_(screen) { screen_.setBusy(true); }
+    ~Busy() { screen_.setBusy(false); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    VehicleInfo& screen_;
+    Wait wait_;
+};
+
 void VehicleInfo::setBusy(bool busy) {
-    busy_ = busy;
     Back_->setEnabled(!busy);
     GovernorType_->setEnabled(!busy);
     if (busy)
@@ -347,8 +358,7 @@ void VehicleInfo::Form_Activate() {
               s.EecuPartField3};
     reads_ = {};
     const session::LinkOn linkOn{session::EecuMid, session::VecuMid};
-    setBusy(true);
-    platform::Hourglass hourglass;
+    const Busy busy(*this);
     txtTLGMsg_->hide();
     GovernorType_->setVisible(lineUse("GovernorType", facts_) == LineUse::Read);
 
@@ -377,8 +387,6 @@ void VehicleInfo::Form_Activate() {
         otherMakeAnswers();
     else
         readOwnEngineOptions();
-
-    setBusy(false);
 }
 
 void VehicleInfo::readVehicleBlock() {
@@ -775,7 +783,7 @@ void VehicleInfo::CheckDriverIncentive() {
                          (static_cast<unsigned char>(option.text[0]) &
                           static_cast<unsigned char>(mode.text[0])) != 0;
     cmdDrvIncInfo_->setVisible(enabled);
-    cmdDrvIncInfo_->setEnabled(enabled && !busy_);
+    cmdDrvIncInfo_->setEnabled(enabled && !waiting());
 }
 
 void VehicleInfo::torqueLimitGearMessage() {
@@ -807,24 +815,21 @@ void VehicleInfo::torqueLimitGearMessage() {
 }
 
 void VehicleInfo::GovernorType_Click() {
-    if (busy_)
+    if (waiting())
         return;
-    setBusy(true);
-    platform::Hourglass hourglass;
+    const Busy busy(*this);
     std::array<std::uint8_t, 2> speed{};
     if (session::ReadRamMonitor(InfoEngineSpeedEntry, 2, speed) != 0) {
         // Whether the engine turns is not known: nothing is written.
         main().setmessage("Failed to read engine speed");
-        setBusy(false);
         return;
     }
     if (static_cast<std::int16_t>(speed[0] | speed[1] << 8) > 0) {
         platform::MsgBox("Engine Running!  Turn off Engine and try again.");
-        setBusy(false);
         return;
     }
-    session::SendLinkOn(session::EecuMid);
-    session::SendLinkOn(session::VecuMid);
+    std::optional<session::LinkOn> linkOn(
+        std::in_place, std::initializer_list<std::uint8_t>{session::EecuMid, session::VecuMid});
     // Once the governor byte is read the controller is reset at the end, so that a byte written
     // but not saved goes back to the EEPROM's value. A read failing before that still ends with
     // link-off: the controllers are not left linked on.
@@ -853,30 +858,27 @@ void VehicleInfo::GovernorType_Click() {
         else if (changed)
             main().setmessage("Failed to read governor type");
     }
-    session::SendLinkOff(session::EecuMid);
-    session::SendLinkOff(session::VecuMid);
+    linkOn.reset();
     if (read)
         session::SendResetMessage(session::VecuMid);
     // A change that failed keeps its failure on the status line rather than the power-cycle advice.
     if (changed)
         main().setmessage("Cycle the vehicle power for the governor change to take effect.");
-    setBusy(false);
 }
 
 void VehicleInfo::cmdDrvIncInfo_Click() {
-    if (busy_)
+    if (waiting())
         return;
     if (incentive_) {
         incentive_->raise();
         incentive_->activateWindow();
         return;
     }
-    setBusy(true);
+    const Busy busy(*this);
     incentive_ = new frmDrvIncentive();
     incentive_->show();
     VecuReads reads;
     incentive_->Form_Load(reads);
-    setBusy(false);
 }
 
 void VehicleInfo::Form_Unload() {

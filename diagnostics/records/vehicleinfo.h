@@ -45,6 +45,8 @@ private:
     void setLineVisible(const char* item, bool on);
     // A failure text, unless the controller was found silent before this read.
     void fail(const QString& text);
+    class Busy;
+    // Its buttons shown disabled for a wait (Busy).
     void setBusy(bool busy);
 
     std::optional<std::uint8_t> entryByte(int entry);
@@ -70,7 +72,6 @@ private:
     QPushButton* cmdDrvIncInfo_;
     QPlainTextEdit* txtTLGMsg_;
     QPointer<frmDrvIncentive> incentive_;
-    bool busy_ = false;
     bool unloaded_ = false;
 };
 

@@ -16,7 +16,6 @@
 #include "codec/cp1252.h"
 #include "forms/dialogs.h"
 #include "forms/help.h"
-#include "forms/hourglass.h"
 #include "forms/msgbox.h"
 
 #include <QDir>
@@ -75,12 +74,9 @@ void VehicleMaintenance::load() {
     for (QPushButton* b : held)
         b->setEnabled(false);
     {
-        const platform::Hourglass hourglass;
-        session::SendLinkOn(session::EecuMid);
-        session::SendLinkOn(session::VecuMid);
+        const Wait reading(*this);
+        const session::LinkOn linkOn{session::EecuMid, session::VecuMid};
         Load_Data();
-        session::SendLinkOff(session::EecuMid);
-        session::SendLinkOff(session::VecuMid);
     }
     for (QPushButton* b : held)
         b->setEnabled(true);

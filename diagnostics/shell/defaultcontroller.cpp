@@ -105,11 +105,11 @@ DefaultController::DefaultController(MDIMain& main)
 
     // Buttons stay disabled until the table has been read.
     setButtonsEnabled(false);
+    loading_.emplace(*this);
     tripCodes_.switchOff();
 
     cmdFltRpt_->setVisible(hasFaultReporter());
-    session::SendLinkOn(session::EecuMid);
-    session::SendLinkOn(session::VecuMid);
+    linkOn_.emplace(std::initializer_list<std::uint8_t>{session::EecuMid, session::VecuMid});
     ControllerFaultTableLoad();
 }
 
@@ -145,11 +145,11 @@ void DefaultController::listTable() {
                     CrLf + CrLf;
         Text1_->setPlainText(QString::fromStdString(platform::cp1252ToUtf8(text)));
     }
-    session::SendLinkOff(session::EecuMid);
-    session::SendLinkOff(session::VecuMid);
+    linkOn_.reset();
     setButtonsEnabled(true);
     main().setmessage("");
     loaded_ = true;
+    loading_.reset();
     emit tableLoaded();
 }
 
@@ -159,8 +159,8 @@ void DefaultController::Form_Unload() {
     unloaded_ = true;
     if (!loaded_) {
         pause_->stop();
-        session::SendLinkOff(session::EecuMid);
-        session::SendLinkOff(session::VecuMid);
+        loading_.reset();
+        linkOn_.reset();
     }
     static_cast<void>(tripCodes_.restore()); // a failure has been shown
 }
@@ -214,6 +214,7 @@ void DefaultController::cmdFltRpt_Click() {
 }
 
 void DefaultController::ClearFaultCodes_Click() {
+    const Wait clearing(*this);
     auto& s = session::sessionState();
     const ProgramData& d = programData();
     const bool reporter = hasFaultReporter();

@@ -4,6 +4,10 @@
 #include "diagnostics/shell/screen.h"
 #include "diagnostics/shell/tripcodes.h"
 
+#include "session/utility.h"
+
+#include <optional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -47,6 +51,8 @@ private:
     QPushButton* cmdFltRpt_;
     QPushButton* Back_;
     ReporterFaults reporterFaults_{};
+    std::optional<Wait> loading_;           // from the first read until the table is listed
+    std::optional<session::LinkOn> linkOn_; // the same
     bool loaded_ = false;
     bool unloaded_ = false;
     TripCodesOff tripCodes_;

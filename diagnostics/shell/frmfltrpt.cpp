@@ -49,24 +49,6 @@ QPushButton* commandButton(const char* name, const QString& caption) {
     return b;
 }
 
-// The buttons wait while the screen waits for the controller.
-class ButtonsHeld {
-public:
-    explicit ButtonsHeld(std::initializer_list<QPushButton*> buttons) : buttons_(buttons) {
-        for (QPushButton* b : buttons_)
-            b->setEnabled(false);
-    }
-    ~ButtonsHeld() {
-        for (QPushButton* b : buttons_)
-            b->setEnabled(true);
-    }
-    ButtonsHeld(const ButtonsHeld&) = delete;
-    ButtonsHeld& operator=(const ButtonsHeld&) = delete;
-
-private:
-    std::vector<QPushButton*> buttons_;
-};
-
 void printError() {
     platform::MsgBox("An error occurred while attempting to Print.  Make sure printer is on line "
                      "and ready, then try again.");
@@ -112,9 +94,8 @@ void frmFltRpt::Form_Activate() {
     if (activated_)
         return;
     activated_ = true;
-    const ButtonsHeld held{cmdPrint_, cmdSave_, cmdClear_, cmdBack_};
-    session::SendLinkOn(session::EecuMid);
-    session::SendLinkOn(session::VecuMid);
+    const Wait reading(*this);
+    linkOn_.emplace(std::initializer_list<std::uint8_t>{session::EecuMid, session::VecuMid});
     std::array<std::uint8_t, 1> mode{};
     if (session::ReadRamMonitor(FaultReportModeEntry, 1, mode) != 0) {
         main().setmessage("Failed to read fault report mode");
@@ -242,7 +223,7 @@ void frmFltRpt::cmdSave_Click() {
 }
 
 void frmFltRpt::cmdClear_Click() {
-    const ButtonsHeld held{cmdPrint_, cmdSave_, cmdClear_, cmdBack_};
+    const Wait clearing(*this);
     if (!session::Reset_Trip_Info(1, 5)) {
         main().setmessage("Failed to clear fault reporter");
         return;
@@ -282,8 +263,7 @@ void frmFltRpt::leave() {
     if (left_)
         return;
     left_ = true;
-    session::SendLinkOff(session::EecuMid);
-    session::SendLinkOff(session::VecuMid);
+    linkOn_.reset();
     main().setmessage("");
 }
 

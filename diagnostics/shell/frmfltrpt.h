@@ -3,6 +3,8 @@
 #include "diagnostics/shell/faultreport.h"
 #include "diagnostics/shell/screen.h"
 
+#include "session/utility.h"
+
 #include <QString>
 
 #include <optional>
@@ -54,6 +56,7 @@ private:
     std::optional<std::uint8_t> modeByte_;
     bool activated_ = false;
     bool left_ = false;
+    std::optional<session::LinkOn> linkOn_; // from the activation until the screen is left
 };
 
 } // namespace tvx3

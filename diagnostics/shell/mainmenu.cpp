@@ -298,8 +298,7 @@ void MainMenu::Form_Activate() {
     ProgramData& d = programData();
     main().setmessage("");
     session::SetHourglass(true);
-    session::SendLinkOn(session::EecuMid);
-    session::SendLinkOn(session::VecuMid);
+    const session::LinkOn linkOn{session::EecuMid, session::VecuMid};
     if (s.VecuSoftwareId.empty()) {
         SetMenuButtons(3);
     } else if (d.ConnectedAtStart) {
@@ -344,8 +343,6 @@ void MainMenu::Form_Activate() {
         hub_->button("SpecialDiagnostic")->hide();
     SetAdvancedEngineFlag();
     Diag_Init();
-    session::SendLinkOff(session::EecuMid);
-    session::SendLinkOff(session::VecuMid);
     session::SetHourglass(false);
 }
 

@@ -16,7 +16,6 @@
 #include "session/sessionstate.h"
 #include "session/windowhelpers.h"
 
-#include "forms/busystate.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -31,6 +30,8 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace tvx3 {
 
@@ -218,39 +219,50 @@ void MDIMain::showScreen(Screen* screen) {
     screen->show();
     {
         // The screen's load takes no click or key; the screen sets its own pointer.
-        const platform::BusyState busy(screen, platform::BusyState::Pointer::AsItIs);
+        const Screen::Wait loading(*screen, true);
         screen->Form_Activate();
     }
     if (!leftByUnload.isEmpty())
         setmessage(leftByUnload);
 }
 
+void MDIMain::showScreen(const std::function<Screen*()>& make) {
+    Screen* next = nullptr;
+    {
+        std::optional<Screen::Wait> leaving;
+        if (current_)
+            leaving.emplace(*current_, true);
+        next = make();
+    }
+    showScreen(next);
+}
+
 bool MDIMain::open(std::string_view command) {
     const ScreenFactory* factory = screens_.find(command);
     if (!factory)
         return false;
-    showScreen((*factory)(*this));
+    showScreen([this, factory] { return (*factory)(*this); });
     return true;
 }
 
 void MDIMain::showMainMenu() {
-    showScreen(new MainMenu(*this));
+    showScreen([this] { return new MainMenu(*this); });
 }
 
 void MDIMain::showFltMenu() {
-    showScreen(new FltMenu(*this));
+    showScreen([this] { return new FltMenu(*this); });
 }
 
 void MDIMain::showActFaults() {
-    showScreen(new ActFaults(*this));
+    showScreen([this] { return new ActFaults(*this); });
 }
 
 void MDIMain::showDefaultController() {
-    showScreen(new DefaultController(*this));
+    showScreen([this] { return new DefaultController(*this); });
 }
 
 void MDIMain::showFltRpt() {
-    showScreen(new frmFltRpt(*this));
+    showScreen([this] { return new frmFltRpt(*this); });
 }
 
 void MDIMain::MDIForm_Unload() {

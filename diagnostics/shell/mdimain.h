@@ -79,6 +79,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Builds the next screen (its load may wait for the truck) while the current one waits,
+    // then shows it.
+    void showScreen(const std::function<Screen*()>& make);
     void showScreen(Screen* screen);
     bool claimSingleInstance();
     void placeWindow();

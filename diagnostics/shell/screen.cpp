@@ -5,6 +5,7 @@
 
 #include "session/sessionstate.h"
 
+#include "forms/busystate.h"
 #include "forms/help.h"
 
 #include <QEvent>
@@ -37,6 +38,23 @@ bool Screen::fromStep(int step) const {
 
 void Screen::waitEnded() {
     main_.resumeHeldClose();
+}
+
+Screen::Wait::Wait(Screen& screen, bool pointerAsItIs)
+    : screen_(&screen), busy_(std::make_unique<platform::BusyState>(
+                            &screen, pointerAsItIs ? platform::BusyState::Pointer::AsItIs
+                                                   : platform::BusyState::Pointer::Hourglass)) {
+    ++screen.waits_;
+}
+
+Screen::Wait::~Wait() {
+    busy_.reset();
+    if (!screen_)
+        return;
+    // A close held for the wait goes on once the events queued now are handled (and is held
+    // again if a new wait has begun by then).
+    if (--screen_->waits_ == 0)
+        screen_->main_.resumeHeldClose();
 }
 
 const session::UnitNamesRecord& Screen::unitNames() const {

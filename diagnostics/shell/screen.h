@@ -4,10 +4,17 @@
 #include "screens/registry.h"
 #include "session/unittables.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+namespace platform {
+class BusyState;
+}
 
 namespace tvx3 {
 
@@ -28,9 +35,28 @@ public:
 
     virtual void Form_Activate() {}
     virtual void Form_Unload() {}
-    // Whether a close of the main window must wait: the screen is in a wait that must not be
-    // cut. A screen that answers true calls waitEnded when its wait is over.
-    virtual bool closeMustWait() const { return false; }
+
+    // The screen waits for the truck while one of these lives: it takes no click, wheel turn
+    // or key (shortcuts included), so nothing can start a second exchange or leave it, and a
+    // close of the main window is held. When the last one ends a held close goes on, and the
+    // screen's unload runs its restores as ordinary exchanges. Waits nest; a wait that spans
+    // timer events is kept in a std::optional member.
+    class Wait {
+    public:
+        // pointerAsItIs: the screen sets its own pointer for the wait (no hourglass).
+        explicit Wait(Screen& screen, bool pointerAsItIs = false);
+        ~Wait();
+        Wait(const Wait&) = delete;
+        Wait& operator=(const Wait&) = delete;
+
+    private:
+        QPointer<Screen> screen_;
+        std::unique_ptr<platform::BusyState> busy_;
+    };
+    bool waiting() const { return waits_ > 0; }
+    // Whether a close of the main window must wait: the screen is in a wait (a screen adds
+    // the waits of its own that take input, and calls waitEnded when they are over).
+    virtual bool closeMustWait() const { return waiting(); }
 
 protected:
     MDIMain& main() const { return main_; }
@@ -39,8 +65,8 @@ protected:
     // the program data itself.
     int softwareStep() const;      // the vehicle controller's software step
     bool fromStep(int step) const; // the software step is `step` or a later one
-    // A wait is over: a close of the main window held for it goes on once the events queued
-    // now are handled (and is held again if a new wait has begun by then).
+    // A wait of the screen's own that is no Wait is over: a close of the main window held for
+    // it goes on once the events queued now are handled.
     void waitEnded();
     const session::UnitNamesRecord& unitNames() const;
     const session::UnitFactorsRecord& unitFactors() const;
@@ -75,6 +101,7 @@ private:
     void showHint(QWidget* control, bool withHint);
 
     MDIMain& main_;
+    int waits_ = 0;
     std::vector<QWidget*> promptAreas_; // children of the screen
     QWidget* leftArea_ = nullptr;
     QWidget* buttonColumn_ = nullptr;

@@ -1,40 +1,33 @@
 #include "diagnostics/shell/tripcodes.h"
 
 #include "session/sessionstate.h"
-#include "session/utility.h"
 
 namespace tvx3 {
 
 void TripCodesOff::switchOff() {
-    auto& s = session::sessionState();
-    const bool wasDisabled = s.TripCodesDisabled;
-    s.TripCodesDisabled = false;
-    static_cast<void>(session::DisableTripCodes()); // a failure is on the status line
-    switchedOff_ = s.TripCodesDisabled;
-    s.TripCodesDisabled = wasDisabled || switchedOff_;
-}
-
-bool TripCodesOff::restore() {
-    if (!switchedOff_ || session::sessionState().KDOR_Step_Number < 16)
-        return true;
-    switchedOff_ = false;
-    const std::string* text = nullptr;
-    switch (session::RestoreTripCodes()) {
-    case session::TripCodesRestore::Done:
-        return true;
-    case session::TripCodesRestore::TableNumberUnread:
-        text = &texts_.tableNumberUnread;
+    using Step = session::TripCodesOff::Step;
+    const char* failure = nullptr;
+    switch (byte_.switchOff(session::TripCodesOff::When::OnFromStep16)) {
+    case Step::Done:
         break;
-    case session::TripCodesRestore::NotWritten:
-        text = &texts_.notWritten;
+    case Step::TableNumberUnread:
+        failure = "Failed to read table number - Fleet Data";
         break;
-    case session::TripCodesRestore::NotSaved:
-        text = &texts_.notSaved;
+    case Step::ByteUnread:
+        failure = "Failed to read trip codes enable flag";
+        break;
+    case Step::NotWritten:
+        failure = "Failed to disable trip codes";
+        break;
+    case Step::NotSaved:
+        failure = "Failed to save fleet data table";
         break;
     }
-    static_cast<void>(session::showMessage(*text));
-    session::sessionState().dialogs().setmessage(*text);
-    return false;
+    auto& s = session::sessionState();
+    if (failure)
+        s.dialogs().setmessage(failure);
+    if (byte_.switchedOff())
+        s.TripCodesDisabled = true;
 }
 
 } // namespace tvx3

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <string>
-#include <utility>
+#include "session/undo.h"
 
 namespace tvx3 {
 
 // What a failed switch back says, by the step that failed.
-struct TripCodesRestoreTexts {
-    std::string tableNumberUnread = "Failed to read table number - fleet data";
-    std::string notWritten = "Failed to enable trip codes";
-    std::string notSaved = "Failed to save fleet data table";
-};
+using TripCodesRestoreTexts = session::TripCodesTexts;
 
 // The fleet trip codes for the stay of a screen that shows controller data: switched off when
 // the screen opens (from step 16, when they are on) and on again, in RAM and EEPROM, on every
@@ -19,17 +14,17 @@ struct TripCodesRestoreTexts {
 class TripCodesOff {
 public:
     TripCodesOff() = default;
-    explicit TripCodesOff(TripCodesRestoreTexts texts) : texts_(std::move(texts)) {}
+    explicit TripCodesOff(TripCodesRestoreTexts texts)
+        : byte_(session::TripCodesOff::Store::RamAndEeprom, std::move(texts)) {}
 
     // Switches them off when they are on; marks the session (TripCodesDisabled) when it did.
     void switchOff();
-    // On again when switchOff switched them off, once. False when that failed.
-    [[nodiscard]] bool restore();
-    bool switchedOff() const { return switchedOff_; }
+    // On again when switchOff switched them off. False when that failed.
+    [[nodiscard]] bool restore() { return byte_.restore(); }
+    bool switchedOff() const { return byte_.switchedOff(); }
 
 private:
-    TripCodesRestoreTexts texts_;
-    bool switchedOff_ = false;
+    session::TripCodesOff byte_{session::TripCodesOff::Store::RamAndEeprom};
 };
 
 } // namespace tvx3

@@ -26,9 +26,6 @@ namespace qwl3 {
 
 namespace {
 
-constexpr int FleetDataIndex = 244;
-constexpr int TripDisplayOffset = 40;
-constexpr int TripDisplayStep = 16;
 constexpr std::size_t IdBufferSize = 50;
 constexpr std::string_view PartPrefix = "7QZ";
 
@@ -172,49 +169,20 @@ void EngineIdentification::sendRequests() {
 }
 
 void EngineIdentification::changeFleetData() {
-    const bool onlyWhenSet = settings_.fleetByte == FleetByte::WhenSetAtStep16;
-    if (onlyWhenSet && session::sessionState().KDOR_Step_Number < TripDisplayStep)
-        return;
-    // A byte that cannot be read could not be restored: it is left alone.
-    const session::TableText read = session::Get_From_Table(FleetDataIndex, TripDisplayOffset, 1);
-    if (!read || read.text.size() != 1)
-        return;
-    const char before = read.text[0];
-    if (onlyWhenSet && before != 1)
-        return;
-    std::string zero(1, '\0');
-    // Restored even when the write was not acknowledged: the byte may have changed anyway.
-    static_cast<void>(session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, zero, false));
-    // A second run before the restore keeps the byte of the first.
-    if (before != 0 && !savedFleetByte_)
-        savedFleetByte_ = before;
+    // A byte that cannot be read is left alone; one written is put back even when the write
+    // was not acknowledged, and a second run before the restore keeps the byte of the first.
+    static_cast<void>(fleetByte_.switchOff(settings_.fleetByte == FleetByte::WhenSetAtStep16
+                                               ? session::TripCodesOff::When::OnFromStep16
+                                               : session::TripCodesOff::When::Always));
 }
 
 bool EngineIdentification::restoreFleetData() {
-    if (!savedFleetByte_)
+    if (!fleetByte_.switchedOff())
         return true;
     if (!session::sessionState().PortOpen)
         return false;
-    std::string data(1, *savedFleetByte_);
-    if (!session::Write_To_Table(FleetDataIndex, TripDisplayOffset, 1, data, false)) {
-        if (!restoreFailureShown_)
-            tellRestoreFailed();
-        return false;
-    }
-    savedFleetByte_.reset();
-    restoreFailureShown_ = false;
-    return true;
-}
-
-void EngineIdentification::tellRestoreFailed() {
-    // The trip codes stay off on the truck: said once in a box, and kept on the status line.
-    restoreFailureShown_ = true;
-    const std::string text = session::RamMonitorNumber(FleetDataIndex, 3)
-                                 ? "Failed to set EnableTripCodes"
-                                 : "Failed to read table number = FleetData";
-    // No parent: the owner may be on its way out.
-    platform::MsgBox(QString::fromStdString(text));
-    session::sessionState().dialogs().setmessage(text);
+    // A failure is shown once in a box and kept on the status line: the trip codes stay off.
+    return fleetByte_.restore();
 }
 
 void EngineIdentification::pid_timer_Timer() {

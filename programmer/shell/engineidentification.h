@@ -19,6 +19,8 @@
 // engine controller or an unsupported part number no earlier type is left to be used: the
 // result carries an identity only when a supported engine was identified in this run.
 
+#include "session/undo.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -109,7 +111,7 @@ public:
     // the next call and by the destructor. The first failure is shown in a message box and
     // put on the status line, since the truck is left with its trip codes off.
     bool restoreFleetData();
-    bool fleetDataChanged() const { return savedFleetByte_.has_value(); }
+    bool fleetDataChanged() const { return fleetByte_.switchedOff(); }
 
 signals:
     void finished(const qwl3::EngineIdResult& result);
@@ -119,15 +121,16 @@ private:
     void sendRequests();
     void changeFleetData();
     void finish(EngineIdOutcome outcome);
-    void tellRestoreFailed();
 
     Settings settings_;
     QTimer* timer_;
     int counter_ = 0;
     bool running_ = false;
     bool asking_ = false;
-    std::optional<char> savedFleetByte_;
-    bool restoreFailureShown_ = false;
+    session::TripCodesOff fleetByte_{
+        session::TripCodesOff::Store::Ram,
+        {.tableNumberUnread = "Failed to read table number = FleetData",
+         .notWritten = "Failed to set EnableTripCodes"}};
     EngineIdResult result_;
 };
 

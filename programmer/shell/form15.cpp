@@ -151,9 +151,7 @@ void Form15::Form_Activate() {
     if (busy_ || linkOn_ || !isVisible())
         return;
     setInputsEnabled(true);
-    linkOn_ = true;
-    for (const std::uint8_t mid : LinkMids)
-        session::SendLinkOn(mid);
+    linkOn_.emplace(std::span<const std::uint8_t>(LinkMids));
     RequestTruckClock();
     platform::DelayWithEvents(500);
     if (!linkOn_)
@@ -276,11 +274,7 @@ void Form15::unloadOnce() {
     timer2_->stop();
     timer3_->stop();
     unloadTimer_->stop();
-    if (!linkOn_)
-        return;
-    linkOn_ = false;
-    for (const std::uint8_t mid : LinkMids)
-        session::SendLinkOff(mid);
+    linkOn_.reset();
 }
 
 void Form15::setInputsEnabled(bool on) {

@@ -2,6 +2,8 @@
 
 #include "truckclock.h"
 
+#include "session/utility.h"
+
 #include <QDialog>
 
 #include <array>
@@ -66,7 +68,7 @@ private:
     std::int64_t elapsed_ = 0;
     int step_ = 0;
     bool busy_ = false;
-    bool linkOn_ = false;
+    std::optional<session::LinkOn> linkOn_;
 };
 
 } // namespace qwl3

@@ -442,55 +442,10 @@ void ReadEecuSoftwareId() {
     s.EecuPartField3.clear();
 }
 
-bool DisableTripCodes() {
-    SessionState& s = sessionState();
-    if (s.KDOR_Step_Number < 16)
-        return true;
-    std::array<std::uint8_t, 1> table{};
-    if (ReadRamMonitor(244, 1, table) != 0) {
-        s.dialogs().setmessage("Failed to read table number - Fleet Data");
-        return false;
-    }
-    std::array<std::uint8_t, 1> enable{};
-    if (ReadVecuTable(table[0], 40, 1, enable) != 0) {
-        s.dialogs().setmessage("Failed to read trip codes enable flag");
-        return false;
-    }
-    if (enable[0] != 1)
-        return true;
-    s.TripCodesDisabled = true;
-    enable[0] = 0;
-    if (WriteVecuTable(table[0], 40, 1, enable) != 0) {
-        s.dialogs().setmessage("Failed to disable trip codes");
-        return false;
-    }
-    if (!Saved(SaveTable(VecuMid, table[0]))) {
-        s.dialogs().setmessage("Failed to save fleet data table");
-        return false;
-    }
-    return true;
-}
+LinkOn::LinkOn(std::initializer_list<std::uint8_t> mids)
+    : LinkOn(std::span<const std::uint8_t>(mids.begin(), mids.size())) {}
 
-TripCodesRestore RestoreTripCodes() {
-    SessionDialogs& d = sessionState().dialogs();
-    std::array<std::uint8_t, 1> table{};
-    if (ReadRamMonitor(244, 1, table) != 0) {
-        d.setmessage("Failed to read table number - fleet data");
-        return TripCodesRestore::TableNumberUnread;
-    }
-    const std::array<std::uint8_t, 1> on{1};
-    if (WriteVecuTable(table[0], 40, 1, on) != 0) {
-        d.setmessage("Failed to enable trip codes");
-        return TripCodesRestore::NotWritten;
-    }
-    if (!Saved(SaveTable(VecuMid, table[0]))) {
-        d.setmessage("Failed to save fleet data table");
-        return TripCodesRestore::NotSaved;
-    }
-    return TripCodesRestore::Done;
-}
-
-LinkOn::LinkOn(std::initializer_list<std::uint8_t> mids) : mids_(mids) {
+LinkOn::LinkOn(std::span<const std::uint8_t> mids) : mids_(mids.begin(), mids.end()) {
     for (const std::uint8_t mid : mids_)
         SendLinkOn(mid);
 }

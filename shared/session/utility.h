@@ -110,21 +110,12 @@ std::int16_t ReadVecuSoftwareId();
 // Reads the engine controller's software id into EecuSoftwarePart and EecuPartField3.
 void ReadEecuSoftwareId();
 
-// With a step of 16 or more, switches the trip codes of the fleet data table off when they
-// are on (TripCodesDisabled) and saves the table. A failure goes to the status line. False
-// when something failed.
-[[nodiscard]] bool DisableTripCodes();
-// The step of RestoreTripCodes that failed.
-enum class TripCodesRestore { Done, TableNumberUnread, NotWritten, NotSaved };
-// Switches the trip codes of the fleet data table back on, in RAM and EEPROM. A failure goes
-// to the status line; the result says which step failed.
-[[nodiscard]] TripCodesRestore RestoreTripCodes();
-
 // The link-on messages of a sequence: sent to each controller when made, the link-off
-// messages when it ends, on every way out.
+// messages when it ends, on every way out (a std::optional member ends it early with reset).
 class LinkOn {
 public:
     explicit LinkOn(std::initializer_list<std::uint8_t> mids);
+    explicit LinkOn(std::span<const std::uint8_t> mids);
     ~LinkOn();
     LinkOn(const LinkOn&) = delete;
     LinkOn& operator=(const LinkOn&) = delete;

@@ -2,6 +2,8 @@
 // simulated truck.
 #include "tvx3_fixture.h"
 
+#include "session/utility.h"
+
 #include "hub_check.h"
 
 #include "diagnostics/shell/actfaults.h"
@@ -11,6 +13,7 @@
 #include "session/accessdialogs.h"
 
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace tvx3test;
 using platform::MsgBoxResult;
@@ -340,6 +343,36 @@ TEST_F(Faults, TripCodesAreRestoredOnEveryWayOut) {
     window->close();
     EXPECT_EQ(side(142)->eepromImage(14)->at(40), 1);
     EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+// Back pressed while the clear waits for the vehicle controller takes no click: the clear runs
+// to its end, and the screen's unload then switches the trip codes back on, RAM and EEPROM.
+TEST_F(Faults, BackDuringTheClearsWaitTakesNoClick) {
+    Bytes fleet(64, 0);
+    fleet[40] = 1;
+    side(142)->addTable(14, fleet, 244);
+    controller(142)->setFaults({pid(84, 2, true, 1)});
+    openTable(nullptr);
+    ASSERT_EQ(side(142)->ramImage(14)->at(40), 0);
+    truck().clearReceived();
+    boxes.answer(MsgBoxResult::Ok);
+    int presses = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (presses > 0 || !session::InsideWait() || clearRequests().empty())
+            return;
+        ++presses;
+        QTest::mouseClick(control("Back"), Qt::LeftButton);
+    });
+    poll.start(1);
+    click("ClearFaultCodes");
+    poll.stop();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(controller(142)->faults().size(), 1u) << "the active code stays";
+    ASSERT_NE(screen("FltMenu"), nullptr);
+    EXPECT_EQ(side(142)->ramImage(14)->at(40), 1);
+    EXPECT_EQ(side(142)->eepromImage(14)->at(40), 1);
+    EXPECT_FALSE(session::sessionState().LoggedFaults);
 }
 
 TEST_F(Faults, PrintingTheTableAndCancellingThePrinter) {

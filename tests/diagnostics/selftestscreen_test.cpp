@@ -228,6 +228,37 @@ TEST_F(SpecialDiagsTest, ChassisDynoModeRollsBackAPartialStartOnStep36) {
     EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
 }
 
+// A dyno mode write whose acknowledgement was lost is undone: the old bytes are kept before the
+// write. A restore that fails is shown in a box and kept on the status line.
+TEST_F(SpecialDiagsTest, ChassisDynoModeUndoesAWriteWhoseAcknowledgementWasLost) {
+    openScreen();
+    click("cbChassisDyno");
+    side(142)->setFault(sim::Request::tableWrite,
+                        sim::ReplyFault{.kind = sim::ReplyFault::Kind::silence, .times = 1});
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    EXPECT_EQ(boxes.shown().back().text, "Failed to clear failure parameter");
+    EXPECT_EQ(caption("cbChassisDyno"), "Start Test");
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0x5A);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[189], 0x01);
+
+    side(142)->clearFaults();
+    boxes.answer(platform::MsgBoxResult::Ok);
+    click("cbChassisDyno");
+    ASSERT_EQ(caption("cbChassisDyno"), "Exit Test");
+    side(142)->setFault(sim::Request::tableWrite,
+                        sim::ReplyFault{.kind = sim::ReplyFault::Kind::refusal, .times = 1});
+    const std::size_t before = boxes.shown().size();
+    click("cbChassisDyno");
+    const QString failed = "Failed to restore the brake fault detection settings";
+    bool told = false;
+    for (std::size_t i = before; i < boxes.shown().size(); ++i)
+        told = told || boxes.shown()[i].text == failed;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(window->findChild<QLineEdit*>("PromptBox")->text(), failed);
+    EXPECT_EQ(side(142)->ramImage(DiagControlTable).value()[188], 0);
+}
+
 // A mouse click on a cylinder box always leaves exactly that cylinder selected, the one
 // already checked included.
 TEST_F(SpecialDiagsTest, MouseClickSelectsThePressedCylinder) {

@@ -11,6 +11,8 @@
 
 #include "profile.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,7 +76,8 @@ struct WayOutCase {
     bool ownWork = false;
 };
 
-class WayOut : public Tvx3Truck, public ::testing::WithParamInterface<WayOutCase> {
+// The default truck, without broadcasts, and what the cases set up and look at.
+class WayOutTruck : public Tvx3Truck {
 public:
     void SetUp() override {
         Tvx3Truck::SetUp();
@@ -142,6 +145,8 @@ public:
     bool closedInWait = false;
     std::size_t closedAt = 0;
 };
+
+class WayOut : public WayOutTruck, public ::testing::WithParamInterface<WayOutCase> {};
 
 TEST_P(WayOut, TheTruckIsLeftAsFound) {
     const WayOutCase& c = GetParam();
@@ -282,6 +287,279 @@ const WayOutCase Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<WayOutCase>& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// A way out pressed at each wait of a screen or dialog that changes the truck: the screen takes
+// no click while it waits, so the sequence runs to its end; the screen's unload then runs its
+// restores as ordinary exchanges. At the simulated truck: RAM and EEPROM as before the screen
+// opened (or with the screen's own work whole), only the restores written after the press, both
+// controllers linked off once the main window has closed.
+class PressedAtAWait;
+
+struct PressCase {
+    const char* name;
+    std::function<void(PressedAtAWait&)> prepare;
+    // The buttons clicked from the main menu on; the last one starts the sequence.
+    std::vector<const char*> clicks;
+    // The wait to press in: true once the truck has received what marks it.
+    std::function<bool(PressedAtAWait&)> when;
+    // The way out pressed there: a button of the open screen, or of the dialog shown.
+    const char* press;
+    std::vector<Changed> changed;
+    // The writes after the press: the sequence's own last ones and the restores.
+    std::vector<Write> afterPress;
+    // What the technician does in the dialog the last click opens (nothing: no dialog).
+    std::function<void(PressedAtAWait&, QDialog*)> inDialog = {};
+    // Checks of the sequence's own end.
+    std::function<void(PressedAtAWait&)> check = {};
+    std::function<void()> chosen = {};
+};
+
+class PressedAtAWait : public WayOutTruck {
+public:
+    // RAM-monitor entries read from the vehicle controller from message `from` on.
+    std::vector<int> entriesRead(std::size_t from = 0) {
+        std::vector<int> out;
+        const auto& all = truck().received();
+        for (std::size_t i = from; i < all.size(); ++i) {
+            const Bytes& m = all[i];
+            if (m.size() >= 9 && m[0] == 172 && m[1] == 254 && m[2] == Vecu && m[3] == 95 &&
+                m[5] == 'R' && m[6] == 255)
+                out.push_back(m[7] | m[8] << 8);
+        }
+        return out;
+    }
+    // The last entry read since the dialog's OK (or since the start).
+    int lastEntryRead() {
+        const std::vector<int> read = entriesRead(okAt);
+        return read.empty() ? -1 : read.back();
+    }
+    std::vector<Bytes> idleMessages() {
+        std::vector<Bytes> out;
+        for (const Bytes& m : truck().received())
+            if (m.size() == 4 && m[0] == 172 && m[1] == 188)
+                out.push_back(m);
+        return out;
+    }
+    bool clearSent() {
+        for (const Bytes& m : truck().received())
+            if (m.size() >= 6 && m[0] == 172 && m[1] == 195)
+                return true;
+        return false;
+    }
+    void historyMode() {
+        side(Vecu)->setEntry(728, Bytes{0x81});
+        setByte(UnprotectedTable, 234, FaultModeByte, 0x81);
+    }
+
+    // Presses the way out from inside the next wait once `when` holds.
+    void pressWhen(const std::function<bool()>& when, const char* name) {
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, when, name] {
+            if (!when() || !session::InsideWait())
+                return;
+            QWidget* area = QApplication::activeModalWidget();
+            if (!area)
+                area = window->currentScreen();
+            auto* button = area ? area->findChild<QAbstractButton*>(name) : nullptr;
+            if (!button || !button->isVisible())
+                return;
+            poll->stop();
+            pressedAt = truck().received().size();
+            pressed = true;
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        poll->start(1);
+    }
+    // Acts in the dialog once it is shown, once.
+    void inDialog(const std::function<void(QDialog*)>& act) {
+        auto* poll = new QTimer(window.get());
+        QObject::connect(poll, &QTimer::timeout, window.get(), [poll, act] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            act(dialog);
+        });
+        poll->start(5);
+    }
+
+    static constexpr std::size_t FaultModeByte = 4;
+    bool pressed = false;
+    std::size_t pressedAt = 0;
+    std::size_t okAt = 0;
+    std::vector<int> dialogResults;
+};
+
+class PressedAtEachWait : public PressedAtAWait, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressedAtEachWait, TheTruckIsLeftAsFound) {
+    const PressCase& c = GetParam();
+    if (c.prepare)
+        c.prepare(*this);
+    started();
+    if (c.chosen)
+        c.chosen();
+    Images expected = images();
+    for (const Changed& b : c.changed) {
+        expected.ram.at({Vecu, b.table}).at(b.offset) = b.ram;
+        expected.eeprom.at({Vecu, b.table}).at(b.offset) = b.eeprom;
+    }
+    for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+        const char* name = c.clicks[i];
+        ASSERT_TRUE(waitFor([&] {
+            auto* b = control<QAbstractButton>(name);
+            return b && b->isEnabled();
+        })) << name;
+        if (i + 1 == c.clicks.size()) {
+            pressWhen([&] { return c.when(*this); }, c.press);
+            if (c.inDialog)
+                inDialog([&](QDialog* d) { c.inDialog(*this, d); });
+        }
+        click(name);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return pressed && !session::InsideWait() && !QApplication::activeModalWidget() &&
+               window->currentScreen() && !window->currentScreen()->waiting();
+    }));
+    if (c.check)
+        c.check(*this);
+    window->close();
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 120s));
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    const Images after = images();
+    EXPECT_EQ(after.ram, expected.ram);
+    EXPECT_EQ(after.eeprom, expected.eeprom);
+    EXPECT_EQ(writes(pressedAt), c.afterPress);
+    EXPECT_FALSE(side(Vecu)->linkOn());
+    EXPECT_FALSE(side(Eecu)->linkOn());
+}
+
+// The fault table's clear of the vehicle controller: the trip codes on, the question answered.
+const auto ClearWithTripCodesOn = [](PressedAtAWait& t) {
+    t.tripCodesOn();
+    t.answer(MsgBoxResult::Ok);
+};
+const auto ClearInHistoryMode = [](PressedAtAWait& t) {
+    ClearWithTripCodesOn(t);
+    t.historyMode();
+};
+const std::vector<const char*> FaultTableClear = {"FaultCodes", "FaultTable", "ClearFaultCodes"};
+const std::vector<Write> TripCodesBackOn = {{FleetTable, TripCodesByte, 1}};
+// Bit 7 of the fault report mode byte cleared by the clear, in RAM only.
+const Changed ModeByteCleared = {UnprotectedTable, PressedAtAWait::FaultModeByte, 0x01, 0x81};
+
+// The idle speed dialog opened from the live monitor: 600 rpm, then OK.
+const std::vector<const char*> IdleSpeedChange = {"MonitorParams", "NextB", "ChangeIdle"};
+const auto IdleSpeedOk = [](PressedAtAWait& t, QDialog* d) {
+    QObject::connect(d, &QDialog::finished, [&t](int r) { t.dialogResults.push_back(r); });
+    d->findChild<QLineEdit*>("IdleValue")->setText("600");
+    t.okAt = t.truck().received().size();
+    d->findChild<QPushButton*>("OK")->click();
+};
+const auto IdleSpeedSent = [](PressedAtAWait& t) {
+    EXPECT_EQ(t.dialogResults, std::vector<int>{QDialog::Accepted});
+    EXPECT_EQ(t.idleMessages(), (std::vector<Bytes>(2, Bytes{172, 188, 0x60, 0x09})));
+};
+const auto OnlyPtoRoadSpeed = [] {
+    for (auto& row : tvx3::programData().ParamCatalogue)
+        row.Selected = row.caption == "PTO 1 Road Speed Limit" ? 1 : 0;
+};
+const auto AfterOkRead = [](int entry) {
+    return [entry](PressedAtAWait& t) { return t.okAt > 0 && t.lastEntryRead() == entry; };
+};
+
+const PressCase PressCases[] = {
+    {"fault table Back during its load",
+     [](PressedAtAWait& t) { t.tripCodesOn(); },
+     {"FaultCodes", "FaultTable"},
+     [](PressedAtAWait& t) { return t.wrote(FleetTable); },
+     "Back",
+     {},
+     TripCodesBackOn},
+    {"fault table clear Back during the fault report mode read",
+     ClearWithTripCodesOn,
+     FaultTableClear,
+     [](PressedAtAWait& t) { return t.clearSent() && t.lastEntryRead() == 728; },
+     "Back",
+     {},
+     TripCodesBackOn},
+    {"fault table clear Back during the fault reporter reset",
+     ClearWithTripCodesOn,
+     FaultTableClear,
+     [](PressedAtAWait& t) { return !t.side(Vecu)->resetCommands().empty(); },
+     "Back",
+     {},
+     TripCodesBackOn},
+    {"fault table clear in history mode Back during the fault report mode read",
+     ClearInHistoryMode,
+     FaultTableClear,
+     [](PressedAtAWait& t) { return t.clearSent() && t.lastEntryRead() == 728; },
+     "Back",
+     {ModeByteCleared},
+     {{UnprotectedTable, PressedAtAWait::FaultModeByte, 0x01}, TripCodesBackOn[0]}},
+    {"fault table clear in history mode Back during the unprotected table number read",
+     ClearInHistoryMode,
+     FaultTableClear,
+     [](PressedAtAWait& t) { return t.clearSent() && t.lastEntryRead() == 234; },
+     "Back",
+     {ModeByteCleared},
+     {{UnprotectedTable, PressedAtAWait::FaultModeByte, 0x01}, TripCodesBackOn[0]}},
+    {"fault table clear in history mode Back during the mode byte write",
+     ClearInHistoryMode,
+     FaultTableClear,
+     [](PressedAtAWait& t) { return t.wrote(UnprotectedTable); },
+     "Back",
+     {ModeByteCleared},
+     TripCodesBackOn},
+    {"idle speed Cancel during the engine speed read",
+     {},
+     IdleSpeedChange,
+     AfterOkRead(111),
+     "Cancel",
+     {},
+     {},
+     IdleSpeedOk,
+     IdleSpeedSent,
+     OnlyPtoRoadSpeed},
+    {"idle speed Cancel during the park brake read",
+     {},
+     IdleSpeedChange,
+     AfterOkRead(203),
+     "Cancel",
+     {},
+     {},
+     IdleSpeedOk,
+     IdleSpeedSent,
+     OnlyPtoRoadSpeed},
+    {"idle speed Cancel during the pedal read",
+     {},
+     IdleSpeedChange,
+     AfterOkRead(104),
+     "Cancel",
+     {},
+     {},
+     IdleSpeedOk,
+     IdleSpeedSent,
+     OnlyPtoRoadSpeed},
+    {"idle speed Cancel between its two messages",
+     {},
+     IdleSpeedChange,
+     [](PressedAtAWait& t) { return t.idleMessages().size() == 1; },
+     "Cancel",
+     {},
+     {},
+     IdleSpeedOk,
+     IdleSpeedSent,
+     OnlyPtoRoadSpeed},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryWait, PressedAtEachWait, ::testing::ValuesIn(PressCases),
+                         [](const ::testing::TestParamInfo<PressCase>& info) {
                              std::string name;
                              for (const char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -15,6 +15,8 @@
 #include "profile.h"
 #include "tvx3_fixture.h"
 
+#include "session/utility.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -321,6 +323,39 @@ TEST_F(LiveTruck, IdleSpeedSet) {
     ASSERT_TRUE(waitFor([&] { return idleMessages().size() >= 2; }, 5s));
     EXPECT_EQ(idleMessages(), (std::vector<sim::Bytes>(2, sim::Bytes{172, 188, 0x60, 0x09})));
     EXPECT_TRUE(waitFor([&] { return controller(128)->parameter(188) == 2400u; }, 5s));
+    EXPECT_TRUE(polls(m, 2)) << "the poll runs again";
+}
+
+// Cancel pressed while OK reads the conditions and sends the speed takes no click: the dialog
+// ends once, as OK's, with both messages sent.
+TEST_F(LiveTruck, IdleSpeedCancelDuringOksWaitsTakesNoClick) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(m, 2));
+    truck().clearReceived();
+    int presses = 0;
+    std::vector<int> results;
+    onIdleDialog([&](IdleSpeed* d) {
+        QObject::connect(d, &QDialog::finished, [&results](int r) { results.push_back(r); });
+        d->findChild<QLineEdit*>("IdleValue")->setText("600");
+        auto* cancel = d->findChild<QPushButton*>("Cancel");
+        auto* poll = new QTimer(d);
+        QObject::connect(poll, &QTimer::timeout, d, [&presses, d, cancel] {
+            if (!session::InsideWait() || !d->isVisible())
+                return;
+            ++presses;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        poll->start(1);
+        d->findChild<QPushButton*>("OK")->click();
+    });
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(results, std::vector<int>{QDialog::Accepted});
+    ASSERT_TRUE(waitFor([&] { return idleMessages().size() >= 2; }, 5s));
+    EXPECT_EQ(idleMessages(), (std::vector<sim::Bytes>(2, sim::Bytes{172, 188, 0x60, 0x09})));
     EXPECT_TRUE(polls(m, 2)) << "the poll runs again";
 }
 

@@ -467,8 +467,9 @@ TEST_F(MMonitorScreen, ARefusedIntervalWriteStopsBeforeTheDueTable) {
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                             [](const auto& b) { return b.title == "Programming Error"; }));
     // The truck refuses the trip codes byte back as well, and the technician is told.
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().text, "Failed to set EnableTripCodes");
+    ASSERT_FALSE(script->texts().empty());
+    EXPECT_EQ(script->texts().back(), "Failed to set EnableTripCodes");
+    EXPECT_EQ(script->statusLines.back(), "Failed to set EnableTripCodes");
     EXPECT_EQ(ram(DueTable), dueImage);
 }
 

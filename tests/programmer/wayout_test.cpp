@@ -8,6 +8,7 @@
 #include "table_images.h"
 #include "whole_program.h"
 
+#include "cdatvecu.h"
 #include "engine/cdeecu.h"
 #include "engine/upcal.h"
 #include "engineidentification.h"
@@ -165,6 +166,9 @@ struct WayOutCase {
     bool saves;
     // The writes the sequence still needs after the close (with a save: its last ones).
     std::vector<Write> afterClose;
+    // The screen's password access wrote its programming history record, in RAM only (the
+    // save that would commit it did not come).
+    bool accessRecord = false;
 };
 
 class WayOut : public WayOutTruck, public ::testing::WithParamInterface<WayOutCase> {
@@ -184,6 +188,30 @@ public:
         answer(MsgBoxResult::Yes);
         arm();
         screen->cmdSaveExit()->click();
+    }
+
+    // The screen reads its fields, the engine identified (the fleet data byte written 0).
+    bool loadingAfterIdentification() {
+        if (!wrote(Vecu, FleetTable))
+            return false;
+        for (auto* id : program->findChildren<qwl3::EngineIdentification*>())
+            if (id->running())
+                return false;
+        for (auto* frame : program->findChildren<qwl3::ParameterScreenFrame*>())
+            if (frame->state() == qwl3::ParameterScreenFrame::State::Loading)
+                return true;
+        return false;
+    }
+
+    // A screen of the vehicle controller menu opened, the close armed.
+    void openFromVehicleMenu(const char* name) {
+        qwl3::CDatVECU* menu = program->mainMenu()->vehicleMenu();
+        ASSERT_NE(menu, nullptr);
+        QPushButton* button = menu->button(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        arm();
+        button->click();
     }
 
     // The unit pump calibration, loaded, with cylinder 4's code and serial number saved.
@@ -234,7 +262,8 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
                         std::get<1>(w) == FleetTable)
                 << std::get<0>(w) << "/" << std::get<1>(w);
     } else {
-        EXPECT_EQ(changed, std::vector<std::string>{});
+        EXPECT_EQ(changed, c.accessRecord ? std::vector<std::string>{"142/9 RAM"}
+                                          : std::vector<std::string>{});
         EXPECT_EQ(written, c.afterClose);
     }
 }
@@ -267,6 +296,26 @@ const WayOutCase Cases[] = {
      FleetByteWritten,
      false,
      TripCodesBackOn},
+    {"maintenance monitor during the engine identification",
+     "CmdMMonitor",
+     {},
+     FleetByteWritten,
+     false,
+     TripCodesBackOn,
+     true},
+    {"shutdown options during the engine identification", "CmdVehicleECU",
+     [](WayOut& t) { t.openFromVehicleMenu("cmdShutdown"); }, FleetByteWritten, false,
+     TripCodesBackOn, true},
+    {"maintenance monitor during its reads after the engine identification",
+     "CmdMMonitor",
+     {},
+     [](WayOut& t) { return t.loadingAfterIdentification(); },
+     false,
+     TripCodesBackOn,
+     true},
+    {"shutdown options during its reads after the engine identification", "CmdVehicleECU",
+     [](WayOut& t) { t.openFromVehicleMenu("cmdShutdown"); },
+     [](WayOut& t) { return t.loadingAfterIdentification(); }, false, TripCodesBackOn, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),
@@ -290,8 +339,9 @@ TEST_F(WayOutTruck, ARefusedFleetByteRestoreIsShown) {
     side(Vecu)->setFault(sim::Request::tableWrite, {.kind = sim::ReplyFault::Kind::refusal});
     program->close();
     ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }));
-    const std::vector<QString> shown = boxTexts();
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Failed to set EnableTripCodes"), 1);
+    const std::vector<std::string> told = script->texts();
+    EXPECT_EQ(std::count(told.begin(), told.end(), "Failed to set EnableTripCodes"), 1);
+    EXPECT_EQ(script->statusLines.back(), "Failed to set EnableTripCodes");
     EXPECT_EQ(fleetRam(), 0);
     EXPECT_FALSE(session::sessionState().PortOpen);
 }

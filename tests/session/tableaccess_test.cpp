@@ -4,6 +4,7 @@
 #include "kernel_fixture.h"
 
 #include "session/dalformdlldeclarations.h"
+#include "session/undo.h"
 
 #include <gtest/gtest.h>
 
@@ -528,79 +529,107 @@ TEST_F(Tables, EngineWritesShareTheirAttemptsWithTheSave) {
 
 // ---- The diagnostics program's commands ----
 
-TEST_F(Tables, DisableTripCodesSwitchesThemOffOnlyWhenOn) {
+TEST_F(Tables, TripCodesOffSwitchesThemOffOnlyWhenOnFromStep16) {
     connected(tvx3Profile());
     Bytes fleet(64, 0);
     fleet[40] = 1;
     side(142)->addTable(14, fleet, 244);
-    EXPECT_TRUE(DisableTripCodes());
-    EXPECT_TRUE(sessionState().TripCodesDisabled);
+    using Step = TripCodesOff::Step;
+    using When = TripCodesOff::When;
+    TripCodesOff codes(TripCodesOff::Store::RamAndEeprom);
+    EXPECT_EQ(codes.switchOff(When::OnFromStep16), Step::Done);
+    EXPECT_TRUE(codes.switchedOff());
     EXPECT_EQ(ram(14)[40], 0);
     EXPECT_EQ(eeprom(14)[40], 0);
     EXPECT_EQ(writes(), (std::vector<Write>{{14, 40, 1}}));
 
     truck().clearReceived();
-    EXPECT_TRUE(DisableTripCodes()) << "already off";
+    TripCodesOff again(TripCodesOff::Store::RamAndEeprom);
+    EXPECT_EQ(again.switchOff(When::OnFromStep16), Step::Done) << "already off";
+    EXPECT_FALSE(again.switchedOff());
     EXPECT_TRUE(writes().empty());
 
     side(142)->setFault(Request::ramMonitorRead, fault(Kind::refusal));
-    EXPECT_FALSE(DisableTripCodes());
-    EXPECT_EQ(dialogs->statusLines,
-              std::vector<std::string>{"Failed to read table number - Fleet Data"});
+    EXPECT_EQ(again.switchOff(When::OnFromStep16), Step::TableNumberUnread);
+    side(142)->clearFaults();
 
     truck().clearReceived();
     sessionState().KDOR_Step_Number = 12;
-    EXPECT_TRUE(DisableTripCodes());
+    EXPECT_EQ(again.switchOff(When::OnFromStep16), Step::Done);
     EXPECT_TRUE(truck().received().empty());
+
+    // Any byte, RAM only: a byte of 0 is written 0 and nothing is kept.
+    sessionState().KDOR_Step_Number = 12;
+    TripCodesOff ramOnly(TripCodesOff::Store::Ram);
+    EXPECT_EQ(ramOnly.switchOff(When::Always), Step::Done);
+    EXPECT_FALSE(ramOnly.switchedOff());
+    EXPECT_EQ(side(142)->saves().size(), 1u) << "only the first switch-off saved";
 }
 
-TEST_F(Tables, RestoreTripCodesSwitchesThemBackOnInRamAndEeprom) {
-    const testsupport::TestClock faster({20, 20, 500}); // an unanswered save of 20 s
+// The byte is kept before it is written: a write whose acknowledgement was lost is undone too.
+// Each failed step of the switch back is told in a box and on the status line, once; the byte
+// stays kept for the next try.
+TEST_F(Tables, TripCodesOffRestoresTheKeptByteAndTellsAFailure) {
+    const testsupport::TestClock faster({20, 20, 500}); // an unanswered write or save of 20 s
     connected(tvx3Profile());
     Bytes fleet(64, 0);
+    fleet[40] = 1;
     side(142)->addTable(14, fleet, 244);
-    EXPECT_EQ(RestoreTripCodes(), TripCodesRestore::Done);
-    EXPECT_EQ(ram(14)[40], 1);
-    EXPECT_EQ(eeprom(14)[40], 1);
-    EXPECT_EQ(writes(), (std::vector<Write>{{14, 40, 1}}));
-    EXPECT_EQ(side(142)->saves(), std::vector<std::uint8_t>{14});
+    TripCodesOff codes(TripCodesOff::Store::RamAndEeprom);
+    side(142)->setFault(Request::tableWrite, fault(Kind::silence, 0, 1));
+    EXPECT_EQ(codes.switchOff(TripCodesOff::When::OnFromStep16), TripCodesOff::Step::NotWritten);
+    EXPECT_EQ(ram(14)[40], 0) << "written, its acknowledgement lost";
+    side(142)->clearFaults();
+    ASSERT_TRUE(codes.switchedOff());
 
     struct Case {
         Request request;
         Kind kind;
-        TripCodesRestore result;
-        const char* status;
+        const char* told;
     };
     for (const Case& c :
-         {Case{Request::ramMonitorRead, Kind::refusal, TripCodesRestore::TableNumberUnread,
-               "Failed to read table number - fleet data"},
-          Case{Request::tableWrite, Kind::refusal, TripCodesRestore::NotWritten,
-               "Failed to enable trip codes"},
-          Case{Request::tableSave, Kind::silence, TripCodesRestore::NotSaved,
-               "Failed to save fleet data table"}}) {
+         {Case{Request::ramMonitorRead, Kind::refusal, "Failed to read table number - fleet data"},
+          Case{Request::tableWrite, Kind::refusal, "Failed to enable trip codes"},
+          Case{Request::tableSave, Kind::silence, "Failed to save fleet data table"}}) {
+        SCOPED_TRACE(c.told);
+        TripCodesOff one(TripCodesOff::Store::RamAndEeprom);
+        side(142)->addTable(14, fleet, 244);
+        ASSERT_EQ(one.switchOff(TripCodesOff::When::OnFromStep16), TripCodesOff::Step::Done);
         dialogs->statusLines.clear();
-        side(142)->clearFaults();
+        dialogs->shown.clear();
         side(142)->setFault(c.request, fault(c.kind));
-        EXPECT_EQ(RestoreTripCodes(), c.result) << c.status;
-        EXPECT_EQ(dialogs->statusLines, std::vector<std::string>{c.status});
+        EXPECT_FALSE(one.restore());
+        EXPECT_FALSE(one.restore()) << "tried again, told once";
+        EXPECT_EQ(dialogs->statusLines, std::vector<std::string>{c.told});
+        EXPECT_EQ(dialogs->texts(), std::vector<std::string>{c.told});
+        side(142)->clearFaults();
+        EXPECT_TRUE(one.restore());
+        EXPECT_EQ(ram(14)[40], 1);
     }
+
+    truck().clearReceived();
+    EXPECT_TRUE(codes.restore());
+    EXPECT_EQ(ram(14)[40], 1);
+    EXPECT_EQ(eeprom(14)[40], 1);
+    EXPECT_EQ(writes(), (std::vector<Write>{{14, 40, 1}}));
+    EXPECT_TRUE(codes.restore()) << "nothing kept any more";
 }
 
-TEST_F(Tables, DisableTripCodesTakesAnyAnswerToItsSave) {
+TEST_F(Tables, TripCodesOffTakesAnyAnswerToItsSave) {
     const testsupport::TestClock faster({20, 20, 500}); // an unanswered save of 20 s
     connected(tvx3Profile());
     struct Case {
         const char* what;
         Kind kind;
         std::uint8_t answer;
-        std::vector<std::string> status;
+        TripCodesOff::Step step;
     };
     const Case cases[] = {
-        {"answer 0", Kind::refusal, 0, {}},
-        {"answer 1", Kind::refusal, 1, {}},
-        {"answer 254", Kind::refusal, 254, {}},
-        {"answer 255", Kind::refusal, 255, {}},
-        {"no reply", Kind::silence, 0, {"Failed to save fleet data table"}},
+        {"answer 0", Kind::refusal, 0, TripCodesOff::Step::Done},
+        {"answer 1", Kind::refusal, 1, TripCodesOff::Step::Done},
+        {"answer 254", Kind::refusal, 254, TripCodesOff::Step::Done},
+        {"answer 255", Kind::refusal, 255, TripCodesOff::Step::Done},
+        {"no reply", Kind::silence, 0, TripCodesOff::Step::NotSaved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -610,13 +639,33 @@ TEST_F(Tables, DisableTripCodesTakesAnyAnswerToItsSave) {
         ReplyFault f = fault(c.kind);
         f.value = c.answer;
         side(142)->setFault(Request::tableSave, f);
-        dialogs->statusLines.clear();
         const std::size_t before = side(142)->saves().size();
-        EXPECT_EQ(DisableTripCodes(), c.status.empty());
+        TripCodesOff codes(TripCodesOff::Store::RamAndEeprom);
+        EXPECT_EQ(codes.switchOff(TripCodesOff::When::OnFromStep16), c.step);
         EXPECT_EQ(side(142)->saves().size() - before, 1u);
-        EXPECT_EQ(dialogs->statusLines, c.status);
         side(142)->clearFaults();
     }
+}
+
+TEST_F(Tables, TableBytesUndoKeepsTheBytesBeforeItWritesThem) {
+    const testsupport::TestClock faster({20, 20, 500}); // an unanswered write of 20 s
+    connected(tvx3Profile());
+    side(142)->addTable(30, counting(16));
+    TableBytesUndo undo;
+    EXPECT_EQ(undo.change(30, 2, Bytes(2, 0)), TableBytesUndo::Step::Done);
+    side(142)->setFault(Request::tableWrite, fault(Kind::silence, 0, 1));
+    EXPECT_EQ(undo.change(30, 8, Bytes(1, 0)), TableBytesUndo::Step::NotWritten);
+    side(142)->clearFaults();
+    EXPECT_EQ(ram(30)[8], 0) << "written, its acknowledgement lost";
+    EXPECT_TRUE(undo.restore("not restored"));
+    EXPECT_EQ(ram(30), counting(16));
+    EXPECT_TRUE(undo.empty());
+
+    ASSERT_EQ(undo.change(30, 0, Bytes(1, 0)), TableBytesUndo::Step::Done);
+    side(142)->setFault(Request::tableWrite, fault(Kind::refusal));
+    EXPECT_FALSE(undo.restore("not restored"));
+    EXPECT_EQ(dialogs->statusLines.back(), "not restored");
+    EXPECT_EQ(dialogs->texts().back(), "not restored");
 }
 
 TEST_F(Tables, ResetTripInfoResendsWhileTheControllerAnswersNotDone) {
