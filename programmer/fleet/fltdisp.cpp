@@ -515,10 +515,14 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     });
     connect(combo("cboParam1"), &QComboBox::activated, this, [this] { dataType_Click(1); });
     connect(combo("cboParam2"), &QComboBox::activated, this, [this] { dataType_Click(2); });
-    for (const BoxRule& r : BoxRules)
+    for (const BoxRule& r : BoxRules) {
         box(r.name)->installEventFilter(this);
-    for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
+        setExitRule(box(r.name), [this, b = box(r.name)] { leaveBox(b); });
+    }
+    for (const char* n : {"txtSentrixThld", "Text10", "Text11"}) {
         box(n)->installEventFilter(this);
+        setExitRule(box(n), [this, b = box(n)] { leaveBox(b); });
+    }
     addFields();
     addHints();
 }
@@ -1066,8 +1070,6 @@ bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
         (watched == label("lblOXDOptions") && event->type() == QEvent::Enter))
         platform::setHelpContextId(this, 226);
     auto* b = qobject_cast<QLineEdit*>(watched);
-    if (b && event->type() == QEvent::FocusOut)
-        leaveBox(b);
     if (b && event->type() == QEvent::FocusIn) {
         // The braking box keeps its leading minus out of the selection.
         const auto select = [b] {

@@ -449,6 +449,8 @@ void PTOStd::bindFields() {
                     field.setRaw(p, word);
             };
             const int index = bind(p, nullptr, std::move(options));
+            // The box's validator, when the technician leaves it after typing.
+            setExitRule(edit, [this, pto, box] { leave(pto, box); });
             writeOrder.push_back(index);
             if (box == Box::Ramp)
                 rampField = index;
@@ -577,15 +579,12 @@ void PTOStd::leave(int pto, Box box) {
         setTexts(pto, t);
         return;
     }
-    // The message box and the focus it moves do not raise the warning again.
-    warning_ = true;
     platform::MsgBox(QString::fromUtf8(::ptostd::SetSpeedGapWarning.data(),
                                        static_cast<qsizetype>(::ptostd::SetSpeedGapWarning.size())),
                      "Warning", platform::MsgBoxButtons::OK, platform::MsgBoxIcon::None);
     setTexts(pto, t);
     if (state() == State::Editing)
         valueBox(pto, Box::MinSet)->setFocus();
-    warning_ = false;
 }
 
 bool PTOStd::findBox(const QObject* object, int& pto, Box& box) const {
@@ -611,17 +610,8 @@ bool PTOStd::eventFilter(QObject* watched, QEvent* event) {
         cmdSaveExit()->setFocus();
         return true;
     }
-    if (event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // A deactivated window or an open message box is no leave of the box.
-        if (warning_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return false;
-    }
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusOut:
-        leave(pto, box);
-        break;
     case QEvent::FocusIn:
     case QEvent::Enter:
     case QEvent::MouseMove: {

@@ -123,6 +123,15 @@ std::vector<QWidget*> passFocusThroughControls(qwl3::ParameterScreenFrame* scree
     return focused;
 }
 
+void typeInto(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        QTest::keyClicks(box, text);
+}
+
 void clickSaveExit(qwl3::ParameterScreenFrame* screen) {
     activate(screen->window());
     QPushButton* button = screen->cmdSaveExit();

@@ -224,9 +224,7 @@ TEST_F(FltTrigScreen, BoxesClampOnLeavingAndTakeTheirKeys) {
     FltTrig* screen = open();
     ASSERT_NE(screen, nullptr);
     QLineEdit* decel = screen->box("Text6");
-    decel->setFocus();
-    QApplication::processEvents();
-    decel->setText("-100");
+    typeInto(decel, "-100");
     screen->box("Text7")->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(decel->text(), "-75");

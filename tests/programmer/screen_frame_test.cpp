@@ -243,7 +243,8 @@ TEST_F(Frame, NumericFieldsFilterKeysAndClampSilently) {
         {"Text1", "", false, "12a3", "123", 1, "123"},
         {"Text1", "", false, "12345", "1234", 1, "1234"},
         {"Text1", "1234", true, "7", "7", 0, "100"},
-        {"Text1", "", false, "", "", 0, "500"},
+        {"Text1", "", false, "", "", 0, ""}, // nothing typed: no rule runs
+        {"Text1", "7", false, "\b", "", 0, "500"},
         {"Text1", "", false, "3000", "3000", 0, "2000"},
         {"Text1", "", false, "-5", "5", 1, "100"},
         {"Text2", "", false, "-45", "-45", 0, "-40"},

@@ -388,7 +388,7 @@ TEST_F(ShutdownScreen, KeysAndClamps) {
         platform::BeepCounter beeps;
         QTest::keyClicks(edit, c.typed);
         if (std::string(c.typed).empty())
-            edit->clear();
+            QTest::keyClick(edit, Qt::Key_Delete);
         EXPECT_EQ(edit->text(), c.shown);
         EXPECT_EQ(beeps.count(), c.beeps);
         screen->cmdCancel()->setFocus();
@@ -398,8 +398,7 @@ TEST_F(ShutdownScreen, KeysAndClamps) {
 
     // The warning time follows the timer: 300 s are more than one minute.
     box(screen, "Text5")->setText("300");
-    box(screen, "Text1")->setFocus();
-    box(screen, "Text1")->setText("1");
+    typeInto(box(screen, "Text1"), "1");
     screen->cmdCancel()->setFocus();
     EXPECT_EQ(box(screen, "Text5")->text(), "60");
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
