@@ -800,25 +800,27 @@ void FltDisp::addFields() {
         wordField(FD::TractionLossThreshold.offset, box("Text9"), int(Box::TractionLoss), always);
 
     // The customer parameters: one read of both words; each written on its own, from the
-    // scaled value, and as read while that stays as loaded.
+    // scaled value, and as read while its data type and entry stay as the opening left them.
     TableField customers = tableField(FD::Entry, FD::CustomerParameter1.offset, 4);
     customers.decode = [this](const std::string& b) {
         for (int r = 1; r <= 2; ++r) {
             const std::string text = std::to_string(wordOf(b, static_cast<std::size_t>(2 * r - 2)));
             label(QString("lblParam%1").arg(r))->setText(qs(text));
-            loadedScaled_[static_cast<std::size_t>(r)] = text;
         }
     };
-    addField(std::move(customers));
+    const int bothCustomers = addField(std::move(customers));
     int customer[3] = {};
     for (int r = 1; r <= 2; ++r) {
         TableField f = tableField(
             FD::Entry, (r == 1 ? FD::CustomerParameter1 : FD::CustomerParameter2).offset, 2);
-        f.encode = [this, r](const std::string&) {
+        f.encode = [this, r, bothCustomers](const std::string&) {
+            const std::string read = readBytes(bothCustomers);
+            if (read.size() == 4 && !changed(combo(QString("cboParam%1").arg(r))) &&
+                !changed(box(r == 1 ? "Text10" : "Text11")))
+                return read.substr(static_cast<std::size_t>(2 * r - 2), 2);
             const std::string text = label(QString("lblParam%1").arg(r))->text().toStdString();
-            const std::string& was = loadedScaled_[static_cast<std::size_t>(r)];
-            return word(std::clamp<std::int64_t>(
-                fleet::nearestEven(fleet::leadingNumber(text == was ? was : text)), 0, 65535));
+            return word(
+                std::clamp<std::int64_t>(fleet::nearestEven(fleet::leadingNumber(text)), 0, 65535));
         };
         customer[r] = addField(std::move(f));
     }

@@ -132,6 +132,13 @@ void typeInto(QLineEdit* box, const QString& text) {
         QTest::keyClicks(box, text);
 }
 
+void pasteInto(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    // As the box's paste inserts the clipboard's text, whatever the platform's clipboard.
+    box->insert(text);
+}
+
 void clickSaveExit(qwl3::ParameterScreenFrame* screen) {
     activate(screen->window());
     QPushButton* button = screen->cmdSaveExit();
