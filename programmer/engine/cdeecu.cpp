@@ -299,8 +299,11 @@ CDEECU::CDEECU(QWidget* mainWindow, QWidget* menu)
           this, EngineIdentification::Settings{.intervalMs = 100, .requestEngineHours = true})) {
     setObjectName("CDEECU");
     buildControls(Controls);
-    for (const BoxRule& r : BoxRules)
-        boxes_[r.box] = control<QLineEdit>(r.name);
+    for (const BoxRule& r : BoxRules) {
+        QLineEdit* box = control<QLineEdit>(r.name);
+        boxes_[r.box] = box;
+        setExitRule(box, [this, box] { validate(box); });
+    }
     sleepBox_ = control<QCheckBox>("Check1");
     ptoDropoutBox_ = control<QCheckBox>("Check2");
     fuelTempBox_ = control<QCheckBox>("Check3");
@@ -688,8 +691,11 @@ void CDEECU::validate(QLineEdit* box) {
 
 void CDEECU::validateAll() {
     for (const Box b : {Box::HighIdle, Box::CoolantOn, Box::AirOn, Box::AcTime, Box::FanTime,
-                        Box::PtoRate, Box::CoolantOff})
-        validate(boxes_.at(b));
+                        Box::PtoRate, Box::CoolantOff}) {
+        // A box the technician did not edit keeps the value read, inside its bounds or not.
+        if (changedSinceOpening(boxes_.at(b)))
+            validate(boxes_.at(b));
+    }
 }
 
 bool CDEECU::checkBeforeSave() {
@@ -753,12 +759,7 @@ bool CDEECU::eventFilter(QObject* watched, QEvent* event) {
             (typed[0].isPrint() || typed[0] == QChar('\b')))
             return boxKey(box, rule->maxLength, typed[0]);
     }
-    const bool handled = ParameterScreenFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut && state() == State::Editing) {
-        if (auto* box = qobject_cast<QLineEdit*>(watched))
-            validate(box);
-    }
-    return handled;
+    return ParameterScreenFrame::eventFilter(watched, event);
 }
 
 std::string CDEECU::patchedImage() const {

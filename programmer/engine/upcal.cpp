@@ -142,6 +142,9 @@ UPCal::UPCal(QWidget* mainWindow, QWidget* menu, std::filesystem::path codeFile)
     cylinderBox_ = control<QComboBox>("Combo1");
     codeBox_ = control<QLineEdit>("Text1");
     serialBox_ = control<QLineEdit>("txtPumpSN");
+    setExitRule(serialBox_, [this] {
+        serialBox_->setText(latin1(trimPumpSerial(serialBox_->text().toLatin1().toStdString())));
+    });
     currentCode_ = control<QLabel>("lblCalibCode");
     currentSerial_ = control<QLabel>("lblPumpSN");
     for (const char* name : {"Label4", "Label6"}) {
@@ -317,8 +320,6 @@ bool UPCal::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (watched == codeBox_ && event->type() == QEvent::FocusIn)
         QTimer::singleShot(0, codeBox_, [box = codeBox_] { box->selectAll(); });
-    if (watched == serialBox_ && event->type() == QEvent::FocusOut)
-        serialBox_->setText(latin1(trimPumpSerial(serialBox_->text().toLatin1().toStdString())));
     return handled;
 }
 

@@ -420,6 +420,8 @@ Shutdown::Shutdown(QWidget* mainWindow, QWidget* menu)
     connect(inSleeperBox_, &QCheckBox::clicked, this, &Shutdown::sleeperModeClicked);
     connect(ambientBox_, &QCheckBox::toggled, this, &Shutdown::updateEnables);
     connect(timerBox_, &QLineEdit::textChanged, this, &Shutdown::updateWarningTimeHelp);
+    setExitRule(timerBox_, [this] { limitWarningTime(); });
+    setExitRule(warningTimeBox_, [this] { limitWarningTime(); });
 }
 
 Shutdown::~Shutdown() {
@@ -567,7 +569,9 @@ void Shutdown::updateWarningTimeHelp() {
 }
 
 bool Shutdown::checkBeforeSave() {
-    limitWarningTime();
+    // The warning time's upper limit follows the timer: applied when either was edited.
+    if (changedSinceOpening(timerBox_) || changedSinceOpening(warningTimeBox_))
+        limitWarningTime();
     if (ambientWritten() && ambientMinBox_->text().toDouble() > ambientMaxBox_->text().toDouble()) {
         platform::MsgBox("Minimum Ambient Air Temperature must not be higher than Maximum Ambient "
                          "Air Temperature.",
@@ -581,14 +585,6 @@ bool Shutdown::checkBeforeSave() {
 
 void Shutdown::onLeave() {
     engineId_->restoreFleetData();
-}
-
-bool Shutdown::eventFilter(QObject* watched, QEvent* event) {
-    const bool handled = ParameterScreenFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut && state() == State::Editing &&
-        (watched == timerBox_ || watched == warningTimeBox_))
-        limitWarningTime();
-    return handled;
 }
 
 // Once the technician changed a sensor, the byte is written as the boxes show it: the

@@ -36,7 +36,6 @@ protected:
     void applyRules() override;
     bool checkBeforeSave() override;
     void onLeave() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUnitRules();

@@ -215,9 +215,13 @@ void Vocation::bindFields() {
     readParameter(OD::RestrictedInput);
     // The combos are filled once the lists are known (fillSwitchLists), so the nibbles are
     // shown and written by the screen's rules.
+    std::vector<QWidget*> switches;
+    for (const SwitchAssignment& a : assignments_)
+        switches.push_back(a.combo);
     const int assignment =
         bind({{FC::Pto3Input}, {FC::Pto4Input}, {FC::Control1Input}, {FC::Control2Input}},
-             {.rule = [this](FieldBytes& field) { encodeAssignments(field); }});
+             {.rule = [this](FieldBytes& field) { encodeAssignments(field); },
+              .from = std::move(switches)});
     readParameter(OD::AirSuspensionInput, {.length = OD::AirSuspensionInputReadLength});
 
     // PTO 2's words are only written; the dropout speeds are read at the opening as well, so

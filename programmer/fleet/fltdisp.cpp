@@ -515,10 +515,14 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     });
     connect(combo("cboParam1"), &QComboBox::activated, this, [this] { dataType_Click(1); });
     connect(combo("cboParam2"), &QComboBox::activated, this, [this] { dataType_Click(2); });
-    for (const BoxRule& r : BoxRules)
+    for (const BoxRule& r : BoxRules) {
         box(r.name)->installEventFilter(this);
-    for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
+        setExitRule(box(r.name), [this, b = box(r.name)] { leaveBox(b); });
+    }
+    for (const char* n : {"txtSentrixThld", "Text10", "Text11"}) {
         box(n)->installEventFilter(this);
+        setExitRule(box(n), [this, b = box(n)] { leaveBox(b); });
+    }
     addFields();
     addHints();
 }
@@ -681,8 +685,14 @@ void FltDisp::addFields() {
         box("txtSentrixThld")->setText(QString::number(static_cast<std::uint8_t>(b[0])));
         thresholdRead_ = true;
     };
+    // A threshold not read (Sentrix off at the opening) is written only once the technician
+    // changed Sentrix or the box: until then the stored byte stays.
+    threshold.writeWhen = [this] {
+        return step_ >= 36 && option75_ == 1 &&
+               (thresholdRead_ || changed(check("chkSentrix")) || changed(box("txtSentrixThld")));
+    };
     threshold.encode = [this](const std::string&) {
-        // A box never loaded (Sentrix off at the opening) is written as its check leaves it.
+        // A box never loaded is written as its check leaves it.
         const double v = fleet::leadingNumber(box("txtSentrixThld")->text().toStdString());
         return std::string(1, static_cast<char>(std::clamp(v, 1.0, 50.0)));
     };
@@ -790,25 +800,27 @@ void FltDisp::addFields() {
         wordField(FD::TractionLossThreshold.offset, box("Text9"), int(Box::TractionLoss), always);
 
     // The customer parameters: one read of both words; each written on its own, from the
-    // scaled value, and as read while that stays as loaded.
+    // scaled value, and as read while its data type and entry stay as the opening left them.
     TableField customers = tableField(FD::Entry, FD::CustomerParameter1.offset, 4);
     customers.decode = [this](const std::string& b) {
         for (int r = 1; r <= 2; ++r) {
             const std::string text = std::to_string(wordOf(b, static_cast<std::size_t>(2 * r - 2)));
             label(QString("lblParam%1").arg(r))->setText(qs(text));
-            loadedScaled_[static_cast<std::size_t>(r)] = text;
         }
     };
-    addField(std::move(customers));
+    const int bothCustomers = addField(std::move(customers));
     int customer[3] = {};
     for (int r = 1; r <= 2; ++r) {
         TableField f = tableField(
             FD::Entry, (r == 1 ? FD::CustomerParameter1 : FD::CustomerParameter2).offset, 2);
-        f.encode = [this, r](const std::string&) {
+        f.encode = [this, r, bothCustomers](const std::string&) {
+            const std::string read = readBytes(bothCustomers);
+            if (read.size() == 4 && !changed(combo(QString("cboParam%1").arg(r))) &&
+                !changed(box(r == 1 ? "Text10" : "Text11")))
+                return read.substr(static_cast<std::size_t>(2 * r - 2), 2);
             const std::string text = label(QString("lblParam%1").arg(r))->text().toStdString();
-            const std::string& was = loadedScaled_[static_cast<std::size_t>(r)];
-            return word(std::clamp<std::int64_t>(
-                fleet::nearestEven(fleet::leadingNumber(text == was ? was : text)), 0, 65535));
+            return word(
+                std::clamp<std::int64_t>(fleet::nearestEven(fleet::leadingNumber(text)), 0, 65535));
         };
         customer[r] = addField(std::move(f));
     }
@@ -1066,8 +1078,6 @@ bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
         (watched == label("lblOXDOptions") && event->type() == QEvent::Enter))
         platform::setHelpContextId(this, 226);
     auto* b = qobject_cast<QLineEdit*>(watched);
-    if (b && event->type() == QEvent::FocusOut)
-        leaveBox(b);
     if (b && event->type() == QEvent::FocusIn) {
         // The braking box keeps its leading minus out of the selection.
         const auto select = [b] {
@@ -1124,7 +1134,8 @@ bool FltDisp::writeFields() {
     const auto& fs = fields();
     for (const int i : writeOrder_) {
         const TableField& f = fs.at(static_cast<std::size_t>(i));
-        if (f.when && !f.when())
+        const auto& condition = f.writeWhen ? f.writeWhen : f.when;
+        if (condition && !condition())
             continue;
         if (i == oxdField_) {
             // Written only when the technician chose another group; bounded by entry 440.

@@ -72,7 +72,6 @@ private:
     int oxdField_ = -1;
     int ramBeforeField_ = -1;
     std::array<int, 3> prevType_{};
-    std::array<std::string, 3> loadedScaled_{};
     std::array<QString, 3> choiceEntry_{}; // by row: the entry the last data type choice showed
     std::vector<int> writeOrder_;
 };

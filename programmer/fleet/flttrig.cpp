@@ -248,6 +248,7 @@ void FltTrig::addFields() {
         };
         f.controls = {b};
         addField(std::move(f));
+        setExitRule(b, [this, b] { leaveBox(b); });
     }
     for (std::size_t i = 0; i < SwitchParameters.size(); ++i) {
         const tables::Parameter& p = *SwitchParameters[i];
@@ -298,9 +299,7 @@ bool FltTrig::eventFilter(QObject* watched, QEvent* event) {
     auto* b = qobject_cast<QLineEdit*>(watched);
     const BoxRow* r = b ? rowOf(b) : nullptr;
     if (r && state() == State::Editing) {
-        if (event->type() == QEvent::FocusOut) {
-            leaveBox(b);
-        } else if (event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::FocusIn) {
             platform::selectWholeText(b);
         } else if (event->type() == QEvent::KeyPress) {
             const QString typed = static_cast<QKeyEvent*>(event)->text();

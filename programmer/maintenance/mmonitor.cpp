@@ -93,10 +93,6 @@ double todayAtMidnight() {
     return session::DateToSeconds(dateSerial({today.year(), today.month(), today.day()}));
 }
 
-bool toAnotherWindow(Qt::FocusReason reason) {
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
 QString columnCaptionOf(const std::optional<std::string>& label, const char* fallback) {
     return QString::fromStdString(
         platform::cp1252ToUtf8(CL::caption(label.value_or(std::string()), fallback)));
@@ -159,15 +155,14 @@ MMonitor::MMonitor(QWidget* mainWindow, QWidget* menu)
         .decode =
             [this](const std::string& bytes) {
                 loaded_ = MC::decode(bytes);
-                loadedTexts_ = textsOf(loaded_, context_.units);
                 for (int c = 0; c < Columns; ++c)
                     context_.loadedTime[std::size_t(c)] =
                         loaded_[std::size_t(items()[std::size_t(c)].slot)].timeSeconds;
-                setTexts(loadedTexts_);
+                setTexts(textsOf(loaded_, context_.units));
             },
         .encode =
             [this](const std::string&) {
-                return MC::encode(intervalsOf(texts(), loadedTexts_, loaded_, context_.units));
+                return MC::encode(intervalsOf(texts(), openingTexts(), loaded_, context_.units));
             },
         .controls = {boxes_.begin(), boxes_.end()}});
 }
@@ -214,6 +209,10 @@ void MMonitor::buildStrip() {
             setHelp(box, QString::fromStdString(rule.hint), KeepTopic, OnFocusAndMouse);
             withoutF9(box);
             boxes_[std::size_t(n - 1)] = box;
+            setExitRule(box, [this, n] {
+                if (!dateDialogOpen_)
+                    leaveField(n);
+            });
         }
         auto* unit = new QLabel(item.timeUnit == TimeUnit::Days ? "days" : "months", strip_);
         unit->setObjectName(QString("lblUnit%1").arg(c + 1));
@@ -239,6 +238,13 @@ Texts MMonitor::texts() const {
     Texts out;
     for (int n = 1; n <= Boxes; ++n)
         out[std::size_t(n - 1)] = box(n)->text().toStdString();
+    return out;
+}
+
+Texts MMonitor::openingTexts() const {
+    Texts out;
+    for (int n = 1; n <= Boxes; ++n)
+        out[std::size_t(n - 1)] = openingState(box(n)).toString().toStdString();
     return out;
 }
 
@@ -353,7 +359,7 @@ std::optional<double> MMonitor::showDateDialog(int column, const QString& captio
 }
 
 bool MMonitor::edited(int n) const {
-    return box(n)->text().toStdString() != loadedTexts_[std::size_t(n - 1)];
+    return changedSinceOpening(box(n));
 }
 
 void MMonitor::leaveField(int n) {
@@ -405,7 +411,7 @@ bool MMonitor::writeFields() {
         failureShown();
         return false;
     }
-    const Intervals written = intervalsOf(texts(), loadedTexts_, loaded_, context_.units);
+    const Intervals written = intervalsOf(texts(), openingTexts(), loaded_, context_.units);
     const DuePoints read = MD::decode(*dueRead);
     const DuePoints due = duePointsOf(read, written, loaded_, references_, today_);
     if (!writeField(intervalsField_))
@@ -470,13 +476,7 @@ bool MMonitor::eventFilter(QObject* watched, QEvent* event) {
             platform::selectWholeText(box(n));
         scrollTo(scrollFor(columnOf(n), hscroll_->value()));
     }
-    const bool handled = ParameterScreenFrame::eventFilter(watched, event);
-    // Focus that goes to another window (a dialog, a message box) comes back to the box: its
-    // rule runs only when the focus moves to another control.
-    if (editing && n > 0 && event->type() == QEvent::FocusOut && !dateDialogOpen_ &&
-        !toAnotherWindow(static_cast<QFocusEvent*>(event)->reason()))
-        leaveField(n);
-    return handled;
+    return ParameterScreenFrame::eventFilter(watched, event);
 }
 
 } // namespace qwl3::maintenance

@@ -74,6 +74,8 @@ protected:
 private:
     void buildStrip();
     Texts texts() const;
+    // The boxes' texts as the opening left them.
+    Texts openingTexts() const;
     void setTexts(const Texts& texts);
     // Whether box n holds another text than the load gave it.
     bool edited(int n) const;
@@ -102,7 +104,6 @@ private:
     RuleContext context_;
     ReferenceDates references_;
     Intervals loaded_{};
-    Texts loadedTexts_{};
     // Today at local midnight as the load found it: where a due time of 0 is counted from
     // when no reference date was entered.
     double today_ = 0;

@@ -285,6 +285,15 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
             connect(Cstmcheck(pair_.ptos[static_cast<std::size_t>(p)].optionBoxes[at(box)]),
                     &QCheckBox::toggled, this, [this, p, box] { option_Click(p, box); });
         }
+        // Each value box corrects itself when the technician leaves it after typing.
+        for (int r = 0; r < pc::ValueRowCount; ++r) {
+            const auto row = static_cast<ValueRow>(r);
+            setExitRule(valueBox(p, row), [this, p, row] {
+                pc::PairValues v = values();
+                pc::leaveValue(pair_, v, p, row);
+                showCorrected(v);
+            });
+        }
     }
     bindFields();
 }
@@ -563,12 +572,6 @@ bool PtoCustomScreen::eventFilter(QObject* watched, QEvent* event) {
                     pair_.valueBoxF9 == pc::ValueBoxF9::FocusesSave)
                     cmdSaveExit()->setFocus(); // the box corrects itself as it loses the focus
                 break;
-            case QEvent::FocusOut: {
-                pc::PairValues v = values();
-                pc::leaveValue(pair_, v, p, row);
-                showCorrected(v);
-                break;
-            }
             case QEvent::FocusIn:
                 box->selectAll();
                 [[fallthrough]];

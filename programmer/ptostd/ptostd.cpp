@@ -403,29 +403,38 @@ void PTOStd::bindFields() {
         std::vector<Binding> words;
         for (const tables::Parameter* p : Rows[r])
             words.emplace_back(*p);
+        // The option row follows the single speed boxes, the others the park brake boxes.
+        std::vector<QWidget*> from;
+        for (const Pto& p : ptos_)
+            from.push_back(r == 0 ? static_cast<QWidget*>(p.singleSpeed)
+                                  : static_cast<QWidget*>(p.parkBrake));
         rowFields[r] = bind(
-            std::move(words), {.rule = [this, r](FieldBytes& field) {
-                for (int pto = 1; pto <= 4; ++pto) {
-                    // An unassigned PTO keeps its words.
-                    if (!ptoShown(pto))
-                        continue;
-                    const Pto& p = ptos_[std::size_t(pto - 1)];
-                    const tables::Parameter& word = *Rows[r][pto - 1];
-                    if (r == 0) {
-                        if (changedSinceOpening(p.singleSpeed))
-                            field.setRaw(word, ::ptostd::singleSpeedSaved(
-                                                   optionRead(pto), p.singleSpeed->isChecked()));
-                        continue;
-                    }
-                    if (!p.standardSwitches || !changedSinceOpening(p.parkBrake))
-                        continue;
-                    const ::ptostd::RowWords saved =
-                        ::ptostd::parkBrakeSaved(rowWordsRead(pto), p.parkBrake->isChecked());
-                    const std::uint16_t values[] = {saved.initialMask, saved.initialState,
-                                                    saved.dropoutMask, saved.dropoutState};
-                    field.setRaw(word, values[r - 1]);
-                }
-            }});
+            std::move(words),
+            {.rule =
+                 [this, r](FieldBytes& field) {
+                     for (int pto = 1; pto <= 4; ++pto) {
+                         // An unassigned PTO keeps its words.
+                         if (!ptoShown(pto))
+                             continue;
+                         const Pto& p = ptos_[std::size_t(pto - 1)];
+                         const tables::Parameter& word = *Rows[r][pto - 1];
+                         if (r == 0) {
+                             if (changedSinceOpening(p.singleSpeed))
+                                 field.setRaw(
+                                     word, ::ptostd::singleSpeedSaved(optionRead(pto),
+                                                                      p.singleSpeed->isChecked()));
+                             continue;
+                         }
+                         if (!p.standardSwitches || !changedSinceOpening(p.parkBrake))
+                             continue;
+                         const ::ptostd::RowWords saved =
+                             ::ptostd::parkBrakeSaved(rowWordsRead(pto), p.parkBrake->isChecked());
+                         const std::uint16_t values[] = {saved.initialMask, saved.initialState,
+                                                         saved.dropoutMask, saved.dropoutState};
+                         field.setRaw(word, values[r - 1]);
+                     }
+                 },
+             .from = std::move(from)});
     }
     bind({{FC::Pto3Input}, {FC::Pto4Input}}, {.length = 2});
     readParameter(FC::CruiseMinRoadSpeed);
@@ -448,7 +457,10 @@ void PTOStd::bindFields() {
                     ::ptostd::boxWord(box, edit->text().toStdString(), limits_.distance, word))
                     field.setRaw(p, word);
             };
+            options.from = {edit};
             const int index = bind(p, nullptr, std::move(options));
+            // The box's validator, when the technician leaves it after typing.
+            setExitRule(edit, [this, pto, box] { leave(pto, box); });
             writeOrder.push_back(index);
             if (box == Box::Ramp)
                 rampField = index;
@@ -577,15 +589,12 @@ void PTOStd::leave(int pto, Box box) {
         setTexts(pto, t);
         return;
     }
-    // The message box and the focus it moves do not raise the warning again.
-    warning_ = true;
     platform::MsgBox(QString::fromUtf8(::ptostd::SetSpeedGapWarning.data(),
                                        static_cast<qsizetype>(::ptostd::SetSpeedGapWarning.size())),
                      "Warning", platform::MsgBoxButtons::OK, platform::MsgBoxIcon::None);
     setTexts(pto, t);
     if (state() == State::Editing)
         valueBox(pto, Box::MinSet)->setFocus();
-    warning_ = false;
 }
 
 bool PTOStd::findBox(const QObject* object, int& pto, Box& box) const {
@@ -611,17 +620,8 @@ bool PTOStd::eventFilter(QObject* watched, QEvent* event) {
         cmdSaveExit()->setFocus();
         return true;
     }
-    if (event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // A deactivated window or an open message box is no leave of the box.
-        if (warning_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return false;
-    }
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusOut:
-        leave(pto, box);
-        break;
     case QEvent::FocusIn:
     case QEvent::Enter:
     case QEvent::MouseMove: {

@@ -66,7 +66,6 @@ private:
 
     std::array<Pto, ::ptostd::PtoCount> ptos_;
     ::ptostd::Limits limits_;
-    bool warning_ = false;
 };
 
 } // namespace qwl3

@@ -205,8 +205,11 @@ int ParameterScreenFrame::bind(std::vector<Binding> bindings, FieldOptions optio
             }
         };
     }
-    const bool written = options.rule || std::any_of(bindings.begin(), bindings.end(),
-                                                     [](const Binding& b) { return b.control; });
+    const bool bound =
+        std::any_of(bindings.begin(), bindings.end(), [](const Binding& b) { return b.control; });
+    if (!bound)
+        f.controls = options.from;
+    const bool written = options.rule || bound;
     if (written && head.source == tables::Source::VehicleDirectory) {
         f.encode = [this, bindings, first, rule = options.rule](const std::string& read) {
             FieldBytes field(first, read, units());

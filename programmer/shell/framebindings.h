@@ -90,6 +90,10 @@ struct FieldOptions {
     std::function<bool()> when{};            // read and written only while this holds as well
     std::function<bool()> writeWhen{};       // written only while this holds too (with `when`)
     std::function<void(FieldBytes&)> rule{}; // the screen's write rule, after the controls
+    // For a field that binds no control: the controls its rule builds it from. While none of
+    // them changed since the opening, the field goes back as read and the rule does not run.
+    // Left empty only where the rule writes what a Part directs whatever the technician did.
+    std::vector<QWidget*> from{};
     int length = 0;         // bytes read from the first parameter's offset, when more than the
                             // parameters cover
     int writeLength = 0;    // bytes written, when fewer than read

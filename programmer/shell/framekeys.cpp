@@ -9,10 +9,12 @@
 #include "forms/twips.h"
 
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,6 +33,85 @@ constexpr int PageTwips = 1000;
 
 QString numberText(double value) {
     return QString::fromStdString(tables::numberText(value));
+}
+
+// Watches every control of the screen for the technician's edits and the focus leaving a box;
+// apart from the frame's own event filter, which screens override.
+class ParameterScreenFrame::EditWatch : public QObject {
+public:
+    explicit EditWatch(ParameterScreenFrame* frame) : QObject(frame), frame_(frame) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            if (event->type() == QEvent::FocusIn)
+                frame_->boxFocusIn(w, static_cast<QFocusEvent*>(event)->reason());
+            else if (event->type() == QEvent::FocusOut)
+                frame_->boxFocusOut(w, static_cast<QFocusEvent*>(event)->reason());
+        }
+        return false;
+    }
+
+private:
+    ParameterScreenFrame* frame_;
+};
+
+namespace {
+
+// Focus moves that neither enter nor leave a box: the window deactivated or reactivated, a
+// popup or a message box over it.
+bool passingFocus(Qt::FocusReason reason) {
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+} // namespace
+
+void ParameterScreenFrame::setExitRule(QWidget* box, std::function<void()> rule) {
+    exitRules_[box] = std::move(rule);
+}
+
+void ParameterScreenFrame::watchEdits() {
+    auto* watch = new EditWatch(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        w->installEventFilter(watch);
+        // textEdited and a focused text change come from the technician alone (setText and
+        // setPlainText of the screen's rules are no edit).
+        const auto typed = [this, w] {
+            if (state_ != State::Editing)
+                return;
+            typedSinceFocus_.insert(w);
+            typedSinceOpening_.insert(w);
+        };
+        if (auto* box = qobject_cast<QLineEdit*>(w)) {
+            connect(box, &QLineEdit::textEdited, this, typed);
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+            connect(text, &QPlainTextEdit::textChanged, this, [text, typed] {
+                if (text->hasFocus())
+                    typed();
+            });
+        }
+    }
+}
+
+void ParameterScreenFrame::boxFocusIn(QWidget* box, Qt::FocusReason reason) {
+    if (!passingFocus(reason))
+        typedSinceFocus_.erase(box);
+}
+
+void ParameterScreenFrame::boxFocusOut(QWidget* box, Qt::FocusReason reason) {
+    if (state_ == State::Editing && !passingFocus(reason))
+        leaveEditedBox(box);
+}
+
+void ParameterScreenFrame::leaveEditedBox(QWidget* box) {
+    // Taken out first: a message box or a focus move of the rule does not run it again.
+    if (typedSinceFocus_.erase(box) == 0)
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        clamp(line);
+    const auto rule = exitRules_.find(box);
+    if (rule != exitRules_.end() && rule->second)
+        rule->second();
 }
 
 void ParameterScreenFrame::addNumberField(QLineEdit* box, NumberRule rule) {
@@ -290,12 +371,6 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
             showHelp(*it->second.focus);
         break;
     }
-    case QEvent::FocusOut:
-        if (state_ == State::Editing) {
-            if (auto* box = qobject_cast<QLineEdit*>(watched))
-                clampIfEdited(box);
-        }
-        break;
     case QEvent::Enter:
     case QEvent::MouseMove: {
         // A move over a control with its own rule, passed on to the frame around it, is that

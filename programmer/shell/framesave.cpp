@@ -52,6 +52,11 @@ bool ParameterScreenFrame::writeField(int field) {
 void ParameterScreenFrame::cmdSaveExit_Click() {
     if (state_ != State::Editing || !saveExit_->isEnabled() || waiting_)
         return;
+    // Enter and F9 leave the focus where it is: the box is left as the focus leaving it does.
+    if (QWidget* focused = focusWidget())
+        leaveEditedBox(focused);
+    if (state_ != State::Editing)
+        return;
     clampEdited();
     if (!checkBeforeSave())
         return;

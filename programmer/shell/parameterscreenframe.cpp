@@ -291,6 +291,7 @@ void ParameterScreenFrame::showEvent(QShowEvent* event) {
         return;
     move(0, 0);
     watchDescendants();
+    watchEdits();
     takeTypedLengths();
     if (pictureFrame_ && layout_.panel->helper) {
         controler_ = std::make_unique<session::FrameControler>();

@@ -43,6 +43,7 @@
 //     applyRules()      show and enable rules after the reads
 //     saveAllowed()     false: Save/Exit stays disabled for the visit (nothing to program)
 //   Save/Exit (button, Enter, F9):
+//     the focused box left as the focus leaving it does (its bounds and exit rule after an edit)
 //     every numeric box the technician edited clamped (in the order they were added); a box
 //     left as read keeps its text, inside its bounds or not
 //     checkBeforeSave() the screen's own checks with its messages, before the confirmation;
@@ -73,8 +74,9 @@
 // offers only Cancel; a failed write shows one message, records no history and leaves.
 // Values the technician did not change are written back as read: the opening snapshot holds
 // the bytes of every field read and the state of every editing control after applyRules, a
-// number box's bounds apply only once the technician edited it, and no box cuts a loaded text
-// (a maximum length the screen sets on a box is enforced on typing and pasting only).
+// box's bounds and exit rule (setExitRule) apply only when the technician typed or pasted into
+// it since it took the focus, and no box cuts a loaded text (a maximum length the screen sets
+// on a box is enforced on typing and pasting only).
 //
 // TableField with addField, addNumberField, setHelp, clearsHelp and withoutF9 stay for what a
 // table cannot express (a field with its own decoding, a help text built at run time).
@@ -209,6 +211,17 @@ protected:
     bool changedSinceOpening(const QWidget* control) const;
     // What the opening took of a control (its controlState); invalid when it did not take it.
     QVariant openingState(const QWidget* control) const;
+    // The one rule of a box's edits: a box's bounds (its NumberRule) and its exit rule apply
+    // only when the technician typed or pasted into it since it took the focus. They run when
+    // the focus then leaves the box (a deactivated window or an opened popup is no leave), and
+    // at Save/Exit for such a box that still has the focus; the bounds first, then the exit
+    // rule. A focus passing through, a click into the box, or a leave without typing runs
+    // neither. One exit rule per box (a later one replaces it).
+    void setExitRule(QWidget* box, std::function<void()> rule);
+    // Whether the technician typed or pasted into the box since it last took the focus, and
+    // since the opening.
+    bool typedSinceFocus(const QWidget* box) const { return typedSinceFocus_.contains(box); }
+    bool typedSinceOpening(const QWidget* box) const { return typedSinceOpening_.contains(box); }
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
     // table), for readFields and writeFields overrides only (the loading and programming
     // states, when the technician cannot start another exchange); nullopt when the read
@@ -273,6 +286,13 @@ private:
     void scrollPage(int direction, const QObject* from = nullptr);
     bool numberKey(QLineEdit* box, const NumberRule& rule, QKeyEvent* key);
     void clampIfEdited(QLineEdit* box);
+    // The edits of the technician: typing and pasting tracked for every text box, the bounds
+    // and exit rules of a box left after an edit.
+    class EditWatch;
+    void watchEdits();
+    void boxFocusIn(QWidget* box, Qt::FocusReason reason);
+    void boxFocusOut(QWidget* box, Qt::FocusReason reason);
+    void leaveEditedBox(QWidget* box);
     // The maximum lengths the screen gave its boxes, taken over by the key filter.
     void takeTypedLengths();
     bool typedLengthKey(QLineEdit* box, int length, QKeyEvent* key);
@@ -319,6 +339,9 @@ private:
     mutable std::set<std::string> untaken_; // controls asked about that the opening never took
     std::map<QString, QWidget*> controls_;
     std::map<QLineEdit*, int> typedLengths_; // a box's longest typed text (its maxLength set)
+    std::map<const QWidget*, std::function<void()>> exitRules_;
+    std::set<const QWidget*> typedSinceFocus_;
+    std::set<const QWidget*> typedSinceOpening_;
 };
 
 } // namespace qwl3

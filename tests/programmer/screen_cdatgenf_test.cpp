@@ -616,7 +616,7 @@ TEST_F(GenScreen, KeysOfTheBoxes) {
     air->setText(".");
     screen->Text1()->setFocus();
     EXPECT_EQ(air->text(), "5.0");
-    screen->Text1()->setText("3000");
+    typeInto(screen->Text1(), "3000");
     air->setFocus();
     EXPECT_EQ(screen->Text1()->text(), "2500");
     cancel(screen);

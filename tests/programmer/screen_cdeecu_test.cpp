@@ -588,8 +588,8 @@ TEST_F(EngineScreen, CoolantDifferenceNoticeAndTheThresholdSaved) {
         bool notice;
     };
     for (const Case& c : {Case{"207", "195", "195", false}, Case{"205", "200", "195", true}}) {
-        box("Text2")->setText(c.on);
         box("Text7")->setText(c.off);
+        typeInto(box("Text2"), c.on);
         const std::size_t shown = boxTexts().size();
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box("Text2"), &out);

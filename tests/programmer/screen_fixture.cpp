@@ -123,6 +123,22 @@ std::vector<QWidget*> passFocusThroughControls(qwl3::ParameterScreenFrame* scree
     return focused;
 }
 
+void typeInto(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Delete);
+    else
+        QTest::keyClicks(box, text);
+}
+
+void pasteInto(QLineEdit* box, const QString& text) {
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    // As the box's paste inserts the clipboard's text, whatever the platform's clipboard.
+    box->insert(text);
+}
+
 void clickSaveExit(qwl3::ParameterScreenFrame* screen) {
     activate(screen->window());
     QPushButton* button = screen->cmdSaveExit();

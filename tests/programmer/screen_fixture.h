@@ -103,6 +103,16 @@ std::vector<QWidget*> focusableControls(qwl3::ParameterScreenFrame* screen);
 // box. Returns the controls that got the focus, in order.
 std::vector<QWidget*> passFocusThroughControls(qwl3::ParameterScreenFrame* screen);
 
+// Types text into a box as the technician does: the focus given to it, its whole text
+// selected and replaced by real key presses (an empty text: the selection deleted). The
+// focus stays in the box.
+void typeInto(QLineEdit* box, const QString& text);
+
+// Pastes text into a box as the technician does: the focus given to it, its whole text
+// selected and replaced by the pasted text as the box's paste inserts it (past the key
+// filters, an edit of the technician's). The focus stays.
+void pasteInto(QLineEdit* box, const QString& text);
+
 // Save/Exit through its button: a real mouse click on it (the focus moves to the button, as
 // it does under the technician's click), not a call of the slot.
 void clickSaveExit(qwl3::ParameterScreenFrame* screen);

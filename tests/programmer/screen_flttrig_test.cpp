@@ -150,17 +150,31 @@ TEST_F(FltTrigScreen, UnchangedSaveKeepsEveryBytePerUnitSystem) {
 }
 
 // Stored triggers outside their boxes' bounds go back as read when no box was edited.
+// Values outside every box's bounds go back as read, also after the focus passed through
+// every control (Tab from the first to Save/Exit, a click into each box) and Save/Exit by a
+// click: no box's rule runs without typing.
 TEST_F(FltTrigScreen, UnchangedSaveKeepsValuesOutsideTheBounds) {
     const Bytes image = withWords(
         trigImage(),
         {{100, 0xFFFF}, {102, 0xFFFF}, {104, 0xFFFF}, {106, 0xFFFF}, {108, 0xFFFF}, {110, 0xFFFF}},
         {{112, 0xFF}, {113, 0xFF}});
-    setFleet(image);
-    freshMsgBoxes();
-    FltTrig* screen = open(28);
-    ASSERT_NE(screen, nullptr);
-    saveAndLeave(screen);
-    EXPECT_EQ(eeprom(FleetTable), image);
+    for (const bool focusPass : {false, true}) {
+        SCOPED_TRACE(focusPass ? "focus pass" : "Save/Exit");
+        setFleet(image);
+        freshMsgBoxes();
+        FltTrig* screen = open(28);
+        ASSERT_NE(screen, nullptr);
+        if (focusPass) {
+            passFocusThroughControls(screen);
+            answer(MsgBoxResult::Yes);
+            QPointer<QWidget> watch(screen);
+            clickSaveExit(screen);
+            ASSERT_TRUE(waitGone(watch));
+        } else {
+            saveAndLeave(screen);
+        }
+        EXPECT_EQ(eeprom(FleetTable), image);
+    }
 }
 
 TEST_F(FltTrigScreen, EditsAndClampsWriteExactlyTheirFields) {
@@ -224,9 +238,7 @@ TEST_F(FltTrigScreen, BoxesClampOnLeavingAndTakeTheirKeys) {
     FltTrig* screen = open();
     ASSERT_NE(screen, nullptr);
     QLineEdit* decel = screen->box("Text6");
-    decel->setFocus();
-    QApplication::processEvents();
-    decel->setText("-100");
+    typeInto(decel, "-100");
     screen->box("Text7")->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(decel->text(), "-75");

@@ -65,6 +65,7 @@ public:
         setHelp(flag, "Flag help", 7, OnMouse);
         clearsHelp(group);
         withoutF9(quiet);
+        setExitRule(temperature, [this] { ++exits; });
     }
 
     static qwl3::FrameLayout layoutFor(bool panel) {
@@ -91,6 +92,7 @@ public:
     QCheckBox* quiet;
     int reads = 0;
     int leaves = 0;
+    int exits = 0; // runs of the temperature box's exit rule
 };
 
 class Frame : public ScreenTruck {
@@ -227,6 +229,39 @@ TEST_F(Frame, EnterInAFieldClampsThenConfirmsAndNoKeepsTheEntries) {
     EXPECT_EQ(ram(), before);
 }
 
+// A box's bounds and exit rule run when the focus leaves it after the technician typed there:
+// not on a focus passing through or a click into it, not when the window loses the focus,
+// and at Save/Exit by Enter for the edited box that still has the focus.
+TEST_F(Frame, BoxRulesRunOnlyAfterTyping) {
+    Probe* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->temperature->setText("500"); // as a stored value outside the bounds shows
+    passFocusThroughControls(screen);
+    screen->cmdCancel()->setFocus();
+    EXPECT_EQ(screen->temperature->text(), "500");
+    EXPECT_EQ(screen->exits, 0);
+
+    typeInto(screen->temperature, "150");
+    QTest::keyClick(screen->temperature, Qt::Key_Tab);
+    EXPECT_EQ(screen->temperature->text(), "120");
+    EXPECT_EQ(screen->exits, 1);
+
+    screen->temperature->setFocus(Qt::MouseFocusReason);
+    screen->cmdCancel()->setFocus();
+    EXPECT_EQ(screen->exits, 1) << "entered and left again without typing";
+
+    typeInto(screen->temperature, "-70");
+    QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(screen->temperature, &deactivated);
+    EXPECT_EQ(screen->temperature->text(), "-70");
+    EXPECT_EQ(screen->exits, 1) << "the window lost the focus: the box was not left";
+    answer(MsgBoxResult::No);
+    QTest::keyClick(screen->temperature, Qt::Key_Return);
+    EXPECT_EQ(screen->temperature->text(), "-40");
+    EXPECT_EQ(screen->exits, 2);
+    leaveWith(screen, screen->cmdCancel(), Qt::Key_Escape);
+}
+
 TEST_F(Frame, NumericFieldsFilterKeysAndClampSilently) {
     Probe* screen = open();
     ASSERT_NE(screen, nullptr);
@@ -243,7 +278,8 @@ TEST_F(Frame, NumericFieldsFilterKeysAndClampSilently) {
         {"Text1", "", false, "12a3", "123", 1, "123"},
         {"Text1", "", false, "12345", "1234", 1, "1234"},
         {"Text1", "1234", true, "7", "7", 0, "100"},
-        {"Text1", "", false, "", "", 0, "500"},
+        {"Text1", "", false, "", "", 0, ""}, // nothing typed: no rule runs
+        {"Text1", "7", false, "\b", "", 0, "500"},
         {"Text1", "", false, "3000", "3000", 0, "2000"},
         {"Text1", "", false, "-5", "5", 1, "100"},
         {"Text2", "", false, "-45", "-45", 0, "-40"},

@@ -153,8 +153,7 @@ protected:
 
     // Types into a box and leaves it.
     static void enter(MMonitor* s, int n, const QString& text) {
-        s->box(n)->setFocus();
-        s->box(n)->setText(text);
+        typeInto(s->box(n), text);
         s->cmdSaveExit()->setFocus();
     }
 

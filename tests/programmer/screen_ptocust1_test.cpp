@@ -97,9 +97,9 @@ protected:
     }
     std::vector<std::pair<int, int>> writes() { return requests('w'); }
 
+    // The text pasted into the box (past its key filter), then the box left for Save/Exit.
     static void enter(Screen* s, int index, const QString& text) {
-        s->CstmText(index)->setFocus();
-        s->CstmText(index)->setText(text);
+        pasteInto(s->CstmText(index), text);
         s->cmdSaveExit()->setFocus();
     }
 

@@ -115,9 +115,9 @@ protected:
         return done;
     }
 
+    // The text pasted into the box (past its key filter), then the box left for Save/Exit.
     static void enter(Screen* s, int index, const QString& text) {
-        s->CstmText(index)->setFocus();
-        s->CstmText(index)->setText(text);
+        pasteInto(s->CstmText(index), text);
         s->cmdSaveExit()->setFocus();
     }
 
@@ -483,8 +483,7 @@ TEST_F(PtoCust2Screen, Keys) {
     Screen* screen = open();
     ASSERT_NE(screen, nullptr);
     truck().clearReceived();
-    screen->CstmText(12)->setFocus();
-    screen->CstmText(12)->setText("3");
+    typeInto(screen->CstmText(12), "3");
     QTest::keyClick(screen->CstmText(12), Qt::Key_F9);
     EXPECT_EQ(screen->focusWidget(), screen->cmdSaveExit());
     EXPECT_EQ(screen->CstmText(12)->text(), "0");

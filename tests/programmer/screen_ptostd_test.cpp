@@ -9,6 +9,8 @@
 #include "forms/help.h"
 #include "registry/registry.h"
 
+#include "profile.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,9 +109,7 @@ protected:
     }
 
     static void enter(qwl3::PTOStd* s, int pto, Box box, const QString& text) {
-        QLineEdit* edit = s->valueBox(pto, box);
-        edit->setFocus();
-        edit->setText(text);
+        typeInto(s->valueBox(pto, box), text);
         s->cmdSaveExit()->setFocus();
     }
 };
@@ -291,8 +291,7 @@ TEST_F(PtoStdScreen, F9InABoxMovesToSaveExit) {
     qwl3::PTOStd* screen = open(Step28, 0x00);
     ASSERT_NE(screen, nullptr);
     QLineEdit* preset = screen->valueBox(1, Box::Preset);
-    preset->setFocus();
-    preset->setText("3000");
+    typeInto(preset, "3000");
     QTest::keyClick(preset, Qt::Key_F9);
     EXPECT_TRUE(screen->cmdSaveExit()->hasFocus());
     EXPECT_EQ(preset->text(), "2000") << "single speed: up to the engine speed limit";
@@ -312,8 +311,7 @@ TEST_F(PtoStdScreen, SetSpeedWarningOncePerLeave) {
     qwl3::PTOStd* screen = open(Step28, 0x00);
     ASSERT_NE(screen, nullptr);
     QLineEdit* min = screen->valueBox(1, Box::MinSet);
-    min->setFocus();
-    min->setText("1490");
+    typeInto(min, "1490");
     QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(min, &deactivated);
     EXPECT_TRUE(msgBoxes->shown().empty());
@@ -376,3 +374,33 @@ TEST_F(PtoStdScreen, AShortRowReadOffersOnlyCancel) {
 }
 
 } // namespace
+
+// The default truck, worked as a technician does before Save/Exit: the focus passed through
+// every control by Tab and a click into each box, nothing typed, then a click on Save/Exit.
+// No box's rule runs, so both tables stay as read (PTO 1's dropout speed of 24 mph, 9888,
+// included), in either unit system.
+TEST_F(PtoStdScreen, AFocusPassOnTheDefaultTruckChangesNothing) {
+    for (const char* units : {"English", "Metric"}) {
+        SCOPED_TRACE(units);
+        sim::loadProfile(truck(), sim::defaultProfile());
+        controller(142)->setFaults({}); // no fault table before the screen
+        platform::Registry store;
+        store.setString(kerneltest::CommonStoreKey, "Units", units);
+        const Bytes control = eeprom(ControlTableNumber);
+        const Bytes speeds = eeprom(SpeedTableNumber);
+        ASSERT_EQ(wordAt(speeds, 82), 9888);
+        qwl3::PTOStd* screen = openScreen<qwl3::PTOStd>("cmdPTOSet2");
+        ASSERT_NE(screen, nullptr);
+        QPointer<QWidget> watch(screen);
+        ASSERT_EQ(screen->state(), State::Editing);
+        passFocusThroughControls(screen);
+        answer(MsgBoxResult::Yes);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(wordAt(eeprom(SpeedTableNumber), 82), 9888);
+        EXPECT_EQ(eeprom(SpeedTableNumber), speeds);
+        EXPECT_EQ(eeprom(ControlTableNumber), control);
+        menu = nullptr;
+        window = std::make_unique<QWidget>();
+    }
+}

@@ -393,7 +393,7 @@ TEST_F(PumpScreen, CodeKeysSerialTrimmingAndHelpLine) {
     EXPECT_EQ(code->text(), "7");
 
     QLineEdit* serial = box("txtPumpSN");
-    serial->setText("   ABCDEFGHIJK");
+    pasteInto(serial, "   ABCDEFGHIJK");
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(serial, &out);
     EXPECT_EQ(serial->text(), "ABCDEFGHI");
