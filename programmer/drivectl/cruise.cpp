@@ -694,8 +694,12 @@ bool Cruise::checkBeforeSave() {
     if (holdEdited)
         dc::leaveHold(f);
     setFieldTexts(f);
-    for (int i = 0; i < static_cast<int>(combos_.size()); ++i)
-        combo_Click(i);
+    // The conflict rule of the lists the technician changed, in index order; requirements left
+    // as read go back as read, conflicting or not.
+    for (int i = 0; i < static_cast<int>(combos_.size()); ++i) {
+        if (changedSinceOpening(combos_[static_cast<std::size_t>(i)].combo))
+            combo_Click(i);
+    }
     if (incentiveEnabledNow()) {
         // The room of the increase depends on the max road speed.
         if (edited(CruiseField::Incentive) || edited(CruiseField::MaxRoadSpeed)) {
@@ -723,26 +727,33 @@ bool Cruise::changedAny(std::initializer_list<const QWidget*> controls) const {
 }
 
 dc::ControlWords Cruise::customWords() const {
+    // Each bit comes from the control that owns it when the technician changed that control
+    // (the mode owns them all); every other bit keeps the value read.
     dc::ControlWords words = readControlWords();
-    const dc::CruiseModeWords mode = dc::cruiseCustomWords({words.option, words.dropout.mask});
-    words.option = mode.option;
-    words.dropout.mask = mode.dropoutMask;
-    const auto clutch = Input::Clutch;
-    const auto notClutch = static_cast<std::uint16_t>(~clutch);
-    if (autoresumeBox_->isChecked()) {
-        words.tempDropout.mask |= clutch;
-        words.tempDropout.state |= clutch;
-        words.dropout.mask &= notClutch;
-        words.dropout.state &= notClutch;
-    } else {
-        words.tempDropout.mask &= notClutch;
-        words.tempDropout.state &= notClutch;
-        words.dropout.mask |= clutch;
-        words.dropout.state |= clutch;
+    const bool modeChanged = changedSinceOpening(modeBox_);
+    if (modeChanged) {
+        const dc::CruiseModeWords mode = dc::cruiseCustomWords({words.option, words.dropout.mask});
+        words.option = mode.option;
+        words.dropout.mask = mode.dropoutMask;
+    }
+    if (modeChanged || changedSinceOpening(autoresumeBox_)) {
+        const auto clutch = Input::Clutch;
+        const auto notClutch = static_cast<std::uint16_t>(~clutch);
+        if (autoresumeBox_->isChecked()) {
+            words.tempDropout.mask |= clutch;
+            words.tempDropout.state |= clutch;
+            words.dropout.mask &= notClutch;
+            words.dropout.state &= notClutch;
+        } else {
+            words.tempDropout.mask &= notClutch;
+            words.tempDropout.state &= notClutch;
+            words.dropout.mask |= clutch;
+            words.dropout.state |= clutch;
+        }
     }
     for (const RequirementCombo& c : combos_) {
         // An unassigned row's bits keep the values read.
-        if (rowUsable(c.input))
+        if (rowUsable(c.input) && (modeChanged || changedSinceOpening(c.combo)))
             words.group(c.group) =
                 dc::encodeRequirement(words.group(c.group), c.input, c.combo->currentIndex());
     }
@@ -772,17 +783,7 @@ std::optional<std::uint16_t> Cruise::wordToWrite(const tables::Parameter& p) con
                 dc::cruiseDisabledWords({read.option, read.dropout.mask});
             return k == 0 ? words.option : words.dropoutMask;
         }
-        if (k == 0)
-            return modeChanged ? std::optional(customWords().option) : std::nullopt;
-        const auto group = static_cast<Group>((k - 1) / 2);
-        bool changed =
-            modeChanged || (group != Group::Engagement && changedSinceOpening(autoresumeBox_));
-        for (const RequirementCombo& c : combos_)
-            changed = changed || (c.group == group && changedSinceOpening(c.combo));
-        if (!changed)
-            return std::nullopt;
-        const dc::RequirementWords words = customWords().group(group);
-        return k % 2 == 1 ? words.mask : words.state;
+        return dc::toArray(customWords())[k];
     }
 
     const auto fromField = [&](CruiseField f, bool modeCounts) -> std::optional<std::uint16_t> {

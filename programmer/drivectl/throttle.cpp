@@ -819,14 +819,14 @@ std::uint16_t Throttle::customOption() const {
 
 dc::RequirementWords Throttle::customGroup(Group group) const {
     dc::RequirementWords words = readControlWords().group(group);
-    // Requirements left as read keep their bits as read, a state bit without its mask bit
+    // A list's bits come from the screen when the technician changed that list or the mode;
+    // requirements left as read keep their bits as read, a state bit without its mask bit
     // included.
-    if (changedAny(groupControls(group))) {
-        for (const RequirementCombo& c : combos_) {
-            // An unassigned Control's bits keep the values read.
-            if (c.group == group && rowUsable(c.input))
-                words = dc::encodeRequirement(words, c.input, c.combo->currentIndex());
-        }
+    const bool modeChanged = changed({customBox_});
+    for (const RequirementCombo& c : combos_) {
+        // An unassigned Control's bits keep the values read.
+        if (c.group == group && rowUsable(c.input) && (modeChanged || changedSinceOpening(c.combo)))
+            words = dc::encodeRequirement(words, c.input, c.combo->currentIndex());
     }
     // The PTO bits of the engagement words are cleared on every custom save.
     if (group == Group::Engagement) {

@@ -162,6 +162,8 @@ void FrmOxdRmon::load() {
         else if (code != 0) // 0 is an unused entry unless the file lists it
             chosen_->addItem(item(QString::fromStdString(unknownCodeName(code)), code));
     }
+    readBytes_ = read.text.substr(0, static_cast<std::size_t>(2 * MaxChosen));
+    loadedCodes_ = chosenCodes();
     for (QPushButton* b : {add_, remove_, save_})
         b->setEnabled(true);
     save_->setFocus();
@@ -205,10 +207,8 @@ void FrmOxdRmon::cmdRemove_Click() {
 void FrmOxdRmon::cmdSave_Click() {
     if (!loaded_ || !save_->isEnabled() || left_)
         return;
-    std::vector<int> codes;
-    for (int i = 0; i < chosen_->count(); ++i)
-        codes.push_back(chosen_->item(i)->data(CodeRole).toInt());
-    std::string bytes = entryBytes(codes);
+    const std::vector<int> codes = chosenCodes();
+    std::string bytes = codes == loadedCodes_ ? readBytes_ : entryBytes(codes);
     for (QPushButton* b : {add_, remove_, save_, cancel_})
         b->setEnabled(false);
     busy_ = true;
@@ -220,6 +220,13 @@ void FrmOxdRmon::cmdSave_Click() {
         MsgBox("The module did not accept the data. Programming stopped.", "Programming Error",
                MsgBoxButtons::OK, MsgBoxIcon::Critical);
     leave();
+}
+
+std::vector<int> FrmOxdRmon::chosenCodes() const {
+    std::vector<int> codes;
+    for (int i = 0; i < chosen_->count(); ++i)
+        codes.push_back(chosen_->item(i)->data(CodeRole).toInt());
+    return codes;
 }
 
 void FrmOxdRmon::reject() {

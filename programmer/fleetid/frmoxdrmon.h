@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 class QListWidget;
 class QPushButton;
@@ -45,6 +47,7 @@ protected:
 
 private:
     void load();
+    std::vector<int> chosenCodes() const;
     void leave();
 
     std::filesystem::path file_;
@@ -55,6 +58,10 @@ private:
     QPushButton* remove_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    // The entries as read and the chosen list's codes the loading showed: a list the
+    // technician left as it was goes back as read.
+    std::string readBytes_;
+    std::vector<int> loadedCodes_;
     bool started_ = false;
     bool loaded_ = false;
     bool busy_ = false;

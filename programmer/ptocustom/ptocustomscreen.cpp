@@ -696,7 +696,19 @@ std::uint16_t PtoCustomScreen::controlWordToWrite(int pto, int row) const {
     const auto group = static_cast<Group>((k - 1) / 2);
     if (!changed(groupControls(pto, group)))
         return asRead;
-    return dc::toArray(pc::customRequirements(pair_, pto, loaded, selections()))[k];
+    // A list's bits come from the screen when the technician changed that list or the PTO's
+    // mode; every other bit goes back as read.
+    std::optional<pc::ComboSet> taken;
+    if (!changed({enableBox(pto)})) {
+        taken.emplace();
+        for (const pc::InputRow& r : side.rows) {
+            for (const int combo : r.combos) {
+                if (changed({SwitchCom(combo)}))
+                    taken->insert(combo);
+            }
+        }
+    }
+    return dc::toArray(pc::customRequirements(pair_, pto, loaded, selections(), taken))[k];
 }
 
 std::optional<std::uint16_t> PtoCustomScreen::speedWordToWrite(int pto, ValueRow row) const {

@@ -284,10 +284,14 @@ void decodeSwitches(const PtoPair& pair, int pto, const dc::ControlWords& words,
 }
 
 dc::ControlWords encodeSwitches(const PtoPair& pair, int pto, dc::ControlWords words,
-                                const Selections& selections) {
+                                const Selections& selections,
+                                const std::optional<ComboSet>& taken) {
     for (const InputRow& row : pair.ptos.at(static_cast<std::size_t>(pto)).rows) {
         for (const Group g : {Group::Engagement, Group::Dropout, Group::TempDropout}) {
-            const auto it = selections.find(row.combos[at(g)]);
+            const int combo = row.combos[at(g)];
+            if (taken && !taken->contains(combo))
+                continue;
+            const auto it = selections.find(combo);
             const int position = it == selections.end() ? -1 : it->second;
             words.group(g) = dc::encodeRequirement(words.group(g), row.input, position);
         }
@@ -363,13 +367,14 @@ std::uint16_t standardOption(const PtoSide& side, std::uint16_t loaded) {
 }
 
 dc::ControlWords customRequirements(const PtoPair& pair, int pto, dc::ControlWords loaded,
-                                    const Selections& selections) {
+                                    const Selections& selections,
+                                    const std::optional<ComboSet>& taken) {
     const PtoSide& side = pair.ptos.at(static_cast<std::size_t>(pto));
     for (std::uint16_t* word : {&loaded.engagement.mask, &loaded.engagement.state}) {
         *word |= side.ownBit;
         *word &= static_cast<std::uint16_t>(~side.otherPtoBits);
     }
-    return encodeSwitches(pair, pto, loaded, selections);
+    return encodeSwitches(pair, pto, loaded, selections, taken);
 }
 
 std::string dropoutMessage(int number) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,9 +182,14 @@ using Selections = std::map<int, int>;
 // The PTO's combos from its six words (a state bit without its mask bit: Ignore).
 void decodeSwitches(const PtoPair& pair, int pto, const dc::ControlWords& words,
                     Selections& selections);
-// The PTO's words with each of its combos encoded; every other bit kept.
+// Combo indexes: the combos whose bits a save takes from the screen.
+using ComboSet = std::set<int>;
+
+// The PTO's words with each of its combos encoded (only those of `taken`, when given); every
+// other bit kept.
 dc::ControlWords encodeSwitches(const PtoPair& pair, int pto, dc::ControlWords words,
-                                const Selections& selections);
+                                const Selections& selections,
+                                const std::optional<ComboSet>& taken = std::nullopt);
 
 // The conflict rule of one combo, its resets applied to `selections`.
 std::vector<dc::RequirementReset> resolveCombo(const PtoPair& pair, int combo,
@@ -206,9 +212,10 @@ std::uint16_t customOption(std::uint16_t loaded, const OptionBoxes& boxes);
 // A standard PTO's option word.
 std::uint16_t standardOption(const PtoSide& side, std::uint16_t loaded);
 // A custom PTO's six requirement words: own bit set and the other PTOs' bits cleared in the
-// engagement words, then the combos encoded.
+// engagement words, then the combos encoded (only those of `taken`, when given).
 dc::ControlWords customRequirements(const PtoPair& pair, int pto, dc::ControlWords loaded,
-                                    const Selections& selections);
+                                    const Selections& selections,
+                                    const std::optional<ComboSet>& taken = std::nullopt);
 
 // The standard speed words: bumps 0, hold to nearest 1 rpm.
 inline constexpr std::uint16_t StandardBump = 0;

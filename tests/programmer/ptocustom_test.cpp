@@ -431,6 +431,22 @@ TEST(PtoCustomWords, CustomRequirementsSetTheOwnBit) {
     EXPECT_EQ(w.tempDropout, (dc::RequirementWords{0x8000, 0x0000}));
 }
 
+// With the combos a save takes given, every other combo's bits stay as loaded, state bits
+// without their mask bits included.
+TEST(PtoCustomWords, CustomRequirementsTakeOnlyTheGivenCombos) {
+    pc::Selections s;
+    for (const int i : pair.conflictOrder)
+        s[i] = 0;
+    s[11] = 1; // PTO 1 dropout on PTO 2 ON
+    const dc::ControlWords loaded{0, {0x0010, 0x0014}, {0x0008, 0x0204}, {0x0000, 0x0002}};
+    const dc::ControlWords w = pc::customRequirements(pair, 0, loaded, s, pc::ComboSet{11});
+    EXPECT_EQ(w.engagement, (dc::RequirementWords{0x0010, 0x0014}));
+    EXPECT_EQ(w.dropout, (dc::RequirementWords{0x0028, 0x0224}));
+    EXPECT_EQ(w.tempDropout, loaded.tempDropout);
+    const dc::ControlWords none = pc::customRequirements(pair, 0, loaded, s, pc::ComboSet{});
+    EXPECT_EQ(none.dropout, loaded.dropout);
+}
+
 // ---- PTO 3-4 -----------------------------------------------------------------------------
 
 const pc::PtoPair& pair34 = pc::pto34();

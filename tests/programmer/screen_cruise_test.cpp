@@ -581,27 +581,114 @@ TEST_F(CruiseScreen, DisabledNeverWritesTheIncentive) {
     EXPECT_EQ(wordAt(control(), 184), 3 * 412);
 }
 
-TEST_F(CruiseScreen, ConflictsReadFromTheTruckAreResolvedAtSave) {
-    // Dropout and temporary dropout both set for PTO 2: the save's rule run resets the
-    // temporary dropout, with its message, before the confirmation.
+// Trucks whose stored requirements hold a conflict and bits no list shows (a state bit
+// without its mask bit, clutch bits the autoresume box does not describe): untouched, every
+// word goes back as read, without a conflict message.
+TEST_F(CruiseScreen, StoredConflictsAndOddBitsGoBackAsReadWhileUntouched) {
+    const struct {
+        const char* name;
+        Words changes; // over customControl()
+    } cases[] = {
+        {"PTO 2 in both dropout lists", {{66, 0x0026}, {98, 0x0028}}},
+        {"PTO 1 ON for engagement and dropout, clutch OFF, Control 2 unassigned",
+         {{34, 0x0010}, {50, 0x0010}, {66, 0x021A}, {82, 0x0212}, {98, 0}, {114, 0}}},
+        {"PTO 2 in both dropout lists, the clutch mask alone, a Control 1 state bit alone",
+         {{66, 0x0026}, {82, 0x0006}, {98, 0x0028}, {114, 0x0100}, {164, 0x0101}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words words = customControl();
+        for (const auto& [offset, word] : c.changes)
+            words[offset] = word;
+        setControl(words);
+        Cruise* s = open();
+        ASSERT_NE(s, nullptr);
+        const Bytes before = control();
+        save(s);
+        std::vector<QString> titles;
+        for (const auto& b : msgBoxes->shown())
+            titles.push_back(b.title);
+        const std::vector<QString> expected{"Program Cruise Control", "Confirm Save Settings"};
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(control(), before);
+        EXPECT_EQ(eeprom(ControlTable), before);
+        freshMsgBoxes();
+    }
+}
+
+// A requirement word takes from the screen only the bits of the lists and the box the
+// technician changed; every other bit, odd or not, goes back as read.
+TEST_F(CruiseScreen, AWordTakesOnlyTheBitsOfTheChangedControls) {
+    // PTO 3 and Control 1 assigned; PTO 3's state bit without its mask bit in the engagement
+    // and dropout states, Control 1's in the temporary one; no clutch bit, so the autoresume
+    // box shows unchecked while the dropout words lack the clutch.
+    Words odd = customControl();
+    odd[50] = 0x0010 | 0x0040;
+    odd[66] = 0x0006;
+    odd[82] = 0x0046;
+    odd[98] = 0x0000;
+    odd[114] = 0x0100;
+    odd[164] = 0x0101;
+    const struct {
+        const char* name;
+        std::function<void(Cruise*)> change;
+        Words written; // the words that differ from the read ones
+    } cases[] = {
+        {"nothing", [](Cruise*) {}, {}},
+        {"dropout PTO 1 OFF required",
+         [](Cruise* s) { s->requirementCombo(6)->setCurrentIndex(2); },
+         {{66, 0x0016}}},
+        {"temporary dropout PTO 2 ON required",
+         [](Cruise* s) { s->requirementCombo(13)->setCurrentIndex(1); },
+         {{98, 0x0020}, {114, 0x0120}}},
+        {"autoresume with clutch checked",
+         [](Cruise* s) { s->autoresumeBox()->setChecked(true); },
+         {{98, 0x0008}, {114, 0x0108}}},
+        {"engagement PTO 3 OFF required",
+         [](Cruise* s) { s->requirementCombo(2)->setCurrentIndex(2); },
+         {{34, 0x0052}, {50, 0x0010}}},
+        {"a list changed and changed back",
+         [](Cruise* s) {
+             s->requirementCombo(8)->setCurrentIndex(1);
+             s->requirementCombo(8)->setCurrentIndex(0);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setControl(odd);
+        Cruise* s = open();
+        ASSERT_NE(s, nullptr);
+        ASSERT_FALSE(s->autoresumeBox()->isChecked());
+        c.change(s);
+        save(s);
+        Words expected = odd;
+        for (const auto& [offset, word] : c.written)
+            expected[offset] = word;
+        EXPECT_EQ(control(), wordImage(192, expected));
+        for (const auto& b : msgBoxes->shown())
+            EXPECT_NE(b.title, "Switch Settings") << b.text.toStdString();
+        freshMsgBoxes();
+    }
+}
+
+// A list the technician changes runs the conflict rule at once and again at Save/Exit; the
+// partner it resets takes its bits from the screen as well.
+TEST_F(CruiseScreen, AChangedListResolvesItsConflict) {
     Words words = customControl();
-    words[66] |= 0x0020;
-    words[98] |= 0x0020;
+    words[98] = 0x0028; // temporary dropout: clutch, PTO 2 OFF
     setControl(words);
     Cruise* s = open();
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->requirementCombo(13)->currentText(), "OFF required");
-    truck().clearReceived();
-    answer(MsgBoxResult::Ok);
+    s->requirementCombo(7)->setCurrentIndex(1); // dropout PTO 2 ON
+    ASSERT_EQ(msgBoxes->shown().size(), 2u);
+    EXPECT_EQ(msgBoxes->shown()[1].title, "Switch Settings");
+    EXPECT_EQ(s->requirementCombo(13)->currentIndex(), 0);
     save(s);
-    std::vector<QString> titles;
-    for (const auto& b : msgBoxes->shown())
-        titles.push_back(b.title);
-    const std::vector<QString> expected{"Program Cruise Control", "Switch Settings",
-                                        "Confirm Save Settings"};
-    EXPECT_EQ(titles, expected);
-    EXPECT_EQ(wordAt(control(), 98) & 0x0020, 0);
-    EXPECT_EQ(wordAt(control(), 66) & 0x0020, 0x0020);
+    EXPECT_EQ(wordAt(control(), 66), 0x0046 | 0x0020);
+    EXPECT_EQ(wordAt(control(), 82), 0x0006 | 0x0020);
+    EXPECT_EQ(wordAt(control(), 98), 0x0008);
+    EXPECT_EQ(wordAt(control(), 114), 0x0008);
 }
 
 } // namespace

@@ -179,6 +179,54 @@ TEST_F(OxdListScreen, SaveWritesTwentyBytesInListOrder) {
     }
 }
 
+// A list the technician left as it was goes back byte for byte, its empty entries where they
+// were; the list rule (chosen entries first, the rest 0) applies once the list is edited.
+TEST_F(OxdListScreen, AnUntouchedListGoesBackAsRead) {
+    const struct {
+        const char* name;
+        std::vector<int> stored;
+        QStringList added;   // then removed again unless `removed` names them
+        QStringList removed; // from the chosen list
+        std::vector<int> written;
+    } cases[] = {
+        {"untouched, an empty entry between two", {308, 0, 777}, {}, {}, {308, 0, 777}},
+        {"untouched, empty entries first", {0, 0, 308}, {}, {}, {0, 0, 308}},
+        {"one added and removed again",
+         {308, 0, 777},
+         {"Road Speed"},
+         {"Road Speed"},
+         {308, 0, 777}},
+        {"one removed", {308, 0, 777}, {}, {"Unknown (code 777)"}, {308}},
+        {"one added", {0, 308}, {"Small Code"}, {}, {308, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setList(listImage(c.stored));
+        FrmOxdRmon* screen = open();
+        ASSERT_NE(screen, nullptr);
+        // Clicks into both lists select entries and change nothing.
+        for (QListWidget* l : {screen->available(), screen->chosen()}) {
+            if (l->count() > 0)
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                                  l->visualItemRect(l->item(0)).center());
+        }
+        if (!c.added.isEmpty()) {
+            select(screen->available(), c.added);
+            screen->cmdAdd()->click();
+        }
+        if (!c.removed.isEmpty()) {
+            select(screen->chosen(), c.removed);
+            screen->cmdRemove()->click();
+        }
+        QPointer<QWidget> watch(screen);
+        QTest::mouseClick(screen->cmdSave(), Qt::LeftButton);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(side(142)->ramImage(ListTable), listImage(c.written));
+        EXPECT_EQ(side(142)->eepromImage(ListTable), listImage(c.written));
+        delete hub;
+    }
+}
+
 TEST_F(OxdListScreen, AddRefusesAFullListAndDuplicates) {
     setList(listImage({84, 190, 308, 256, 511, 65535, 5, 168, 1000}));
     FrmOxdRmon* screen = open();

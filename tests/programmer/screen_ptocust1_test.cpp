@@ -524,6 +524,22 @@ TEST_F(PtoCust1Screen, StoredContradictionsGoBackAsRead) {
     EXPECT_EQ(ram(ControlTableNumber), before);
 }
 
+// A changed list takes its own bits from the screen; the other lists' bits go back as read,
+// state bits without their mask bits included (an unwired Control 2's too).
+TEST_F(PtoCust1Screen, AChangedListTakesOnlyItsOwnBits) {
+    Words control = customControl();
+    control[68] = 0x0004 | 0x0200; // PTO 1 dropout: park brake and Control 2 state bits alone
+    setControl(control);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->SwitchCom(11)->setCurrentIndex(1); // PTO 1 dropout on PTO 2 ON
+    save(screen);
+    ASSERT_EQ(boxTexts().size(), 1u) << "the confirmation only";
+    control[52] |= 0x0020;
+    control[68] |= 0x0020;
+    EXPECT_EQ(ram(ControlTableNumber), wordImage(ControlTableSize, control));
+}
+
 // The option boxes' lock rules and the value corrections on leaving a box, on the screen.
 TEST_F(PtoCust1Screen, OptionAndValueRules) {
     Screen* screen = open();

@@ -590,6 +590,38 @@ TEST_F(ThrottleScreen, ConflictsReadGoBackAsReadWhileTheirListsAreUntouched) {
     }
 }
 
+// A changed list takes its own bits from the screen; the bits of the group's other lists go
+// back as read, a state bit without its mask bit included.
+TEST_F(ThrottleScreen, AChangedListTakesOnlyItsOwnBits) {
+    struct Case {
+        const char* what;
+        int combo;
+        int index;
+        Words written; // the words that differ from the read ones
+    };
+    const Case cases[] = {
+        {"dropout Control 1 OFF", 6, 2, {{62, 0x048B | 0x0100}}},
+        {"temporary dropout Control 1 ON", 10, 1, {{94, 0x0100}, {110, 0x0104}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Words control = customControl();
+        control[78] |= 0x0004; // dropout: park brake's state bit without its mask bit
+        control[110] = 0x0004; // temporary dropout: the same
+        setControl(control);
+        qwl3::Throttle* screen = openThrottle();
+        ASSERT_NE(screen, nullptr);
+        screen->Combo(c.combo)->setCurrentIndex(c.index);
+        EXPECT_TRUE(msgBoxes->shown().empty());
+        save(screen);
+        Words written = engagementPtoBitsCleared(control);
+        for (const auto& [offset, word] : c.written)
+            written[offset] = word;
+        EXPECT_EQ(ram(ControlTableNumber), wordImage(ControlTableSize, written));
+        freshMsgBoxes();
+    }
+}
+
 TEST_F(ThrottleScreen, PickingAConflictingRequirement) {
     qwl3::Throttle* screen = openThrottle();
     ASSERT_NE(screen, nullptr);
