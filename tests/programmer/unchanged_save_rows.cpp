@@ -1,5 +1,6 @@
 #include "unchanged_save_rows.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace walktest {
@@ -139,7 +140,10 @@ void addDuePoints(std::vector<FixedBytes>& rows) {
                                 const auto i = h.dword(248, interval);
                                 if (!d || !i || *d != 0 || *i == 0)
                                     return std::nullopt;
-                                const std::int64_t first = *i + (q.fromToday ? h.todayMidnight : 0);
+                                // A due point beyond the double word's range is stored as its
+                                // largest.
+                                const std::int64_t first = std::min<std::int64_t>(
+                                    *i + (q.fromToday ? h.todayMidnight : 0), 0xFFFFFFFF);
                                 return dwordBytes(static_cast<std::uint32_t>(first));
                             }});
         }

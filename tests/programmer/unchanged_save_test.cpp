@@ -141,16 +141,21 @@ constexpr TruckCase Trucks[] = {
     {"Random3", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[2]},
 };
 
-// The trucks every screen gets, under each number form.
-const std::vector<std::string> EveryScreen{"Step41English",
-                                           "Step41Metric",
-                                           "Awkward41Metric",
-                                           "Awkward79English",
-                                           "Saturated41English",
-                                           "Saturated79Metric",
-                                           "Random1",
-                                           "Random2",
-                                           "Random3"};
+// The trucks every screen gets in the "C" number form; those of them marked also under a
+// decimal comma (the fractional metric values, the saturated values and the random trucks).
+struct EveryScreenTruck {
+    const char* name;
+    bool comma;
+};
+const std::vector<EveryScreenTruck> EveryScreen{{"Step41English", false},
+                                                {"Step41Metric", true},
+                                                {"Awkward41Metric", false},
+                                                {"Awkward79English", false},
+                                                {"Saturated41English", true},
+                                                {"Saturated79Metric", true},
+                                                {"Random1", true},
+                                                {"Random2", true},
+                                                {"Random3", true}};
 
 // The trucks each screen gets beyond those, in the "C" number form: the steps its own gates
 // cross, and the awkward trucks that reach what it alone shows (state and mask bits, texts,
@@ -241,17 +246,21 @@ std::vector<WalkCase> walkCases() {
     for (const std::string& screen : registeredCommands()) {
         if (WritesNothing.contains(screen))
             continue;
-        std::vector<std::string> every = EveryScreen;
-        if (OwnProfiles.contains(screen))
-            every = {"Random1", "Random2", "Random3"};
-        std::vector<std::string> own;
-        if (const auto it = ScreenSteps.find(screen); it != ScreenSteps.end())
-            own = it->second;
+        const auto own = ScreenSteps.find(screen);
         for (const TruckCase& t : Trucks) {
-            const bool everywhere = std::find(every.begin(), every.end(), t.name) != every.end();
-            if (everywhere || std::find(own.begin(), own.end(), t.name) != own.end())
+            const auto every = std::find_if(
+                EveryScreen.begin(), EveryScreen.end(),
+                [&t](const EveryScreenTruck& e) { return t.name == std::string_view(e.name); });
+            const bool random = std::string_view(t.name).starts_with("Random");
+            // A screen with trucks of its own gets only the random ones of the others.
+            const bool everywhere =
+                every != EveryScreen.end() && (random || !OwnProfiles.contains(screen));
+            const bool its =
+                own != ScreenSteps.end() &&
+                std::find(own->second.begin(), own->second.end(), t.name) != own->second.end();
+            if (everywhere || its)
                 out.push_back({screen, t, false});
-            if (everywhere)
+            if (everywhere && every->comma)
                 out.push_back({screen, t, true});
         }
     }
@@ -757,19 +766,18 @@ protected:
     }
 
     // The vehicle controller tables (directory entries) a save commits to EEPROM whether it
-    // wrote them or not: the programming history step commits the table of the data type
-    // whose password the opening passed (236, 238, 244 for vehicle, customer and fleet data);
-    // the fleet display commits the dash display programming options (441) at every step.
-    std::vector<int> committedUnwritten() {
+    // wrote them or not: the programming history step commits the table of the screen's data
+    // type (236, 238, 244 for vehicle, customer and fleet data); the fleet display commits the
+    // dash display programming options (441) at every step.
+    std::vector<int> committedUnwritten() const {
         std::vector<int> out;
-        for (const auto& access : side(142)->accesses()) {
-            if (access.approved && access.type >= 1 && access.type <= 3)
-                out.push_back(access.type == 1 ? 236 : access.type == 2 ? 238 : 244);
-        }
+        if (historyDataType_ >= 1 && historyDataType_ <= 3)
+            out.push_back(historyDataType_ == 1 ? 236 : historyDataType_ == 2 ? 238 : 244);
         if (GetParam().screen == "FltDisp")
             out.push_back(441);
         return out;
     }
+    int historyDataType_ = 0;
 
     static const char* buttonOf(std::span<const screens::HubRow> rows, std::string_view command) {
         for (const screens::HubRow& r : rows) {
@@ -886,6 +894,8 @@ protected:
         if (!opened)
             return false;
         recordShown(opened->window);
+        if (opened->frame)
+            historyDataType_ = opened->frame->historyDataType();
         passTheFocus(*opened);
         if (!opened->window)
             return false;
