@@ -11,6 +11,7 @@
 #include "comma_locale.h"
 #include "table_images.h"
 #include "unchanged_save_rows.h"
+#include "unchanged_save_trucks.h"
 
 #include "fleetid/fleetmnu.h"
 #include "fleetid/frmoxdrmon.h"
@@ -42,104 +43,8 @@ namespace {
 using namespace screentest;
 using walktest::FixedBytes;
 using walktest::Held;
+using namespace walktest;
 using State = qwl3::ParameterScreenFrame::State;
-
-// Stored values no display round trip keeps, put into every vehicle controller table but the
-// identity, the option table, the clock and the histories.
-enum class Awkward {
-    None,
-    OddLow,      // odd low bit in every non-zero word: not a multiple of any display factor
-    Saturated,   // every byte 0xFF: words above every bound, unknown codes, spare bits and
-                 // reserved bytes set, the last character of every text
-    StateNoMask, // every word 0x00FF: state bits without their mask bits, high bytes clear
-    LineEnds,    // bare LF and lone CR between letters in every byte run (texts)
-};
-
-// One stored double word put into a vehicle controller table (RAM and EEPROM) before the
-// screen opens: a single field that no display round trip keeps.
-struct StoredDword {
-    int entry = 0; // table-255 directory entry; 0: none
-    int offset = 0;
-    std::uint32_t value = 0;
-};
-
-// A truck as a screen meets it: the default truck at a software step, in a unit system, with
-// stored values that no display round trip keeps; or, with a seed, a random truck: its step,
-// unit system and every byte of its tables and directory entries drawn from the seed.
-struct TruckCase {
-    const char* name;
-    int step;
-    const char* units;
-    Awkward awkward = Awkward::None;
-    const char* profile = "default.json";
-    StoredDword stored = {};
-    std::uint32_t seed = 0; // 0: not random
-};
-
-// The maintenance intervals: one 18-byte record per item from offset 2; the distance (0.01
-// km), engine-hours and time (seconds) double words at 0, 6 and 12 of a record.
-constexpr int IntervalEntry = 248;
-constexpr int intervalAt(int record, int field) {
-    return 2 + 18 * record + field;
-}
-
-// The seeds of the random trucks of a run: trucks at steps 12, 28 and 69 with the maker's own
-// engine (option byte 224:17 drawn 0, so the menus offer their screens), two with the earlier
-// engine family's profile and one with the later one's. KDOR_WALK_SEED replaces them (to
-// replay a failure, or to try other trucks).
-constexpr std::uint32_t RandomSeeds[] = {14, 165, 58};
-
-// The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
-// it), each in English units; the default step in metric units; the awkward values at the
-// default and the last step; the cruise driver incentive in metric units; the random trucks.
-constexpr TruckCase Trucks[] = {
-    {"Step41English", 41, "English"},
-    {"Step41Metric", 41, "Metric"},
-    {"Step12English", 12, "English"},
-    {"Step16English", 16, "English"},
-    {"Step28English", 28, "English"},
-    {"Step36English", 36, "English"},
-    {"Step43English", 43, "English"},
-    {"Step49English", 49, "English"},
-    {"Step64English", 64, "English"},
-    {"Step69Metric", 69, "Metric"},
-    {"Step79English", 79, "English"},
-    {"Awkward41Metric", 41, "Metric", Awkward::OddLow},
-    {"Awkward79English", 79, "English", Awkward::OddLow},
-    {"Saturated41English", 41, "English", Awkward::Saturated},
-    {"Saturated79Metric", 79, "Metric", Awkward::Saturated},
-    {"StateNoMask79English", 79, "English", Awkward::StateNoMask},
-    {"LineEnds79English", 79, "English", Awkward::LineEnds},
-    {"Incentive69Metric", 69, "Metric", Awkward::None, "cruise_incentive.json"},
-    {"EngineType5English", 41, "English", Awkward::None, "engine_customer_type5.json"},
-    {"EngineType100Metric", 41, "Metric", Awkward::None, "engine_customer_type100.json"},
-    {"UnitPumpType5English", 41, "English", Awkward::None, "unitpump_type5.json"},
-    {"UnitPumpType103Metric", 41, "Metric", Awkward::None, "unitpump_type103.json"},
-    // Single maintenance intervals the monitor's boxes cannot show exactly: 250.5 engine hours
-    // (power steering), 150000 miles (241402 km) in a five-character box (oil change), 12
-    // months in a one-character box (clutch lube).
-    {"HalfHourInterval41English",
-     41,
-     "English",
-     Awkward::None,
-     "default.json",
-     {IntervalEntry, intervalAt(7, 6), 901800}},
-    {"LongDistanceInterval41Metric",
-     41,
-     "Metric",
-     Awkward::None,
-     "default.json",
-     {IntervalEntry, intervalAt(1, 0), 24140160}},
-    {"TwelveMonthInterval41English",
-     41,
-     "English",
-     Awkward::None,
-     "default.json",
-     {IntervalEntry, intervalAt(0, 12), 12 * 30 * 86400}},
-    {"Random1", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[0]},
-    {"Random2", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[1]},
-    {"Random3", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[2]},
-};
 
 // The trucks every screen gets in the "C" number form; those of them marked also under a
 // decimal comma (the fractional metric values, the saturated values and the random trucks).
@@ -267,33 +172,6 @@ std::vector<WalkCase> walkCases() {
     return out;
 }
 
-// A random truck's seed: KDOR_WALK_SEED when set, else the case's own.
-std::uint32_t seedOf(const TruckCase& t) {
-    if (const char* env = std::getenv("KDOR_WALK_SEED"); env && *env)
-        return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 0));
-    return t.seed;
-}
-
-// A byte of a random truck: often 0, 1, 2 or 0xFF (the values options and gates test), else
-// any. Drawn from the generator's own numbers so that a seed gives the same truck everywhere.
-std::uint8_t randomByte(std::mt19937& rng) {
-    switch (rng() % 10) {
-    case 0:
-    case 1:
-    case 2:
-        return 0;
-    case 3:
-    case 4:
-        return 1;
-    case 5:
-        return 2;
-    case 6:
-        return 0xFF;
-    default:
-        return static_cast<std::uint8_t>(rng() & 0xFF);
-    }
-}
-
 // Every table image and directory entry of the engine and vehicle controllers.
 struct TruckImage : testsupport::TableImages {
     std::map<std::pair<int, int>, Bytes> entries; // (mid, directory entry)
@@ -377,9 +255,7 @@ protected:
         TruckCase t = c.truck;
         std::mt19937 rng(seedOf(t));
         if (t.seed) {
-            constexpr int steps[] = {12, 16, 20, 28, 36, 41, 43, 49, 64, 69, 79};
-            t.step = steps[rng() % std::size(steps)];
-            t.units = rng() % 2 ? "Metric" : "English";
+            drawStepAndUnits(t, rng);
             if (const auto it = OwnProfiles.find(c.screen); it != OwnProfiles.end())
                 t.profile = it->second[rng() % it->second.size()];
             seedNote_ = "random truck of seed " + std::to_string(seedOf(c.truck)) + " (step " +
@@ -402,11 +278,14 @@ protected:
                 engine->setPassword(type, Password);
         }
         if (t.awkward != Awkward::None)
-            makeAwkward(t.awkward);
+            makeAwkward(*side(142), t.awkward);
         if (t.stored.entry)
-            putStored(t.stored);
-        if (t.seed)
-            makeRandom(rng);
+            ASSERT_TRUE(putStored(*side(142), t.stored)) << "no table for entry " << t.stored.entry;
+        if (t.seed) {
+            makeRandom(*side(142), 142, rng);
+            if (auto engine = side(128))
+                makeRandom(*engine, 128, rng);
+        }
     }
 
     void TearDown() override {
@@ -420,142 +299,6 @@ protected:
 
     // A failure's note: the random truck's seed, to replay it.
     std::string note() const { return seedNote_; }
-
-    void putStored(const StoredDword& stored) {
-        const auto table = tableOf(142, stored.entry);
-        ASSERT_TRUE(table) << "no table for entry " << stored.entry;
-        const auto number = static_cast<std::uint8_t>(*table);
-        auto image = side(142)->ramImage(number);
-        ASSERT_TRUE(image);
-        Bytes b = *image;
-        for (std::size_t i = 0; i < 4; ++i)
-            b.at(static_cast<std::size_t>(stored.offset) + i) =
-                static_cast<std::uint8_t>(stored.value >> (8 * i));
-        side(142)->setRamImage(number, b);
-        side(142)->addTable(number, b);
-    }
-
-    // Stored values the screens cannot show exactly, in every vehicle controller table but the
-    // kept ones.
-    void makeAwkward(Awkward kind) {
-        for (int n = 0; n < 256; ++n) {
-            const auto number = static_cast<std::uint8_t>(n);
-            auto image = side(142)->ramImage(number);
-            if (!image || kept(n))
-                continue;
-            Bytes b = *image;
-            for (std::size_t i = 0; i < b.size(); ++i)
-                b[i] = awkwardByte(kind, b, i);
-            side(142)->setRamImage(number, b);
-            side(142)->addTable(number, b);
-        }
-    }
-
-    static std::uint8_t awkwardByte(Awkward kind, const Bytes& b, std::size_t i) {
-        switch (kind) {
-        case Awkward::OddLow: {
-            const bool low = i % 2 == 0 && i + 1 < b.size();
-            return low && (b[i] != 0 || b[i + 1] != 0) ? static_cast<std::uint8_t>(b[i] | 0x01)
-                                                       : b[i];
-        }
-        case Awkward::Saturated:
-            return 0xFF;
-        case Awkward::StateNoMask:
-            return i % 2 == 0 ? 0xFF : 0x00;
-        case Awkward::LineEnds: {
-            constexpr std::uint8_t run[] = {'A', '\n', 'B', '\r', 'C', '\r', '\n'};
-            return run[i % std::size(run)];
-        }
-        case Awkward::None:
-            break;
-        }
-        return b[i];
-    }
-
-    // Tables the awkward truck leaves alone: the identity, the programming histories, the
-    // option table (which enables the menus' buttons) and the clock.
-    static bool kept(int table) {
-        return table == IdentityTableNumber || table == 9 || table == 15 || table == 55;
-    }
-
-    // A random truck: every table of both controllers but the identity and the histories,
-    // RAM and EEPROM drawn apart, and every directory entry that does not name a table or its
-    // length.
-    void makeRandom(std::mt19937& rng) {
-        for (const std::uint8_t mid : {std::uint8_t{142}, std::uint8_t{128}}) {
-            auto s = side(mid);
-            if (!s)
-                continue;
-            std::set<int> pointers;
-            for (int n = 0; n < 256; ++n) {
-                const auto number = static_cast<std::uint8_t>(n);
-                const auto ram = s->ramImage(number);
-                if (!ram)
-                    continue;
-                // An entry naming the table, and its length beside it (after it, or before it
-                // as for the dash display programming options).
-                const auto lengthAt = [&s, &ram](int e) {
-                    const auto length = s->entry(static_cast<std::uint16_t>(e));
-                    return length && length->size() == 2 &&
-                           ((*length)[0] | (*length)[1] << 8) == static_cast<int>(ram->size());
-                };
-                for (int e = 1; e + 1 < 1024; ++e) {
-                    const auto named = s->entry(static_cast<std::uint16_t>(e));
-                    if (!named || *named != Bytes{number})
-                        continue;
-                    for (const int length : {e + 1, e - 1}) {
-                        if (lengthAt(length)) {
-                            pointers.insert(e);
-                            pointers.insert(length);
-                            break;
-                        }
-                    }
-                }
-                const bool keep = mid == 142 ? (n == IdentityTableNumber || n == 9) : n == 0;
-                if (keep)
-                    continue;
-                Bytes eeprom(ram->size());
-                Bytes image(ram->size());
-                for (auto& b : eeprom)
-                    b = randomByte(rng);
-                for (auto& b : image)
-                    b = randomByte(rng);
-                s->addTable(number, eeprom);
-                s->setRamImage(number, image);
-            }
-            if (mid == 142)
-                lengthenVehicleData(*s, pointers);
-            for (int e = 0; e < 1024; ++e) {
-                const auto value = s->entry(static_cast<std::uint16_t>(e));
-                if (!value || pointers.contains(e))
-                    continue;
-                Bytes b(value->size());
-                for (auto& byte : b)
-                    byte = randomByte(rng);
-                s->setEntry(static_cast<std::uint16_t>(e), b);
-            }
-        }
-    }
-
-    // The default truck's vehicle data table (entry 236) is 64 bytes, too short for the driver
-    // incentive words (66-71) that a random truck's option and fleet bytes may turn on from
-    // step 69: a random truck has it at the 72 bytes of a truck of that step.
-    static void lengthenVehicleData(sim::ProprietarySide& s, const std::set<int>& pointers) {
-        constexpr std::uint16_t entry = 236;
-        const auto named = s.entry(entry);
-        if (!named || named->size() != 1 || !pointers.contains(entry + 1))
-            return;
-        const auto number = (*named)[0];
-        Bytes ram = s.ramImage(number).value_or(Bytes{});
-        Bytes eeprom = s.eepromImage(number).value_or(Bytes{});
-        if (ram.size() >= 72)
-            return;
-        ram.resize(72);
-        eeprom.resize(72);
-        s.addTable(number, eeprom);
-        s.setRamImage(number, ram);
-        s.setEntry(entry + 1, {72, 0});
-    }
 
     TruckImage image() {
         TruckImage out;
