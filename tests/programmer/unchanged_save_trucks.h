@@ -53,11 +53,11 @@ constexpr int intervalAt(int record, int field) {
     return 2 + 18 * record + field;
 }
 
-// The seeds of the random trucks of a run: trucks at steps 12, 28 and 69 with the maker's own
+// The seeds of the random trucks of a run: trucks at steps 79, 28 and 69 with the maker's own
 // engine (option byte 224:17 drawn 0, so the menus offer their screens), two with the earlier
 // engine family's profile and one with the later one's. KDOR_WALK_SEED replaces them (to
 // replay a failure, or to try other trucks).
-inline constexpr std::uint32_t RandomSeeds[] = {14, 165, 58};
+inline constexpr std::uint32_t RandomSeeds[] = {23, 165, 58};
 
 // The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
 // it), each in English units; the default step in metric units; the awkward values at the
