@@ -3,6 +3,8 @@
 #include "drivectl/featuretables.h"
 #include "drivectl/throttlefields.h"
 
+#include "session/dalformdlldeclarations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,9 +30,7 @@ bool blank(const std::string& text) {
 } // namespace
 
 std::string cruiseNumberText(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", value);
-    std::string text = buffer;
+    std::string text = session::FixedDecimalsText(value, 4);
     while (!text.empty() && text.back() == '0')
         text.pop_back();
     if (!text.empty() && text.back() == '.')

@@ -1,5 +1,6 @@
 #include "drivectl/throttlefields.h"
 
+#include "session/dalformdlldeclarations.h"
 #include "tables/units.h"
 
 #include <cctype>
@@ -48,7 +49,7 @@ double fieldNumber(const std::string& s) {
     const std::string number = s.substr(i, end - i);
     if (number.empty() || number == ".")
         return 0;
-    return std::strtod(number.c_str(), nullptr);
+    return session::PointNumber(number);
 }
 
 FieldBounds ownBounds(const ThrottleFields& f, int n) {

@@ -685,8 +685,14 @@ void FltDisp::addFields() {
         box("txtSentrixThld")->setText(QString::number(static_cast<std::uint8_t>(b[0])));
         thresholdRead_ = true;
     };
+    // A threshold not read (Sentrix off at the opening) is written only once the technician
+    // changed Sentrix or the box: until then the stored byte stays.
+    threshold.writeWhen = [this] {
+        return step_ >= 36 && option75_ == 1 &&
+               (thresholdRead_ || changed(check("chkSentrix")) || changed(box("txtSentrixThld")));
+    };
     threshold.encode = [this](const std::string&) {
-        // A box never loaded (Sentrix off at the opening) is written as its check leaves it.
+        // A box never loaded is written as its check leaves it.
         const double v = fleet::leadingNumber(box("txtSentrixThld")->text().toStdString());
         return std::string(1, static_cast<char>(std::clamp(v, 1.0, 50.0)));
     };
@@ -1126,7 +1132,8 @@ bool FltDisp::writeFields() {
     const auto& fs = fields();
     for (const int i : writeOrder_) {
         const TableField& f = fs.at(static_cast<std::size_t>(i));
-        if (f.when && !f.when())
+        const auto& condition = f.writeWhen ? f.writeWhen : f.when;
+        if (condition && !condition())
             continue;
         if (i == oxdField_) {
             // Written only when the technician chose another group; bounded by entry 440.

@@ -1,5 +1,7 @@
 #include "fleet/fltdisprules.h"
 
+#include "session/dalformdlldeclarations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -79,16 +81,11 @@ std::int64_t nearestEven(double x) {
 }
 
 std::string shortText(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.7g", value);
-    return buffer;
+    return session::SignificantDigitsText(value, 7);
 }
 
 double leadingNumber(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    return end == begin ? 0 : value;
+    return session::PointNumber(text);
 }
 
 Bounds bounds(Box box, const tables::Units& units) {

@@ -77,24 +77,22 @@ bool EditOwnerStg::readFields() {
     if (!read || read.text.size() < static_cast<std::size_t>(*length))
         return false;
     length_ = *length;
-    const std::string bytes = read.text.substr(0, static_cast<std::size_t>(length_));
-    read_ = bytes.substr(0, bytes.find('\0'));
+    read_ = read.text.substr(0, static_cast<std::size_t>(length_));
     {
         const QSignalBlocker blocker(text_);
-        text_->setPlainText(ownerStorageText(bytes));
+        text_->setPlainText(ownerStorageText(read_));
     }
     shown_ = text_->toPlainText();
-    loaded_ = shown_;
     setHelp(text_, QString("Owner Storage can contain up to  %1 characters").arg(length_),
             TextTopic);
     return true;
 }
 
 bool EditOwnerStg::writeFields() {
-    // A text left as loaded keeps its bytes, line ends as read; an edited one is encoded anew.
-    const QString text = text_->toPlainText();
+    // A text the technician did not change goes back byte for byte as read (its line ends,
+    // trailing blanks and the bytes after a byte 0 included); an edited one is encoded anew.
     std::string bytes =
-        text == loaded_ ? ownerStorageBytes(read_, length_) : ownerStorageBytes(text, length_);
+        changedSinceOpening(text_) ? ownerStorageBytes(text_->toPlainText(), length_) : read_;
     return session::Write_To_Table(OS::Entry, OS::TextOffset, length_, bytes) &&
            session::Save_Table_To_EEProm(OS::Entry);
 }

@@ -37,8 +37,7 @@ private:
     QPlainTextEdit* text_;
     int length_ = 0;
     QString shown_;    // the text before the latest edit
-    QString loaded_;   // the text as the load showed it
-    std::string read_; // the bytes read, up to the first byte 0
+    std::string read_; // the L bytes read
 };
 
 } // namespace qwl3::fleetid

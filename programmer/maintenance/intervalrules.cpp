@@ -209,9 +209,7 @@ double leadingNumber(std::string_view text) {
 }
 
 std::string valueText(double value) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    return session::SignificantDigitsText(value, 15);
 }
 
 bool acceptsKey(char key, int textLength, bool hasSelection, int maxLength) {

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <algorithm>
 #include <deque>
@@ -273,17 +272,9 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
         for (const std::string_view item : dc::ptoRequirementItems(input))
             combo->addItem(qs(item));
         combo->setCurrentIndex(pair_.combosStartIgnore ? 0 : -1);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, index] {
-            combo_Click(index);
-            ruledOnChange_ = index;
-            QTimer::singleShot(0, this, [this] { ruledOnChange_ = -1; });
-        });
-        // A pick of the entry the list already holds changes nothing but is a pick all the
-        // same; a pick that changed the entry was ruled on just above.
-        connect(combo, &QComboBox::activated, this, [this, index] {
-            if (std::exchange(ruledOnChange_, -1) != index)
-                combo_Click(index);
-        });
+        // A pick of the entry the list already holds is no edit: the rule runs on a change.
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, index] { combo_Click(index); });
     }
     loading_ = false;
 

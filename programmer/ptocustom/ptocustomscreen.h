@@ -83,7 +83,6 @@ private:
 
     const ::ptocustom::PtoPair& pair_;
     bool loading_ = false;
-    int ruledOnChange_ = -1; // the list whose change ran the rule in this pick
     bool syncing_ = false;
     ::ptocustom::Presence presence_;
     std::array<::ptocustom::OptionBoxes, 2> options_{};

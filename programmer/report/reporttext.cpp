@@ -1,6 +1,7 @@
 #include "reporttext.h"
 
 #include "codec/cp1252.h"
+#include "session/dalformdlldeclarations.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -57,9 +58,7 @@ std::string Str(double value, bool singlePrecision) {
     if (!std::isfinite(value))
         return " 0";
     const int digits = singlePrecision ? 7 : 15;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, std::fabs(value));
-    std::string text = buffer;
+    std::string text = session::SignificantDigitsText(std::fabs(value), digits);
     const std::size_t e = text.find('e');
     std::string mantissa = text.substr(0, e);
     if (mantissa.find('.') != std::string::npos) {

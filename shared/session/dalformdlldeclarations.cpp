@@ -4,11 +4,47 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 namespace session {
+
+std::string SignificantDigitsText(double x, int significant) {
+    std::array<char, 64> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x,
+                                   std::chars_format::general, std::clamp(significant, 1, 17))
+                         .ptr;
+    return std::string(buffer.data(), end);
+}
+
+double PointNumber(std::string_view text, std::size_t* used) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    const bool plus =
+        i < text.size() && text[i] == '+' && !(i + 1 < text.size() && text[i + 1] == '-');
+    const std::size_t start = plus ? i + 1 : i;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value,
+                                              std::chars_format::general);
+    std::size_t read = static_cast<std::size_t>(end - text.data());
+    if (error == std::errc::invalid_argument) {
+        value = 0;
+        read = 0;
+    } else if (error == std::errc::result_out_of_range) {
+        // As strtod: an overflow gives the largest value with its sign, an underflow 0.
+        const std::string_view number = text.substr(start, read - start);
+        const std::size_t exponent = number.find_first_of("eE");
+        const bool underflow = exponent != std::string_view::npos && exponent + 1 < number.size() &&
+                               number[exponent + 1] == '-';
+        value = underflow ? 0 : (number.front() == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+    if (used)
+        *used = read;
+    return value;
+}
 
 namespace {
 

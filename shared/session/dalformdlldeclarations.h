@@ -54,6 +54,13 @@ double TruncateNumber(double x);         // fraction dropped, toward zero
 double RoundToDecimals(double x, int n); // n decimals (0-4, clamped), halves away from zero
 // x with exactly n decimals (0-15) and a point, whatever the process's locale says.
 std::string FixedDecimalsText(double x, int n);
+// x with at most `significant` digits (1-17) and a point, as printf's %.*g writes it in the
+// "C" locale, whatever the process's locale says.
+std::string SignificantDigitsText(double x, int significant);
+// The number at the start of text (leading blanks and a '+' skipped), read with a point
+// whatever the process's locale says, as strtod reads in the "C" locale; `used` (when given)
+// gets the characters read, 0 when no number starts the text (the value is then 0).
+double PointNumber(std::string_view text, std::size_t* used = nullptr);
 
 // Flag bits of a 16-bit word. A mask below 256 acts on the low byte; a mask of 256 or more
 // acts on the high byte only, with the mask's high byte as the bits (its low byte ignored).

@@ -161,7 +161,7 @@ double numberOf(std::string_view text) {
     }
     if (!digits)
         return 0;
-    return std::strtod(kept.substr(0, end).c_str(), nullptr);
+    return session::PointNumber(kept.substr(0, end));
 }
 
 std::int16_t roundEven(double x) {

@@ -150,9 +150,8 @@ std::string numberText(double value) {
     const double rounded = session::RoundToDecimals(value, 4);
     if (rounded == std::floor(rounded))
         return std::to_string(static_cast<long long>(rounded));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", rounded);
-    std::string text = buffer;
+    // With a point whatever the user's locale: the box's text is read back.
+    std::string text = session::FixedDecimalsText(rounded, 4);
     while (text.back() == '0')
         text.pop_back();
     return text;

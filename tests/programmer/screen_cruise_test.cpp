@@ -582,8 +582,9 @@ TEST_F(CruiseScreen, DisabledNeverWritesTheIncentive) {
 }
 
 // Trucks whose stored requirements hold a conflict and bits no list shows (a state bit
-// without its mask bit, clutch bits the autoresume box does not describe): untouched, every
-// word goes back as read, without a conflict message.
+// without its mask bit, clutch bits the autoresume box does not describe): with the focus
+// passed through every control and nothing changed, every word goes back as read, without a
+// conflict message.
 TEST_F(CruiseScreen, StoredConflictsAndOddBitsGoBackAsReadWhileUntouched) {
     const struct {
         const char* name;
@@ -604,7 +605,12 @@ TEST_F(CruiseScreen, StoredConflictsAndOddBitsGoBackAsReadWhileUntouched) {
         Cruise* s = open();
         ASSERT_NE(s, nullptr);
         const Bytes before = control();
-        save(s);
+        // The technician moves through every control, then clicks Save/Exit.
+        EXPECT_FALSE(passFocusThroughControls(s).empty());
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(s);
+        clickSaveExit(s);
+        ASSERT_TRUE(waitGone(watch));
         std::vector<QString> titles;
         for (const auto& b : msgBoxes->shown())
             titles.push_back(b.title);

@@ -58,8 +58,11 @@ TEST_F(OwnerStorageScreen, SaveWritesTheTextAtEachStep) {
         {"step 64: 511 bytes whatever the table holds", 64, 600, "Hello\r\nWorld", "Hello\nWorld",
          [](QPlainTextEdit* t) { t->setPlainText("  New owner\n line 2   "); },
          "  New owner\r\n line 2", 511, VehicleTable},
-        {"step 69: the table's length less 2, unchanged text trimmed", 69, 40, "abc  \r\n d   ",
-         "abc  \n d   ", [](QPlainTextEdit*) {}, "abc  \r\n d", 38, VehicleTable},
+        {"step 69: the table's length less 2, unchanged text as read", 69, 40, "abc  \r\n d   ",
+         "abc  \n d   ", [](QPlainTextEdit*) {}, "abc  \r\n d   ", 38, VehicleTable},
+        {"step 69: an edited text trimmed", 69, 40, "abc", "abc",
+         [](QPlainTextEdit* t) { t->setPlainText("abc  \n d   "); }, "abc  \r\n d", 38,
+         VehicleTable},
         {"step 43: fleet data history", 43, 520, "owner", "owner",
          [](QPlainTextEdit* t) { t->setPlainText("x"); }, "x", 511, FleetTable},
     };
@@ -119,6 +122,33 @@ TEST_F(OwnerStorageScreen, AnUnchangedTextKeepsItsLineEnds) {
         EXPECT_EQ(eeprom(OwnerTable), stored);
         program.reset();
         freshMsgBoxes();
+    }
+}
+
+// The owner's text with trailing blanks and bytes after a byte 0 goes back byte for byte when
+// the technician saves without typing, after a focus pass through the screen or not.
+TEST_F(OwnerStorageScreen, AnUntouchedTextKeepsItsBlanksAndTheBytesAfterAZero) {
+    const std::string text = std::string("Simulated fleet unit 42    ") + '\0' + "XYZ";
+    for (const int step : {43, 79}) {
+        for (const bool focusPass : {false, true}) {
+            SCOPED_TRACE(std::to_string(step) + (focusPass ? ", focus pass" : ""));
+            setStep(step);
+            setOwner(600, text);
+            EditOwnerStg* screen = open(step);
+            ASSERT_NE(screen, nullptr);
+            ASSERT_EQ(screen->state(), State::Editing);
+            EXPECT_EQ(screen->Text6()->toPlainText(), "Simulated fleet unit 42    ");
+            if (focusPass)
+                passFocusThroughControls(screen);
+            answer(MsgBoxResult::Yes);
+            QPointer<QWidget> watch(screen);
+            clickSaveExit(screen);
+            ASSERT_TRUE(waitGone(watch));
+            EXPECT_EQ(eeprom(OwnerTable), stored);
+            EXPECT_EQ(eeprom(OwnerTable).at(32), 'Z');
+            program.reset();
+            freshMsgBoxes();
+        }
     }
 }
 

@@ -175,6 +175,41 @@ Bytes withBytes(Bytes image, const std::vector<std::pair<std::size_t, std::uint8
     return image;
 }
 
+// Sentrix installed but off: the threshold is not read, and an untouched save, with or without
+// a focus pass through every control, keeps its stored 25; switching Sentrix on writes the
+// box's rule for the empty box, 1.
+TEST_F(FltDispScreen, SentrixOffKeepsTheStoredThreshold) {
+    struct Case {
+        const char* name;
+        bool focusPass;
+        bool switchOn;
+        std::uint8_t threshold;
+    };
+    const Case cases[] = {{"Save/Exit", false, false, 25},
+                          {"focus pass", true, false, 25},
+                          {"Sentrix switched on", false, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        atStep(69);
+        const Bytes stored = withBytes(oddFleet(), {{152, 0}, {154, 25}});
+        setFleet(stored);
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->state(), State::Editing);
+        if (c.focusPass)
+            passFocusThroughControls(screen);
+        if (c.switchOn)
+            screen->check("chkSentrix")->setChecked(true);
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(eeprom(FleetTable),
+                  withBytes(stored, {{152, c.switchOn ? 1 : 0}, {154, c.threshold}}));
+    }
+}
+
 TEST_F(FltDispScreen, EditsAtEachStepWriteExactlyTheirBytes) {
     using Edit = std::function<void(qwl3::FltDisp*)>;
     struct Case {

@@ -472,7 +472,9 @@ TEST_F(PtoCust1Screen, NoAtTheConfirmationWritesNothing) {
 
 // Picking the entry a list already holds runs the rule: a contradiction read from the
 // controller is resolved at once.
-TEST_F(PtoCust1Screen, RepickingTheHeldEntryRunsTheRule) {
+// A pick of the entry a list already holds is no edit: a stored contradiction stays, without
+// a message, and goes back as read; a pick that changes the entry runs the rule once.
+TEST_F(PtoCust1Screen, RepickingTheHeldEntryIsNoEdit) {
     Words control = customControl();
     control[52] = 0x0004 | 0x0008; // PTO 1 dropout park brake ON (as its engagement), clutch
     control[68] = 0x0004;
@@ -481,29 +483,53 @@ TEST_F(PtoCust1Screen, RepickingTheHeldEntryRunsTheRule) {
     ASSERT_NE(screen, nullptr);
     const int engagement = ptocustom::comboAt(ptocustom::pto12(), 0, drivectl::Group::Engagement,
                                               drivectl::Input::ParkBrake);
+    const auto pick = [](QComboBox* combo, int entry) {
+        combo->setFocus();
+        combo->showPopup();
+        ASSERT_TRUE(waitUntil([&] { return combo->view()->isVisible(); }));
+        combo->view()->setCurrentIndex(combo->model()->index(entry, 0));
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+    };
     QComboBox* combo = screen->SwitchCom(engagement);
     const int held = combo->currentIndex();
     ASSERT_GT(held, 0);
     ASSERT_EQ(screen->SwitchCom(7)->currentIndex(), held);
     // The technician opens the list and takes the entry it shows.
+    pick(combo, held);
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(combo->currentIndex(), held);
+    EXPECT_EQ(screen->SwitchCom(7)->currentIndex(), held);
+    // A pick that changes the entry runs the rule once.
+    pick(screen->SwitchCom(7), 2);
+    EXPECT_TRUE(boxTexts().empty()) << "OFF against ON: no contradiction";
+    pick(screen->SwitchCom(7), held);
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_EQ(boxTexts()[0], "Dropout Requirement cannot be the same as Engagement Requirement.  "
+                             "To correct this problem, the Engagement switch setting will be "
+                             "changed.");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    cancel(screen);
+}
+
+// A re-pick before Save/Exit leaves every word as read.
+TEST_F(PtoCust1Screen, ARepickedListGoesBackAsRead) {
+    Words control = customControl();
+    control[52] = 0x0004 | 0x0008;
+    control[68] = 0x0004;
+    setControl(control);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const Bytes before = ram(ControlTableNumber);
+    QComboBox* combo = screen->SwitchCom(ptocustom::comboAt(
+        ptocustom::pto12(), 0, drivectl::Group::Engagement, drivectl::Input::ParkBrake));
     combo->setFocus();
     combo->showPopup();
     ASSERT_TRUE(waitUntil([&] { return combo->view()->isVisible(); }));
-    combo->view()->setCurrentIndex(combo->model()->index(held, 0));
+    combo->view()->setCurrentIndex(combo->model()->index(combo->currentIndex(), 0));
     QTest::keyClick(combo->view(), Qt::Key_Return);
-    ASSERT_EQ(boxTexts().size(), 1u);
-    EXPECT_EQ(boxTexts()[0], "Engagement Requirement cannot be the same as Dropout "
-                             "Requirement.  To correct this problem, the Dropout switch "
-                             "setting will be changed.");
-    EXPECT_EQ(combo->currentIndex(), held);
-    EXPECT_EQ(screen->SwitchCom(7)->currentIndex(), 0);
-    // A pick that changes the entry runs the rule once.
-    screen->SwitchCom(7)->showPopup();
-    ASSERT_TRUE(waitUntil([&] { return screen->SwitchCom(7)->view()->isVisible(); }));
-    screen->SwitchCom(7)->view()->setCurrentIndex(screen->SwitchCom(7)->model()->index(held, 0));
-    QTest::keyClick(screen->SwitchCom(7)->view(), Qt::Key_Return);
-    EXPECT_EQ(boxTexts().size(), 2u);
-    cancel(screen);
+    save(screen);
+    ASSERT_EQ(boxTexts().size(), 1u) << "the confirmation only";
+    EXPECT_EQ(ram(ControlTableNumber), before);
 }
 
 // Contradictions stored in the controller show as stored and, their lists untouched, go back as

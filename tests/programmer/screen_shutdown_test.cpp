@@ -12,6 +12,8 @@
 #include "forms/help.h"
 #include "forms/keyfilters.h"
 
+#include "comma_locale.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -792,6 +794,64 @@ TEST_F(ShutdownScreen, TheProgramsMenuOpensIt) {
     screen->cmdCancel()->click();
     ASSERT_TRUE(waitGone(watch));
     EXPECT_TRUE(programVehicleMenu()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Idle shutdown on, the timer 60 minutes, a warning time the timer's limit would cut (65535 s,
+// 31 s over one minute's timer of 0.5 min): neither a plain Save/Exit nor a focus pass
+// through every control before it applies the limit, which follows an edit of either box.
+TEST_F(ShutdownScreen, AWarningTimeAsReadStaysWithoutAnEdit) {
+    struct Case {
+        const char* name;
+        Stored stored;
+        bool focusPass;
+    };
+    const Case cases[] = {
+        {"65535 s over 60 min, Save/Exit", {.warningSecs = 65535, .timerSecs = 3600}, false},
+        {"65535 s over 60 min, focus pass", {.warningSecs = 65535, .timerSecs = 3600}, true},
+        {"31 s over 0.5 min, focus pass", {.warningSecs = 31, .timerSecs = 30}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTruck(Truck());
+        setCustomerData(customerBytes(c.stored));
+        qwl3::Shutdown* screen = openShutdown();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->state(), State::Editing);
+        if (c.focusPass)
+            passFocusThroughControls(screen);
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(eeprom(), image(customerBytes(c.stored)));
+        menu = nullptr;
+        window = std::make_unique<QWidget>();
+    }
+}
+
+// Under a decimal comma the boxes still show and read the point: a timer of 1.5 minutes
+// limits an edited warning time to 90 s, and the timer goes back as read.
+TEST_F(ShutdownScreen, AFractionalTimerUnderADecimalComma) {
+    testsupport::CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    Stored stored{.warningSecs = 30, .timerSecs = 90};
+    setTruck(Truck());
+    setCustomerData(customerBytes(stored));
+    qwl3::Shutdown* screen = openShutdown();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(box(screen, "Text1")->text(), "1.5");
+    typeInto(box(screen, "Text5"), "120");
+    answer(MsgBoxResult::Yes);
+    QPointer<QWidget> watch(screen);
+    clickSaveExit(screen);
+    ASSERT_TRUE(waitGone(watch));
+    stored.warningSecs = 90;
+    EXPECT_EQ(eeprom(), image(customerBytes(stored)));
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 #include "tables/identificationdata.h"
 #include "tables/units.h"
 
+#include "session/dalformdlldeclarations.h"
 #include "session/module1.h"
 #include "session/sessionstate.h"
 
+#include "comma_locale.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <string>
 
@@ -135,14 +140,51 @@ TEST(Units, BoxTextsAndUnitNames) {
     EXPECT_EQ(unitText(CD::FanOverrideParked, metric), "");
 }
 
-TEST(Units, NumberText) {
+// A box's number text and its reading back use the point under the C form and under a
+// decimal comma alike.
+class NumberForm : public testsupport::CommaLocaleCase {};
+
+TEST_P(NumberForm, BoxTextsAndTheirReadingUseThePoint) {
     EXPECT_EQ(numberText(40), "40");
     EXPECT_EQ(numberText(40.04), "40.04");
     EXPECT_EQ(numberText(1.23456), "1.2346");
     EXPECT_EQ(numberText(-2.5), "-2.5");
     EXPECT_EQ(numberText(-0.00001), "0");
     EXPECT_EQ(numberText(65535), "65535");
+
+    EXPECT_EQ(session::SignificantDigitsText(2.5, 7), "2.5");
+    EXPECT_EQ(session::SignificantDigitsText(1234567.8, 7), "1234568");
+    EXPECT_EQ(session::SignificantDigitsText(0.1 + 0.2, 15), "0.3");
+    EXPECT_EQ(session::SignificantDigitsText(1e20, 7), "1e+20");
+    EXPECT_EQ(session::SignificantDigitsText(-0.000123, 7), "-0.000123");
+
+    struct Read {
+        const char* text;
+        double value;
+        std::size_t used;
+    };
+    const Read reads[] = {
+        {"1.5", 1.5, 3},
+        {"  +2.25 mph", 2.25, 7},
+        {"-.5", -0.5, 3},
+        {"12,5", 12, 2},
+        {"", 0, 0},
+        {"-", 0, 0},
+        {".", 0, 0},
+        {"+-3", 0, 0},
+        {"1e999", HUGE_VAL, 5},
+        {"1e-999", 0, 6},
+        {"7.", 7, 2},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.text);
+        std::size_t used = 99;
+        EXPECT_EQ(session::PointNumber(r.text, &used), r.value);
+        EXPECT_EQ(used, r.used);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(CAndComma, NumberForm, ::testing::Bool());
 
 TEST(Units, TemperaturesAsTheKernelConvertsThem) {
     // Every stored warm-up and ambient value, in each unit system: shown as the kernel's
