@@ -127,11 +127,7 @@ struct AwaitingFix {
     const char* truck;
     const char* why;
 };
-const std::vector<AwaitingFix> AwaitingFixes{
-    {"EditOwnerStg", "Random",
-     "the owner storage text's trailing blanks and the bytes after its first NUL are zeroed on "
-     "an untouched save"},
-};
+const std::vector<AwaitingFix> AwaitingFixes{};
 
 struct WalkCase {
     std::string screen;
