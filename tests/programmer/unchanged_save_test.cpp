@@ -275,8 +275,9 @@ protected:
         }
         if (t.awkward != Awkward::None)
             makeAwkward(*side(142), t.awkward);
-        if (t.stored.entry)
+        if (t.stored.entry) {
             ASSERT_TRUE(putStored(*side(142), t.stored)) << "no table for entry " << t.stored.entry;
+        }
         if (t.seed) {
             makeRandom(*side(142), 142, rng);
             if (auto engine = side(128))
@@ -695,10 +696,11 @@ TEST_P(UnchangedSave, WritesBackWhatItRead) {
             written.insert({142, *table});
     }
     for (const auto& key : committed) {
-        if (!isHistory(key))
+        if (!isHistory(key)) {
             EXPECT_TRUE(written.contains(key))
                 << "MID " << key.first << " table " << key.second
                 << " committed to EEPROM by a save that did not write it";
+        }
     }
 
     freshMsgBoxes();
