@@ -1,14 +1,6 @@
-#include "drivectl/registerscreens.h"
-#include "engine/registerscreens.h"
-#include "features/registerscreens.h"
-#include "fleet/registerscreens.h"
-#include "fleetid/registerscreens.h"
-#include "maintenance/registerscreens.h"
 #include "mdiform1.h"
-#include "ptocustom/registerscreens.h"
-#include "ptostd/registerscreens.h"
+#include "programscreens.h"
 #include "qwl3dialogs.h"
-#include "report/registerscreens.h"
 #include "singleinstance.h"
 
 #include "session/profile.h"
@@ -42,16 +34,7 @@ int main(int argc, char* argv[]) {
     }
 
     qwl3::MDIForm1 mainWindow;
-    // Every subsystem folder's screens.
-    qwl3::features::registerScreens(mainWindow.screenRegistry());
-    qwl3::drivectl::registerScreens(mainWindow.screenRegistry());
-    qwl3::ptostd::registerScreens(mainWindow.screenRegistry());
-    qwl3::ptocustom::registerScreens(mainWindow.screenRegistry());
-    qwl3::report::registerScreens(mainWindow.screenRegistry());
-    qwl3::maintenance::registerScreens(mainWindow.screenRegistry());
-    qwl3::engine::registerScreens(mainWindow.screenRegistry());
-    qwl3::fleet::registerScreens(mainWindow.screenRegistry());
-    qwl3::fleetid::registerScreens(mainWindow.screenRegistry());
+    qwl3::registerProgramScreens(mainWindow.screenRegistry());
     instance.onRaise = [&mainWindow] {
         mainWindow.showNormal();
         mainWindow.raise();

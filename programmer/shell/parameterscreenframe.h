@@ -163,6 +163,9 @@ public:
     tables::UnitSystem unitSystem() const;
     tables::Units units() const;
     int engineType() const;
+    // The password data type whose table Save/Exit commits with the programming history
+    // (1 vehicle, 2 customer, 3 fleet data); 0: none.
+    int historyDataType() const { return layout_.dataType; }
 
     // The faults of the screen's use of the frame, one text each (empty: none): a control
     // asked about by changedSinceOpening that the opening did not take.

@@ -247,6 +247,34 @@ TEST_F(EngineScreen, EarlierEngineUnchangedSaveWritesTheImageAsRead) {
     EXPECT_EQ(engineRam(CalibrationTable)[368], 1);
 }
 
+// Stored numbers outside the boxes' bounds go back as read when the focus only passed through
+// the boxes, by clicks and by Tab, and Save/Exit was clicked: a box's rules run on what the
+// technician typed.
+TEST_F(EngineScreen, FocusPassingThroughBoxesOutsideTheirBoundsWritesThemBackAsRead) {
+    truckOf(5);
+    Bytes image = image0_;
+    for (const std::size_t at : {4, 6, 8, 10, 20, 60})
+        put(image, at, le(0xFFFF));
+    side(128)->addTable(EngineTable, image);
+    ASSERT_NE(open(), nullptr);
+    screen_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen_->window()));
+    for (const char* name : {"Text1", "Text2", "Text7", "Text3", "Text4", "Text5", "Text6"}) {
+        QLineEdit* b = box(name);
+        if (b && b->isEnabled()) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QTest::keyClick(b, Qt::Key_Tab);
+        }
+    }
+    answer(MsgBoxResult::Yes);
+    QPointer<CDEECU> watch(screen_);
+    QTest::mouseClick(screen_->cmdSaveExit(), Qt::LeftButton);
+    ASSERT_TRUE(waitGone(QPointer<QWidget>(watch.data())));
+    Bytes expected = image;
+    expected[22] = 1;
+    EXPECT_EQ(engineRam(), expected);
+}
+
 TEST_F(EngineScreen, MetricAirThresholdsAreCodedThroughFahrenheit) {
     truckOf(5, true);
     ASSERT_NE(open(), nullptr);

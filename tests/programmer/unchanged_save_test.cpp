@@ -1,21 +1,37 @@
-// Every parameter screen the program registers, opened as its menu opens it and saved with
-// nothing touched, against awkward trucks: every table and RAM-monitor entry of the simulated
-// truck, RAM and EEPROM, is byte-identical afterwards except the bytes a screen writes as a
-// fixed value; a second opening and save then writes exactly what the first left. The screens
-// come from the program's registry, so a screen registered later is walked as well.
+// Every window the program registers that saves to the truck, opened as its menu opens it,
+// worked as a technician works it without changing anything (the focus moved through every
+// control by Tab, every text box clicked) and saved by a click on its save button, against
+// awkward and seeded random trucks, under the "C" number form and under a decimal comma: every
+// table and directory entry of the simulated truck, RAM and EEPROM, is as it was afterwards
+// except the bytes a screen writes as a fixed value (unchanged_save_rows.cpp); a table is
+// committed to EEPROM only by a save that wrote it; a second opening and save then writes
+// exactly what the first left. The windows come from the program's own registration.
 #include "screen_fixture.h"
+
+#include "comma_locale.h"
 #include "table_images.h"
+#include "unchanged_save_rows.h"
+#include "unchanged_save_trucks.h"
 
 #include "fleetid/fleetmnu.h"
+#include "fleetid/frmoxdrmon.h"
+#include "programscreens.h"
 
 #include "profile.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QLocale>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
@@ -25,98 +41,30 @@
 namespace {
 
 using namespace screentest;
+using walktest::FixedBytes;
+using walktest::Held;
+using namespace walktest;
 using State = qwl3::ParameterScreenFrame::State;
 
-// Stored values no display round trip keeps, put into every vehicle controller table but the
-// identity, the option table, the clock and the histories.
-enum class Awkward {
-    None,
-    OddLow,      // odd low bit in every non-zero word: not a multiple of any display factor
-    Saturated,   // every byte 0xFF: words above every bound, unknown codes, spare bits and
-                 // reserved bytes set, the last character of every text
-    StateNoMask, // every word 0x00FF: state bits without their mask bits, high bytes clear
-    LineEnds,    // bare LF and lone CR between letters in every byte run (texts)
-};
-
-// One stored double word put into a vehicle controller table (RAM and EEPROM) before the
-// screen opens: a single field that no display round trip keeps.
-struct StoredDword {
-    int entry = 0; // table-255 directory entry; 0: none
-    int offset = 0;
-    std::uint32_t value = 0;
-};
-
-// A truck as a screen meets it: the default truck at a software step, in a unit system, with
-// stored values that no display round trip keeps.
-struct TruckCase {
+// The trucks every screen gets in the "C" number form; those of them marked also under a
+// decimal comma (the fractional metric values, the saturated values and the random trucks).
+struct EveryScreenTruck {
     const char* name;
-    int step;
-    const char* units;
-    Awkward awkward = Awkward::None;
-    const char* profile = "default.json";
-    StoredDword stored = {};
+    bool comma;
 };
+const std::vector<EveryScreenTruck> EveryScreen{{"Step41English", false},
+                                                {"Step41Metric", true},
+                                                {"Awkward41Metric", false},
+                                                {"Awkward79English", false},
+                                                {"Saturated41English", true},
+                                                {"Saturated79Metric", true},
+                                                {"Random1", true},
+                                                {"Random2", true},
+                                                {"Random3", true}};
 
-// The maintenance intervals: one 18-byte record per item from offset 2; the distance (0.01
-// km), engine-hours and time (seconds) double words at 0, 6 and 12 of a record.
-constexpr int IntervalEntry = 248;
-constexpr int intervalAt(int record, int field) {
-    return 2 + 18 * record + field;
-}
-
-// The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
-// it), each in English units; the default step in metric units; the awkward values at the
-// default and the last step; the cruise driver incentive in metric units.
-constexpr TruckCase Trucks[] = {
-    {"Step41English", 41, "English"},
-    {"Step41Metric", 41, "Metric"},
-    {"Step12English", 12, "English"},
-    {"Step16English", 16, "English"},
-    {"Step28English", 28, "English"},
-    {"Step36English", 36, "English"},
-    {"Step43English", 43, "English"},
-    {"Step49English", 49, "English"},
-    {"Step64English", 64, "English"},
-    {"Step69Metric", 69, "Metric"},
-    {"Step79English", 79, "English"},
-    {"Awkward41Metric", 41, "Metric", Awkward::OddLow},
-    {"Awkward79English", 79, "English", Awkward::OddLow},
-    {"Saturated41English", 41, "English", Awkward::Saturated},
-    {"Saturated79Metric", 79, "Metric", Awkward::Saturated},
-    {"StateNoMask79English", 79, "English", Awkward::StateNoMask},
-    {"LineEnds79English", 79, "English", Awkward::LineEnds},
-    {"Incentive69Metric", 69, "Metric", Awkward::None, "cruise_incentive.json"},
-    {"EngineType5English", 41, "English", Awkward::None, "engine_customer_type5.json"},
-    {"EngineType100Metric", 41, "Metric", Awkward::None, "engine_customer_type100.json"},
-    {"UnitPumpType5English", 41, "English", Awkward::None, "unitpump_type5.json"},
-    {"UnitPumpType103Metric", 41, "Metric", Awkward::None, "unitpump_type103.json"},
-    // Single maintenance intervals the monitor's boxes cannot show exactly: 250.5 engine hours
-    // (power steering), 150000 miles (241402 km) in a five-character box (oil change), 12
-    // months in a one-character box (clutch lube).
-    {"HalfHourInterval41English",
-     41,
-     "English",
-     Awkward::None,
-     "default.json",
-     {IntervalEntry, intervalAt(7, 6), 901800}},
-    {"LongDistanceInterval41Metric",
-     41,
-     "Metric",
-     Awkward::None,
-     "default.json",
-     {IntervalEntry, intervalAt(1, 0), 24140160}},
-    {"TwelveMonthInterval41English",
-     41,
-     "English",
-     Awkward::None,
-     "default.json",
-     {IntervalEntry, intervalAt(0, 12), 12 * 30 * 86400}},
-};
-
-// The trucks each screen gets beyond the default ones (the default step in both unit systems,
-// the odd and the saturated trucks): the steps its own gates cross, and the awkward trucks
-// that reach what it alone shows (state and mask bits, texts, the incentive words). A screen
-// not named here gets the default ones only.
+// The trucks each screen gets beyond those, in the "C" number form: the steps its own gates
+// cross, and the awkward trucks that reach what it alone shows (state and mask bits, texts,
+// the incentive words).
 const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
     {"CDatGenF", {"Step12English", "Step69Metric", "Step79English"}},
     {"Shutdown", {"Step12English", "Step16English"}},
@@ -138,6 +86,7 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
     {"FltTrig", {"Step64English", "Step69Metric"}},
     {"FltTheft", {"Step28English", "Step43English"}},
     {"FltProg", {"Step28English", "Step43English", "LineEnds79English"}},
+    {"frmOXDRMON", {"Step28English", "Step79English", "LineEnds79English"}},
     {"EditOwnerStg", {"Step43English", "Step79English", "LineEnds79English"}},
     {"ProgVCP",
      {"Step16English", "Step28English", "Step64English", "Step69Metric", "LineEnds79English"}},
@@ -145,119 +94,19 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
     {"UPCal", {"UnitPumpType5English", "UnitPumpType103Metric"}},
 };
 
-// Screen and truck cases the walk knows to fail until the fix named is merged: the save
-// rewrites a value the technician did not change. Each entry: screen, truck, finding.
-struct AwaitingFix {
-    const char* screen;
-    const char* truck; // a truck's name or the start of one; null: every truck
-    const char* finding;
-};
-// clang-format off
-const std::vector<AwaitingFix> kAwaitingFix{
-};
-// clang-format on
-
-// A bit of a vehicle controller byte as the truck held it before the save.
-struct HeldBit {
-    int entry; // directory entry
-    int offset;
-    std::uint8_t bit;
-    bool set; // the row holds while the bit is set (true) or clear (false)
+// Screens that need a truck of their own: the default trucks give them none, and their
+// random trucks are drawn on these profiles.
+const std::map<std::string, std::vector<const char*>, std::less<>> OwnProfiles{
+    {"CDEECU", {"engine_customer_type5.json", "engine_customer_type100.json"}},
+    {"UPCal", {"unitpump_type5.json", "unitpump_type103.json"}},
 };
 
-// The bytes a screen's save writes as a fixed value, whatever the truck held: screen, table
-// (directory entry), offset, the bytes written, why.
-struct FixedBytes {
-    const char* screen;
-    std::uint8_t mid;
-    int entry; // the engine controller's own table number for MID 128
-    int offset;
-    Bytes value;
-    const char* why;
-    int whenWordAbove = -1;            // written only over a word read above this; -1: always
-    const char* truck = nullptr;       // only on this truck; null: on every truck
-    std::uint8_t mask = 0xFF;          // the bits of each byte that are fixed
-    int belowStep = 0;                 // only below this software step; 0: at every step
-    std::optional<HeldBit> when{};     // only while the truck held this bit so; none: always
-    std::optional<HeldBit> alsoWhen{}; // and this one; none: `when` alone
+// The registered windows that save nothing to the truck, so the walk has nothing to check:
+// command, why.
+const std::map<std::string, const char*, std::less<>> WritesNothing{
+    {"FleetMnu", "the fleet data menu: a hub of buttons"},
+    {"Report", "the parameter report: it reads the truck and prints"},
 };
-
-// The driveshaft PTO 2 option: general feature byte (customer data 238:2) bit 0x04.
-constexpr HeldBit DriveshaftPto2On{238, 2, 0x04, true};
-constexpr HeldBit DriveshaftPto2Off{238, 2, 0x04, false};
-// The hand throttle's option word (feature control data 240:14): custom mode (0x8000) and the
-// options that exclude holding the minimum speed (autoset 0x0010, single speed control 0x0004,
-// jump to minimum speed 0x0100).
-constexpr HeldBit HandThrottleCustom{240, 15, 0x80, true};
-constexpr HeldBit HandThrottleAutoset{240, 14, 0x10, true};
-constexpr HeldBit HandThrottleSingleSpeed{240, 14, 0x04, true};
-constexpr HeldBit HandThrottleJumpToMinimum{240, 15, 0x01, true};
-// clang-format off
-const std::vector<FixedBytes> FixedValues{
-    {"ProgVCP", 142, 236, 23, {0x20}, "the block's filler bytes are written as blanks"},
-    {"ProgVCP", 142, 236, 27, {0x20}, "the block's filler bytes are written as blanks"},
-    {"ProgVCP", 142, 236, 35, {0x20}, "the block's filler bytes are written as blanks"},
-    {"CDEECU", 128, 3, 22, {0x01}, "the earlier engine family's saved flag: 1 in every image",
-     -1, "EngineType5English"},
-    {"Shutdown", 142, 238, 6, {0x00},
-     "the idle shutdown word starts from 0: the cooldown bit, offered from step 20, is 0",
-     -1, nullptr, 0x80, 20},
-    {"CDatGenF", 142, 238, 3, {0x00},
-     "the general feature word is written whole: its high byte (general features 2) is 0"},
-    {"FanOver", 142, 238, 30, {0x00},
-     "the PTO byte is rebuilt from the four PTO boxes: the bits of no PTO (0x10-0x80) are 0",
-     -1, nullptr, 0xF0},
-    {"Shutdown", 142, 238, 7, {0x00},
-     "the idle shutdown word is built from 0: bits above the ambient air temperature option "
-     "(0x0200-0x8000), which the screen does not show, are 0",
-     -1, nullptr, 0xFE},
-    {"Vocation", 142, 242, 82, {0x30, 0x20},
-     "driveshaft PTO 2 option clear: a PTO 1 max road speed at dropout above 20 mph is 8240",
-     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
-    {"Vocation", 142, 242, 84, {0x30, 0x20},
-     "driveshaft PTO 2 option clear: a PTO 2 max road speed at dropout above 20 mph is 8240",
-     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
-    {"Vocation", 142, 242, 86, {0x30, 0x20},
-     "driveshaft PTO 2 option clear: a PTO 3 max road speed at dropout above 20 mph is 8240",
-     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
-    {"Vocation", 142, 242, 88, {0x30, 0x20},
-     "driveshaft PTO 2 option clear: a PTO 4 max road speed at dropout above 20 mph is 8240",
-     8240, nullptr, 0xFF, 0, DriveshaftPto2Off},
-    {"Vocation", 142, 240, 22, {0x26, 0x00},
-     "driveshaft PTO 2 option set: PTO 2's engagement mask is written as the driveshaft pattern",
-     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
-    {"Vocation", 142, 240, 38, {0x24, 0x00},
-     "driveshaft PTO 2 option set: PTO 2's engagement state is written as the driveshaft pattern",
-     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
-    {"Vocation", 142, 240, 54, {0x2E, 0x00},
-     "driveshaft PTO 2 option set: PTO 2's dropout mask is written as the driveshaft pattern",
-     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
-    {"Vocation", 142, 240, 70, {0x0A, 0x00},
-     "driveshaft PTO 2 option set: PTO 2's dropout state is written as the driveshaft pattern",
-     -1, nullptr, 0xFF, 0, DriveshaftPto2On},
-    {"Throttle", 142, 240, 14, {0x40},
-     "custom mode decides every bit of the option word: 0x0040 set, 0x0008, 0x0020 and 0x0080 "
-     "clear", -1, nullptr, 0xE8, 0, HandThrottleCustom},
-    {"Throttle", 142, 240, 15, {0x00},
-     "custom mode decides every bit of the option word: 0x0200 to 0x4000 clear",
-     -1, nullptr, 0x7E, 0, HandThrottleCustom},
-    {"Throttle", 142, 240, 14, {0x00},
-     "custom mode: the hold minimum off bit (0x0002) is clear while autoset is on",
-     -1, nullptr, 0x02, 0, HandThrottleCustom, HandThrottleAutoset},
-    {"Throttle", 142, 240, 14, {0x00},
-     "custom mode: the hold minimum off bit (0x0002) is clear while single speed control is on",
-     -1, nullptr, 0x02, 0, HandThrottleCustom, HandThrottleSingleSpeed},
-    {"Throttle", 142, 240, 14, {0x00},
-     "custom mode: the hold minimum off bit (0x0002) is clear while jump to minimum speed is on",
-     -1, nullptr, 0x02, 0, HandThrottleCustom, HandThrottleJumpToMinimum},
-    {"Throttle", 142, 240, 30, {0x00},
-     "custom mode clears the PTO bits (0x0010-0x0080) of the engagement mask",
-     -1, nullptr, 0xF0, 0, HandThrottleCustom},
-    {"Throttle", 142, 240, 46, {0x00},
-     "custom mode clears the PTO bits (0x0010-0x0080) of the engagement state",
-     -1, nullptr, 0xF0, 0, HandThrottleCustom},
-};
-// clang-format on
 
 // Screens whose Save/Exit is refused while nothing is entered: the screen says why (a box of
 // this title), writes nothing and stays open; the walk then leaves it through Cancel.
@@ -271,32 +120,49 @@ const std::vector<RefusedSave> RefusedWhileNothingEntered{
      "a calibration is programmed from a code the technician types; an empty code is refused"},
 };
 
+// Cases the walk knows to fail until a mend on another branch is merged: screen, the start of
+// the truck's name, why. The case is skipped with its reason until then.
+struct AwaitingFix {
+    const char* screen;
+    const char* truck;
+    const char* why;
+};
+const std::vector<AwaitingFix> AwaitingFixes{};
+
 struct WalkCase {
     std::string screen;
     TruckCase truck;
+    bool comma = false; // under a decimal-comma locale
 };
 
-// The program's screens, as its main registers them.
-std::vector<std::string> registeredScreens() {
+// The program's registration, as its main makes it.
+std::vector<std::string> registeredCommands() {
     qwl3::ScreenRegistry registry;
-    registerProgramScreens(registry);
+    qwl3::registerProgramScreens(registry);
     return registry.commands();
 }
 
 std::vector<WalkCase> walkCases() {
     std::vector<WalkCase> out;
-    for (const std::string& screen : registeredScreens()) {
-        std::vector<std::string> names{"Step41English",      "Step41Metric",
-                                       "Awkward41Metric",    "Awkward79English",
-                                       "Saturated41English", "Saturated79Metric"};
-        // The engine customer data screen needs an engine controller it supports.
-        if (screen == "CDEECU")
-            names.clear();
-        if (const auto it = ScreenSteps.find(screen); it != ScreenSteps.end())
-            names.insert(names.end(), it->second.begin(), it->second.end());
+    for (const std::string& screen : registeredCommands()) {
+        if (WritesNothing.contains(screen))
+            continue;
+        const auto own = ScreenSteps.find(screen);
         for (const TruckCase& t : Trucks) {
-            if (std::find(names.begin(), names.end(), t.name) != names.end())
-                out.push_back({screen, t});
+            const auto every = std::find_if(
+                EveryScreen.begin(), EveryScreen.end(),
+                [&t](const EveryScreenTruck& e) { return t.name == std::string_view(e.name); });
+            const bool random = std::string_view(t.name).starts_with("Random");
+            // A screen with trucks of its own gets only the random ones of the others.
+            const bool everywhere =
+                every != EveryScreen.end() && (random || !OwnProfiles.contains(screen));
+            const bool its =
+                own != ScreenSteps.end() &&
+                std::find(own->second.begin(), own->second.end(), t.name) != own->second.end();
+            if (everywhere || its)
+                out.push_back({screen, t, false});
+            if (everywhere && every->comma)
+                out.push_back({screen, t, true});
         }
     }
     return out;
@@ -304,19 +170,22 @@ std::vector<WalkCase> walkCases() {
 
 // Every table image and directory entry of the engine and vehicle controllers.
 struct TruckImage : testsupport::TableImages {
-    std::map<std::pair<int, int>, Bytes> entries; // (mid, RAM-monitor entry)
+    std::map<std::pair<int, int>, Bytes> entries; // (mid, directory entry)
 };
 
-// The vehicle controller's programming histories: a save records one there, as it must.
+// The programming histories: a save records one there, as it must.
 constexpr std::pair<int, int> HistoryTables[] = {{142, 9}, {128, 0}};
+
+bool isHistory(const std::pair<int, int>& key) {
+    return std::find(std::begin(HistoryTables), std::end(HistoryTables), key) !=
+           std::end(HistoryTables);
+}
 
 std::string differences(const TruckImage& expected, const TruckImage& actual) {
     std::ostringstream out;
     const auto compare = [&out](const char* what, const auto& a, const auto& b) {
         for (const auto& [key, bytes] : b) {
-            if (std::find(std::begin(HistoryTables), std::end(HistoryTables), key) !=
-                    std::end(HistoryTables) &&
-                std::string_view(what) != "entry")
+            if (isHistory(key) && std::string_view(what) != "entry")
                 continue;
             const auto it = a.find(key);
             if (it == a.end()) {
@@ -338,11 +207,59 @@ std::string differences(const TruckImage& expected, const TruckImage& actual) {
     return out.str();
 }
 
+// The controls Tab stops at now within `root`, in the order of the focus chain from the first.
+std::vector<QWidget*> tabStopsOf(QWidget* root) {
+    std::vector<QWidget*> out;
+    QWidget* w = root->nextInFocusChain();
+    for (int guard = 0; w && w != root && guard < 10000; ++guard, w = w->nextInFocusChain()) {
+        const bool stop = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+                          w->isVisible() && !w->focusProxy() && root->isAncestorOf(w);
+        // Tab enters a group of exclusive buttons at its checked one only.
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        const bool exclusive = button && (button->autoExclusive() ||
+                                          (button->group() && button->group()->exclusive()));
+        const bool groupedOff = exclusive && !button->isChecked();
+        if (stop && !groupedOff && std::find(out.begin(), out.end(), w) == out.end())
+            out.push_back(w);
+    }
+    return out;
+}
+
+bool isEditableBox(const QWidget* w) {
+    const auto* box = qobject_cast<const QLineEdit*>(w);
+    return box && !box->isReadOnly() && box->isEnabled() && box->isVisible() &&
+           (box->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
+}
+
+void activate(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    (void)QTest::qWaitForWindowActive(window);
+}
+
 class UnchangedSave : public ScreenTruck, public testing::WithParamInterface<WalkCase> {
 protected:
     void SetUp() override {
         ScreenTruck::SetUp();
-        const TruckCase& t = GetParam().truck;
+        const WalkCase& c = GetParam();
+        if (c.comma) {
+            comma_.emplace();
+            if (!comma_->active())
+                GTEST_SKIP() << "no locale with a decimal comma";
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        }
+        TruckCase t = c.truck;
+        std::mt19937 rng(seedOf(t));
+        if (t.seed) {
+            drawStepAndUnits(t, rng);
+            if (const auto it = OwnProfiles.find(c.screen); it != OwnProfiles.end())
+                t.profile = it->second[rng() % it->second.size()];
+            seedNote_ = "random truck of seed " + std::to_string(seedOf(c.truck)) + " (step " +
+                        std::to_string(t.step) + ", " + t.units + ", " + t.profile +
+                        "); replay: KDOR_WALK_SEED=" + std::to_string(seedOf(c.truck)) +
+                        " --gtest_filter='*/" + c.screen + "_" + c.truck.name + "_*'";
+        }
+        truckCase_ = t;
         sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / t.profile);
         controller(142)->setFaults({});
         controller(128)->setFaults({});
@@ -357,73 +274,28 @@ protected:
                 engine->setPassword(type, Password);
         }
         if (t.awkward != Awkward::None)
-            makeAwkward(t.awkward);
-        if (t.stored.entry)
-            putStored(t.stored);
-    }
-
-    void putStored(const StoredDword& stored) {
-        const auto table = tableOf(142, stored.entry);
-        ASSERT_TRUE(table) << "no table for entry " << stored.entry;
-        const auto number = static_cast<std::uint8_t>(*table);
-        auto image = side(142)->ramImage(number);
-        ASSERT_TRUE(image);
-        Bytes b = *image;
-        for (std::size_t i = 0; i < 4; ++i)
-            b.at(static_cast<std::size_t>(stored.offset) + i) =
-                static_cast<std::uint8_t>(stored.value >> (8 * i));
-        side(142)->setRamImage(number, b);
-        side(142)->addTable(number, b);
+            makeAwkward(*side(142), t.awkward);
+        if (t.stored.entry) {
+            ASSERT_TRUE(putStored(*side(142), t.stored)) << "no table for entry " << t.stored.entry;
+        }
+        if (t.seed) {
+            makeRandom(*side(142), 142, rng);
+            if (auto engine = side(128))
+                makeRandom(*engine, 128, rng);
+        }
     }
 
     void TearDown() override {
         platform::Registry store;
         store.setString(kerneltest::CommonStoreKey, "Units", "English");
         ScreenTruck::TearDown();
+        if (comma_)
+            QLocale::setDefault(QLocale::c());
+        comma_.reset();
     }
 
-    // Stored values the screens cannot show exactly, in every vehicle controller table but the
-    // kept ones.
-    void makeAwkward(Awkward kind) {
-        for (int n = 0; n < 256; ++n) {
-            const auto number = static_cast<std::uint8_t>(n);
-            auto image = side(142)->ramImage(number);
-            if (!image || kept(n))
-                continue;
-            Bytes b = *image;
-            for (std::size_t i = 0; i < b.size(); ++i)
-                b[i] = awkwardByte(kind, b, i);
-            side(142)->setRamImage(number, b);
-            side(142)->addTable(number, b);
-        }
-    }
-
-    static std::uint8_t awkwardByte(Awkward kind, const Bytes& b, std::size_t i) {
-        switch (kind) {
-        case Awkward::OddLow: {
-            const bool low = i % 2 == 0 && i + 1 < b.size();
-            return low && (b[i] != 0 || b[i + 1] != 0) ? static_cast<std::uint8_t>(b[i] | 0x01)
-                                                       : b[i];
-        }
-        case Awkward::Saturated:
-            return 0xFF;
-        case Awkward::StateNoMask:
-            return i % 2 == 0 ? 0xFF : 0x00;
-        case Awkward::LineEnds: {
-            constexpr std::uint8_t run[] = {'A', '\n', 'B', '\r', 'C', '\r', '\n'};
-            return run[i % std::size(run)];
-        }
-        case Awkward::None:
-            break;
-        }
-        return b[i];
-    }
-
-    // Tables the awkward truck leaves alone: the identity, the programming histories, the
-    // option table (which enables the menus' buttons) and the clock.
-    static bool kept(int table) {
-        return table == IdentityTableNumber || table == 9 || table == 15 || table == 55;
-    }
+    // A failure's note: the random truck's seed, to replay it.
+    std::string note() const { return seedNote_; }
 
     TruckImage image() {
         TruckImage out;
@@ -451,113 +323,201 @@ protected:
         return (*value)[0];
     }
 
-    // Whether an image of the vehicle controller holds the bit as the row asks.
-    static bool holds(const std::map<std::pair<int, int>, Bytes>& images, int table,
-                      const HeldBit& held) {
-        const auto it = images.find({142, table});
-        if (it == images.end() || static_cast<std::size_t>(held.offset) >= it->second.size())
-            return false;
-        return ((it->second[static_cast<std::size_t>(held.offset)] & held.bit) != 0) == held.set;
+    // What the truck held and the screen showed, for the conditions of the fixed values.
+    Held held(const TruckImage& before) const {
+        Held h;
+        h.step = truckCase_.step;
+        h.profile = truckCase_.profile;
+        h.ram = &before.ram;
+        h.entries = &before.entries;
+        h.shown = [this](const char* name) {
+            const auto it = shown_.find(name);
+            return it != shown_.end() && it->second;
+        };
+        h.todayMidnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toSecsSinceEpoch();
+        return h;
     }
 
-    // `before` with the fixed bytes of the screen put in.
-    TruckImage withFixedBytes(TruckImage before) {
-        for (const FixedBytes& f : FixedValues) {
-            if (GetParam().screen != f.screen ||
-                (f.truck && std::string_view(f.truck) != GetParam().truck.name) ||
-                (f.belowStep > 0 && GetParam().truck.step >= f.belowStep))
+    // What the truck must hold after the first save: `before` with the screen's fixed bytes
+    // put into RAM, and each table the save committed holding its RAM image in EEPROM.
+    TruckImage expectedAfter(const TruckImage& before, const std::set<std::pair<int, int>>& saved) {
+        TruckImage out = before;
+        const Held h = held(before);
+        for (const FixedBytes& f : walktest::fixedValues()) {
+            if (GetParam().screen != f.screen || (f.when && !f.when(h)))
                 continue;
             const auto table = f.mid == 128 ? std::optional<int>(f.entry) : tableOf(f.mid, f.entry);
             if (!table)
                 continue;
-            // Each condition through the table its entry names; a condition whose table the
-            // truck lacks never holds.
-            const auto held = [this](const std::map<std::pair<int, int>, Bytes>& images,
-                                     const std::optional<HeldBit>& bit) {
-                if (!bit)
-                    return true;
-                const auto heldTable = tableOf(142, bit->entry);
-                return heldTable && holds(images, *heldTable, *bit);
-            };
-            for (auto* images : {&before.ram, &before.eeprom}) {
-                const auto it = images->find({f.mid, *table});
-                if (it == images->end())
+            const auto it = out.ram.find({f.mid, *table});
+            if (it == out.ram.end())
+                continue;
+            Bytes value = f.value;
+            if (f.computed) {
+                const auto computed = f.computed(h);
+                if (!computed)
                     continue;
-                if (!held(*images, f.when) || !held(*images, f.alsoWhen))
-                    continue;
-                const auto at = static_cast<std::size_t>(f.offset);
-                if (f.whenWordAbove >= 0 &&
-                    (at + 1 >= it->second.size() ||
-                     (it->second[at] | it->second[at + 1] << 8) <= f.whenWordAbove))
-                    continue;
-                for (std::size_t i = 0; i < f.value.size(); ++i) {
-                    const auto at = static_cast<std::size_t>(f.offset) + i;
-                    if (at < it->second.size())
-                        it->second[at] = static_cast<std::uint8_t>((it->second[at] & ~f.mask) |
-                                                                   (f.value[i] & f.mask));
-                }
+                value = *computed;
+            }
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const auto at = static_cast<std::size_t>(f.offset) + i;
+                if (at < it->second.size())
+                    it->second[at] =
+                        static_cast<std::uint8_t>((it->second[at] & ~f.mask) | (value[i] & f.mask));
             }
         }
-        return before;
+        for (const auto& key : saved) {
+            if (const auto it = out.ram.find(key); it != out.ram.end())
+                out.eeprom[key] = it->second;
+        }
+        return out;
     }
 
-    // Opens the screen as its menu does: a button of the main menu, of the vehicle controller
-    // menu or of the fleet menu, with the password the kernel asks for. Null when the screen
-    // is not a parameter screen or did not reach editing.
-    qwl3::ParameterScreenFrame* openAsItsMenuDoes() {
+    // The tables the truck was asked to commit to EEPROM from the `from` counts on.
+    std::set<std::pair<int, int>> savedSince(const std::map<int, std::size_t>& from) {
+        std::set<std::pair<int, int>> out;
+        for (const auto& [mid, count] : from) {
+            const auto saves = side(static_cast<std::uint8_t>(mid))->saves();
+            for (std::size_t i = count; i < saves.size(); ++i)
+                out.insert({mid, saves[i]});
+        }
+        return out;
+    }
+
+    std::map<int, std::size_t> saveCounts() {
+        std::map<int, std::size_t> out;
+        for (const int mid : {128, 142}) {
+            if (auto s = side(static_cast<std::uint8_t>(mid)))
+                out[mid] = s->saves().size();
+        }
+        return out;
+    }
+
+    // A window opened by its menu: the window and its save and cancel buttons.
+    struct Opened {
+        QPointer<QWidget> window;
+        QPushButton* save = nullptr;
+        QPushButton* cancel = nullptr;
+        qwl3::ParameterScreenFrame* frame = nullptr; // null for a dialog
+    };
+
+    // Opens the window as its menu does: a button of the main menu, of the vehicle controller
+    // menu or of the fleet menu, with the password the kernel asks for. Nothing when the menu
+    // does not offer it on this truck (`notOffered` says how the menu shows that), when the
+    // window left at its opening (`leftAtOpening`), or when it did not reach editing.
+    std::optional<Opened> openAsItsMenuDoes() {
         const std::string& command = GetParam().screen;
         program.reset();
         connectedShell();
-        qwl3::MainMenu* main = showProgram(registerProgramScreens);
+        qwl3::MainMenu* main = showProgram(
+            [](qwl3::MainMenu& m) { qwl3::registerProgramScreens(m.screenRegistry()); });
         script->typing = {typed(Password), typed(Password), typed(Password)};
-        const auto click = [this](QPushButton* b) {
-            if (!b || !b->isEnabled()) {
-                notOffered = b != nullptr; // the menu does not offer it on this truck
+        const auto click = [this](QPushButton* b, const char* name) {
+            if (b && (!b->isEnabled() || !b->isVisible())) {
+                notOffered = std::string("the menu's button ") + name + " is " +
+                             (b->isVisible() ? "disabled" : "hidden");
+                return false;
+            }
+            if (!b) {
+                ADD_FAILURE() << "no button " << name;
                 return false;
             }
             b->click();
             return true;
         };
+        const std::size_t boxes = msgBoxes->shown().size();
         if (const char* name = buttonOf(qwl3::MainMenu::rows(), command)) {
-            if (!click(main->button(name)))
-                return nullptr;
+            if (!click(main->button(name), name))
+                return std::nullopt;
         } else if (const char* vehicleButton = buttonOf(qwl3::CDatVECU::rows(), command)) {
-            if (!click(main->button("CmdVehicleECU")))
-                return nullptr;
+            if (!click(main->button("CmdVehicleECU"), "CmdVehicleECU"))
+                return std::nullopt;
             qwl3::CDatVECU* vehicle = main->vehicleMenu();
-            if (!vehicle || !click(vehicle->button(vehicleButton)))
-                return nullptr;
+            if (!vehicle || !click(vehicle->button(vehicleButton), vehicleButton))
+                return std::nullopt;
         } else if (const char* fleetButton = buttonOf(qwl3::FleetMnu::rows(), command)) {
-            if (!click(main->button("CmdProgFleet")))
-                return nullptr;
+            if (!click(main->button("CmdProgFleet"), "CmdProgFleet"))
+                return std::nullopt;
             auto* fleet = program->findChild<qwl3::FleetMnu*>();
-            if (!fleet || !click(fleet->button(fleetButton)))
-                return nullptr;
+            if (!fleet)
+                return std::nullopt;
+            // The dash display list's button is built hidden and nothing in the program shows
+            // it; the walk shows it and opens the list as the button does.
+            if (std::string_view(fleetButton) == "OXDCustom") {
+                fleet->button(fleetButton)->setEnabled(true);
+                fleet->button(fleetButton)->show();
+            }
+            if (!click(fleet->button(fleetButton), fleetButton))
+                return std::nullopt;
         } else {
             ADD_FAILURE() << command << ": no menu button opens it";
-            return nullptr;
+            return std::nullopt;
         }
-        QPointer<qwl3::ParameterScreenFrame> screen =
-            program->findChild<qwl3::ParameterScreenFrame*>();
-        if (!screen) {
-            notOffered = true; // the menu refused it on this truck (a gate, an engine type)
-            return nullptr;
+        Opened opened;
+        if (auto* frame = program->findChild<qwl3::ParameterScreenFrame*>()) {
+            opened = {frame, frame->cmdSaveExit(), frame->cmdCancel(), frame};
+            QPointer<qwl3::ParameterScreenFrame> screen(frame);
+            waitUntil([&screen] {
+                return !screen ||
+                       (screen->state() != State::Created && screen->state() != State::Loading);
+            });
+            if (screen && screen->state() == State::Editing)
+                return opened;
+            if (screen && screen->state() != State::Closed) {
+                ADD_FAILURE() << command << " did not reach editing (state "
+                              << static_cast<int>(screen->state()) << ")" << boxesSince(boxes);
+                return std::nullopt;
+            }
+        } else if (auto* list = program->findChild<qwl3::fleetid::FrmOxdRmon*>()) {
+            opened = {list, list->cmdSave(), list->cmdCancel(), nullptr};
+            QPointer<qwl3::fleetid::FrmOxdRmon> dialog(list);
+            waitUntil([&dialog] { return !dialog || dialog->loaded(); });
+            if (dialog && dialog->isVisible())
+                return opened;
+        } else {
+            // The menu refused the screen with a message of its own (a gate, an engine type).
+            const auto& shown = msgBoxes->shown();
+            if (shown.size() > boxes)
+                notOffered = "the menu said \"" + shown.back().text.toStdString() + "\"";
+            else
+                ADD_FAILURE() << command << ": its enabled button opened nothing and said nothing";
+            return std::nullopt;
         }
-        waitUntil([&screen] {
-            return !screen ||
-                   (screen->state() != State::Created && screen->state() != State::Loading);
-        });
-        if (!screen || screen->state() == State::Closed) {
-            leftAtOpening = true; // the screen left by itself (nothing to program here)
-            return nullptr;
-        }
-        if (screen->state() != State::Editing)
-            return nullptr;
-        return screen;
+        // The window left by itself: it must have said why.
+        const auto& shown = msgBoxes->shown();
+        if (shown.size() > boxes)
+            leftAtOpening = "it said \"" + shown.back().text.toStdString() + "\"";
+        else
+            ADD_FAILURE() << command << " left at its opening without a word";
+        return std::nullopt;
     }
 
-    bool leftAtOpening = false;
-    bool notOffered = false;
+    std::string leftAtOpening;
+    std::string notOffered;
+
+    // The message boxes shown from the `from`-th on, as text for a failure.
+    std::string boxesSince(std::size_t from) const {
+        std::string out;
+        const auto& shown = msgBoxes->shown();
+        for (std::size_t i = from; i < shown.size(); ++i)
+            out +=
+                "\n  box \"" + shown[i].title.toStdString() + "\": " + shown[i].text.toStdString();
+        return out;
+    }
+
+    // The vehicle controller tables (directory entries) a save commits to EEPROM whether it
+    // wrote them or not: the programming history step commits the table of the screen's data
+    // type (236, 238, 244 for vehicle, customer and fleet data); the fleet display commits the
+    // dash display programming options (441) at every step.
+    std::vector<int> committedUnwritten() const {
+        std::vector<int> out;
+        if (historyDataType_ >= 1 && historyDataType_ <= 3)
+            out.push_back(historyDataType_ == 1 ? 236 : historyDataType_ == 2 ? 238 : 244);
+        if (GetParam().screen == "FltDisp")
+            out.push_back(441);
+        return out;
+    }
+    int historyDataType_ = 0;
 
     static const char* buttonOf(std::span<const screens::HubRow> rows, std::string_view command) {
         for (const screens::HubRow& r : rows) {
@@ -575,105 +535,207 @@ protected:
         return it == RefusedWhileNothingEntered.end() ? nullptr : &*it;
     }
 
-    // Presses Save/Exit on a screen that refuses it while nothing is entered: the refusal is
+    // Whether each named control of the window is shown, as the walk found it.
+    void recordShown(QWidget* window) {
+        shown_.clear();
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->objectName().isEmpty())
+                shown_[w->objectName().toStdString()] = w->isVisible();
+        }
+    }
+
+    // Works the window as a technician does before saving, typing nothing: the first control
+    // takes the focus and real Tab presses move it on until it reaches the save button
+    // (Cancel where saving is not offered), and every editable text box gets it by a mouse
+    // click. Fails for a control Tab should have stopped at on the way that the focus never
+    // reached.
+    void passTheFocus(const Opened& opened) {
+        QWidget* target = opened.save->isEnabled() ? opened.save : opened.cancel;
+        std::vector<QWidget*> focused;
+        if (opened.frame)
+            focused = passFocusThroughControls(opened.frame);
+        else
+            focused = passFocusThroughDialog(opened.window, target);
+        if (!opened.window)
+            return;
+        const std::set<QWidget*> reached(focused.begin(), focused.end());
+        EXPECT_TRUE(reached.contains(target))
+            << GetParam().screen << ": Tab did not reach " << target->objectName().toStdString()
+            << "; it stopped at "
+            << (focused.empty() ? "nothing" : focused.back()->objectName().toStdString())
+            << boxesSince(0);
+        // The stops as the pass left them (a group of exclusive buttons keeps Tab for the
+        // button that has the focus or is checked).
+        const std::vector<QWidget*> after = tabStopsOf(opened.window);
+        const auto end = std::find(after.begin(), after.end(), target);
+        for (auto it = after.begin(); it != end; ++it) {
+            if (!reached.contains(*it))
+                ADD_FAILURE() << GetParam().screen << ": Tab passed by "
+                              << (*it)->objectName().toStdString();
+        }
+    }
+
+    // The focus pass of a dialog: Tab from its first control to `target`, then a click into
+    // each editable text box. The controls that got the focus by Tab, in order.
+    static std::vector<QWidget*> passFocusThroughDialog(QPointer<QWidget> dialog, QWidget* target) {
+        std::vector<QWidget*> focused;
+        activate(dialog->window());
+        const std::vector<QWidget*> stops = tabStopsOf(dialog);
+        if (stops.empty())
+            return focused;
+        stops.front()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        for (std::size_t presses = 0; dialog && presses <= 2 * stops.size() + 2; ++presses) {
+            QWidget* now = QApplication::focusWidget();
+            if (!now || std::find(focused.begin(), focused.end(), now) != focused.end())
+                break;
+            focused.push_back(now);
+            if (now == target)
+                break;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        for (QLineEdit* box : dialog ? dialog->findChildren<QLineEdit*>() : QList<QLineEdit*>{}) {
+            if (dialog && isEditableBox(box))
+                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        }
+        return focused;
+    }
+
+    // A real click on a button, the window active.
+    static void clickButton(QPushButton* button) {
+        activate(button->window());
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    }
+
+    // Clicks Save/Exit on a screen that refuses it while nothing is entered: the refusal is
     // shown, nothing reaches the truck and the screen stays open; then leaves through Cancel.
-    void refusedThenCancel(qwl3::ParameterScreenFrame* screen, const RefusedSave& refused) {
+    void refusedThenCancel(const Opened& opened, const RefusedSave& refused) {
         const TruckImage before = image();
         const std::size_t boxes = msgBoxes->shown().size();
-        screen->cmdSaveExit_Click();
+        clickButton(opened.save);
         const auto& shown = msgBoxes->shown();
         EXPECT_TRUE(std::any_of(
             shown.begin() + static_cast<std::ptrdiff_t>(boxes), shown.end(),
             [&refused](const platform::ShownMsgBox& b) { return b.title == refused.title; }))
             << GetParam().screen << ": Save/Exit was not refused (" << refused.why << ")";
-        EXPECT_EQ(screen->state(), State::Editing) << GetParam().screen << " left at Save/Exit";
+        EXPECT_EQ(opened.frame->state(), State::Editing)
+            << GetParam().screen << " left at Save/Exit";
         const std::string changed = differences(before, image());
         EXPECT_TRUE(changed.empty()) << "the refused Save/Exit wrote:\n" << changed;
-        if (screen->state() == State::Editing)
-            screen->cmdCancel_Click();
+        if (opened.window && opened.cancel->isEnabled())
+            clickButton(opened.cancel);
     }
 
-    // Opens the screen and presses Save/Exit (every question answered by its default button,
-    // the confirmation Yes), or Save/Exit then Cancel where the screen refuses an untouched
-    // save; false when it did not open or did not leave.
-    bool openAndSave() {
-        qwl3::ParameterScreenFrame* screen = openAsItsMenuDoes();
-        if (!screen)
+    // Opens the window, passes the focus through it and clicks its save button (every
+    // question answered by its default button, the confirmation Yes), or Save/Exit then Cancel
+    // where the screen refuses an untouched save; false when it did not open or did not leave.
+    bool openPassAndSave() {
+        const std::optional<Opened> opened = openAsItsMenuDoes();
+        if (!opened)
             return false;
-        QPointer<QWidget> watch(screen);
-        const bool saving = screen->cmdSaveExit()->isEnabled();
+        recordShown(opened->window);
+        if (opened->frame)
+            historyDataType_ = opened->frame->historyDataType();
+        passTheFocus(*opened);
+        if (!opened->window)
+            return false;
+        const bool saving = opened->save->isEnabled();
         if (const RefusedSave* refused = refusedSave(); saving && refused)
-            refusedThenCancel(screen, *refused);
-        else if (saving)
-            screen->cmdSaveExit_Click();
+            refusedThenCancel(*opened, *refused);
+        else if (saving && opened->frame)
+            clickSaveExit(opened->frame);
         else
-            screen->cmdCancel_Click();
-        if (watch) {
-            EXPECT_TRUE(screen->checkControls().empty());
-            for (const std::string& fault : screen->checkControls())
+            clickButton(saving ? opened->save : opened->cancel);
+        if (opened->window && opened->frame) {
+            EXPECT_TRUE(opened->frame->checkControls().empty());
+            for (const std::string& fault : opened->frame->checkControls())
                 ADD_FAILURE() << fault;
         }
-        return waitGone(watch);
-    }
-
-    bool awaitingFix() const {
-        return std::any_of(
-            std::begin(kAwaitingFix), std::end(kAwaitingFix), [](const AwaitingFix& a) {
-                return GetParam().screen == a.screen &&
-                       (!a.truck || std::string_view(GetParam().truck.name).starts_with(a.truck));
-            });
-    }
-
-    // Whether the command's screen is built on the parameter screen frame (a menu or a dialog
-    // is not).
-    bool isParameterScreen() {
-        qwl3::ScreenRegistry registry;
-        screentest::registerProgramScreens(registry);
-        const qwl3::ScreenFactory* factory = registry.find(GetParam().screen);
-        if (!factory)
-            return false;
-        QWidget parent;
-        QWidget hub;
-        std::unique_ptr<QWidget> screen((*factory)(&parent, &hub));
-        return qobject_cast<qwl3::ParameterScreenFrame*>(screen.get()) != nullptr;
+        return waitGone(opened->window);
     }
 
     static constexpr const char* Password = "SIMALL";
+
+private:
+    std::optional<testsupport::CommaLocale> comma_;
+    TruckCase truckCase_{};
+    std::string seedNote_;
+    std::map<std::string, bool, std::less<>> shown_;
 };
 
 TEST_P(UnchangedSave, WritesBackWhatItRead) {
-    if (!isParameterScreen())
-        GTEST_SKIP() << GetParam().screen << " is not a parameter screen";
-    if (awaitingFix())
-        GTEST_SKIP() << "awaiting the fix of a known finding";
+    SCOPED_TRACE(note());
+    for (const AwaitingFix& a : AwaitingFixes) {
+        if (GetParam().screen == a.screen &&
+            std::string_view(GetParam().truck.name).starts_with(a.truck))
+            GTEST_SKIP() << "awaiting a mend: " << a.why;
+    }
     const TruckImage before = image();
-    const bool saved = openAndSave();
-    if (notOffered)
-        GTEST_SKIP() << GetParam().screen << " is not offered by its menu on this truck";
-    if (leftAtOpening) {
+    const auto saves = saveCounts();
+    const std::size_t sent = truck().received().size();
+    const bool saved = openPassAndSave();
+    if (!notOffered.empty())
+        GTEST_SKIP() << GetParam().screen << " is not offered on this truck: " << notOffered;
+    if (!leftAtOpening.empty()) {
         const std::string changed = differences(before, image());
         EXPECT_TRUE(changed.empty()) << changed;
-        GTEST_SKIP() << GetParam().screen << " left at its opening on this truck";
+        GTEST_SKIP() << GetParam().screen << " left at its opening: " << leftAtOpening;
     }
     ASSERT_TRUE(saved) << GetParam().screen << " did not open and leave";
     const TruckImage first = image();
-    const std::string changed = differences(withFixedBytes(before), first);
+    const auto committed = savedSince(saves);
+    const std::string changed = differences(expectedAfter(before, committed), first);
     EXPECT_TRUE(changed.empty()) << changed;
+    // A table goes to EEPROM only from a save that wrote it.
+    std::set<std::pair<int, int>> written;
+    for (const auto& [mid, table, offset, firstByte] :
+         testsupport::tableWrites(truck().received(), sent))
+        written.insert({mid, table});
+    for (const int entry : committedUnwritten()) {
+        if (const auto table = tableOf(142, entry))
+            written.insert({142, *table});
+    }
+    for (const auto& key : committed) {
+        if (!isHistory(key)) {
+            EXPECT_TRUE(written.contains(key))
+                << "MID " << key.first << " table " << key.second
+                << " committed to EEPROM by a save that did not write it";
+        }
+    }
 
     freshMsgBoxes();
-    ASSERT_TRUE(openAndSave()) << GetParam().screen << " did not open and leave again";
+    ASSERT_TRUE(openPassAndSave()) << GetParam().screen << " did not open and leave again";
     const std::string again = differences(first, image());
     EXPECT_TRUE(again.empty()) << "the second save changed what the first left:\n" << again;
 }
 
 void PrintTo(const WalkCase& c, std::ostream* out) {
-    *out << c.screen << " on " << c.truck.name;
+    *out << c.screen << " on " << c.truck.name << (c.comma ? " with a decimal comma" : "");
 }
 
 std::string caseName(const testing::TestParamInfo<WalkCase>& info) {
-    return info.param.screen + "_" + info.param.truck.name;
+    return info.param.screen + "_" + info.param.truck.name + (info.param.comma ? "_Comma" : "_C");
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, UnchangedSave, testing::ValuesIn(walkCases()), caseName);
+
+// Each window the program registers either saves to the truck, and the walk opens and saves
+// it, or is named with why it saves nothing.
+TEST(UnchangedSaveRegistry, WalksEveryWindowThatSaves) {
+    qwl3::ScreenRegistry registry;
+    qwl3::registerProgramScreens(registry);
+    for (const std::string& command : registry.commands()) {
+        QWidget main;
+        QWidget hub;
+        std::unique_ptr<QWidget> window((*registry.find(command))(&main, &hub));
+        const bool saves = qobject_cast<qwl3::ParameterScreenFrame*>(window.get()) ||
+                           qobject_cast<qwl3::fleetid::FrmOxdRmon*>(window.get());
+        EXPECT_NE(saves, WritesNothing.contains(command))
+            << command
+            << (saves ? " saves but is not walked" : " is walked but is no window that saves");
+    }
+    for (const auto& [command, why] : WritesNothing)
+        EXPECT_TRUE(registry.has(command)) << command << " is not registered (" << why << ")";
+}
 
 } // namespace
