@@ -33,6 +33,7 @@ constexpr std::uint8_t Eecu = 128;
 constexpr std::uint8_t OptionTable = 15;      // entry 224
 constexpr std::uint8_t UnprotectedTable = 21; // entry 234
 constexpr std::uint8_t FleetTable = 14;       // entry 244
+constexpr std::uint8_t FaultReportTable = 30; // entry 726: two bytes, then four 40-byte records
 constexpr std::uint8_t PedalTable = 8;
 constexpr std::size_t TripCodesByte = 40;
 constexpr std::size_t GovernorByte = 2;
@@ -397,6 +398,16 @@ public:
 
 class PressedAtEachWait : public PressedAtAWait, public ::testing::WithParamInterface<PressCase> {};
 
+// The fault table's clear of the vehicle controller, from the main menu.
+const std::vector<const char*> FaultTableClear = {"FaultCodes", "FaultTable", "ClearFaultCodes"};
+// The clear's own change, done before any of its waits: the reporter's records are gone.
+void reporterCleared(Images& expected) {
+    for (auto* image : {&expected.ram, &expected.eeprom}) {
+        Bytes& table = image->at({Vecu, FaultReportTable});
+        std::fill(table.begin() + 2, table.end(), std::uint8_t{0});
+    }
+}
+
 TEST_P(PressedAtEachWait, TheTruckIsLeftAsFound) {
     const PressCase& c = GetParam();
     if (c.prepare)
@@ -409,6 +420,8 @@ TEST_P(PressedAtEachWait, TheTruckIsLeftAsFound) {
         expected.ram.at({Vecu, b.table}).at(b.offset) = b.ram;
         expected.eeprom.at({Vecu, b.table}).at(b.offset) = b.eeprom;
     }
+    if (c.clicks == FaultTableClear)
+        reporterCleared(expected);
     for (std::size_t i = 0; i < c.clicks.size(); ++i) {
         const char* name = c.clicks[i];
         ASSERT_TRUE(waitFor([&] {
@@ -448,7 +461,6 @@ const auto ClearInHistoryMode = [](PressedAtAWait& t) {
     ClearWithTripCodesOn(t);
     t.historyMode();
 };
-const std::vector<const char*> FaultTableClear = {"FaultCodes", "FaultTable", "ClearFaultCodes"};
 const std::vector<Write> TripCodesBackOn = {{FleetTable, TripCodesByte, 1}};
 // Bit 7 of the fault report mode byte cleared by the clear, in RAM only.
 const Changed ModeByteCleared = {UnprotectedTable, PressedAtAWait::FaultModeByte, 0x01, 0x81};
