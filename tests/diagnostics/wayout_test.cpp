@@ -103,6 +103,16 @@ public:
         return out;
     }
 
+    // The images now, with the bytes a sequence itself leaves changed.
+    Images imagesWith(const std::vector<Changed>& changed) {
+        Images out = images();
+        for (const Changed& b : changed) {
+            out.ram.at({Vecu, b.table}).at(b.offset) = b.ram;
+            out.eeprom.at({Vecu, b.table}).at(b.offset) = b.eeprom;
+        }
+        return out;
+    }
+
     // Table writes to the vehicle controller among the messages from `from` on.
     std::vector<Write> writes(std::size_t from = 0) {
         std::vector<Write> out;
@@ -156,11 +166,7 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
     started();
     if (c.chosen)
         c.chosen();
-    Images expected = images();
-    for (const Changed& b : c.changed) {
-        expected.ram.at({Vecu, b.table}).at(b.offset) = b.ram;
-        expected.eeprom.at({Vecu, b.table}).at(b.offset) = b.eeprom;
-    }
+    Images expected = imagesWith(c.changed);
     for (std::size_t i = 0; i < c.clicks.size(); ++i) {
         const char* name = c.clicks[i];
         ASSERT_TRUE(waitFor([&] {
@@ -415,11 +421,7 @@ TEST_P(PressedAtEachWait, TheTruckIsLeftAsFound) {
     started();
     if (c.chosen)
         c.chosen();
-    Images expected = images();
-    for (const Changed& b : c.changed) {
-        expected.ram.at({Vecu, b.table}).at(b.offset) = b.ram;
-        expected.eeprom.at({Vecu, b.table}).at(b.offset) = b.eeprom;
-    }
+    Images expected = imagesWith(c.changed);
     if (c.clicks == FaultTableClear)
         reporterCleared(expected);
     for (std::size_t i = 0; i < c.clicks.size(); ++i) {
