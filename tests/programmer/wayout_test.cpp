@@ -132,7 +132,12 @@ protected:
             poll->stop();
             closedInWait = true;
             closedAt = truck().received().size();
-            program->close();
+            if (!pressCancel) {
+                program->close();
+                return;
+            }
+            for (auto* frame : program->findChildren<qwl3::ParameterScreenFrame*>())
+                QTest::mouseClick(frame->cmdCancel(), Qt::LeftButton);
         };
         QObject::connect(poll, &QTimer::timeout, program.get(), closeNow);
         script->onPump = closeNow;
@@ -152,6 +157,8 @@ protected:
     }
 
     bool closedInWait = false;
+    // The way out is the screen's Cancel, not a close of the main window.
+    bool pressCancel = false;
     std::size_t closedAt = 0;
 };
 
@@ -175,6 +182,8 @@ struct WayOutCase {
     bool accessRecord = false;
     // The controller whose tables the screen's save changes.
     std::uint8_t savedTo = Eecu;
+    // The way out is the screen's Cancel; the main window is closed once the screen has left.
+    bool cancel = false;
 };
 
 class WayOut : public WayOutTruck, public ::testing::WithParamInterface<WayOutCase> {
@@ -275,12 +284,21 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
     const Images before = images();
     QPushButton* button = program->mainMenu()->button(c.button);
     ASSERT_TRUE(button->isEnabled()) << c.button;
+    pressCancel = c.cancel;
     arm = [&] { closeWhen([&] { return c.when(*this); }); };
     if (!c.start)
         arm();
     button->click();
     if (c.start)
         c.start(*this);
+    if (c.cancel) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return closedInWait && program->findChildren<qwl3::ParameterScreenFrame*>().empty();
+            },
+            60s));
+        program->close();
+    }
     ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }, 60s));
     script->onPump = nullptr;
     EXPECT_TRUE(closedInWait);
@@ -381,7 +399,17 @@ const auto NthSave = [](std::size_t n) {
     return [n](WayOut& t) { return t.savesSinceSave() >= n; };
 };
 
-const WayOutCase SaveCases[] = {
+// Each save row, the way out the screen's Cancel.
+std::vector<WayOutCase> withCancel(std::initializer_list<WayOutCase> cases) {
+    std::vector<WayOutCase> out(cases);
+    for (WayOutCase c : cases) {
+        c.cancel = true;
+        out.push_back(c);
+    }
+    return out;
+}
+
+const std::vector<WayOutCase> SaveCases = withCancel({
     {"maintenance monitor save during its first write", "CmdMMonitor", SaveMonitor, NthWrite(1),
      true, TripCodesBackOn, false, Vecu},
     {"maintenance monitor save during its fleet data restore",
@@ -412,14 +440,14 @@ const WayOutCase SaveCases[] = {
      true, TripCodesBackOn, false, Vecu},
     {"shutdown options save during its history commit", "CmdVehicleECU", SaveShutdown, NthSave(8),
      true, TripCodesBackOn, false, Vecu},
-};
+});
 
 INSTANTIATE_TEST_SUITE_P(EverySave, WayOut, ::testing::ValuesIn(SaveCases),
                          [](const ::testing::TestParamInfo<WayOutCase>& info) {
                              std::string name;
                              for (const char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
+                             return name + (info.param.cancel ? "_Cancel" : "_close");
                          });
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),
