@@ -313,9 +313,12 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
             EXPECT_TRUE(change.starts_with(saved) || change.starts_with("142/9 RAM")) << change;
         // Whole: each table the save changed is in EEPROM as in RAM.
         const Images after = images();
-        for (const auto& [key, bytes] : after.ram)
-            if (key.first == c.savedTo && key.second != HistoryTable && before.ram.at(key) != bytes)
+        for (const auto& [key, bytes] : after.ram) {
+            if (key.first == c.savedTo && key.second != HistoryTable &&
+                before.ram.at(key) != bytes) {
                 EXPECT_EQ(after.eeprom.at(key), bytes) << key.first << "/" << key.second;
+            }
+        }
         ASSERT_GE(written.size(), c.afterClose.size());
         EXPECT_EQ(
             std::vector<Write>(written.end() - static_cast<std::ptrdiff_t>(c.afterClose.size()),
