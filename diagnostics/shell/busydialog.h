@@ -4,37 +4,33 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QWidget>
 
 namespace tvx3 {
 
-// A dialog of a screen, waiting for the truck while a Wait lives: it takes no click, wheel turn
-// or key (shortcuts included), and a close (its close box, Esc, reject) is refused, so the
-// sequence runs to its end. Waits nest.
-class BusyDialog : public QDialog {
+// A window of a screen (Base: a QWidget window or a QDialog), waiting for the truck while a
+// Wait lives: it takes no click, wheel turn or key (shortcuts included), and a close (its close
+// box) is refused, so the sequence runs to its end. Waits nest.
+template <class Base> class BusyWindow : public Base {
 public:
-    using QDialog::QDialog;
+    using Base::Base;
 
     class Wait {
     public:
-        explicit Wait(BusyDialog& dialog)
-            : dialog_(dialog), busy_(&dialog, platform::BusyState::Pointer::AsItIs) {
-            ++dialog_.waits_;
+        explicit Wait(BusyWindow& window)
+            : window_(window), busy_(&window, platform::BusyState::Pointer::AsItIs) {
+            ++window_.waits_;
         }
-        ~Wait() { --dialog_.waits_; }
+        ~Wait() { --window_.waits_; }
         Wait(const Wait&) = delete;
         Wait& operator=(const Wait&) = delete;
 
     private:
-        BusyDialog& dialog_;
+        BusyWindow& window_;
         platform::BusyState busy_;
     };
 
     bool waiting() const { return waits_ > 0; }
-
-    void reject() override {
-        if (!waiting())
-            QDialog::reject();
-    }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
@@ -42,11 +38,24 @@ protected:
             event->ignore();
             return;
         }
-        QDialog::closeEvent(event);
+        Base::closeEvent(event);
     }
 
 private:
     int waits_ = 0;
+};
+
+using BusyWidget = BusyWindow<QWidget>;
+
+// A dialog of a screen: besides, Esc and reject are refused while it waits.
+class BusyDialog : public BusyWindow<QDialog> {
+public:
+    using BusyWindow<QDialog>::BusyWindow;
+
+    void reject() override {
+        if (!waiting())
+            QDialog::reject();
+    }
 };
 
 } // namespace tvx3

@@ -70,25 +70,6 @@ QFont largeBold() {
     return f;
 }
 
-// The window waits for the controller: its input is held and a close request ignored.
-class Busy {
-public:
-    Busy(QWidget& window, bool& busy) : window_(window), busy_(busy) {
-        busy_ = true;
-        window_.setEnabled(false);
-    }
-    ~Busy() {
-        window_.setEnabled(true);
-        busy_ = false;
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    QWidget& window_;
-    bool& busy_;
-};
-
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(name);
     return w;
@@ -131,9 +112,9 @@ FaultReporterSlots DecodeFaultReporterBlock(const FaultReporterBlock& b) {
 }
 
 frmFltRptConfig::frmFltRptConfig(MDIMain& main, QWidget* menu)
-    : QWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                         Qt::WindowCloseButtonHint),
+    : BusyWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint),
       main_(main), menu_(menu),
       freGeneralSetup_(named(new QGroupBox("Fault Reporter Configuration"), "freGeneralSetup")),
       freAdvancedSetup_(named(new QGroupBox("Fault Reporter Advanced Setup"), "freAdvancedSetup")),
@@ -248,7 +229,7 @@ frmFltRptConfig::frmFltRptConfig(MDIMain& main, QWidget* menu)
 }
 
 void frmFltRptConfig::closeEvent(QCloseEvent* event) {
-    if (busy_) {
+    if (waiting()) {
         event->ignore();
         return;
     }
@@ -273,7 +254,7 @@ bool frmFltRptConfig::areYouSure() {
 }
 
 void frmFltRptConfig::ReadFaultReporterConfig() {
-    const Busy busy(*this, busy_);
+    const Wait wait(*this);
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(UnprotectedDataEntry, 1, table) != 0) {
         main_.setmessage("Failed to read table number - unprotected data");
@@ -319,7 +300,7 @@ void frmFltRptConfig::ShowModeTexts() {
 }
 
 void frmFltRptConfig::pleaseClearFaultTable() {
-    const Busy busy(*this, busy_);
+    const Wait wait(*this);
     std::array<std::uint8_t, 1> mode{};
     if (session::ReadRamMonitor(FaultReportModeEntry, 1, mode) != 0) {
         main_.setmessage("Failed to read fault report mode");
@@ -602,7 +583,7 @@ void frmFltRptConfig::txtFMIFilter_LostFocus() {
 }
 
 void frmFltRptConfig::WriteFaultReporterConfig() {
-    const Busy busy(*this, busy_);
+    const Wait wait(*this);
     std::array<std::uint8_t, 1> table{};
     if (session::ReadRamMonitor(UnprotectedDataEntry, 1, table) != 0) {
         main_.setmessage("Failed to get table number - unprotected data");

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "diagnostics/shell/busydialog.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ FaultReporterSlots DecodeFaultReporterBlock(const FaultReporterBlock& block);
 
 // The fault reporter's mode and filter slots, in a window of its own. Opened by the diagnostic
 // tools menu, which it enables again when it closes.
-class frmFltRptConfig : public QWidget {
+class frmFltRptConfig : public BusyWidget {
     Q_OBJECT
 public:
     frmFltRptConfig(MDIMain& main, QWidget* menu);
@@ -119,8 +120,6 @@ private:
     bool AdvancedReady_ = false;
     bool PidAbove255_ = false;
     bool validating_ = false;
-    // Waiting for the controller: input held, a close request ignored.
-    bool busy_ = false;
 };
 
 } // namespace tvx3

@@ -6,10 +6,13 @@
 #include "hub_check.h"
 
 #include "diagnostics/shell/frmfltrptconfig.h"
+#include "session/utility.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace tvx3test;
 using platform::MsgBoxResult;
@@ -293,6 +296,42 @@ TEST_F(FaultReporterConfig, ClearUsesTheModeByteJustReadAndReportsASilentReset) 
     EXPECT_EQ(boxes.shown().size(), before + 1);
     EXPECT_EQ(window->PromptBox()->text(), "Failed to clear fault reporter");
     EXPECT_EQ(side(142)->ramImage(UnprotectedTable)->at(4), 0x00);
+    config->close();
+    ASSERT_TRUE(closed());
+}
+
+// While the clear waits for the controller, a click on any of the window's buttons starts
+// nothing and Back leaves nothing undone: one reset and one save reach the truck.
+TEST_F(FaultReporterConfig, ButtonsTakeNoClickWhileTheClearWaits) {
+    ASSERT_NE(open(defaultBlock()), nullptr);
+    side(142)->setEntry(728, Bytes{0x81});
+    const std::size_t saves = side(142)->saves().size();
+    const std::size_t shown = boxes.shown().size();
+    // Yes and OK for the clear; the rest for a second sequence a click might start.
+    boxes.answer(MsgBoxResult::Yes).answer(MsgBoxResult::Ok);
+    for (int i = 0; i < 4; ++i)
+        boxes.answer(MsgBoxResult::Yes);
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (side(142)->resetCommands().empty() || !session::InsideWait())
+            return;
+        poll.stop();
+        pressed = true;
+        for (const char* name : {"cdbClear", "cdbSetDefaults", "cdbAdvancedSetup", "cmdBack"})
+            QTest::mouseClick(c<QPushButton>(name), Qt::LeftButton);
+    });
+    poll.start(1);
+    QTest::mouseClick(c<QPushButton>("cdbClear"), Qt::LeftButton);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(side(142)->resetCommands().size(), 1u);
+    EXPECT_EQ(side(142)->saves().size(), saves + 1);
+    EXPECT_EQ(side(142)->ramImage(UnprotectedTable)->at(4), 0x01);
+    EXPECT_EQ(side(142)->eepromImage(UnprotectedTable)->at(4), 0x01);
+    EXPECT_EQ(boxes.shown().size(), shown + 2);
+    EXPECT_EQ(boxes.pendingAnswers(), 4u);
+    ASSERT_NE(window->findChild<tvx3::frmFltRptConfig*>(), nullptr);
+    EXPECT_FALSE(c("freAdvancedSetup")->isVisible());
     config->close();
     ASSERT_TRUE(closed());
 }

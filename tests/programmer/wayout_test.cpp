@@ -12,6 +12,8 @@
 #include "engine/cdeecu.h"
 #include "engine/upcal.h"
 #include "engineidentification.h"
+#include "features/shutdown.h"
+#include "maintenance/mmonitor.h"
 #include "report/report.h"
 
 #include "session/sessionstate.h"
@@ -20,6 +22,7 @@
 #include "profile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -128,7 +132,12 @@ protected:
             poll->stop();
             closedInWait = true;
             closedAt = truck().received().size();
-            program->close();
+            if (!pressCancel) {
+                program->close();
+                return;
+            }
+            for (auto* frame : program->findChildren<qwl3::ParameterScreenFrame*>())
+                QTest::mouseClick(frame->cmdCancel(), Qt::LeftButton);
         };
         QObject::connect(poll, &QTimer::timeout, program.get(), closeNow);
         script->onPump = closeNow;
@@ -148,6 +157,8 @@ protected:
     }
 
     bool closedInWait = false;
+    // The way out is the screen's Cancel, not a close of the main window.
+    bool pressCancel = false;
     std::size_t closedAt = 0;
 };
 
@@ -169,10 +180,15 @@ struct WayOutCase {
     // The screen's password access wrote its programming history record, in RAM only (the
     // save that would commit it did not come).
     bool accessRecord = false;
+    // The controller whose tables the screen's save changes.
+    std::uint8_t savedTo = Eecu;
+    // The way out is the screen's Cancel; the main window is closed once the screen has left.
+    bool cancel = false;
 };
 
 class WayOut : public WayOutTruck, public ::testing::WithParamInterface<WayOutCase> {
 public:
+    using WayOutTruck::writes;
     using WayOutTruck::wrote;
     using WayOutTruck::wroteTo;
 
@@ -204,15 +220,48 @@ public:
     }
 
     // A screen of the vehicle controller menu opened, the close armed.
-    void openFromVehicleMenu(const char* name) {
+    void openFromVehicleMenu(const char* name, bool armClose = true) {
         qwl3::CDatVECU* menu = program->mainMenu()->vehicleMenu();
         ASSERT_NE(menu, nullptr);
         QPushButton* button = menu->button(name);
         ASSERT_NE(button, nullptr) << name;
         ASSERT_TRUE(button->isEnabled()) << name;
-        arm();
+        if (armClose)
+            arm();
         button->click();
     }
+
+    // The screen of the vehicle controller, loaded, changed by `edit` and saved, the close
+    // armed; the save's start marked.
+    template <class S> void saveVehicleScreen(const std::function<void(S*)>& edit) {
+        auto* screen = program->findChild<S*>();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(waitLoaded(screen));
+        ASSERT_EQ(screen->state(), qwl3::ParameterScreenFrame::State::Editing);
+        if (edit)
+            edit(screen);
+        answer(MsgBoxResult::Yes);
+        saveAt = truck().received().size();
+        savesAtSave = side(Vecu)->saves().size();
+        arm();
+        screen->cmdSaveExit()->click();
+    }
+    // Table saves asked since the save's start.
+    std::size_t savesSinceSave() {
+        return saveAt == SIZE_MAX ? 0 : side(Vecu)->saves().size() - savesAtSave;
+    }
+    // Table writes since the save's start.
+    std::size_t writesSinceSave() { return saveAt == SIZE_MAX ? 0 : writes(saveAt).size(); }
+    bool wroteSinceSave(std::uint8_t table) {
+        if (saveAt == SIZE_MAX)
+            return false;
+        for (const Write& w : writes(saveAt))
+            if (std::get<1>(w) == table)
+                return true;
+        return false;
+    }
+    std::size_t saveAt = SIZE_MAX;
+    std::size_t savesAtSave = 0;
 
     // The unit pump calibration, loaded, with cylinder 4's code and serial number saved.
     void saveUnitPumpCalibration() {
@@ -235,12 +284,21 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
     const Images before = images();
     QPushButton* button = program->mainMenu()->button(c.button);
     ASSERT_TRUE(button->isEnabled()) << c.button;
+    pressCancel = c.cancel;
     arm = [&] { closeWhen([&] { return c.when(*this); }); };
     if (!c.start)
         arm();
     button->click();
     if (c.start)
         c.start(*this);
+    if (c.cancel) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return closedInWait && program->findChildren<qwl3::ParameterScreenFrame*>().empty();
+            },
+            60s));
+        program->close();
+    }
     ASSERT_TRUE(waitUntil([&] { return !program->isVisible(); }, 60s));
     script->onPump = nullptr;
     EXPECT_TRUE(closedInWait);
@@ -250,15 +308,24 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
     if (c.saves) {
         // The engine's tables saved whole, the vehicle controller's history record added.
         EXPECT_FALSE(changed.empty());
+        const std::string saved = std::to_string(c.savedTo) + "/";
         for (const std::string& change : changed)
-            EXPECT_TRUE(change.starts_with("128/") || change.starts_with("142/9 RAM")) << change;
+            EXPECT_TRUE(change.starts_with(saved) || change.starts_with("142/9 RAM")) << change;
+        // Whole: each table the save changed is in EEPROM as in RAM.
+        const Images after = images();
+        for (const auto& [key, bytes] : after.ram) {
+            if (key.first == c.savedTo && key.second != HistoryTable &&
+                before.ram.at(key) != bytes) {
+                EXPECT_EQ(after.eeprom.at(key), bytes) << key.first << "/" << key.second;
+            }
+        }
         ASSERT_GE(written.size(), c.afterClose.size());
         EXPECT_EQ(
             std::vector<Write>(written.end() - static_cast<std::ptrdiff_t>(c.afterClose.size()),
                                written.end()),
             c.afterClose);
         for (const Write& w : written)
-            EXPECT_TRUE(std::get<0>(w) == Eecu || std::get<1>(w) == HistoryTable ||
+            EXPECT_TRUE(std::get<0>(w) == c.savedTo || std::get<1>(w) == HistoryTable ||
                         std::get<1>(w) == FleetTable)
                 << std::get<0>(w) << "/" << std::get<1>(w);
     } else {
@@ -317,6 +384,74 @@ const WayOutCase Cases[] = {
      [](WayOut& t) { t.openFromVehicleMenu("cmdShutdown"); },
      [](WayOut& t) { return t.loadingAfterIdentification(); }, false, TripCodesBackOn, true},
 };
+
+// Save/Exit of the maintenance monitor (unchanged: its tables written back as read) and of the
+// shutdown options (the coolant temperature sensor switched), closed at each of its waits.
+const auto SaveMonitor = [](WayOut& t) { t.saveVehicleScreen<qwl3::maintenance::MMonitor>({}); };
+const auto SaveShutdown = [](WayOut& t) {
+    t.openFromVehicleMenu("cmdShutdown", false);
+    t.saveVehicleScreen<qwl3::Shutdown>(
+        [](qwl3::Shutdown* s) { s->findChild<QCheckBox*>("Check1")->click(); });
+};
+// The n-th table write, or the n-th table save, of the screen's save (its last save commits
+// the programming history).
+const auto NthWrite = [](std::size_t n) {
+    return [n](WayOut& t) { return t.writesSinceSave() >= n; };
+};
+const auto NthSave = [](std::size_t n) {
+    return [n](WayOut& t) { return t.savesSinceSave() >= n; };
+};
+
+// Each save row, the way out the screen's Cancel.
+std::vector<WayOutCase> withCancel(std::initializer_list<WayOutCase> cases) {
+    std::vector<WayOutCase> out(cases);
+    for (WayOutCase c : cases) {
+        c.cancel = true;
+        out.push_back(c);
+    }
+    return out;
+}
+
+const std::vector<WayOutCase> SaveCases = withCancel({
+    {"maintenance monitor save during its first write", "CmdMMonitor", SaveMonitor, NthWrite(1),
+     true, TripCodesBackOn, false, Vecu},
+    {"maintenance monitor save during its fleet data restore",
+     "CmdMMonitor",
+     SaveMonitor,
+     [](WayOut& t) { return t.wroteSinceSave(FleetTable); },
+     true,
+     {},
+     false,
+     Vecu},
+    {"maintenance monitor save during its interval table save", "CmdMMonitor", SaveMonitor,
+     NthSave(1), true, TripCodesBackOn, false, Vecu},
+    {"maintenance monitor save during its due table save", "CmdMMonitor", SaveMonitor, NthSave(2),
+     true, TripCodesBackOn, false, Vecu},
+    {"maintenance monitor save during its history commit",
+     "CmdMMonitor",
+     SaveMonitor,
+     NthSave(3),
+     true,
+     {},
+     false,
+     Vecu},
+    {"shutdown options save during its first write", "CmdVehicleECU", SaveShutdown, NthWrite(1),
+     true, TripCodesBackOn, false, Vecu},
+    {"shutdown options save during its first table save", "CmdVehicleECU", SaveShutdown, NthSave(1),
+     true, TripCodesBackOn, false, Vecu},
+    {"shutdown options save during its last write", "CmdVehicleECU", SaveShutdown, NthWrite(7),
+     true, TripCodesBackOn, false, Vecu},
+    {"shutdown options save during its history commit", "CmdVehicleECU", SaveShutdown, NthSave(8),
+     true, TripCodesBackOn, false, Vecu},
+});
+
+INSTANTIATE_TEST_SUITE_P(EverySave, WayOut, ::testing::ValuesIn(SaveCases),
+                         [](const ::testing::TestParamInfo<WayOutCase>& info) {
+                             std::string name;
+                             for (const char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name + (info.param.cancel ? "_Cancel" : "_close");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<WayOutCase>& info) {
