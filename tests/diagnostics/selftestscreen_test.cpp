@@ -560,9 +560,15 @@ TEST_F(SpecialDiagsTest, ResultsFileAsksBeforeReplacingTheFileWritten) {
         "The file " + written.string() + " already exists. Do you wish to overwrite it?");
     openScreen();
     control<QCheckBox>("chkSaveToFile")->setChecked(true);
+    int activeLines = 0;
     for (const auto answer : {platform::MsgBoxResult::No, platform::MsgBoxResult::Yes}) {
         startCutout(1);
-        ASSERT_TRUE(waitFor([&] { return messages().contains("Mid 128"); }));
+        // A tick of this run has read the status (the engine speed is shown just before).
+        // The status line may be empty: "Test is (still) active" is written once a visit,
+        // and a poll's status 1 can replace the start's reply before the first tick.
+        ASSERT_TRUE(waitFor([&] { return text("Label3").startsWith("Engine Speed = "); }))
+            << messages().toStdString();
+        activeLines += messages().count("Test is (still) active");
         fileDialogs.answerPath(QString::fromStdString((folder / "run").string()));
         boxes.answer(answer);
         const std::size_t before = boxes.shown().size();
@@ -575,6 +581,7 @@ TEST_F(SpecialDiagsTest, ResultsFileAsksBeforeReplacingTheFileWritten) {
         else
             EXPECT_NE(fileText().find("Cylinder 1 is selected\r\n"), std::string::npos);
     }
+    EXPECT_LE(activeLines, 1) << "the active line is written once a visit";
 }
 
 struct WireCase {
