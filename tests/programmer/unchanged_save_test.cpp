@@ -47,7 +47,8 @@ using namespace walktest;
 using State = qwl3::ParameterScreenFrame::State;
 
 // The trucks every screen gets in the "C" number form; those of them marked also under a
-// decimal comma (the fractional metric values, the saturated values and the random trucks).
+// decimal comma (the fractional metric values, the saturated metric values and one random truck;
+// the number form does not depend on the seed, and each case costs a whole program run).
 struct EveryScreenTruck {
     const char* name;
     bool comma;
@@ -56,11 +57,11 @@ const std::vector<EveryScreenTruck> EveryScreen{{"Step41English", false},
                                                 {"Step41Metric", true},
                                                 {"Awkward41Metric", false},
                                                 {"Awkward79English", false},
-                                                {"Saturated41English", true},
+                                                {"Saturated41English", false},
                                                 {"Saturated79Metric", true},
                                                 {"Random1", true},
-                                                {"Random2", true},
-                                                {"Random3", true}};
+                                                {"Random2", false},
+                                                {"Random3", false}};
 
 // The trucks each screen gets beyond those, in the "C" number form: the steps its own gates
 // cross, and the awkward trucks that reach what it alone shows (state and mask bits, texts,
