@@ -2,6 +2,7 @@
 
 #include "registry/registry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -112,11 +113,26 @@ private:
         template <class Matches> void erase(std::size_t hash, Matches matches);
         std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint32_t); }
         bool needsRoom(std::size_t count) const { return (count + 1) * 10 > slots_.size() * 7; }
-        std::size_t probes() const { return probes_; }
+        std::size_t probes() const { return probes_.value(); }
 
     private:
+        // The slots looked at; counted by readers of a shared store too, so atomic.
+        class Counter {
+        public:
+            Counter() = default;
+            Counter(const Counter& other) : n_(other.value()) {}
+            Counter& operator=(const Counter& other) {
+                n_.store(other.value(), std::memory_order_relaxed);
+                return *this;
+            }
+            void operator++() const { n_.fetch_add(1, std::memory_order_relaxed); }
+            std::size_t value() const { return n_.load(std::memory_order_relaxed); }
+
+        private:
+            mutable std::atomic<std::size_t> n_{0};
+        };
         std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, 0);
-        mutable std::size_t probes_ = 0;
+        Counter probes_;
     };
 
     std::uint32_t keep(std::string_view bytes);
