@@ -317,8 +317,10 @@ Cruise::Cruise(QWidget* mainWindow, QWidget* menu)
     buildControls(Controls);
     modeBox_ = control<QComboBox>("cboCruiseOption");
     autoresumeBox_ = control<QCheckBox>("Check2");
-    for (std::size_t i = 0; i < fields_.size(); ++i)
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
         fields_[i] = control<QLineEdit>(FieldNames[i]);
+        setExitRule(fields_[i], [this, i] { leaveField(static_cast<CruiseField>(i)); });
+    }
 
     filling_ = true;
     for (const char* mode : {"Standard", "Custom", "Disabled"})
@@ -598,49 +600,46 @@ void Cruise::refreshIncentiveSpeedLimit() {
     }
 }
 
+void Cruise::leaveField(CruiseField f) {
+    // The field's rule, after the frame's bounds of the box.
+    dc::CruiseFields t = fieldTexts();
+    switch (f) {
+    case CruiseField::Bump:
+        dc::leaveBump(t);
+        break;
+    case CruiseField::AccelBump:
+        dc::alignBump(t.accelBump, t.hold);
+        break;
+    case CruiseField::DecelBump:
+        dc::alignBump(t.decelBump, t.hold);
+        break;
+    case CruiseField::MinRoadSpeed:
+        dc::leaveMinRoadSpeed(t);
+        break;
+    case CruiseField::MaxRoadSpeed:
+        dc::leaveMaxRoadSpeed(t);
+        break;
+    case CruiseField::Hold:
+        dc::leaveHold(t);
+        break;
+    case CruiseField::Incentive:
+        refreshIncentiveSpeedLimit();
+        t.incentiveSpeedLimit = incentiveSpeedLimit_;
+        dc::leaveIncentive(t);
+        break;
+    case CruiseField::Penalty:
+        dc::leavePenalty(t);
+        break;
+    }
+    setFieldTexts(t);
+}
+
 bool Cruise::eventFilter(QObject* watched, QEvent* event) {
     const auto f = fieldOf(watched);
     const bool handled = ParameterScreenFrame::eventFilter(watched, event);
     if (!f || state() != State::Editing)
         return handled;
     switch (event->type()) {
-    case QEvent::FocusOut: {
-        // The frame has applied the box's key-level bounds; now the field's rule, once the
-        // technician edited the field.
-        if (!changedSinceOpening(field(*f)))
-            break;
-        dc::CruiseFields t = fieldTexts();
-        switch (*f) {
-        case CruiseField::Bump:
-            dc::leaveBump(t);
-            break;
-        case CruiseField::AccelBump:
-            dc::alignBump(t.accelBump, t.hold);
-            break;
-        case CruiseField::DecelBump:
-            dc::alignBump(t.decelBump, t.hold);
-            break;
-        case CruiseField::MinRoadSpeed:
-            dc::leaveMinRoadSpeed(t);
-            break;
-        case CruiseField::MaxRoadSpeed:
-            dc::leaveMaxRoadSpeed(t);
-            break;
-        case CruiseField::Hold:
-            dc::leaveHold(t);
-            break;
-        case CruiseField::Incentive:
-            refreshIncentiveSpeedLimit();
-            t.incentiveSpeedLimit = incentiveSpeedLimit_;
-            dc::leaveIncentive(t);
-            break;
-        case CruiseField::Penalty:
-            dc::leavePenalty(t);
-            break;
-        }
-        setFieldTexts(t);
-        break;
-    }
     case QEvent::FocusIn:
         if (*f == CruiseField::Incentive)
             refreshIncentiveSpeedLimit();

@@ -68,6 +68,8 @@ private:
     ::drivectl::CruiseFields fieldTexts() const;
     void setFieldTexts(const ::drivectl::CruiseFields& fields);
     std::optional<::drivectl::CruiseField> fieldOf(const QObject* object) const;
+    // A field's exit rule (see setExitRule).
+    void leaveField(::drivectl::CruiseField field);
     // Reads the incentive road speed bound; a failed read keeps the last good one.
     void refreshIncentiveSpeedLimit();
     bool incentiveEnabledNow();

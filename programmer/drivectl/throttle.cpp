@@ -380,8 +380,15 @@ Throttle::Throttle(QWidget* mainWindow, QWidget* menu)
     singleSpeedBox_ = Check(4);
     holdMinimumBox_ = Check(5);
     dropoutAboveMaxBox_ = Check(6);
-    for (int n = 1; n <= dc::ThrottleFieldCount; ++n)
+    for (int n = 1; n <= dc::ThrottleFieldCount; ++n) {
         texts_[static_cast<std::size_t>(n)] = Text(n);
+        // The frame has applied the field's own bounds; now the rest of its rule.
+        setExitRule(Text(n), [this, n] {
+            dc::ThrottleFields f = fieldTexts();
+            dc::leaveField(f, n);
+            setFieldTexts(f);
+        });
+    }
 
     // The lists are filled as the screen loads; their rule is muted meanwhile.
     filling_ = true;
@@ -709,16 +716,6 @@ bool Throttle::eventFilter(QObject* watched, QEvent* event) {
     if (n == 0 || state() != State::Editing)
         return handled;
     switch (event->type()) {
-    case QEvent::FocusOut: {
-        // The frame has applied the field's own bounds; now the rest of its rule, once the
-        // technician edited the field.
-        if (!changedSinceOpening(texts_[static_cast<std::size_t>(n)]))
-            break;
-        dc::ThrottleFields f = fieldTexts();
-        dc::leaveField(f, n);
-        setFieldTexts(f);
-        break;
-    }
     case QEvent::FocusIn:
     case QEvent::Enter:
     case QEvent::MouseMove:

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -270,6 +269,8 @@ FltTheft::FltTheft(QWidget* mainWindow, QWidget* hub)
 
     connect(operate_, &QCheckBox::clicked, this, &FltTheft::operate_Click);
     connect(run_, &QCheckBox::clicked, this, &FltTheft::run_Click);
+    for (int n = 1; n <= 7; ++n)
+        setExitRule(box(n), [this, n] { correct(box(n)); });
     // The lamp distance's bound and hint follow the shutdown distance.
     connect(box(1), &QLineEdit::textChanged, this, [this, distance] {
         const double bound = std::clamp(valueOf(box(1)), 0.0, distanceLimit(units()));
@@ -384,17 +385,6 @@ bool FltTheft::checkBeforeSave() {
             correct(box(n));
     }
     return true;
-}
-
-bool FltTheft::eventFilter(QObject* watched, QEvent* event) {
-    const bool handled = ParameterScreenFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut && state() == State::Editing) {
-        for (int n = 1; n <= 7; ++n) {
-            if (watched == box(n) && changedSinceOpening(box(n)))
-                correct(box(n));
-        }
-    }
-    return handled;
 }
 
 } // namespace qwl3::fleetid

@@ -37,7 +37,6 @@ protected:
     bool readFields() override;
     void applyRules() override;
     bool checkBeforeSave() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int wordField(const tables::Parameter& p, QLineEdit* box, std::function<QString(int raw)> shown,

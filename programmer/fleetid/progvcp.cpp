@@ -16,7 +16,6 @@
 #include "tables/vehiclelimitdata.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -350,6 +349,9 @@ ProgVCP::ProgVCP(QWidget* mainWindow, QWidget* menu)
     addField(std::move(edited));
     connect(check("Check4"), &QCheckBox::clicked, this, &ProgVCP::Check4_Click);
     connect(check("Check3"), &QCheckBox::clicked, this, &ProgVCP::Check3_Click);
+    setExitRule(box("Text6"), [this] { roadSpeedExit(); });
+    setExitRule(box("Text9"), [this] { lowerGearExit(); });
+    setExitRule(box("txtDIIncrease"), [this] { incentiveExit(); });
 }
 
 QLineEdit* ProgVCP::box(const QString& name) const {
@@ -619,23 +621,6 @@ void ProgVCP::incentiveExit() {
         QLineEdit* increase = box("txtDIIncrease");
         increase->setText(incentiveIncreaseExit(increase->text(), *incentiveLimit_));
     }
-}
-
-bool ProgVCP::eventFilter(QObject* watched, QEvent* event) {
-    // A box's rule runs once the technician edited it; a value left as read stays.
-    const bool editing = state() == State::Editing && event->type() == QEvent::FocusOut &&
-                         qobject_cast<QLineEdit*>(watched) &&
-                         changedSinceOpening(static_cast<QWidget*>(watched));
-    const bool handled = ParameterScreenFrame::eventFilter(watched, event);
-    if (editing) {
-        if (watched == box("Text6"))
-            roadSpeedExit();
-        else if (watched == box("Text9"))
-            lowerGearExit();
-        else if (watched == box("txtDIIncrease"))
-            incentiveExit();
-    }
-    return handled;
 }
 
 void ProgVCP::Check4_Click() {

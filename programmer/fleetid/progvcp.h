@@ -40,7 +40,6 @@ protected:
     void applyRules() override;
     bool checkBeforeSave() override;
     [[nodiscard]] bool writeFields() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUnitCaptions();

@@ -179,6 +179,31 @@ TEST_F(CruiseScreen, AnEmptiedIncentiveCountsAsZeroInTheRoom) {
     EXPECT_EQ(wordAt(control(), 182), 2 * 412) << "room 70 + 0 - 68";
 }
 
+// The increase's rule runs on leaving the box only after typing into it: with the bonus its
+// room counts the increase shown, so each run above the bound takes the room off again, and a
+// later focus pass through the box must not.
+TEST_F(CruiseScreen, TheIncreaseRuleRunsOnlyOnATypedLeave) {
+    setVecuId(Step69);
+    setIncentive(1, 3);
+    setVehicle(80 * 412, 1);
+    side(142)->addTable(10, wordImage(32, {{10, 70 * 412}}), 226); // the incentive bound
+    Words words = customControl();
+    words[146] = 72 * 412;
+    setControl(words);
+    Cruise* s = open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->incentiveShown());
+    typeInto(s->field(F::Incentive), "10");
+    s->field(F::Penalty)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(s->field(F::Incentive)->text(), "8") << "room 70 + 10 - 72";
+    passFocusThroughControls(s);
+    EXPECT_EQ(s->field(F::Incentive)->text(), "8");
+    truck().clearReceived();
+    save(s);
+    EXPECT_EQ(wordAt(control(), 182), 6 * 412) << "the save's run: room 70 + 8 - 72";
+}
+
 TEST_F(CruiseScreen, NoAtTheWarningLeavesWithNothingRead) {
     truck().clearReceived();
     answer(MsgBoxResult::No);

@@ -285,6 +285,33 @@ TEST_F(FltTheftScreen, CorrectionsOnLeavingABox) {
     EXPECT_TRUE(writtenOffsets().empty());
 }
 
+// A box's rule follows the technician's typing, whether or not the text typed differs from
+// the one read: a lamp distance read above the shutdown distance stays through a focus pass,
+// and comes down to it once the technician types the shutdown distance as it stands.
+TEST_F(FltTheftScreen, ARuleRunsOnTypingTheTextRead) {
+    atStep(16);
+    Theft t;
+    t.distance = 100; // 10 miles
+    t.lamp = 200;     // 20 miles
+    setTheft(t);
+    FltTheft* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->box(1)->text(), "10");
+    ASSERT_EQ(screen->box(2)->text(), "20");
+    passFocusThroughControls(screen);
+    EXPECT_EQ(screen->box(2)->text(), "20");
+    screentest::typeInto(screen->box(1), "10");
+    screen->box(3)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(screen->box(2)->text(), "10");
+    passFocusThroughControls(screen);
+    ASSERT_TRUE(save(screen));
+    Bytes expected = fleet;
+    expected[14] = 100;
+    expected[15] = 0;
+    EXPECT_EQ(side(142)->ramImage(FleetTable), expected);
+}
+
 TEST_F(FltTheftScreen, ASpeedFloorAboveTheLimitIsAConflict) {
     const struct {
         const char* name;

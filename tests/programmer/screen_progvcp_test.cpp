@@ -116,10 +116,9 @@ protected:
 
     // Types a box's text and leaves it.
     static void enter(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->setText(text);
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(box, &out);
+        typeInto(box, text);
+        box->clearFocus();
+        QApplication::processEvents();
     }
 
     Bytes vehicle;
@@ -426,6 +425,28 @@ TEST_F(VcpScreen, RefusedReadAndRefusedWrite) {
     for (const Write& w : writes())
         EXPECT_EQ(std::get<1>(w), 2) << "nothing after the refused block";
     EXPECT_EQ(ram(VehicleTable), vehicle);
+}
+
+// A box's rule follows the technician's typing, whether or not the text typed differs from
+// the one read: a lower gear limit read above the road speed limit and typed as it stands
+// comes down to the road speed limit; a focus pass through the untouched road speed box
+// leaves both as they are.
+TEST_F(VcpScreen, ARuleRunsOnTypingTheTextRead) {
+    setStep(69);
+    vehicle[28] = static_cast<std::uint8_t>(70 * 412 & 0xFF);
+    vehicle[29] = static_cast<std::uint8_t>(70 * 412 >> 8);
+    side(142)->addTable(VehicleTable, vehicle, 236);
+    ProgVCP* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->box("Text9")->text(), "70");
+    passFocusThroughControls(screen);
+    EXPECT_EQ(screen->box("Text9")->text(), "70");
+    enter(screen->box("Text9"), "70");
+    EXPECT_EQ(screen->box("Text9")->text(), "65");
+    passFocusThroughControls(screen);
+    save(screen);
+    EXPECT_EQ(wordAt(ram(VehicleTable), 28), 65 * 412);
+    EXPECT_EQ(wordAt(ram(VehicleTable), 24), 65 * 412) << "untouched: as read";
 }
 
 TEST_F(VcpScreen, FieldRulesBetweenBoxes) {

@@ -104,8 +104,7 @@ protected:
 
     // Types into a box and leaves it (the focus moves to Save/Exit).
     static void enter(qwl3::Throttle* s, int n, const QString& text) {
-        s->Text(n)->setFocus();
-        s->Text(n)->setText(text);
+        typeInto(s->Text(n), text);
         s->cmdSaveExit()->setFocus();
     }
 
@@ -682,8 +681,7 @@ TEST_F(ThrottleScreen, FieldRulesOnLeavingAndAtSave) {
     QTest::keyClick(screen->Text(7), Qt::Key_5);
     EXPECT_EQ(screen->Text(7)->text(), "1000");
     // F9 in an emptied max set speed: its own bounds first, then the min set speed follows.
-    screen->Text(8)->setFocus();
-    screen->Text(8)->clear();
+    typeInto(screen->Text(8), "");
     truck().clearReceived();
     save(screen, screen->Text(8));
     const Bytes control = ram(ControlTableNumber);
@@ -691,6 +689,28 @@ TEST_F(ThrottleScreen, FieldRulesOnLeavingAndAtSave) {
     EXPECT_EQ(wordAt(control, 126), 750 * 8);
     EXPECT_EQ(wordAt(control, 158), 1800 * 8);
     EXPECT_EQ(wordAt(ram(SpeedTableNumber), 92), 20 * 412);
+}
+
+// A field's rule runs on leaving it after typing into it, not on a later focus pass: the
+// preset speed typed above the engine speed limit stays while single speed control is off,
+// though the control was on while the focus passed through the box.
+TEST_F(ThrottleScreen, AFieldRuleRunsOnlyOnATypedLeave) {
+    Words speeds = customSpeeds();
+    speeds[108] = 1800 * 8; // the engine speed limit
+    setSpeeds(speeds);
+    qwl3::Throttle* screen = openThrottle();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->Check(4)->isChecked());
+    enter(screen, 1, "2050");
+    EXPECT_EQ(screen->Text(1)->text(), "2050");
+    screen->Check(4)->click(); // single speed control on
+    passFocusThroughControls(screen);
+    EXPECT_EQ(screen->Text(1)->text(), "2050");
+    screen->Check(4)->click(); // and off again
+    truck().clearReceived();
+    save(screen);
+    EXPECT_EQ(wordAt(ram(ControlTableNumber), 158), 2050 * 8);
+    EXPECT_EQ(wordAt(ram(SpeedTableNumber), 108), 1800 * 8) << "untouched: as read";
 }
 
 TEST_F(ThrottleScreen, HelpTexts) {
