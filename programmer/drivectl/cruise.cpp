@@ -549,6 +549,11 @@ void Cruise::combo_Click(int index) {
 
 // ---- Fields ------------------------------------------------------------------------------
 
+std::pair<std::string, std::string> Cruise::incentiveInputs() const {
+    const dc::CruiseFields f = fieldTexts();
+    return {f.incentive, f.maxRoadSpeed};
+}
+
 dc::CruiseFields Cruise::fieldTexts() const {
     const auto text = [this](CruiseField f) { return field(f)->text().toStdString(); };
     dc::CruiseFields f;
@@ -626,7 +631,9 @@ void Cruise::leaveField(CruiseField f) {
         refreshIncentiveSpeedLimit();
         t.incentiveSpeedLimit = incentiveSpeedLimit_;
         dc::leaveIncentive(t);
-        break;
+        setFieldTexts(t);
+        incentiveChecked_ = incentiveInputs();
+        return;
     case CruiseField::Penalty:
         dc::leavePenalty(t);
         break;
@@ -701,7 +708,8 @@ bool Cruise::checkBeforeSave() {
     }
     if (incentiveEnabledNow()) {
         // The room of the increase depends on the max road speed.
-        if (edited(CruiseField::Incentive) || edited(CruiseField::MaxRoadSpeed)) {
+        if ((edited(CruiseField::Incentive) || edited(CruiseField::MaxRoadSpeed)) &&
+            incentiveInputs() != incentiveChecked_) {
             refreshIncentiveSpeedLimit();
             f = fieldTexts();
             dc::leaveIncentive(f);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -66,6 +68,7 @@ private:
     ::drivectl::CruiseMode mode() const;
 
     ::drivectl::CruiseFields fieldTexts() const;
+    std::pair<std::string, std::string> incentiveInputs() const;
     void setFieldTexts(const ::drivectl::CruiseFields& fields);
     std::optional<::drivectl::CruiseField> fieldOf(const QObject* object) const;
     // A field's exit rule (see setExitRule).
@@ -94,6 +97,9 @@ private:
     int incentiveSpeedLimit_ = 0;
     bool incentiveShown_ = false;
     bool incentiveEnabled_ = false; // set at Save/Exit
+    // The increase and max road speed texts its rule last left: the rule counts the increase
+    // shown in its room (with the bonus), so it is not run again on its own result.
+    std::pair<std::string, std::string> incentiveChecked_;
     std::map<const tables::Parameter*, int> fieldIndex_;
 };
 

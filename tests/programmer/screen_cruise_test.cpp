@@ -180,8 +180,8 @@ TEST_F(CruiseScreen, AnEmptiedIncentiveCountsAsZeroInTheRoom) {
 }
 
 // The increase's rule runs on leaving the box only after typing into it: with the bonus its
-// room counts the increase shown, so each run above the bound takes the room off again, and a
-// later focus pass through the box must not.
+// room counts the increase shown, so each run above the bound takes the room off again, and
+// neither a later focus pass through the box nor the save runs it on its own result.
 TEST_F(CruiseScreen, TheIncreaseRuleRunsOnlyOnATypedLeave) {
     setVecuId(Step69);
     setIncentive(1, 3);
@@ -201,7 +201,7 @@ TEST_F(CruiseScreen, TheIncreaseRuleRunsOnlyOnATypedLeave) {
     EXPECT_EQ(s->field(F::Incentive)->text(), "8");
     truck().clearReceived();
     save(s);
-    EXPECT_EQ(wordAt(control(), 182), 6 * 412) << "the save's run: room 70 + 8 - 72";
+    EXPECT_EQ(wordAt(control(), 182), 8 * 412) << "as shown";
 }
 
 TEST_F(CruiseScreen, NoAtTheWarningLeavesWithNothingRead) {
