@@ -725,14 +725,6 @@ bool Cruise::checkBeforeSave() {
     return true;
 }
 
-bool Cruise::changedAny(std::initializer_list<const QWidget*> controls) const {
-    for (const QWidget* c : controls) {
-        if (changedSinceOpening(c))
-            return true;
-    }
-    return false;
-}
-
 dc::ControlWords Cruise::customWords() const {
     // Each bit comes from the control that owns it when the technician changed that control
     // (the mode owns them all); every other bit keeps the value read.

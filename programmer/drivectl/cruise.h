@@ -78,7 +78,6 @@ private:
     bool incentiveEnabledNow();
 
     std::optional<std::uint16_t> wordToWrite(const tables::Parameter& p) const;
-    bool changedAny(std::initializer_list<const QWidget*> controls) const;
     ::drivectl::ControlWords readControlWords() const;
     ::drivectl::ControlWords customWords() const;
 

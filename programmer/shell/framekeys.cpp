@@ -80,7 +80,6 @@ void ParameterScreenFrame::watchEdits() {
             if (state_ != State::Editing)
                 return;
             typedSinceFocus_.insert(w);
-            typedSinceOpening_.insert(w);
         };
         if (auto* box = qobject_cast<QLineEdit*>(w)) {
             connect(box, &QLineEdit::textEdited, this, typed);

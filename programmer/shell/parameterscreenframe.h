@@ -221,10 +221,8 @@ protected:
     // rule. A focus passing through, a click into the box, or a leave without typing runs
     // neither. One exit rule per box (a later one replaces it).
     void setExitRule(QWidget* box, std::function<void()> rule);
-    // Whether the technician typed or pasted into the box since it last took the focus, and
-    // since the opening.
+    // Whether the technician typed or pasted into the box since it last took the focus.
     bool typedSinceFocus(const QWidget* box) const { return typedSinceFocus_.contains(box); }
-    bool typedSinceOpening(const QWidget* box) const { return typedSinceOpening_.contains(box); }
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
     // table), for readFields and writeFields overrides only (the loading and programming
     // states, when the technician cannot start another exchange); nullopt when the read
@@ -344,7 +342,6 @@ private:
     std::map<QLineEdit*, int> typedLengths_; // a box's longest typed text (its maxLength set)
     std::map<const QWidget*, std::function<void()>> exitRules_;
     std::set<const QWidget*> typedSinceFocus_;
-    std::set<const QWidget*> typedSinceOpening_;
 };
 
 } // namespace qwl3
