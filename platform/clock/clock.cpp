@@ -130,15 +130,12 @@ std::int64_t Deadline::remainingNs() const {
 }
 
 void sleepMs(std::uint32_t ms) {
+    // Sleeps to the deadline's own end: an end taken from a second reading of the clock would
+    // come early by whatever preemption fell between the two readings.
     const Deadline end(ms);
-    timespec until = now(CLOCK_MONOTONIC);
-    const std::int64_t ns = end.remainingNs();
-    until.tv_sec += static_cast<std::time_t>(ns / NsPerSecond);
-    until.tv_nsec += static_cast<long>(ns % NsPerSecond);
-    if (until.tv_nsec >= NsPerSecond) {
-        until.tv_nsec -= NsPerSecond;
-        ++until.tv_sec;
-    }
+    timespec until{};
+    until.tv_sec = static_cast<std::time_t>(end.end_ / NsPerSecond);
+    until.tv_nsec = static_cast<long>(end.end_ % NsPerSecond);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
 }

@@ -38,6 +38,7 @@ public:
     std::int64_t remainingNs() const;
 
 private:
+    friend void sleepMs(std::uint32_t ms);
     Deadline(std::int64_t ms, bool reply);
     std::int64_t end_; // real monotonic nanoseconds
 };
