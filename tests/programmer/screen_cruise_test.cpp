@@ -82,6 +82,21 @@ protected:
         return openScreen<Cruise>("cmdCruiseControl");
     }
 
+    // Step 69 with the cruise button bonus, max road speed 80, incentive bound 70 and the given
+    // max cruise speed word; the screen shows the incentive boxes.
+    Cruise* openWithBonus(int maxCruiseSpeed) {
+        setVecuId(Step69);
+        setIncentive(1, 3);
+        setVehicle(80 * 412, 1);
+        side(142)->addTable(10, wordImage(32, {{10, 70 * 412}}), 226); // the incentive bound
+        Words words = customControl();
+        words[146] = maxCruiseSpeed;
+        setControl(words);
+        Cruise* s = open();
+        EXPECT_TRUE(s && s->incentiveShown());
+        return s;
+    }
+
     void save(Cruise* screen, QWidget* on = nullptr) {
         answer(MsgBoxResult::Yes);
         QPointer<QWidget> watch(screen);
@@ -163,16 +178,8 @@ TEST_F(CruiseScreen, AnUnchangedSaveWritesBackEveryWordAsRead) {
 // With the cruise button bonus the room of the increase counts the increase shown; an emptied
 // increase counts as 0 in it, and only then becomes 5 and is brought within the room.
 TEST_F(CruiseScreen, AnEmptiedIncentiveCountsAsZeroInTheRoom) {
-    setVecuId(Step69);
-    setIncentive(1, 3);
-    setVehicle(80 * 412, 1);
-    side(142)->addTable(10, wordImage(32, {{10, 70 * 412}}), 226); // the incentive bound
-    Words words = customControl();
-    words[146] = 68 * 412;
-    setControl(words);
-    Cruise* s = open();
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->incentiveShown());
+    Cruise* s = openWithBonus(68 * 412);
+    ASSERT_TRUE(s && s->incentiveShown());
     s->field(F::Incentive)->setText("");
     truck().clearReceived();
     save(s);
@@ -183,16 +190,8 @@ TEST_F(CruiseScreen, AnEmptiedIncentiveCountsAsZeroInTheRoom) {
 // room counts the increase shown, so each run above the bound takes the room off again, and
 // neither a later focus pass through the box nor the save runs it on its own result.
 TEST_F(CruiseScreen, TheIncreaseRuleRunsOnlyOnATypedLeave) {
-    setVecuId(Step69);
-    setIncentive(1, 3);
-    setVehicle(80 * 412, 1);
-    side(142)->addTable(10, wordImage(32, {{10, 70 * 412}}), 226); // the incentive bound
-    Words words = customControl();
-    words[146] = 72 * 412;
-    setControl(words);
-    Cruise* s = open();
-    ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->incentiveShown());
+    Cruise* s = openWithBonus(72 * 412);
+    ASSERT_TRUE(s && s->incentiveShown());
     typeInto(s->field(F::Incentive), "10");
     s->field(F::Penalty)->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
