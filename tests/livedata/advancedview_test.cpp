@@ -234,6 +234,37 @@ TEST_F(LiveTruck, AdvancedRowsAndASilentEngineRamMonitor) {
     EXPECT_TRUE(waitFor([&] { return advValue(8) == " 14.7"; }, 20s));
 }
 
+// A poll that waits for the truck (here for a silent engine RAM monitor) takes no click: Back
+// pressed during its reads leaves no request for the poll's end, and the monitor stays.
+TEST_F(LiveTruck, APollsWaitTakesNoClick) {
+    startReal();
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(m, 1));
+    side(128)->setFault(sim::Request::ramMonitorRead, {.kind = sim::ReplyFault::Kind::silence});
+    const QPointer<ParamMonitor> guard(m);
+    const QPointer<QTimer> pollTimer = m->findChild<QTimer*>("Timer1");
+    const QPointer<QPushButton> back = control("Back");
+    ASSERT_TRUE(pollTimer && back);
+    int presses = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!guard || !back || pollTimer->isActive() || !session::InsideWait())
+            return;
+        ++presses;
+        QTest::mouseClick(back, Qt::LeftButton);
+    });
+    presser.start(5);
+    const int until = m->polls() + 2;
+    waitFor([&] { return !guard || guard->polls() >= until; }, 20s);
+    presser.stop();
+    EXPECT_GT(presses, 0);
+    ASSERT_TRUE(guard) << "Back acted at the poll's end";
+    EXPECT_EQ(window->currentScreen(), m);
+    EXPECT_EQ(m->PendingRequest(), ParamMonitor::Request::None);
+    EXPECT_TRUE(back->isEnabled());
+}
+
 // Metric units: the three temperatures of the conversion groups without a leading blank, the
 // others with one.
 TEST_F(LiveTruck, AdvancedRowsMetric) {
