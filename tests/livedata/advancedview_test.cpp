@@ -583,6 +583,39 @@ TEST_F(LiveTruck, SnapshotOfTheAdvancedView) {
     EXPECT_EQ(lines[lines.size() - 2], "\f");
 }
 
+// The reopen of a silent link pumps events inside the display's tick: a real click on Back
+// meanwhile is dropped (it once left the display, freed in the middle of its tick).
+TEST_F(LiveTruck, SwitchStatusBackDuringTheReopenIsDropped) {
+    startReal();
+    ASSERT_TRUE(window->open(tvx3::livedata::SwitchStatusCommand));
+    const QPointer<SwitchStatusForm> form =
+        qobject_cast<SwitchStatusForm*>(window->currentScreen());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitFor([&] { return text("TorqueLimitState") == "On"; }, 15s));
+    const QPointer<QPushButton> back = control("Back");
+    ASSERT_TRUE(back);
+    const int connects = adapter.connects();
+    int presses = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (back && adapter.connects() == connects && session::InsideWait() &&
+            window->PromptBox()->text() == LinkWarning) {
+            ++presses;
+            QTest::mouseClick(back, Qt::LeftButton);
+        }
+    });
+    presser.start(1);
+    truck().setLinkLost(true);
+    waitFor([&] { return !form || adapter.connects() > connects; }, 30s);
+    presser.stop();
+    truck().setLinkLost(false);
+    EXPECT_GT(presses, 0);
+    ASSERT_TRUE(form) << "Back acted during the reopen";
+    EXPECT_EQ(window->currentScreen(), form.data());
+    const int ticks = form->ticks();
+    EXPECT_TRUE(waitFor([&] { return form && form->ticks() > ticks + 1; }, 15s)) << "ticking on";
+}
+
 // A link that falls silent: every silent tick warns and slows the poll to 1000 ms, every
 // second one in a row reopens the link; no dialog, the program goes on, and once the truck
 // talks again the poll is back at 250 ms without the warning.
