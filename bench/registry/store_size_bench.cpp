@@ -181,9 +181,9 @@ void figures(benchmark::State& state, const StoreFile& store, const std::string&
 }
 
 void firstReadOf(benchmark::State& state, const std::string& text) {
-    state.counters["probes_per_value"] =
-        static_cast<double>(platform::regstore::parse(text).probes()) /
-        static_cast<double>(state.range(0));
+    const auto load = platform::regstore::parse(text).indexLoad();
+    state.counters["probes_a_lookup"] =
+        static_cast<double>(load.hitProbes) / static_cast<double>(load.names);
     const StoreFile store(text);
     const platform::Registry reg(store.file());
     long n = 2;
