@@ -1,30 +1,37 @@
 // The settings store's keyed index beside the index it had before its hash was keyed
 // (former/: the store's code of then, in a namespace of its own), both built into this program
-// and measured in one run on the same texts:
-//   parse/<index>/N      the parse of a store of N values (a first read's work but the file's
-//                        own read): keys of 250,000 values with names of up to three characters
-//   lookups/<index>/N    the lookup of every one of those values by name, as reads after the
-//                        first do (items_per_second: lookups a second)
-//   keys/<index>/N       the parse of a store of nothing but N key lines, 512 one-letter names
-//                        deep (the worst case for memory: 16,000 lines are 8,192,000 keys)
-//   sideBySide/values/N  the two parses of the store of N values by turns, each round in the
-//                        other order, timed by this thread's CPU clock: former_ms and keyed_ms
-//                        are the medians, ratio the median of the rounds' keyed/former (goal
-//                        at most 1.05)
-//   sideBySide/keys/N    the same for the store of N key lines
-//   colliding/<index>/N  the parse of a store of N names that all fell into the first 64 slots
-//                        of the index under the former unkeyed hash
-//   probes_a_lookup      slots a lookup of a held name looks at on average (keyed index)
-//   probes_a_miss        slots a lookup of a missing name looks at on average (keyed index)
-// The test run takes the small sizes; KDOR_BENCH_FULL=1 adds 1,000,000 values and 90,000
-// colliding names (and 10,000 of them for the former index, which takes time in the square of
-// their number).
+// and measured in one run on the same texts. Each comparison runs the two by turns, each round
+// in the other order, timed by this thread's CPU clock, so that a machine whose load changes
+// during the run weighs on both alike: former_ms and keyed_ms are the medians of the rounds,
+// ratio the median of the rounds' keyed/former. Freed memory stays with the allocator: without
+// that, a round pays or not for the fresh pages of its arrays as the sizes freed before it
+// decide (the parse of 80,000 values took 1.7 times as long by the keyed index in a run of its
+// own, 0.8 times after the others). A fresh process pays for its pages in either index; the
+// keyed index holds 4 bytes a value more.
+//   byTurns/parse/N            the parse of a store of N values (a first read's work but the
+//                              file's own read): keys of 250,000 values with names of up to
+//                              three characters (goal: ratio at most 1.05 at 1,000,000)
+//   byTurns/lookups/N          the lookup by name of every value of that store, as reads after
+//                              the first do, in stored order
+//   byTurns/shuffledLookups/N  the same in an order drawn at random
+//   byTurns/keys/N             the parse of a store of nothing but N key lines, each 512
+//                              one-letter names deep (16,000 lines are 8,192,000 keys, the most
+//                              a store holds)
+//   colliding/<index>/N        the parse of a store of N names that all fell into the first 64
+//                              slots of the index under the former unkeyed hash
+//   probes_a_lookup            slots a lookup of a held name looks at on average (keyed index)
+//   probes_a_miss              slots a lookup of a missing name looks at on average (keyed)
+// The test run takes the small sizes and two rounds; KDOR_BENCH_FULL=1 adds 1,000,000 values,
+// 4,000 key lines and 90,000 colliding names (and 10,000 of them for the former index, which
+// takes time in the square of their number).
 #include "registry/store_format.h"
 
 #include "former_store.h"
 #include "store_texts.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,7 +60,6 @@ double median(std::vector<double> v) {
 
 // The two stores behind one interface of free functions.
 struct Keyed {
-    static constexpr const char* kName = "keyed";
     static platform::regstore::Store parse(std::string_view text) {
         return platform::regstore::parse(text);
     }
@@ -62,7 +68,6 @@ struct Keyed {
     }
 };
 struct Former {
-    static constexpr const char* kName = "former";
     static platform::formerstore::Store parse(std::string_view text) {
         return platform::formerstore::parse(text);
     }
@@ -80,28 +85,46 @@ void indexFigures(benchmark::State& state, const platform::regstore::Store& stor
 }
 void indexFigures(benchmark::State&, const platform::formerstore::Store&) {}
 
-template <class Index> void parseMany(benchmark::State& state) {
-    const std::string text = manyValues(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Index::parse(text));
-    indexFigures(state, Index::parse(text));
+// Runs former() and keyed() once a round, by turns.
+template <class FormerJob, class KeyedJob>
+void byTurns(benchmark::State& state, FormerJob former, KeyedJob keyed) {
+    std::vector<double> formerSeconds;
+    std::vector<double> keyedSeconds;
+    std::vector<double> ratios;
+    bool formerFirst = true;
+    for (auto _ : state) {
+        double spent[2] = {};
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool runFormer = (turn == 0) == formerFirst;
+            const double start = threadSeconds();
+            if (runFormer)
+                former();
+            else
+                keyed();
+            spent[runFormer ? 0 : 1] = threadSeconds() - start;
+        }
+        formerSeconds.push_back(spent[0]);
+        keyedSeconds.push_back(spent[1]);
+        ratios.push_back(spent[1] / spent[0]);
+        state.SetIterationTime(spent[0] + spent[1]);
+        formerFirst = !formerFirst;
+    }
+    state.counters["former_ms"] = median(formerSeconds) * 1e3;
+    state.counters["keyed_ms"] = median(keyedSeconds) * 1e3;
+    state.counters["ratio"] = median(ratios);
 }
 
-template <class Index> void parseKeys(benchmark::State& state) {
-    const std::string text = manyKeys(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Index::parse(text));
-    state.counters["keys"] = static_cast<double>(state.range(0)) * 512;
+void parseByTurns(benchmark::State& state, bool keys) {
+    const int n = static_cast<int>(state.range(0));
+    const std::string text = keys ? manyKeys(n) : manyValues(n);
+    byTurns(
+        state, [&] { benchmark::DoNotOptimize(Former::parse(text)); },
+        [&] { benchmark::DoNotOptimize(Keyed::parse(text)); });
+    if (!keys)
+        indexFigures(state, Keyed::parse(text));
 }
 
-template <class Index> void parseColliding(benchmark::State& state) {
-    const std::string text = collidingValues(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Index::parse(text));
-    indexFigures(state, Index::parse(text));
-}
-
-// Every value of manyValues(count): the key of each (as its path) and its name.
+// Every value of manyValues(count): the key of each (its number) and its name.
 struct Lookup {
     std::size_t key;
     std::string name;
@@ -116,79 +139,46 @@ std::vector<Lookup> everyValue(int count) {
     return out;
 }
 
-template <class Index> void lookups(benchmark::State& state, bool shuffled) {
+// A parsed store of manyValues(count) with its keys, looking up the values it is given.
+template <class Index> class Lookups {
+public:
+    explicit Lookups(int count) : store_(Index::parse(manyValues(count))) {
+        for (int k = 0; k <= (count - 1) / 250000; ++k)
+            keys_.push_back(
+                Index::keyAt(store_, std::string(kKey) + (k > 0 ? "\\" + std::to_string(k) : "")));
+    }
+    // The number found.
+    std::size_t run(const std::vector<Lookup>& wanted) const {
+        std::size_t found = 0;
+        for (const auto& w : wanted)
+            found += store_.value(keys_[w.key], w.name).has_value() ? 1 : 0;
+        return found;
+    }
+
+private:
+    decltype(Index::parse("")) store_;
+    std::vector<std::uint32_t> keys_;
+};
+
+void lookupsByTurns(benchmark::State& state, bool shuffled) {
     const int count = static_cast<int>(state.range(0));
-    const auto store = Index::parse(manyValues(count));
+    const Lookups<Former> former(count);
+    const Lookups<Keyed> keyed(count);
     auto wanted = everyValue(count);
     if (shuffled)
         std::shuffle(wanted.begin(), wanted.end(), std::mt19937(1));
-    std::vector<std::uint32_t> keys;
-    for (std::size_t k = 0; k <= static_cast<std::size_t>(count - 1) / 250000; ++k) {
-        std::string path = kKey;
-        if (k > 0)
-            path += "\\" + std::to_string(k);
-        keys.push_back(Index::keyAt(store, path));
-    }
     std::size_t found = 0;
-    for (auto _ : state) {
-        for (const auto& w : wanted)
-            found += store.value(keys[w.key], w.name).has_value() ? 1 : 0;
-    }
-    if (found != wanted.size() * state.iterations())
+    byTurns(
+        state, [&] { found += former.run(wanted); }, [&] { found += keyed.run(wanted); });
+    if (found != 2 * wanted.size() * state.iterations())
         state.SkipWithError("a value was not found");
-    state.SetItemsProcessed(static_cast<std::int64_t>(found));
 }
 
-void sideBySide(benchmark::State& state, bool keys) {
-    const int n = static_cast<int>(state.range(0));
-    const std::string text = keys ? manyKeys(n) : manyValues(n);
-    std::vector<double> former;
-    std::vector<double> keyed;
-    std::vector<double> ratios;
-    bool formerFirst = true;
-    for (auto _ : state) {
-        double spent[2] = {};
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool runFormer = (turn == 0) == formerFirst;
-            const double start = threadSeconds();
-            if (runFormer)
-                benchmark::DoNotOptimize(Former::parse(text));
-            else
-                benchmark::DoNotOptimize(Keyed::parse(text));
-            spent[runFormer ? 0 : 1] = threadSeconds() - start;
-        }
-        former.push_back(spent[0]);
-        keyed.push_back(spent[1]);
-        ratios.push_back(spent[1] / spent[0]);
-        state.SetIterationTime(spent[0] + spent[1]);
-        formerFirst = !formerFirst;
-    }
-    state.counters["former_ms"] = median(former) * 1e3;
-    state.counters["keyed_ms"] = median(keyed) * 1e3;
-    state.counters["ratio"] = median(ratios);
-}
-
-template <class Index>
-void registerFor(const std::vector<int>& sizes, const std::vector<int>& collidingSizes) {
-    const std::string name = Index::kName;
-    for (const int n : sizes) {
-        benchmark::RegisterBenchmark(("parse/" + name).c_str(), parseMany<Index>)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
-        for (const bool shuffled : {false, true})
-            benchmark::RegisterBenchmark(
-                ("lookups/" + name + (shuffled ? "/shuffled" : "/stored")).c_str(), lookups<Index>,
-                shuffled)
-                ->Arg(n)
-                ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark(("keys/" + name).c_str(), parseKeys<Index>)
-        ->Arg(sizes.size() > 2 ? 16000 : 500)
-        ->Unit(benchmark::kMillisecond);
-    for (const int n : collidingSizes)
-        benchmark::RegisterBenchmark(("colliding/" + name).c_str(), parseColliding<Index>)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
+template <class Index> void parseColliding(benchmark::State& state) {
+    const std::string text = collidingValues(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Index::parse(text));
+    indexFigures(state, Index::parse(text));
 }
 
 void registerAll() {
@@ -196,24 +186,45 @@ void registerAll() {
     std::vector<int> sizes = {10000, 80000};
     if (full)
         sizes.push_back(1000000);
-    registerFor<Former>(sizes, {full ? 10000 : 2000});
-    registerFor<Keyed>(sizes, full ? std::vector<int>{10000, 90000} : std::vector<int>{10000});
-    for (const int n : sizes)
-        benchmark::RegisterBenchmark("sideBySide/values", sideBySide, false)
+    const auto rounds = [&](int n) { return full ? (n >= 1000000 ? 20 : 40) : 2; };
+    for (const int n : sizes) {
+        benchmark::RegisterBenchmark("byTurns/parse", parseByTurns, false)
             ->Arg(n)
-            ->Iterations(full ? (n >= 1000000 ? 20 : 40) : 2)
+            ->Iterations(rounds(n))
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sideBySide/keys", sideBySide, true)
+        benchmark::RegisterBenchmark("byTurns/lookups", lookupsByTurns, false)
+            ->Arg(n)
+            ->Iterations(rounds(n))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("byTurns/shuffledLookups", lookupsByTurns, true)
+            ->Arg(n)
+            ->Iterations(rounds(n))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("byTurns/keys", parseByTurns, true)
         ->Arg(full ? 4000 : 100)
         ->Iterations(full ? 6 : 2)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("colliding/former", parseColliding<Former>)
+        ->Arg(full ? 10000 : 2000)
+        ->Unit(benchmark::kMillisecond);
+    for (const int n : full ? std::vector<int>{10000, 90000} : std::vector<int>{10000})
+        benchmark::RegisterBenchmark("colliding/keyed", parseColliding<Keyed>)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Freed memory stays with the allocator, so that no round pays for the pages that an
+    // earlier one gave back (which one did depends on the sizes freed before it).
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

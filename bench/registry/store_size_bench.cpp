@@ -4,26 +4,30 @@
 // whole file), one change written back, and the peak memory of a process that does each,
 // beside the file's size. Also the worst case for memory: a file of nothing but short key
 // names, 8 million keys.
-//   file_MiB:    the store file
-//   parsed_MiB:  what the parsed store holds
-//   peak_MiB:    the peak resident size of a fresh process that reads (or changes) the store
-//                (about 3 MiB of it is the program itself)
+//   file_MiB:        the store file
+//   parsed_MiB:      what the parsed store holds
+//   peak_MiB:        the peak resident size of a fresh process that reads (or changes) the
+//                    store (about 3 MiB of it is the program itself)
+//   probes_a_lookup: index slots that a lookup of a name held looks at, on average
 //
-// Figures of a Release build on the shared 8-core build machine under load (KDOR_BENCH_FULL=1):
-//   values      file      parsed    first read        one change
-//   10,000      0.15 MiB   0.4 MiB    3 ms,  4.5 MiB    4 ms,  4.5 MiB
-//   80,000      1.2 MiB    3.2 MiB   45 ms, 11 MiB     60 ms, 11 MiB
-//   1,000,000  15.2 MiB   41 MiB    1.8 s,  98 MiB    2.0 s,  98 MiB
-//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 2.1 s, 113 MiB
-//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 8.6 s, 490 MiB peak
+// Figures of a RelWithDebInfo (-O2) build on the shared 8-core build machine under heavy load
+// (load average about 30), CPU time (KDOR_BENCH_FULL=1):
+//   values      file      parsed    first read         one change
+//   10,000      0.15 MiB   0.4 MiB    2.5 ms, 4.6 MiB    4 ms,   4.6 MiB
+//   80,000      1.2 MiB    3.5 MiB   47 ms,  11 MiB    113 ms,  12 MiB
+//   1,000,000  15.2 MiB   45 MiB    1.9 s, 106 MiB     1.8 s, 106 MiB
+//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 2.6 s, 123 MiB
+//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 13.1 s, 490 MiB peak
 // (The tree of a node per key before took about 3.1 GB to read and 6.3 GB to change a store
-// of 8.3 million short keys.)
+// of 8.3 million short keys.) The parse alone, beside the index of before in one run:
+// store_index_bench.cpp.
 //
 // Beside the first read of random names, the same store of names that all fell into the first
 // 64 slots of the index under its former unkeyed hash (firstReadColliding), same machine:
-//   values   random names            colliding names          colliding, unkeyed hash before
-//   10,000   4 ms, 10 probes a value  4 ms, 10 probes a value  0.54 s, 17,063 probes a value
-//   80,000   75 ms, 10                97 ms, 10                28 s
+//   values   random names             colliding names          colliding, unkeyed hash before
+//   10,000   2.5 ms, 1.8 probes a      2.5 ms, 1.8 probes a     0.54 s (17,063 slots a value
+//            lookup                    lookup                   looked at by the parse)
+//   80,000   47 ms, 1.8                57 ms, 1.8               28 s
 #include "registry/registry.h"
 #include "registry/store_format.h"
 

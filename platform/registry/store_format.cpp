@@ -463,13 +463,27 @@ void Store::Index::rebuild(const Records& records, HashOf hashOf) {
         size *= 2;
     slots_.assign(size, 0);
     const std::size_t mask = size - 1;
-    for (std::uint32_t id = 0; id < records.size(); ++id) {
-        if (records[id].next == kNone)
-            continue;
-        std::size_t i = hashOf(id) & mask;
-        while (slots_[i] != 0)
-            i = (i + 1) & mask;
-        slots_[i] = id + 1;
+    // The slots of a batch of records are fetched while the batch is hashed, so that the
+    // misses of a large index overlap rather than follow one another.
+    constexpr std::size_t kBatch = 16;
+    std::uint32_t ids[kBatch];
+    std::size_t homes[kBatch];
+    for (std::size_t first = 0; first < records.size(); first += kBatch) {
+        std::size_t n = 0;
+        for (std::size_t id = first; id < std::min(first + kBatch, records.size()); ++id) {
+            if (records[id].next == kNone)
+                continue;
+            ids[n] = static_cast<std::uint32_t>(id);
+            homes[n] = hashOf(ids[n]) & mask;
+            __builtin_prefetch(&slots_[homes[n]], 1);
+            ++n;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            std::size_t i = homes[j];
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = ids[j] + 1;
+        }
     }
 }
 
