@@ -15,12 +15,28 @@
 //                              the first do, in stored order
 //   byTurns/shuffledLookups/N  the same in an order drawn at random
 //   byTurns/keys/N             the parse of a store of nothing but N key lines, each 512
-//                              one-letter names deep (16,000 lines are 8,192,000 keys, the most
-//                              a store holds)
+//                              one-letter names deep (16,000 lines are 8,192,000 keys, near the
+//                              most a store holds)
 //   colliding/<index>/N        the parse of a store of N names that all fell into the first 64
 //                              slots of the index under the former unkeyed hash
 //   probes_a_lookup            slots a lookup of a held name looks at on average (keyed index)
 //   probes_a_miss              slots a lookup of a missing name looks at on average (keyed)
+//
+// Figures of a RelWithDebInfo (-O2) build on the shared 8-core build machine under heavy load
+// (load average about 25), KDOR_BENCH_FULL=1, medians of the rounds:
+//   byTurns               former       keyed        ratio
+//   parse/10000            1.39 ms      1.34 ms     0.97
+//   parse/80000           17.7 ms      15.3 ms      0.82
+//   parse/1000000        611 ms       421 ms        0.65   1.45 probes a lookup, 2.33 a miss
+//   lookups/1000000      186 ms       222 ms        1.16   (36 ns more a lookup)
+//   shuffledLookups/1M   355 ms       442 ms        1.28   (87 ns more a lookup)
+//   lookups/80000          4.95 ms      4.98 ms     0.98; shuffled 8.07 ms, 8.70 ms, 1.09
+//   keys/4000            639 ms       546 ms        0.82   (2,048,000 keys)
+//   colliding/former/10000: 0.38 s; colliding/keyed/10000: 1.4 ms, 90,000: 16 ms (2.1 probes
+//   a lookup, 5.8 a miss)
+// The keyed hash's own work is about 11 ns a name, and it keeps fewer lookups of a tight loop
+// waiting on memory at once; a read through the registry after the first takes about 6.5 us
+// in all (registry_read_bench).
 // The test run takes the small sizes and two rounds; KDOR_BENCH_FULL=1 adds 1,000,000 values,
 // 4,000 key lines and 90,000 colliding names (and 10,000 of them for the former index, which
 // takes time in the square of their number).

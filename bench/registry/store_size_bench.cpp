@@ -11,13 +11,14 @@
 //   probes_a_lookup: index slots that a lookup of a name held looks at, on average
 //
 // Figures of a RelWithDebInfo (-O2) build on the shared 8-core build machine under heavy load
-// (load average about 30), CPU time (KDOR_BENCH_FULL=1):
+// (load average about 20), CPU time (KDOR_BENCH_FULL=1); under such load the times of one run
+// scatter by up to three times:
 //   values      file      parsed    first read         one change
-//   10,000      0.15 MiB   0.4 MiB    2.5 ms, 4.6 MiB    4 ms,   4.6 MiB
-//   80,000      1.2 MiB    3.5 MiB   47 ms,  11 MiB    113 ms,  12 MiB
-//   1,000,000  15.2 MiB   45 MiB    1.9 s, 106 MiB     1.8 s, 106 MiB
-//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 2.6 s, 123 MiB
-//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 13.1 s, 490 MiB peak
+//   10,000      0.15 MiB   0.4 MiB    7 ms,   4.6 MiB    4 ms,  4.5 MiB
+//   80,000      1.2 MiB    3.5 MiB   25 ms,  11 MiB     39 ms, 12 MiB
+//   1,000,000  15.2 MiB   45 MiB    1.3 s, 106 MiB     2.0 s, 106 MiB
+//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 1.4 s, 123 MiB
+//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 15 s, 490 MiB peak
 // (The tree of a node per key before took about 3.1 GB to read and 6.3 GB to change a store
 // of 8.3 million short keys.) The parse alone, beside the index of before in one run:
 // store_index_bench.cpp.
@@ -25,9 +26,9 @@
 // Beside the first read of random names, the same store of names that all fell into the first
 // 64 slots of the index under its former unkeyed hash (firstReadColliding), same machine:
 //   values   random names             colliding names          colliding, unkeyed hash before
-//   10,000   2.5 ms, 1.8 probes a      2.5 ms, 1.8 probes a     0.54 s (17,063 slots a value
+//   10,000   7 ms, 1.8 probes a        2.3 ms, 1.8 probes a     0.54 s (17,063 slots a value
 //            lookup                    lookup                   looked at by the parse)
-//   80,000   47 ms, 1.8                57 ms, 1.8               28 s
+//   80,000   25 ms, 1.8                40 ms, 1.8               28 s
 #include "registry/registry.h"
 #include "registry/store_format.h"
 
