@@ -724,8 +724,9 @@ TEST(StoreIndex, AddsChangesAndRemovalsAgreeWithAMap) {
         const auto held = values.find("n" + std::to_string(n));
         const auto v = store.value(parent, name);
         ASSERT_EQ(v.has_value(), held != values.end()) << name;
-        if (v)
+        if (v) {
             EXPECT_EQ(store.valueOf(*v).data, dword(held->second).data) << name;
+        }
         EXPECT_EQ(store.child(parent, name).has_value(), keys.count("n" + std::to_string(n)) == 1)
             << name;
     }
