@@ -4,30 +4,35 @@
 // whole file), one change written back, and the peak memory of a process that does each,
 // beside the file's size. Also the worst case for memory: a file of nothing but short key
 // names, 8 million keys.
-//   file_MiB:    the store file
-//   parsed_MiB:  what the parsed store holds
-//   peak_MiB:    the peak resident size of a fresh process that reads (or changes) the store
-//                (about 3 MiB of it is the program itself)
+//   file_MiB:        the store file
+//   parsed_MiB:      what the parsed store holds
+//   peak_MiB:        the peak resident size of a fresh process that reads (or changes) the
+//                    store (about 3 MiB of it is the program itself)
+//   probes_a_lookup: index slots that a lookup of a name held looks at, on average
 //
-// Figures of a Release build on the shared 8-core build machine under load (KDOR_BENCH_FULL=1):
-//   values      file      parsed    first read        one change
-//   10,000      0.15 MiB   0.4 MiB    3 ms,  4.5 MiB    4 ms,  4.5 MiB
-//   80,000      1.2 MiB    3.2 MiB   45 ms, 11 MiB     60 ms, 11 MiB
-//   1,000,000  15.2 MiB   41 MiB    1.8 s,  98 MiB    2.0 s,  98 MiB
-//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 2.1 s, 113 MiB
-//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 8.6 s, 490 MiB peak
+// Figures of a RelWithDebInfo (-O2) build on the shared 8-core build machine under heavy load
+// (load average about 20), CPU time (KDOR_BENCH_FULL=1); under such load the times of one run
+// scatter by up to three times:
+//   values      file      parsed    first read         one change
+//   10,000      0.15 MiB   0.4 MiB    7 ms,   4.6 MiB    4 ms,  4.5 MiB
+//   80,000      1.2 MiB    3.5 MiB   25 ms,  11 MiB     39 ms, 12 MiB
+//   1,000,000  15.2 MiB   45 MiB    1.3 s, 106 MiB     2.0 s, 106 MiB
+//   1,280,000 compact lines, 12.2 MiB: refused (saved form too large) in 1.4 s, 123 MiB
+//   8,192,000 short keys, 15.7 MiB: 259 MiB parsed, 15 s, 490 MiB peak
 // (The tree of a node per key before took about 3.1 GB to read and 6.3 GB to change a store
-// of 8.3 million short keys.)
+// of 8.3 million short keys.) The parse alone, beside the index of before in one run:
+// store_index_bench.cpp.
 //
 // Beside the first read of random names, the same store of names that all fell into the first
 // 64 slots of the index under its former unkeyed hash (firstReadColliding), same machine:
-//   values   random names            colliding names          colliding, unkeyed hash before
-//   10,000   4 ms, 10 probes a value  4 ms, 10 probes a value  0.54 s, 17,063 probes a value
-//   80,000   75 ms, 10                97 ms, 10                28 s
+//   values   random names             colliding names          colliding, unkeyed hash before
+//   10,000   7 ms, 1.8 probes a        2.3 ms, 1.8 probes a     0.54 s (17,063 slots a value
+//            lookup                    lookup                   looked at by the parse)
+//   80,000   25 ms, 1.8                40 ms, 1.8               28 s
 #include "registry/registry.h"
 #include "registry/store_format.h"
 
-#include "colliding_names.h"
+#include "store_texts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +51,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kKey = "Software\\Kelvor Zoruda, Inc\\Many";
+using storetexts::collidingValues;
+using storetexts::kKey;
+using storetexts::manyKeys;
+using storetexts::manyValues;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 // A store file in a fresh folder; removed when it goes.
@@ -77,57 +85,6 @@ private:
     fs::path dir_;
     fs::path file_;
 };
-
-// Distinct names of up to three characters, matched without regard to case; never "V1".
-std::string shortName(int i) {
-    static const std::string symbols =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUWXYZ !#$&'()*+,-./:;<=>?@[]^_`{|}~";
-    std::string name;
-    do {
-        name += symbols[static_cast<std::size_t>(i) % symbols.size()];
-        i /= static_cast<int>(symbols.size());
-    } while (i > 0);
-    return name;
-}
-
-// `count` values in keys of at most 250,000; the first key holds "V1".
-std::string manyValues(int count, bool compact = false) {
-    constexpr int kPerKey = 250000;
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        if (i % kPerKey == 0) {
-            text += "[" + std::string(kKey) + (i == 0 ? "" : "\\" + std::to_string(i / kPerKey));
-            text += "]\n\"V1\" = dword 1\n";
-            continue;
-        }
-        text += "\"" + shortName(i % kPerKey) + (compact ? "\"=4 0\n" : "\" = dword 0\n");
-    }
-    return text;
-}
-
-// `count` values beside "V1" whose names all fell into the first 64 slots of the index under
-// its former unkeyed hash (the key is record 3: its path has three names).
-std::string collidingValues(int count) {
-    const auto n = static_cast<std::size_t>(count);
-    std::string text = "[" + std::string(kKey) + "]\n\"V1\" = dword 1\n";
-    for (const auto& name : collidingnames::make(n, collidingnames::slotsFor(n + 1), 3, 64))
-        text += "\"" + name + "\" = dword 0\n";
-    return text;
-}
-
-// Keys of one-letter names, 512 deep a line: about two bytes of file a key.
-std::string manyKeys(int lines) {
-    std::string text;
-    for (int l = 0; l < lines; ++l) {
-        text += '[' + std::to_string(l);
-        for (int d = 1; d < 512; ++d) {
-            text += '\\';
-            text += static_cast<char>('a' + d % 26);
-        }
-        text += "]\n";
-    }
-    return text;
-}
 
 // Runs this program afresh as "--peak <read|change> <store file>": it does the one call and
 // writes its peak resident size in KiB. Gives that size in MiB.
@@ -181,9 +138,9 @@ void figures(benchmark::State& state, const StoreFile& store, const std::string&
 }
 
 void firstReadOf(benchmark::State& state, const std::string& text) {
-    state.counters["probes_per_value"] =
-        static_cast<double>(platform::regstore::parse(text).probes()) /
-        static_cast<double>(state.range(0));
+    const auto load = platform::regstore::parse(text).indexLoad();
+    state.counters["probes_a_lookup"] =
+        static_cast<double>(load.hitProbes) / static_cast<double>(load.names);
     const StoreFile store(text);
     const platform::Registry reg(store.file());
     long n = 2;

@@ -186,10 +186,10 @@ private:
             fail("missing '=' after the value name");
         l = trim(l.substr(1));
         const RegType type = parseType(takeWord(l));
-        std::vector<std::uint8_t> data = parseData(trim(l));
-        if (store.value(*key, name))
+        const std::vector<std::uint8_t> data = parseData(trim(l));
+        if (!store.addValue(*key, name, type,
+                            {reinterpret_cast<const char*>(data.data()), data.size()}))
             fail("value \"" + name + "\" appears twice in its key");
-        store.setValue(*key, name, {type, std::move(data)});
     }
 
     std::string_view text_;
@@ -406,19 +406,21 @@ private:
     std::uint64_t v0_, v1_, v2_, v3_;
 };
 
-// The keyed hash of the lower-case name under the record `seed` (its key or parent key).
-std::size_t foldedHash(std::uint32_t seed, std::string_view name) {
+// The keyed hash of the record `seed` (the name's key or parent key) and the lower-case name:
+// SipHash of the seed's four bytes followed by the name's.
+std::uint64_t foldedHash(std::uint32_t seed, std::string_view name) {
     SipHash hash(processHashKey());
-    hash.add(seed);
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        word |= std::uint64_t(static_cast<unsigned char>(lowerAscii(name[i]))) << (8 * (i % 8));
-        if (i % 8 == 7) {
+    std::uint64_t word = seed;
+    unsigned filled = 4;
+    for (const char c : name) {
+        word |= std::uint64_t(static_cast<unsigned char>(lowerAscii(c))) << (8 * filled);
+        if (++filled == 8) {
             hash.add(word);
             word = 0;
+            filled = 0;
         }
     }
-    return static_cast<std::size_t>(hash.finish(word | (std::uint64_t(name.size() & 0xff) << 56)));
+    return hash.finish(word | (std::uint64_t((name.size() + 4) & 0xff) << 56));
 }
 
 } // namespace
@@ -426,10 +428,9 @@ std::size_t foldedHash(std::uint32_t seed, std::string_view name) {
 // ---- Index ----
 
 template <class Matches>
-std::optional<std::uint32_t> Store::Index::find(std::size_t hash, Matches matches) const {
+std::optional<std::uint32_t> Store::Index::find(std::uint32_t hash, Matches matches) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        ++probes_;
         const std::uint32_t slot = slots_[i];
         if (slot == 0)
             return std::nullopt;
@@ -438,34 +439,82 @@ std::optional<std::uint32_t> Store::Index::find(std::size_t hash, Matches matche
     }
 }
 
-void Store::Index::insert(std::size_t hash, std::uint32_t id, std::size_t) {
+template <class Matches>
+Store::Index::Place Store::Index::place(std::uint32_t hash, Matches matches) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (++probes_; slots_[i] != 0 && slots_[i] != kNone; ++probes_)
-        i = (i + 1) & mask;
-    slots_[i] = id + 1;
-}
-
-template <class HashOf> void Store::Index::grow(std::size_t count, HashOf hashOf) {
-    std::size_t size = slots_.size();
-    while ((count + 1) * 10 > size * 7)
-        size *= 2;
-    std::vector<std::uint32_t> old(size, 0);
-    old.swap(slots_);
-    for (const std::uint32_t slot : old) {
-        if (slot != 0 && slot != kNone)
-            insert(hashOf(slot - 1), slot - 1, count);
+    std::optional<std::size_t> removed;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = slots_[i];
+        if (slot == 0)
+            return {removed.value_or(i), false};
+        if (slot == kNone) {
+            if (!removed)
+                removed = i;
+        } else if (matches(slot - 1)) {
+            return {i, true};
+        }
     }
 }
 
-template <class Matches> void Store::Index::erase(std::size_t hash, Matches matches) {
+template <class Records, class HashOf>
+void Store::Index::rebuild(const Records& records, HashOf hashOf) {
+    std::size_t size = slots_.size();
+    while ((records.size() + 1) * 10 > size * 7)
+        size *= 2;
+    slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    // The slots of a batch of records are fetched while the batch is hashed, so that the
+    // misses of a large index overlap rather than follow one another.
+    constexpr std::size_t kBatch = 16;
+    std::uint32_t ids[kBatch];
+    std::size_t homes[kBatch];
+    for (std::size_t first = 0; first < records.size(); first += kBatch) {
+        std::size_t n = 0;
+        for (std::size_t id = first; id < std::min(first + kBatch, records.size()); ++id) {
+            if (records[id].next == kNone)
+                continue;
+            ids[n] = static_cast<std::uint32_t>(id);
+            homes[n] = hashOf(ids[n]) & mask;
+            __builtin_prefetch(&slots_[homes[n]], 1);
+            ++n;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            std::size_t i = homes[j];
+            while (slots_[i] != 0)
+                i = (i + 1) & mask;
+            slots_[i] = ids[j] + 1;
+        }
+    }
+}
+
+template <class Matches> void Store::Index::erase(std::uint32_t hash, Matches matches) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
-        ++probes_;
         if (slots_[i] != kNone && matches(slots_[i] - 1)) {
             slots_[i] = kNone;
             return;
         }
+    }
+}
+
+template <class HashOf> void Store::Index::addLoad(IndexLoad& load, HashOf hashOf) const {
+    const std::size_t mask = slots_.size() - 1;
+    load.slots += slots_.size();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const std::uint32_t slot = slots_[i];
+        if (slot != 0 && slot != kNone) {
+            ++load.names;
+            load.hitProbes += ((i - hashOf(slot - 1)) & mask) + 1;
+        }
+    }
+    // A miss from slot i looks at the slots up to the next free one (at least one slot stays
+    // free): walk back from a free slot, counting the run.
+    const auto free =
+        static_cast<std::size_t>(std::find(slots_.begin(), slots_.end(), 0u) - slots_.begin());
+    std::size_t run = 0;
+    for (std::size_t n = 0, i = free; n < slots_.size(); ++n, i = (i - 1) & mask) {
+        run = slots_[i] == 0 ? 1 : run + 1;
+        load.missProbes += run;
     }
 }
 
@@ -485,12 +534,12 @@ std::string_view Store::text(std::uint32_t at, std::size_t size) const {
     return std::string_view(bytes_).substr(at, size);
 }
 
-std::size_t Store::keyHash(KeyId parent, std::string_view name) const {
-    return foldedHash(parent, name);
+std::uint32_t Store::keyHash(KeyId parent, std::string_view name) {
+    return static_cast<std::uint32_t>(foldedHash(parent, name));
 }
 
-std::size_t Store::valueHash(KeyId key, std::string_view name) const {
-    return foldedHash(key, name);
+std::uint32_t Store::valueHash(KeyId key, std::string_view name) {
+    return static_cast<std::uint32_t>(foldedHash(key, name));
 }
 
 std::string_view Store::name(KeyId key) const {
@@ -504,8 +553,12 @@ std::optional<KeyId> Store::child(KeyId parent, std::string_view name) const {
 }
 
 KeyId Store::obtainChild(KeyId parent, std::string_view name) {
-    if (const auto found = child(parent, name))
-        return *found;
+    const std::uint32_t hash = keyHash(parent, name);
+    const auto place = keyIndex_.place(hash, [&](std::uint32_t id) {
+        return keys_[id].parent == parent && sameName(this->name(id), name);
+    });
+    if (place.found)
+        return keyIndex_.at(place.slot);
     const auto id = static_cast<KeyId>(keys_.size());
     KeyRecord record;
     record.nameAt = keep(name);
@@ -521,9 +574,10 @@ KeyId Store::obtainChild(KeyId parent, std::string_view name) {
     }
     p.lastChild = id;
     if (keyIndex_.needsRoom(keys_.size()))
-        keyIndex_.grow(keys_.size(),
-                       [&](std::uint32_t k) { return keyHash(keys_[k].parent, this->name(k)); });
-    keyIndex_.insert(keyHash(parent, name), id, keys_.size());
+        keyIndex_.rebuild(keys_,
+                          [&](std::uint32_t k) { return keyHash(keys_[k].parent, this->name(k)); });
+    else
+        keyIndex_.put(place.slot, id);
     return id;
 }
 
@@ -534,11 +588,12 @@ void Store::unlink(Records& records, std::uint32_t& last, std::uint32_t id) {
         before = records[before].next;
     if (before == id) {
         last = kNone; // the only one
-        return;
+    } else {
+        records[before].next = records[id].next;
+        if (last == id)
+            last = before;
     }
-    records[before].next = records[id].next;
-    if (last == id)
-        last = before;
+    records[id].next = kNone;
 }
 
 bool Store::removeChild(KeyId parent, std::string_view name) {
@@ -564,8 +619,9 @@ std::vector<KeyId> Store::children(KeyId key) const {
 }
 
 std::optional<ValueId> Store::value(KeyId key, std::string_view name) const {
-    return valueIndex_.find(valueHash(key, name), [&](std::uint32_t id) {
-        return values_[id].key == key && sameName(valueName(id), name);
+    const std::uint32_t hash = valueHash(key, name);
+    return valueIndex_.find(hash, [&](std::uint32_t id) {
+        return values_[id].hash == hash && values_[id].key == key && sameName(valueName(id), name);
     });
 }
 
@@ -597,28 +653,49 @@ RegValue Store::valueOf(ValueId v) const {
 
 bool Store::setValue(KeyId key, std::string_view name, const RegValue& v) {
     const std::string_view data(reinterpret_cast<const char*>(v.data.data()), v.data.size());
-    if (const auto found = value(key, name)) {
-        ValueRecord& held = values_[*found];
-        if (held.type == static_cast<std::uint32_t>(v.type) &&
-            text(held.dataAt, held.dataSize) == data)
-            return false;
-        held.type = static_cast<std::uint32_t>(v.type);
-        if (data.size() <= held.dataSize) {
-            bytes_.replace(held.dataAt, data.size(), data);
-        } else {
-            held.dataAt = keep(data);
-        }
-        held.dataSize = static_cast<std::uint32_t>(data.size());
+    const std::uint32_t hash = valueHash(key, name);
+    const auto place = valueIndex_.place(hash, [&](std::uint32_t id) {
+        return values_[id].hash == hash && values_[id].key == key && sameName(valueName(id), name);
+    });
+    if (!place.found) {
+        appendValue(key, name, v.type, data, hash, place);
         return true;
     }
+    ValueRecord& held = values_[valueIndex_.at(place.slot)];
+    if (held.type == static_cast<std::uint32_t>(v.type) && text(held.dataAt, held.dataSize) == data)
+        return false;
+    held.type = static_cast<std::uint32_t>(v.type);
+    if (data.size() <= held.dataSize) {
+        bytes_.replace(held.dataAt, data.size(), data);
+    } else {
+        held.dataAt = keep(data);
+    }
+    held.dataSize = static_cast<std::uint32_t>(data.size());
+    return true;
+}
+
+bool Store::addValue(KeyId key, std::string_view name, RegType type, std::string_view data) {
+    const std::uint32_t hash = valueHash(key, name);
+    const auto place = valueIndex_.place(hash, [&](std::uint32_t id) {
+        return values_[id].hash == hash && values_[id].key == key && sameName(valueName(id), name);
+    });
+    if (place.found)
+        return false;
+    appendValue(key, name, type, data, hash, place);
+    return true;
+}
+
+void Store::appendValue(KeyId key, std::string_view name, RegType type, std::string_view data,
+                        std::uint32_t hash, Index::Place place) {
     const auto id = static_cast<ValueId>(values_.size());
     ValueRecord record;
     record.key = key;
+    record.hash = hash;
     record.nameAt = keep(name);
     record.nameSize = static_cast<std::uint32_t>(name.size());
     record.dataAt = keep(data);
     record.dataSize = static_cast<std::uint32_t>(data.size());
-    record.type = static_cast<std::uint32_t>(v.type);
+    record.type = static_cast<std::uint32_t>(type);
     values_.push_back(record);
     KeyRecord& k = keys_[key];
     if (k.lastValue == kNone) {
@@ -629,10 +706,9 @@ bool Store::setValue(KeyId key, std::string_view name, const RegValue& v) {
     }
     k.lastValue = id;
     if (valueIndex_.needsRoom(values_.size()))
-        valueIndex_.grow(values_.size(),
-                         [&](std::uint32_t x) { return valueHash(values_[x].key, valueName(x)); });
-    valueIndex_.insert(valueHash(key, name), id, values_.size());
-    return true;
+        valueIndex_.rebuild(values_, [&](std::uint32_t x) { return values_[x].hash; });
+    else
+        valueIndex_.put(place.slot, id);
 }
 
 bool Store::removeValue(KeyId key, std::string_view name) {
@@ -640,7 +716,7 @@ bool Store::removeValue(KeyId key, std::string_view name) {
     if (!id)
         return false;
     unlink(values_, keys_[key].lastValue, *id);
-    valueIndex_.erase(valueHash(key, name), [&](std::uint32_t x) { return x == *id; });
+    valueIndex_.erase(values_[*id].hash, [&](std::uint32_t x) { return x == *id; });
     return true;
 }
 
@@ -653,6 +729,14 @@ void Store::compact() {
 std::size_t Store::memoryBytes() const {
     return bytes_.capacity() + keys_.capacity() * sizeof(KeyRecord) +
            values_.capacity() * sizeof(ValueRecord) + keyIndex_.bytes() + valueIndex_.bytes();
+}
+
+Store::IndexLoad Store::indexLoad() const {
+    IndexLoad load;
+    keyIndex_.addLoad(load,
+                      [&](std::uint32_t k) { return keyHash(keys_[k].parent, this->name(k)); });
+    valueIndex_.addLoad(load, [&](std::uint32_t x) { return values_[x].hash; });
+    return load;
 }
 
 bool sameName(std::string_view a, std::string_view b) {

@@ -2,7 +2,6 @@
 
 #include "registry/registry.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -70,6 +69,8 @@ public:
     // Adds the value, or replaces the data of the value of that name (keeping its spelling);
     // false when it already held exactly this.
     bool setValue(KeyId key, std::string_view name, const RegValue& v);
+    // Adds the value unless the key holds one of that name (false then, and nothing changes).
+    bool addValue(KeyId key, std::string_view name, RegType type, std::string_view data);
     // False when there is no such value.
     bool removeValue(KeyId key, std::string_view name);
 
@@ -77,15 +78,25 @@ public:
     void compact();
     // Bytes held, for tests and benchmarks.
     std::size_t memoryBytes() const;
-    // Index slots looked at so far by lookups, insertions and removals, for tests and
-    // benchmarks.
-    std::size_t probes() const { return keyIndex_.probes() + valueIndex_.probes(); }
+    // How the names lie in the two indexes together, worked out from them on demand, for
+    // tests and benchmarks.
+    struct IndexLoad {
+        std::size_t names = 0;
+        std::size_t slots = 0;
+        // The slots that a lookup of every name held looks at.
+        std::size_t hitProbes = 0;
+        // The slots that a lookup of a missing name looks at, summed over every slot it can
+        // start at.
+        std::size_t missProbes = 0;
+    };
+    IndexLoad indexLoad() const;
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
     // Siblings form a ring: a key knows its last child, and the last child's next is the
-    // first, so that appending and walking in order both need no more.
+    // first, so that appending and walking in order both need no more. A record that is in no
+    // ring (the root, and keys and values removed) has no next.
     struct KeyRecord {
         std::uint32_t nameAt = 0;
         std::uint32_t parent = kNone;
@@ -94,8 +105,11 @@ private:
         std::uint32_t lastValue = kNone;
         std::uint8_t nameSize = 0;
     };
+    // A value keeps its name's hash: lookups pass over other names without reading them, and
+    // the index grows without hashing them again.
     struct ValueRecord {
         std::uint32_t key = 0;
+        std::uint32_t hash = 0;
         std::uint32_t nameAt = 0;
         std::uint32_t nameSize = 0;
         std::uint32_t dataAt = 0;
@@ -107,39 +121,38 @@ private:
     class Index {
     public:
         template <class Matches>
-        std::optional<std::uint32_t> find(std::size_t hash, Matches matches) const;
-        void insert(std::size_t hash, std::uint32_t id, std::size_t count);
-        template <class HashOf> void grow(std::size_t count, HashOf hashOf);
-        template <class Matches> void erase(std::size_t hash, Matches matches);
+        std::optional<std::uint32_t> find(std::uint32_t hash, Matches matches) const;
+        // Where a lookup of `hash` ends: at the slot of the record that matches, or else at the
+        // slot that a new record of that hash takes (the first removed one on the way, or the
+        // free one that ends it).
+        struct Place {
+            std::size_t slot;
+            bool found;
+        };
+        template <class Matches> Place place(std::uint32_t hash, Matches matches) const;
+        std::uint32_t at(std::size_t slot) const { return slots_[slot] - 1; }
+        // Puts `id` at the place of a lookup that found nothing, with no growth since.
+        void put(std::size_t slot, std::uint32_t id) { slots_[slot] = id + 1; }
+        // Takes room for every record and holds each one in a ring (so not removed), in the
+        // order of the records.
+        template <class Records, class HashOf> void rebuild(const Records& records, HashOf hashOf);
+        template <class Matches> void erase(std::uint32_t hash, Matches matches);
+        template <class HashOf> void addLoad(IndexLoad& load, HashOf hashOf) const;
         std::size_t bytes() const { return slots_.capacity() * sizeof(std::uint32_t); }
         bool needsRoom(std::size_t count) const { return (count + 1) * 10 > slots_.size() * 7; }
-        std::size_t probes() const { return probes_.value(); }
 
     private:
-        // The slots looked at; counted by readers of a shared store too, so atomic.
-        class Counter {
-        public:
-            Counter() = default;
-            Counter(const Counter& other) : n_(other.value()) {}
-            Counter& operator=(const Counter& other) {
-                n_.store(other.value(), std::memory_order_relaxed);
-                return *this;
-            }
-            void operator++() const { n_.fetch_add(1, std::memory_order_relaxed); }
-            std::size_t value() const { return n_.load(std::memory_order_relaxed); }
-
-        private:
-            mutable std::atomic<std::size_t> n_{0};
-        };
         std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, 0);
-        Counter probes_;
     };
 
     std::uint32_t keep(std::string_view bytes);
     std::string_view text(std::uint32_t at, std::size_t size) const;
-    std::size_t keyHash(KeyId parent, std::string_view name) const;
-    std::size_t valueHash(KeyId key, std::string_view name) const;
-    // Unlinks `id` from the ring whose last member `last` names.
+    static std::uint32_t keyHash(KeyId parent, std::string_view name);
+    static std::uint32_t valueHash(KeyId key, std::string_view name);
+    // Adds the value at `place`, where the lookup of `hash` found none of that name.
+    void appendValue(KeyId key, std::string_view name, RegType type, std::string_view data,
+                     std::uint32_t hash, Index::Place place);
+    // Unlinks `id` from the ring whose last member `last` names, and marks it removed.
     template <class Records>
     static void unlink(Records& records, std::uint32_t& last, std::uint32_t id);
 

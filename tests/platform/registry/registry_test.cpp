@@ -14,6 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <random>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -643,8 +646,8 @@ TEST(StoreMemory, AParsedStoreIsASmallMultipleOfItsText) {
 }
 
 // Names that all fell into one slot of the index under its former unkeyed hash, as values of
-// one key and as its child keys: the parse and the lookups after it look at a few slots a
-// name, never at every name before it.
+// one key and as its child keys: a lookup of a name held, and of one missing (as each insertion
+// of the parse makes), looks at a few slots, never at every name before it.
 TEST(StoreIndex, NamesChosenToCollideCostAFewProbesEach) {
     using namespace platform::regstore;
     constexpr std::size_t count = 2048;
@@ -658,17 +661,78 @@ TEST(StoreIndex, NamesChosenToCollideCostAFewProbesEach) {
     for (const bool asValues : {true, false}) {
         SCOPED_TRACE(asValues ? "values" : "keys");
         const Store store = parse(asValues ? values : keys);
-        EXPECT_LE(store.probes(), 16 * count);
         const auto flood = store.child(kRoot, "FLOOD");
         ASSERT_TRUE(flood);
-        const std::size_t parsed = store.probes();
         for (const auto& name : names) {
             EXPECT_TRUE(asValues ? store.value(*flood, name).has_value()
                                  : store.child(*flood, name).has_value())
                 << name;
         }
-        EXPECT_LE(store.probes() - parsed, 4 * count);
+        const auto load = store.indexLoad();
+        EXPECT_EQ(load.names, count + 1);
+        EXPECT_LE(load.hitProbes, 4 * load.names);
+        EXPECT_LE(load.missProbes, 8 * load.slots);
     }
+}
+
+// Values and child keys of one key added, changed and removed in random order, far past
+// several growths of both indexes, spelled in either case: the store answers as a map of
+// lower-case names does, and its indexes hold each name once and nothing removed.
+TEST(StoreIndex, AddsChangesAndRemovalsAgreeWithAMap) {
+    using namespace platform::regstore;
+    Store store;
+    const KeyId parent = store.obtainChild(kRoot, "Parent");
+    std::map<std::string, std::uint32_t> values; // by lower-case name
+    std::set<std::string> keys;
+    const auto dword = [](std::uint32_t n) {
+        return RegValue{
+            RegType::Dword,
+            {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)}};
+    };
+    std::mt19937 random(7);
+    for (std::uint32_t step = 1; step <= 40000; ++step) {
+        const std::string lower = "n" + std::to_string(random() % 3000);
+        const std::string spelled = random() % 2 ? lower : "N" + lower.substr(1);
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            EXPECT_TRUE(store.setValue(parent, spelled, dword(step))) << spelled;
+            values[lower] = step;
+            break;
+        case 2:
+            EXPECT_EQ(store.removeValue(parent, spelled), values.erase(lower) == 1) << spelled;
+            break;
+        case 3: {
+            const RegValue v = dword(step);
+            const bool added = store.addValue(parent, spelled, v.type,
+                                              {reinterpret_cast<const char*>(v.data.data()), 4});
+            EXPECT_EQ(added, values.emplace(lower, step).second) << spelled;
+            break;
+        }
+        case 4:
+            store.obtainChild(parent, spelled);
+            keys.insert(lower);
+            break;
+        default:
+            EXPECT_EQ(store.removeChild(parent, spelled), keys.erase(lower) == 1) << spelled;
+        }
+    }
+    ASSERT_GT(values.size(), 1000u);
+    ASSERT_GT(keys.size(), 1000u);
+    for (std::uint32_t n = 0; n < 3000; ++n) {
+        const std::string name = "N" + std::to_string(n);
+        const auto held = values.find("n" + std::to_string(n));
+        const auto v = store.value(parent, name);
+        ASSERT_EQ(v.has_value(), held != values.end()) << name;
+        if (v) {
+            EXPECT_EQ(store.valueOf(*v).data, dword(held->second).data) << name;
+        }
+        EXPECT_EQ(store.child(parent, name).has_value(), keys.count("n" + std::to_string(n)) == 1)
+            << name;
+    }
+    EXPECT_EQ(store.values(parent).size(), values.size());
+    EXPECT_EQ(store.children(parent).size(), keys.size());
+    EXPECT_EQ(store.indexLoad().names, 1 + keys.size() + values.size());
 }
 
 TEST_F(RegistryTest, AStoreOfManyValuesReadsWhole) {
