@@ -649,7 +649,8 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
         {"noise between, apart",
          {{speed, 0us, true}, {noise, 0us, true}, {engine}},
          {speed, engine}},
-        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {}},
+        // Bytes that begin no message are dropped up to the next message of a known MID.
+        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {engine}},
         {"30 messages in one write", {{manyInOneWrite}}, many},
     };
     showMids({speed, engine, other});
@@ -684,10 +685,10 @@ TEST_F(SerialFramingTest, TheFirstRunTeachesNoMidUntilTheLineWasSeenIdle) {
     showMids({speed});
     Bytes pair = speed;
     pair.insert(pair.end(), engine.begin(), engine.end());
-    // All but one of the runs that make MID 132 known: with the first, it would be.
-    std::vector<Step> almost(BusMids::kRunsToLearn - 1, Step{engine, 0us, true});
-    EXPECT_EQ(deliver(almost, almost.size()), withoutChecksums({almost.size(), engine}));
-    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 132 is not known yet";
+    // The first run did not show MID 132: a pair that also reads as one message of MID 131
+    // stays whole.
+    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 132 was not heard";
+    // One run of its own after an idle, and the bus has shown it lately.
     EXPECT_EQ(deliver({{engine, 0us, true}}, 1), withoutChecksums({engine}));
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, engine}));
 }
