@@ -196,6 +196,7 @@ constexpr int kDropInside = 3;
 constexpr int kDropBetweenIdles = 2;
 constexpr int kDropOther = 2;
 constexpr int kKeptOverIdle = 1;
+constexpr int kChecksumOnlyScore = 3;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 } // namespace
@@ -270,7 +271,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
         // only.
         if (atIdle[i] && atIdle[nextIdle] && nextIdle - i >= kMinMessageBytes &&
             nextIdle - i <= kMaxMessageBytes && checksumValid(bytes.subspan(i, nextIdle - i)))
-            consider(nextIdle, 2 * kIdleScore, true);
+            consider(nextIdle, kChecksumOnlyScore, true);
         best[i] = b;
         if (b.valid && !b.skip && b.messages > 0 &&
             (resume == kNone || b.score > best[resume].score ||
@@ -395,7 +396,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         r = readRun(run, idles, end, view);
 
     // The run ended in messages unless it had bytes that are none: dropped bytes that fail
-    // the checksum, or kept bytes that do not complete a message.
+    // the checksum.
     std::size_t first = r.kept ? r.kept->offset : r.used;
     for (const auto& p : r.pieces)
         first = std::min(first, p.offset);
@@ -405,15 +406,23 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         noise = noise || !checksumValid(run.subspan(q.offset, q.size));
     }
     noise = noise || (first > 0 && !checksumValid(run.first(first)));
-    noise = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n)) ||
-            (r.pieces.empty() && !r.kept && r.skipped.empty());
+    noise = noise || (r.pieces.empty() && !r.kept && r.skipped.empty() && r.used == n);
 
-    // What the reading teaches: chains of well-formed J1587 messages, and a well-formed
-    // message after an idle that followed messages. A cut at a known MID into a part that is
-    // not well-formed speaks against it, in a run that is not noise.
+    // What the reading teaches: chains of well-formed J1587 messages in bytes that hold no
+    // noise (noise next to a message may read as a message), and a well-formed message after
+    // an idle that followed messages. A cut at a known MID into a part
+    // that is not well-formed speaks against it, in a run that is not noise.
     std::vector<Piece> all = r.pieces;
     if (r.kept)
         all.push_back(*r.kept);
+    // Whether the bytes just before `at` in this run ended in a message (or there are none).
+    auto afterMessage = [&](std::size_t at) {
+        auto endsAt = [&](const Piece& q) { return q.offset + q.size == at; };
+        return at == 0 || std::any_of(r.pieces.begin(), r.pieces.end(), endsAt) ||
+               std::any_of(r.skipped.begin(), r.skipped.end(), [&](const Piece& q) {
+                   return endsAt(q) && checksumValid(run.subspan(q.offset, q.size));
+               });
+    };
     for (std::size_t j = 0; j < r.pieces.size(); ++j) {
         const Piece& p = all[j];
         const std::uint8_t mid = run[p.offset];
@@ -427,9 +436,9 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         const bool chained =
             wellFormedJ1587(run, p) &&
             ((j > 0 && chainedTo(all[j - 1])) || (j + 1 < all.size() && chainedTo(all[j + 1])));
-        if (chained)
+        if (chained && !noise)
             mids_.heard(mid, now);
-        else if (atIdle(p.offset) && clean[idleAt(p.offset)] && formed)
+        else if (atIdle(p.offset) && clean[idleAt(p.offset)] && afterMessage(p.offset) && formed)
             mids_.heard(mid, now);
         if (!noise && !atIdle(p.offset) && !formed && mids_.known().has(mid))
             mids_.doubt(mid);
@@ -451,7 +460,9 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         split.guess = Guess::whole;
     }
 
-    afterNoise_ = noise;
+    // A run after which bytes were kept that do not complete a message did not end in
+    // messages either.
+    afterNoise_ = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n));
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
     keptIdles_.clear();
     for (std::size_t k = 0; k < idles.size(); ++k)

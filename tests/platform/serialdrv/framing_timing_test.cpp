@@ -133,6 +133,9 @@ TEST(J1708FramingTiming, NoiseBurstsTeachNoMidUnderEveryHandOver) {
                          !onBus.has(static_cast<std::uint8_t>(m)))
                 << "taught by noise: " << m;
         EXPECT_EQ(o.merged, 0u);
-        EXPECT_GE(o.whole * 100, o.sent * 99);
+        // With no idle at all, the noise between two messages hides where the first ends
+        // more often.
+        const std::size_t percent = how == HandOver::never ? 97 : 99;
+        EXPECT_GE(o.whole * 100, o.sent * percent);
     }
 }

@@ -649,8 +649,8 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
         {"noise between, apart",
          {{speed, 0us, true}, {noise, 0us, true}, {engine}},
          {speed, engine}},
-        // Bytes that begin no message are dropped up to the next message of a known MID.
-        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {engine}},
+        // Bytes that read as no message are dropped.
+        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {speed, engine}},
         {"30 messages in one write", {{manyInOneWrite}}, many},
     };
     showMids({speed, engine, other});
