@@ -169,7 +169,7 @@ void BusMids::doubt(std::uint8_t mid) {
 
 bool BusMids::heardLately(std::uint8_t mid, Clock::time_point now) const {
     const Runs& r = runs_[mid];
-    return r.count > 0 && now - r.last <= kGap;
+    return r.count >= kRunsToBeLikely && now - r.last <= kGap;
 }
 
 namespace {
@@ -210,7 +210,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
         if (i <= n)
             atIdle[i] = true;
     atIdle[n] = atIdle[n] || end != RunEnd::open;
-    const int unseenScore = known.any() ? 0 : kChainedScore;
+    const int unseenScore = known.any() ? -1 : kChainedScore;
     auto midScore = [&](std::uint8_t mid) {
         return known.has(mid)                       ? kKnownScore
                : bus.mids.heardLately(mid, bus.now) ? kChainedScore
@@ -408,10 +408,9 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     noise = noise || (first > 0 && !checksumValid(run.first(first)));
     noise = noise || (r.pieces.empty() && !r.kept && r.skipped.empty() && r.used == n);
 
-    // What the reading teaches: chains of well-formed J1587 messages in bytes that hold no
-    // noise (noise next to a message may read as a message), and a well-formed message after
-    // an idle that followed messages. A cut at a known MID into a part
-    // that is not well-formed speaks against it, in a run that is not noise.
+    // What the reading teaches: chains of well-formed J1587 messages away from dropped bytes,
+    // and a well-formed message after an idle that followed messages. A cut at a known MID into a
+    // part that is not well-formed speaks against it, in a run that is not noise.
     std::vector<Piece> all = r.pieces;
     if (r.kept)
         all.push_back(*r.kept);
@@ -421,6 +420,13 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         return at == 0 || std::any_of(r.pieces.begin(), r.pieces.end(), endsAt) ||
                std::any_of(r.skipped.begin(), r.skipped.end(), [&](const Piece& q) {
                    return endsAt(q) && checksumValid(run.subspan(q.offset, q.size));
+               });
+    };
+    // A message next to dropped bytes may be noise that reads as one.
+    auto nearDropped = [&](const Piece& p) {
+        return (p.offset > 0 && p.offset == first) ||
+               std::any_of(r.skipped.begin(), r.skipped.end(), [&](const Piece& q) {
+                   return q.offset + q.size == p.offset || p.offset + p.size == q.offset;
                });
     };
     for (std::size_t j = 0; j < r.pieces.size(); ++j) {
@@ -435,8 +441,9 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         const bool formed = wellFormed(run.subspan(p.offset, p.size));
         const bool chained =
             wellFormedJ1587(run, p) &&
-            ((j > 0 && chainedTo(all[j - 1])) || (j + 1 < all.size() && chainedTo(all[j + 1])));
-        if (chained && !noise)
+            ((j > 0 && chainedTo(all[j - 1]) && !nearDropped(all[j - 1])) ||
+             (j + 1 < all.size() && chainedTo(all[j + 1]) && !nearDropped(all[j + 1])));
+        if (chained && !nearDropped(p))
             mids_.heard(mid, now);
         else if (atIdle(p.offset) && clean[idleAt(p.offset)] && afterMessage(p.offset) && formed)
             mids_.heard(mid, now);

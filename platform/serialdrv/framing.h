@@ -108,6 +108,8 @@ public:
     static constexpr int kRunsToLearnBelow128 = 5;
     static constexpr std::chrono::minutes kGap{10};
     static constexpr int kDoubtsToForget = 3;
+    // Runs after which a MID not known yet counts as a likely controller.
+    static constexpr int kRunsToBeLikely = 2;
 
     // A run that began with a well-formed message of `mid` after an observed idle, or a
     // message of `mid` in a chain.
@@ -117,7 +119,7 @@ public:
     // messages gives one now and then).
     void doubt(std::uint8_t mid);
     const KnownMids& known() const { return known_; }
-    // A MID heard within kGap before `now`.
+    // A MID that started kRunsToBeLikely runs, the last within kGap before `now`.
     bool heardLately(std::uint8_t mid, Clock::time_point now) const;
 
 private:

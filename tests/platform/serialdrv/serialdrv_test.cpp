@@ -688,8 +688,9 @@ TEST_F(SerialFramingTest, TheFirstRunTeachesNoMidUntilTheLineWasSeenIdle) {
     // The first run did not show MID 132: a pair that also reads as one message of MID 131
     // stays whole.
     EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 132 was not heard";
-    // One run of its own after an idle, and the bus has shown it lately.
-    EXPECT_EQ(deliver({{engine, 0us, true}}, 1), withoutChecksums({engine}));
+    // Runs of its own after an idle, and the bus has shown it lately.
+    const std::vector<Step> alone(BusMids::kRunsToBeLikely, Step{engine, 0us, true});
+    EXPECT_EQ(deliver(alone, alone.size()), withoutChecksums({alone.size(), engine}));
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, engine}));
 }
 

@@ -35,12 +35,12 @@ struct Sent {
 // lost) and the delivered ones that match nothing sent (phantom).
 struct Outcome {
     std::size_t sent = 0;
-    std::size_t whole = 0;                   // delivered as sent
-    std::size_t merged = 0;                  // delivered as part of one message with others
-    std::size_t cut = 0;                     // delivered in pieces, or a piece of it
-    std::size_t lost = 0;                    // nothing of it delivered
-    std::size_t phantom = 0;                 // delivered messages that are none of the above
-    std::size_t sentFrom = 0, wholeFrom = 0; // the same counts after the first second
+    std::size_t whole = 0;   // delivered as sent
+    std::size_t merged = 0;  // delivered as part of one message with others
+    std::size_t cut = 0;     // delivered in pieces, or a piece of it
+    std::size_t lost = 0;    // nothing of it delivered
+    std::size_t phantom = 0; // delivered messages that are none of the above
+    std::size_t sentFrom = 0, wholeFrom = 0, mergedFrom = 0; // the same after the first second
     // For each MID: messages sent, delivered whole, and how many it had sent before its first
     // whole one (all of them when none was).
     std::array<std::size_t, 256> sentBy{}, wholeBy{}, beforeFirstWhole{};
@@ -321,6 +321,7 @@ inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_
             break;
         case 2:
             ++o.merged;
+            o.mergedFrom += later ? 1 : 0;
             break;
         default:
             ++o.cut;
