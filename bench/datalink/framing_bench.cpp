@@ -14,6 +14,7 @@
 //                      MID 151 every five minutes, MID 69 (below 128) once a minute
 //                   3  five controllers and MID 160 (every 100 ms) from half an hour on, and
 //                      MID 71 (below 128, every 200 ms) from 40 minutes on, for an hour
+//                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
 //                 messages); whole_per_mille; taught (MIDs known at the end that are not on
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -84,8 +86,7 @@ BENCHMARK(framing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The guess rates over a million generated messages and pairs (counted once; the time is
 // incidental).
-void guessRates(benchmark::State& state) {
-    constexpr std::size_t kCount = 1000000;
+void guessRates(benchmark::State& state, std::size_t kCount) {
     const KnownMids mids = busMids();
     KnownMids every;
     for (int m = 0; m < 256; ++m)
@@ -109,7 +110,6 @@ void guessRates(benchmark::State& state) {
     state.counters["whole_pairs"] = wholePairs / kCount;
     state.counters["any_mid"] = anyMid / kCount;
 }
-BENCHMARK(guessRates)->Iterations(1)->Unit(benchmark::kSecond);
 
 int taughtBeyond(const KnownMids& known, const KnownMids& bus) {
     int n = 0;
@@ -129,23 +129,23 @@ std::vector<std::uint8_t> onBus(std::vector<std::uint8_t> extra) {
     return mids;
 }
 
-void timingModels(benchmark::State& state) {
+void timingModels(benchmark::State& state, bool brief) {
     using namespace std::chrono_literals;
     using serialtest::Bus;
     const auto how = static_cast<serialtest::HandOver>(state.range(0));
     const auto bus = state.range(1);
     auto controllers = Bus::five();
-    std::chrono::seconds length = 1h;
+    std::chrono::seconds length = brief ? std::chrono::seconds(60) : 1h;
     std::vector<std::uint8_t> watched;
     if (bus == 2) {
         controllers.push_back({150, 60s, 0s});
         controllers.push_back({151, 300s, 0s});
         controllers.push_back({69, 60s, 0s});
         watched = {150, 151, 69};
-        length = 2h;
+        length *= 2;
     } else if (bus == 3) {
-        controllers.push_back({160, 100ms, 1800s});
-        controllers.push_back({71, 200ms, 2400s});
+        controllers.push_back({160, 100ms, length / 2});
+        controllers.push_back({71, 200ms, length * 2 / 3});
         watched = {160, 71};
     }
     Bus generator(kSeed, controllers);
@@ -181,17 +181,12 @@ void timingModels(benchmark::State& state) {
         state.counters[mid + "_before_first"] = static_cast<double>(o.beforeFirstWhole[m]);
     }
 }
-BENCHMARK(timingModels)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
 
 // A line that carries nothing but noise for 10 million runs of 2 to 12 random bytes, each
 // after an idle: about 27 hours at 9600 baud.
 //   line_hours:       the line time the runs take
 //   taught:           MIDs the framing knew at some point (looked at every 1000 runs)
-void noiseOnly(benchmark::State& state) {
-    constexpr std::size_t kRuns = 10000000;
+void noiseOnly(benchmark::State& state, std::size_t kRuns) {
     double hours = 0;
     int taught = 0;
     for (auto _ : state) {
@@ -220,8 +215,32 @@ void noiseOnly(benchmark::State& state) {
     state.counters["line_hours"] = hours;
     state.counters["taught"] = taught;
 }
-BENCHMARK(noiseOnly)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The test run (a minimum time given) only proves that each benchmark still runs: it takes a
+// minute of traffic and a few noise runs; by hand the figures take hours of traffic.
+int main(int argc, char** argv) {
+    const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_min_time");
+    });
+    benchmark::RegisterBenchmark(
+        "guessRates",
+        [brief](benchmark::State& state) { guessRates(state, brief ? 20000 : 1000000); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("timingModels",
+                                 [brief](benchmark::State& state) { timingModels(state, brief); })
+        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(
+        "noiseOnly",
+        [brief](benchmark::State& state) { noiseOnly(state, brief ? 100000 : 10000000); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
