@@ -5,6 +5,7 @@
 
 #include "checksum.h"
 #include "samples.h"
+#include "traffic.h"
 
 #include <gtest/gtest.h>
 
@@ -672,6 +673,20 @@ TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
     EXPECT_EQ(driver_->framingCounts().guessedWhole, before.guessedWhole + 1);
     showMids({other});
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
+}
+
+// A line that shows no idle between the broadcasts of controllers it has never heard: right
+// after the port is selected, they are delivered one by one, by their structure.
+TEST_F(SerialFramingTest, BackToBackBroadcastsOfUnknownControllersAreDeliveredOneByOne) {
+    serialtest::Traffic traffic(74);
+    std::vector<Bytes> sent;
+    Bytes all;
+    for (int i = 0; i < 40; ++i) {
+        sent.push_back(traffic.message());
+        all.insert(all.end(), sent.back().begin(), sent.back().end());
+    }
+    selectAndListen();
+    EXPECT_EQ(deliver({{all}}, sent.size()), withoutChecksums(sent));
 }
 
 // A port opened while a controller is sending can take the rest of its message as the start
