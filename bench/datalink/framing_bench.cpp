@@ -1,26 +1,40 @@
-// The serial line's framing over generated engine broadcasts from a bus of five controllers
-// that have all shown their MIDs: runs framed per second, and how often it guesses wrong.
-//   cut_alone:   messages sent alone (idle before and after) that were cut
-//   whole_pairs: pairs of the bus's MIDs sent with no idle between that stayed one message
-//   any_mid:     messages sent alone that a framing trusting every MID would have cut
-// Then the same traffic with bursts of line noise between, through the framing that learns
-// the MIDs itself (noisyGuessRates), and a line of nothing but noise (noiseOnly).
+// The serial line's framing over generated J1587 traffic.
+//   framing:      runs cut per second by the reading of one run (splitRun)
+//   guessRates:   over a million generated messages, with the bus's MIDs known:
+//                   cut_alone    messages sent alone (idle before and after) that were cut
+//                   whole_pairs  pairs sent with no idle between that stayed one message
+//                   any_mid      messages alone that a framing trusting every MID cut
+//   timingModels: the line's framing as the serial driver runs it, under the ways a tty hands
+//                 its bytes over (tests/platform/serialdrv/timing.h): as they arrive, no idle
+//                 at all, a USB latency timer's chunks every 16 ms and every 1 ms, a loaded
+//                 driver held up 1-10 ms at random. Arguments: the model (0-4) and the bus:
+//                   0  five controllers (every 50 to 250 ms) for an hour
+//                   1  the same with bursts of line noise before one message in 8
+//                   2  five controllers and slow ones for two hours: MID 150 once a minute,
+//                      MID 151 every five minutes, MID 69 (below 128) once a minute
+//                   3  five controllers and MID 160 (every 100 ms) from half an hour on, and
+//                      MID 71 (below 128, every 200 ms) from 40 minutes on, for an hour
+//                 (run by the test command, a minute of traffic each).
+//                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
+//                 match nothing sent: noise that passes the checksum, or bytes of two
+//                 messages); whole_per_mille; taught (MIDs known at the end that are not on
+//                 the bus); for the slow and new controllers their whole and sent counts,
+//                 and before_first (messages sent before the first one delivered whole).
+//   noiseOnly:    a line of nothing but noise for about 27 hours: MIDs the framing ever knew.
 //
-// Figures of an optimised build on the shared build machine (the counts do not depend on it):
-// about 17-20 MB/s framed (1.5 million messages a second; a J1708 line carries under 1 KB/s);
-// over a million messages cut_alone 52 in a million (1 in 19,000), whole_pairs 0, any_mid
-// 5,675 in a million (1 in 176). With noise bursts: cut_alone 50 in a million with and
-// without the noise, no MID taught by it; a framing taught by every run that held a message
-// learned 251 MIDs from the same noise and cut 5,566 in a million (1 in 180). 26 hours of
-// nothing but noise taught no MID (that framing: all 256).
+// Figures: README ("How the serial line finds where messages end").
 #include "serialdrv/framing.h"
+#include "timing.h"
 #include "traffic.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -72,8 +86,7 @@ BENCHMARK(framing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The guess rates over a million generated messages and pairs (counted once; the time is
 // incidental).
-void guessRates(benchmark::State& state) {
-    constexpr std::size_t kCount = 1000000;
+void guessRates(benchmark::State& state, std::size_t kCount) {
     const KnownMids mids = busMids();
     KnownMids every;
     for (int m = 0; m < 256; ++m)
@@ -97,27 +110,6 @@ void guessRates(benchmark::State& state) {
     state.counters["whole_pairs"] = wholePairs / kCount;
     state.counters["any_mid"] = anyMid / kCount;
 }
-BENCHMARK(guessRates)->Iterations(1)->Unit(benchmark::kSecond);
-
-// A framing that every run after an idle holding a message by its checksum taught its first
-// byte, as the line once learned: what noise then does to the same traffic.
-class TaughtByEveryRun {
-public:
-    platform::j1708::Split ended(const Bytes& run) {
-        auto split = splitRun(run, known_);
-        if (!run.empty() && (!split.pieces.empty() || (run.size() >= 2 && run.size() <= 150 &&
-                                                       platform::j1708::checksumValid(run)))) {
-            known_.learn(run[0]);
-            if (split.pieces.empty())
-                split = splitRun(run, known_);
-        }
-        return split;
-    }
-    const KnownMids& known() const { return known_; }
-
-private:
-    KnownMids known_;
-};
 
 int taughtBeyond(const KnownMids& known, const KnownMids& bus) {
     int n = 0;
@@ -126,104 +118,129 @@ int taughtBeyond(const KnownMids& known, const KnownMids& bus) {
     return n;
 }
 
-Bytes noiseRun(std::mt19937& random) {
-    Bytes run(1 + random() % (random() % 2 == 0 ? 6 : 40));
-    for (auto& b : run)
-        b = static_cast<std::uint8_t>(random());
-    return run;
-}
-
 std::chrono::microseconds lineTime(std::size_t bytes) {
     return (bytes + 2) * std::chrono::microseconds(1042);
 }
 
-// A million generated messages sent alone through the line's framing, which learns the MIDs
-// itself, with a burst of 1 to 50 noise runs before one message in 8 (random bytes, half the
-// runs 1 to 6 bytes long, half 1 to 40).
-//   cut_alone_clean:    messages alone that were cut with no noise on the line
-//   cut_alone_noisy:    the same with the noise
-//   taught_noisy:       MIDs known at the end that are not on the bus
-//   cut_alone_earlier:  the same for a framing taught by every run that held a message
-//   taught_earlier:     its MIDs not on the bus
-void noisyGuessRates(benchmark::State& state) {
-    constexpr std::size_t kCount = 1000000;
-    const KnownMids bus = busMids();
-    double cutClean = 0;
-    double cutNoisy = 0;
-    double cutEarlier = 0;
-    int taughtNoisy = 0;
-    int taughtEarlier = 0;
-    for (auto _ : state) {
-        serialtest::Traffic traffic(kSeed);
-        std::mt19937 random(kSeed);
-        platform::j1708::LineFraming clean;
-        platform::j1708::LineFraming framing;
-        TaughtByEveryRun earlier;
-        auto t = platform::j1708::LineFraming::Clock::time_point{} + std::chrono::hours(1);
-        cutClean = cutNoisy = cutEarlier = 0;
-        for (std::size_t i = 0; i < kCount; ++i) {
-            if (random() % 8 == 0) {
-                for (auto r = 1 + random() % 50; r > 0; --r) {
-                    const Bytes run = noiseRun(random);
-                    framing.ended(run, true, t);
-                    earlier.ended(run);
-                    t += lineTime(run.size());
-                }
-            }
-            const Bytes m = traffic.message();
-            cutClean += clean.ended(m, true, t).pieces.size() > 1 ? 1 : 0;
-            cutNoisy += framing.ended(m, true, t).pieces.size() > 1 ? 1 : 0;
-            cutEarlier += earlier.ended(m).pieces.size() > 1 ? 1 : 0;
-            t += lineTime(m.size()) + std::chrono::milliseconds(random() % 50);
-        }
-        taughtNoisy = taughtBeyond(framing.known(), bus);
-        taughtEarlier = taughtBeyond(earlier.known(), bus);
-    }
-    state.counters["cut_alone_clean"] = cutClean / kCount;
-    state.counters["cut_alone_noisy"] = cutNoisy / kCount;
-    state.counters["taught_noisy"] = taughtNoisy;
-    state.counters["cut_alone_earlier"] = cutEarlier / kCount;
-    state.counters["taught_earlier"] = taughtEarlier;
+std::vector<std::uint8_t> onBus(std::vector<std::uint8_t> extra) {
+    std::vector<std::uint8_t> mids(serialtest::Traffic::kMids.begin(),
+                                   serialtest::Traffic::kMids.end());
+    mids.insert(mids.end(), extra.begin(), extra.end());
+    return mids;
 }
-BENCHMARK(noisyGuessRates)->Iterations(1)->Unit(benchmark::kSecond);
+
+void timingModels(benchmark::State& state, bool brief) {
+    using namespace std::chrono_literals;
+    using serialtest::Bus;
+    const auto how = static_cast<serialtest::HandOver>(state.range(0));
+    const auto bus = state.range(1);
+    auto controllers = Bus::five();
+    std::chrono::seconds length = brief ? std::chrono::seconds(60) : 1h;
+    std::vector<std::uint8_t> watched;
+    if (bus == 2) {
+        controllers.push_back({150, 60s, 0s});
+        controllers.push_back({151, 300s, 0s});
+        controllers.push_back({69, 60s, 0s});
+        watched = {150, 151, 69};
+        length *= 2;
+    } else if (bus == 3) {
+        controllers.push_back({160, 100ms, length / 2});
+        controllers.push_back({71, 200ms, length * 2 / 3});
+        watched = {160, 71};
+    }
+    Bus generator(kSeed, controllers);
+    if (bus == 1)
+        generator.noiseBursts(8);
+    const auto wire = generator.run(length);
+    std::vector<std::uint8_t> mids = onBus(watched);
+    serialtest::Outcome o;
+    int taught = 0;
+    for (auto _ : state) {
+        serialtest::DriverModel driver(how != serialtest::HandOver::never);
+        o = serialtest::deliver(wire, how, kSeed, driver);
+        taught = 0;
+        for (int m = 0; m < 256; ++m)
+            taught += driver.framing().known().has(static_cast<std::uint8_t>(m)) &&
+                      std::find(mids.begin(), mids.end(), m) == mids.end();
+    }
+    state.counters["sent"] = static_cast<double>(o.sent);
+    state.counters["whole"] = static_cast<double>(o.whole);
+    state.counters["merged"] = static_cast<double>(o.merged);
+    state.counters["cut"] = static_cast<double>(o.cut);
+    state.counters["lost"] = static_cast<double>(o.lost);
+    state.counters["phantom"] = static_cast<double>(o.phantom);
+    state.counters["whole_per_mille"] =
+        1000.0 * static_cast<double>(o.whole) / static_cast<double>(o.sent);
+    state.counters["whole_from_1s_per_mille"] =
+        1000.0 * static_cast<double>(o.wholeFrom) / static_cast<double>(o.sentFrom);
+    state.counters["taught"] = taught;
+    for (auto m : watched) {
+        const std::string mid = "mid" + std::to_string(m);
+        state.counters[mid + "_whole"] = static_cast<double>(o.wholeBy[m]);
+        state.counters[mid + "_sent"] = static_cast<double>(o.sentBy[m]);
+        state.counters[mid + "_before_first"] = static_cast<double>(o.beforeFirstWhole[m]);
+    }
+}
 
 // A line that carries nothing but noise for 10 million runs of 2 to 12 random bytes, each
 // after an idle: about 27 hours at 9600 baud.
 //   line_hours:       the line time the runs take
-//   taught:           MIDs the framing ever knew
-//   taught_earlier:   MIDs a framing taught by every run that held a message knew at the end
-void noiseOnly(benchmark::State& state) {
-    constexpr std::size_t kRuns = 10000000;
+//   taught:           MIDs the framing knew at some point (looked at every 1000 runs)
+void noiseOnly(benchmark::State& state, std::size_t kRuns) {
     double hours = 0;
     int taught = 0;
-    int taughtEarlier = 0;
     for (auto _ : state) {
         std::mt19937 random(kSeed);
-        platform::j1708::LineFraming framing;
-        TaughtByEveryRun earlier;
-        auto start = platform::j1708::LineFraming::Clock::time_point{} + std::chrono::hours(1);
-        auto t = start;
+        serialtest::DriverModel driver;
+        std::chrono::microseconds t{0};
         KnownMids ever;
         for (std::size_t i = 0; i < kRuns; ++i) {
             Bytes run(2 + random() % 11);
             for (auto& b : run)
                 b = static_cast<std::uint8_t>(random());
-            framing.ended(run, true, t);
-            earlier.ended(run);
+            driver.bytes(t, run);
             t += lineTime(run.size());
-            if (framing.known().has(run[0]))
-                ever.learn(run[0]);
+            if (i % 1000 == 0)
+                for (int m = 0; m < 256; ++m)
+                    if (driver.framing().known().has(static_cast<std::uint8_t>(m)))
+                        ever.learn(static_cast<std::uint8_t>(m));
         }
+        driver.end();
+        for (int m = 0; m < 256; ++m)
+            if (driver.framing().known().has(static_cast<std::uint8_t>(m)))
+                ever.learn(static_cast<std::uint8_t>(m));
         taught = taughtBeyond(ever, KnownMids{});
-        hours = std::chrono::duration<double, std::ratio<3600>>(t - start).count();
-        taughtEarlier = taughtBeyond(earlier.known(), KnownMids{});
+        hours = std::chrono::duration<double, std::ratio<3600>>(t).count();
     }
     state.counters["line_hours"] = hours;
     state.counters["taught"] = taught;
-    state.counters["taught_earlier"] = taughtEarlier;
 }
-BENCHMARK(noiseOnly)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The test run (a minimum time given) only proves that each benchmark still runs: it takes a
+// minute of traffic and a few noise runs; by hand the figures take hours of traffic.
+int main(int argc, char** argv) {
+    const bool brief = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_min_time");
+    });
+    benchmark::RegisterBenchmark(
+        "guessRates",
+        [brief](benchmark::State& state) { guessRates(state, brief ? 20000 : 1000000); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("timingModels",
+                                 [brief](benchmark::State& state) { timingModels(state, brief); })
+        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(
+        "noiseOnly",
+        [brief](benchmark::State& state) { noiseOnly(state, brief ? 100000 : 10000000); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

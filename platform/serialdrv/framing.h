@@ -3,32 +3,35 @@
 // Cutting the bytes received from a J1708 line into messages.
 //
 // J1708 separates messages by an idle line of at least 10 bit times (12 and more once a
-// sender's priority wait is added). The driver ends a run wherever it saw the line idle.
-// A tty hands bytes over late and in chunks, though, so two messages with a short gap can
-// arrive as one run, and nothing in the bytes alone tells such a pair from one message: two
+// sender's priority wait is added). The driver ends a run wherever it saw the line idle. A
+// tty hands bytes over late and in chunks, though: two messages with a short gap arrive as
+// one run, a line that never idles where the tty can see it gives runs of any length, and a
+// USB adapter's latency timer or a loaded machine makes the line look idle inside a message.
+// So an observed idle is a hint, not a boundary, and the bytes are read by their structure
+// (readRun): a J1587 message's parameters end exactly at a byte that makes its sum 0. Two
 // valid messages back to back always have a valid checksum together, and when the first
 // one's checksum byte is below 128 the pair also parses exactly as one longer J1587 message
-// (the checksum reads as a PID whose data byte is the second MID). What can tell them apart
-// is the MIDs the bus has shown: the first byte after an observed idle is always a MID, so
-// a run is cut only into parts that each start with such a MID. A cut that would start a
-// part with a MID never seen (a controller that is not on the bus) keeps the run whole.
+// (the checksum reads as a PID whose data byte is the second MID); what settles such a
+// reading is the MIDs the bus has shown (BusMids).
 //
-// Line noise must not teach MIDs: one run of random bytes in 256 has a valid checksum. So a
-// MID is known only once it has started several runs that each hold one well-formed message
-// (BusMids), and a MID below 128, whose messages have no layout known here, is delivered
-// only while it is known.
+// Line noise must not teach MIDs: one run of random bytes in 256 has a valid checksum, and
+// about one in a thousand also parses as J1587. So a MID is known only once it has started
+// several runs of its own after an observed idle, or shown itself in chains of well-formed
+// messages, and a MID below 128, whose messages have no layout known here, is delivered
+// only while it is known. A known MID stays known while the line is open.
 //
 // What stays ambiguous: a single message that happens to read as messages of MIDs the bus
-// has shown (a parameter boundary where the sum is 0, followed by a one-byte parameter whose
-// data byte is one of those MIDs) is cut; a pair whose second MID is not yet known is kept
-// whole. Both cases are counted (FramingCounts) so that a trace shows how often framing had
-// to guess.
+// has shown is cut, and a pair whose second MID the bus has not shown lately stays whole
+// when it also reads as one message. Both are counted (FramingCounts) so that a trace shows
+// how often framing had to guess.
 #include <array>
 #include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace platform::j1708 {
@@ -46,6 +49,7 @@ public:
     void learn(std::uint8_t mid) { seen_.set(mid); }
     void forget(std::uint8_t mid) { seen_.reset(mid); }
     bool has(std::uint8_t mid) const { return seen_.test(mid); }
+    bool any() const { return seen_.any(); }
     void clear() { seen_.reset(); }
 
 private:
@@ -69,6 +73,7 @@ enum class Guess {
 struct Split {
     std::vector<Piece> pieces;
     Guess guess = Guess::none;
+    std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
 };
 
 // The messages of a run that ended at an observed idle. The run is cut into two or more
@@ -89,54 +94,118 @@ Split splitLeading(std::span<const std::uint8_t> run, const KnownMids& known);
 // exactly at the checksum (which must make the sum 0).
 bool wellFormed(std::span<const std::uint8_t> message);
 
-// The MIDs of the controllers on a bus, learned from the runs that follow an observed idle.
-// A MID is known once it has started kRunsToLearn such runs (kRunsToLearnBelow128 below
-// MID 128), each no more than kMemory after the one before, and forgotten when it has
-// started none for kMemory. Random bytes pass the checksum and parse as J1587 at most about
-// once in a thousand runs, spread over 128 MIDs: several such runs of one MID in a short
-// time do not come from noise, while a controller on the bus starts runs every second or so.
+// The MIDs of the controllers on a bus, learned from the runs that follow an observed idle
+// and from chains of well-formed messages. A MID is known once it has started kRunsToLearn
+// such runs (kRunsToLearnBelow128 below MID 128), none more than kGap after the one before,
+// and stays known while the line is open unless the framing finds evidence against it.
+// Random bytes pass the checksum and parse as J1587 at most about once in a thousand runs,
+// spread over 128 MIDs, and noise comes in bursts: several such runs of one MID, each within
+// minutes of the one before, do not come from noise.
 class BusMids {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kRunsToLearn = 3;
     static constexpr int kRunsToLearnBelow128 = 5;
-    static constexpr std::chrono::seconds kMemory{30};
+    static constexpr std::chrono::minutes kGap{10};
+    static constexpr int kDoubtsToForget = 3;
+    // Runs after which a MID not known yet counts as a likely controller.
+    static constexpr int kRunsToBeLikely = 2;
 
-    // A run that began with a well-formed message of `mid` after an observed idle.
+    // A run that began with a well-formed message of `mid` after an observed idle, or a
+    // message of `mid` in a chain.
     void heard(std::uint8_t mid, Clock::time_point at);
-    // Forgets the MIDs that started no such run within kMemory before `now`.
-    void forgetSilent(Clock::time_point now);
+    // Evidence that `mid` is no controller on the bus: a known MID is forgotten after
+    // kDoubtsToForget of them with no run of its own between (noise that happens to read as
+    // messages gives one now and then).
+    void doubt(std::uint8_t mid);
     const KnownMids& known() const { return known_; }
+    // A MID that started kRunsToBeLikely runs, the last within kGap before `now`.
+    bool heardLately(std::uint8_t mid, Clock::time_point now) const;
 
 private:
     struct Runs {
         int count = 0;
         Clock::time_point last{};
+        int doubts = 0;
     };
     std::array<Runs, 256> runs_{};
     KnownMids known_;
 };
 
-// The framing of one line: cuts its runs and learns its bus's MIDs from them. A run teaches
-// its first byte only when it followed an observed idle, ended at one, and began with a
-// well-formed message (the whole run, or the first part of a run cut into messages), and
-// the run before it was not noise (bytes that do not sum to 0). Noise comes in bursts of
-// such runs: a run of a burst that happens to pass the checksum mostly follows one.
+// What the framing knows of the bus when it reads a run.
+struct BusView {
+    const BusMids& mids;
+    BusMids::Clock::time_point now;
+};
+
+// How a run ended: not at all yet (it grew too long to wait), at an observed idle (which a
+// tty that hands bytes over in chunks may have made up), or with the line idle for good.
+enum class RunEnd { open, idle, settled };
+
+// The line is idle for good once nothing came for this long: longer than a USB adapter's
+// latency timer (16 ms by default), between whose hand-overs the line looks idle.
+inline constexpr std::chrono::milliseconds kSettleTime{24};
+
+// The reading of the bytes of one run: the messages it delivers and how many bytes from the
+// start it is done with (delivered or dropped). The bytes after `used` are kept: they join
+// the next run, since the message they begin may go on there.
+struct Reading {
+    std::vector<Piece> pieces;
+    std::size_t used = 0;
+    std::optional<Piece> kept;  // the complete message at the start of the kept bytes
+    std::vector<Piece> skipped; // dropped between messages
+};
+
+// Reads bytes that the tty handed over without a visible idle between them except at
+// `idles` (offsets where a run began, in increasing order) and at their `end`. No position
+// is taken as a boundary on its timing alone: the bytes are read as the sequence of
+// complete messages (a J1587 message whose parameters end exactly at a byte that makes its
+// sum 0; below MID 128 a known MID's message ending at any such byte; a run between two
+// observed idles that passes the checksum) that scores best. A message of a known MID
+// scores most, one of a MID heard lately less, a MID never heard least (as much as one heard
+// lately until some MID is known); a message that starts or ends at an observed idle scores
+// a little more; of two readings that score the same, the one with fewer messages wins.
+// Bytes between two observed idles that read as nothing, and a message of another standard
+// whose MID is not known between two messages, are dropped at a cost.
+// The last message before bytes that do not end a message is kept with them, and so is the
+// last message of bytes whose end is not settled: a message may look complete where the tty
+// made up an idle inside it. Bytes at the start that begin no reading are dropped.
+Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles, RunEnd end,
+                const BusView& bus);
+
+// The framing of one line: reads its runs (readRun) and learns its bus's MIDs from them.
+// A run teaches its first message's MID when it followed an observed idle, the message is
+// well-formed, and the run before it ended in messages (noise comes in bursts of runs that
+// do not: a run of a burst that happens to pass the checksum mostly follows one). A chain of
+// two or more well-formed J1587 messages teaches each of their MIDs: noise gives such a
+// chain about once in a million runs. A cut at a known MID that leaves a part that is not a
+// well-formed message is evidence against that MID.
+//
+// The caller keeps the bytes after `used` and hands them back at the start of the next run
+// (a run that does not start with them is read on its own).
 class LineFraming {
 public:
     using Clock = BusMids::Clock;
 
-    // A run that ended at an observed idle; `afterIdle` when the line was seen idle before
-    // its first byte.
+    // A run that ended at an observed idle (the bytes kept before, then the run's own);
+    // `afterIdle` when the line was seen idle before the run's own first byte.
     Split ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now);
-    // The messages at the start of a run grown too long to wait for its idle (splitLeading).
-    // It teaches nothing: where its first message ends shows only in its content.
-    Split leading(std::span<const std::uint8_t> run) const;
+    // A run grown too long to wait for its idle.
+    Split leading(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now);
+    // The bytes kept at the last run's end, once the line stayed idle for kSettleTime.
+    Split settled(std::span<const std::uint8_t> kept, Clock::time_point now);
     const KnownMids& known() const { return mids_.known(); }
 
 private:
+    Split read(std::span<const std::uint8_t> run, bool afterIdle, RunEnd end,
+               Clock::time_point now);
+
     BusMids mids_;
-    bool afterNoise_ = false;
+    bool started_ = false;           // a run was read
+    bool afterNoise_ = false;        // the last run did not end in messages
+    std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
+    // Where runs began in them, and whether each teaches.
+    std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };
 
 // What the framing of one line has done since it was opened.

@@ -154,6 +154,8 @@ struct SerialDriver::Port {
     // read, the framing with the MIDs the line has shown, and the messages of finished runs
     // not yet read.
     std::vector<std::uint8_t> pending;
+    std::size_t kept = 0; // bytes of `pending` kept from the last run the framing read
+    bool settled = true;  // the kept bytes were read once the line stayed idle
     std::vector<std::pair<std::size_t, std::uint32_t>> chunkTicks; // offset, tick
     std::chrono::steady_clock::time_point lastRead;
     // The run in progress began after an observed idle, so its first byte is a MID. Not so
@@ -166,14 +168,17 @@ struct SerialDriver::Port {
 
     Port(UniqueFd l, UniqueFd w) : line(std::move(l)), wake(std::move(w)) {}
 
-    // Cuts the run into its messages and queues them. A run that has not ended gives only
-    // the messages it begins with; the bytes after them stay pending.
-    j1708::Split finishRun(bool ended = true) {
-        auto split = ended ? framing.ended(pending, runAfterIdle, std::chrono::steady_clock::now())
-                           : framing.leading(pending);
-        const auto& pieces = split.pieces;
-        runAfterIdle = ended;
-        for (const auto& piece : pieces) {
+    // Reads the run into messages and queues them. The bytes the framing is not done with
+    // stay pending: they join the next run, or are read again once the line stays idle.
+    j1708::Split finishRun(j1708::RunEnd end) {
+        const auto now = std::chrono::steady_clock::now();
+        auto split = end == j1708::RunEnd::idle   ? framing.ended(pending, runAfterIdle, now)
+                     : end == j1708::RunEnd::open ? framing.leading(pending, runAfterIdle, now)
+                                                  : framing.settled(pending, now);
+        if (end != j1708::RunEnd::settled)
+            runAfterIdle = end == j1708::RunEnd::idle;
+        settled = end == j1708::RunEnd::settled;
+        for (const auto& piece : split.pieces) {
             Received r;
             const auto first = pending.begin() + static_cast<std::ptrdiff_t>(piece.offset);
             r.message.assign(first, first + static_cast<std::ptrdiff_t>(piece.size - 1));
@@ -184,9 +189,8 @@ struct SerialDriver::Port {
             }
             ready.push_back(std::move(r));
         }
-        const std::size_t used =
-            ended || pieces.empty() ? pending.size() : pieces.back().offset + pieces.back().size;
-        keepFrom(used);
+        keepFrom(split.used);
+        kept = pending.size();
         return split;
     }
 
@@ -382,14 +386,20 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
                                    {port->wake.get(), POLLIN, 0},
                                    {port->hungUp ? -1 : port->line.get(), POLLIN, 0}}};
         // A run in progress ends when nothing arrives for the frame idle after its last read,
-        // however long this thread was away in between. Between runs, a line not yet seen
+        // however long this thread was away in between; the bytes the framing kept are read
+        // again once nothing arrives for the settle time. Between runs, a line not yet seen
         // idle is watched for one frame idle.
-        const bool inRun = !port->pending.empty();
-        const bool watching = inRun || !port->runAfterIdle;
-        const auto left =
-            inRun ? std::max(std::chrono::steady_clock::duration::zero(),
-                             port->lastRead + frameIdle_ - std::chrono::steady_clock::now())
-                  : std::chrono::steady_clock::duration(frameIdle_);
+        const bool inRun = port->pending.size() > port->kept;
+        const bool settling = !inRun && port->kept > 0 && !port->settled;
+        const bool watching = inRun || settling || !port->runAfterIdle;
+        const auto now = std::chrono::steady_clock::now();
+        const auto settleTime =
+            std::max<std::chrono::steady_clock::duration>(frameIdle_, j1708::kSettleTime);
+        const auto left = inRun      ? std::max(std::chrono::steady_clock::duration::zero(),
+                                                port->lastRead + frameIdle_ - now)
+                          : settling ? std::max(std::chrono::steady_clock::duration::zero(),
+                                                port->lastRead + settleTime - now)
+                                     : std::chrono::steady_clock::duration(frameIdle_);
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         const timespec idleLeft{static_cast<time_t>(ns / 1000000000),
                                 static_cast<long>(ns % 1000000000)};
@@ -406,7 +416,9 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         if (r == 0) {
             // The line went idle: the run is complete, and the next byte starts a message.
             if (inRun) {
-                count(port->finishRun());
+                count(port->finishRun(j1708::RunEnd::idle), true, port->kept > 0);
+            } else if (settling) {
+                count(port->finishRun(j1708::RunEnd::settled), false, false);
             }
             port->runAfterIdle = true;
             continue;
@@ -419,7 +431,7 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
                 port->chunkTicks.emplace_back(port->pending.size(), tickCount());
                 port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
                 if (port->pending.size() >= kMaxRunBytes) {
-                    count(port->finishRun(false));
+                    count(port->finishRun(j1708::RunEnd::open), true, port->kept > 0);
                 }
                 continue;
             }
@@ -432,6 +444,7 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         // End of file or a line error: the far end has gone, and so has the run in progress.
         port->hungUp = true;
         port->pending.clear();
+        port->kept = 0;
         port->chunkTicks.clear();
         return false;
     }
@@ -457,11 +470,11 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
     return true;
 }
 
-void SerialDriver::count(const j1708::Split& split) {
+void SerialDriver::count(const j1708::Split& split, bool run, bool kept) {
     std::lock_guard lock(countsMutex_);
-    ++counts_.runs;
+    counts_.runs += run ? 1 : 0;
     counts_.messages += split.pieces.size();
-    counts_.dropped += split.pieces.empty() ? 1 : 0;
+    counts_.dropped += split.pieces.empty() && !kept ? 1 : 0;
     counts_.guessedCuts += split.guess == j1708::Guess::cut ? 1 : 0;
     counts_.guessedWhole += split.guess == j1708::Guess::whole ? 1 : 0;
 }

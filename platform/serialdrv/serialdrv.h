@@ -76,7 +76,9 @@ private:
     bool readFrame(void* out, std::size_t outSize, std::size_t* returned);
     bool releasePort();
     std::shared_ptr<Port> currentPort() const;
-    void count(const j1708::Split& split);
+    // Counts a read of the framing: `run` when it ended a run, `kept` when bytes were kept
+    // (a run that gave no message then is not dropped yet).
+    void count(const j1708::Split& split, bool run, bool kept);
 
     const int cancelFd_;
     const std::chrono::microseconds frameIdle_;

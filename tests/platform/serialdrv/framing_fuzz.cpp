@@ -2,7 +2,8 @@
 // to 150 bytes with a valid checksum, every piece after the first starting with a MID the
 // bus has shown and none with an unknown MID below 128: all of the run when it ended, a
 // beginning of it when it is still growing. The input's first byte says how many of the
-// following bytes are MIDs the bus has shown.
+// following bytes are MIDs the bus has shown. The line's framing reads the same bytes run
+// after run.
 #include "serialdrv/framing.h"
 
 #include <algorithm>
@@ -43,14 +44,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!whole.empty() && checkedEnd(run, whole, known) != run.size())
         __builtin_trap();
     checkedEnd(run, splitLeading(run, known).pieces, known);
-    // The line's framing, after the run's MID has started enough runs to be known.
+    // The line's framing, run after run: its messages follow one another within the bytes it
+    // was handed, each a complete message of 2 to 150 bytes with a valid checksum and none of
+    // a MID below 128 it does not know; the bytes it keeps are the ones it did not deliver.
     LineFraming line;
     auto t = LineFraming::Clock::time_point{};
-    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i) {
-        const auto pieces = line.ended(run, true, t).pieces;
-        if (!pieces.empty() && checkedEnd(run, pieces, line.known()) != run.size())
+    std::vector<std::uint8_t> pending;
+    auto check = [&](const Split& split) {
+        std::size_t at = 0;
+        for (const auto& p : split.pieces) {
+            if (p.offset < at || p.size < kMinMessageBytes || p.size > kMaxMessageBytes ||
+                p.offset + p.size > split.used ||
+                !checksumValid(std::span(pending).subspan(p.offset, p.size)) ||
+                (pending[p.offset] < 128 && !line.known().has(pending[p.offset])))
+                __builtin_trap();
+            at = p.offset + p.size;
+        }
+        if (split.used > pending.size())
             __builtin_trap();
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(split.used));
+    };
+    for (int i = 0; i < BusMids::kRunsToLearnBelow128 + 1; ++i) {
+        pending.insert(pending.end(), run.begin(), run.end());
+        check(i % 3 == 2 ? line.leading(pending, true, t) : line.ended(pending, true, t));
         t += std::chrono::seconds(1);
     }
+    check(line.settled(pending, t));
+    if (!pending.empty())
+        __builtin_trap(); // a line idle for good keeps nothing
     return 0;
 }

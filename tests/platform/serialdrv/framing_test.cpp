@@ -270,6 +270,24 @@ using namespace std::chrono_literals;
 
 const Clock::time_point kStart = Clock::time_point{} + 1h;
 
+// A run alone on the line, read as the driver reads it: at the idle that ends it, then once
+// the line has stayed quiet.
+platform::j1708::Split alone(LineFraming& framing, const Bytes& run, bool afterIdle,
+                             Clock::time_point at) {
+    auto split = framing.ended(run, afterIdle, at);
+    if (split.used < run.size()) {
+        const std::span<const std::uint8_t> kept(run.data() + split.used, run.size() - split.used);
+        const auto rest = framing.settled(kept, at + platform::j1708::kSettleTime);
+        for (auto p : rest.pieces) {
+            p.offset += split.used;
+            split.pieces.push_back(p);
+        }
+        split.guess = std::max(split.guess, rest.guess);
+        split.used = run.size();
+    }
+    return split;
+}
+
 } // namespace
 
 TEST(J1708Framing, AWellFormedMessageEndsWhereItsParametersEnd) {
@@ -298,7 +316,7 @@ TEST(J1708Framing, AWellFormedMessageEndsWhereItsParametersEnd) {
     }
 }
 
-TEST(J1708Framing, AMidIsKnownAfterSeveralRunsCloseTogetherAndForgottenWhenSilent) {
+TEST(J1708Framing, AMidIsKnownAfterSeveralRunsAndKeptWhileTheLineIsOpen) {
     static_assert(BusMids::kRunsToLearn == 3 && BusMids::kRunsToLearnBelow128 == 5);
     BusMids mids;
     mids.heard(128, kStart);
@@ -306,30 +324,35 @@ TEST(J1708Framing, AMidIsKnownAfterSeveralRunsCloseTogetherAndForgottenWhenSilen
     EXPECT_FALSE(mids.known().has(128));
     mids.heard(128, kStart + 2s);
     EXPECT_TRUE(mids.known().has(128));
-    mids.forgetSilent(kStart + 2s + BusMids::kMemory);
-    EXPECT_TRUE(mids.known().has(128));
-    mids.forgetSilent(kStart + 3s + BusMids::kMemory);
-    EXPECT_FALSE(mids.known().has(128)) << "silent for longer than the memory";
-    mids.heard(128, kStart + 4s + BusMids::kMemory);
+    // Silence does not forget it; repeated evidence against does.
+    mids.heard(130, kStart + 24h);
+    EXPECT_TRUE(mids.known().has(128)) << "silent for a day";
+    mids.doubt(128);
+    mids.doubt(128);
+    mids.heard(128, kStart + 24h);
+    mids.doubt(128);
+    mids.doubt(128);
+    EXPECT_TRUE(mids.known().has(128)) << "a run of its own between";
+    mids.doubt(128);
+    EXPECT_FALSE(mids.known().has(128));
+    mids.heard(128, kStart + 25h);
     EXPECT_FALSE(mids.known().has(128)) << "learned afresh";
 
-    // Runs further apart than the memory do not add up.
+    // A slow controller: runs minutes apart add up.
     for (int i = 0; i < 5; ++i)
-        mids.heard(130, kStart + i * (BusMids::kMemory + 1s));
-    EXPECT_FALSE(mids.known().has(130));
-    // A known MID heard again later than the memory is learned afresh.
-    const auto later = kStart + 10 * BusMids::kMemory;
-    for (int i = 0; i < 3; ++i)
-        mids.heard(136, later + i * 100ms);
-    mids.heard(136, later + 2 * BusMids::kMemory);
+        mids.heard(0x45, kStart + i * 5min);
+    EXPECT_TRUE(mids.known().has(0x45));
+    // Runs further apart than the gap do not.
+    for (int i = 0; i < 5; ++i)
+        mids.heard(136, kStart + i * (BusMids::kGap + 1s));
     EXPECT_FALSE(mids.known().has(136));
 
     // Below 128, more runs.
     for (int i = 0; i < 4; ++i)
-        mids.heard(0x45, kStart + i * 100ms);
-    EXPECT_FALSE(mids.known().has(0x45));
-    mids.heard(0x45, kStart + 400ms);
-    EXPECT_TRUE(mids.known().has(0x45));
+        mids.heard(0x46, kStart + i * 100ms);
+    EXPECT_FALSE(mids.known().has(0x46));
+    mids.heard(0x46, kStart + 400ms);
+    EXPECT_TRUE(mids.known().has(0x46));
 }
 
 // What teaches a MID: runs after an observed idle, each beginning with a well-formed message,
@@ -380,7 +403,7 @@ TEST(J1708Framing, OnlyCleanRunsAfterAnIdleTeachTheirMid) {
         LineFraming framing;
         auto t = kStart;
         for (const auto& run : c.runs) {
-            framing.ended(run.bytes, run.afterIdle, t);
+            alone(framing, run.bytes, run.afterIdle, t);
             t += 100ms;
         }
         EXPECT_EQ(framing.known().has(c.mid), c.known);
@@ -391,13 +414,13 @@ TEST(J1708Framing, AMessageBelowMid128IsDeliveredOnceItsMidIsKnown) {
     LineFraming framing;
     auto t = kStart;
     for (int i = 1; i < BusMids::kRunsToLearnBelow128; ++i) {
-        EXPECT_TRUE(framing.ended(other, true, t).pieces.empty());
+        EXPECT_TRUE(alone(framing, other, true, t).pieces.empty());
         t += 100ms;
     }
-    EXPECT_EQ(cut(other, framing.ended(other, true, t).pieces), std::vector<Bytes>{other});
-    EXPECT_EQ(cut(other, framing.ended(other, false, t + 1s).pieces), std::vector<Bytes>{other});
-    // Forgotten once silent.
-    EXPECT_TRUE(framing.ended(other, false, t + 2s + BusMids::kMemory).pieces.empty());
+    EXPECT_EQ(cut(other, alone(framing, other, true, t).pieces), std::vector<Bytes>{other});
+    EXPECT_EQ(cut(other, alone(framing, other, false, t + 1s).pieces), std::vector<Bytes>{other});
+    // Still known after an hour of silence: a controller that speaks rarely is delivered.
+    EXPECT_EQ(cut(other, alone(framing, other, true, t + 1h).pieces), std::vector<Bytes>{other});
 }
 
 // Bursts of line noise between generated traffic: random runs, one in 256 of which passes the
@@ -433,7 +456,7 @@ TEST(J1708Framing, NoiseBurstsBetweenTrafficTeachNoMidAndCutNoMessage) {
                 Bytes run(1 + pick(pick(2) == 0 ? 6 : 40));
                 for (auto& b : run)
                     b = static_cast<std::uint8_t>(random());
-                const auto split = noisy.ended(run, true, t);
+                const auto split = alone(noisy, run, true, t);
                 t += lineTime(run.size());
                 ++noiseRuns;
                 noisePassed += platform::j1708::checksumValid(run) ? 1 : 0;
@@ -451,8 +474,8 @@ TEST(J1708Framing, NoiseBurstsBetweenTrafficTeachNoMidAndCutNoMessage) {
             const Bytes second = traffic.message(busMids[pick(busMids.size())]);
             run.insert(run.end(), second.begin(), second.end());
         }
-        const auto a = noisy.ended(run, true, t);
-        const auto b = clean.ended(run, true, t);
+        const auto a = alone(noisy, run, true, t);
+        const auto b = alone(clean, run, true, t);
         t += lineTime(run.size()) + std::chrono::milliseconds(pick(50));
         if (i >= kWarmUp && (a.pieces != b.pieces || a.guess != b.guess))
             ++framedDifferently;

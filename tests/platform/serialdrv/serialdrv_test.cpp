@@ -5,6 +5,7 @@
 
 #include "checksum.h"
 #include "samples.h"
+#include "traffic.h"
 
 #include <gtest/gtest.h>
 
@@ -649,7 +650,8 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
         {"noise between, apart",
          {{speed, 0us, true}, {noise, 0us, true}, {engine}},
          {speed, engine}},
-        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {}},
+        // Bytes that read as no message are dropped.
+        {"noise between, back to back", {{both(speed, both(noise, engine))}}, {speed, engine}},
         {"30 messages in one write", {{manyInOneWrite}}, many},
     };
     showMids({speed, engine, other});
@@ -673,6 +675,20 @@ TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
 }
 
+// A line that shows no idle between the broadcasts of controllers it has never heard: right
+// after the port is selected, they are delivered one by one, by their structure.
+TEST_F(SerialFramingTest, BackToBackBroadcastsOfUnknownControllersAreDeliveredOneByOne) {
+    serialtest::Traffic traffic(74);
+    std::vector<Bytes> sent;
+    Bytes all;
+    for (int i = 0; i < 40; ++i) {
+        sent.push_back(traffic.message());
+        all.insert(all.end(), sent.back().begin(), sent.back().end());
+    }
+    selectAndListen();
+    EXPECT_EQ(deliver({{all}}, sent.size()), withoutChecksums(sent));
+}
+
 // A port opened while a controller is sending can take the rest of its message as the start
 // of a run: until the line has been seen idle, a run's first byte teaches no MID.
 TEST_F(SerialFramingTest, TheFirstRunTeachesNoMidUntilTheLineWasSeenIdle) {
@@ -684,11 +700,12 @@ TEST_F(SerialFramingTest, TheFirstRunTeachesNoMidUntilTheLineWasSeenIdle) {
     showMids({speed});
     Bytes pair = speed;
     pair.insert(pair.end(), engine.begin(), engine.end());
-    // All but one of the runs that make MID 132 known: with the first, it would be.
-    std::vector<Step> almost(BusMids::kRunsToLearn - 1, Step{engine, 0us, true});
-    EXPECT_EQ(deliver(almost, almost.size()), withoutChecksums({almost.size(), engine}));
-    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 132 is not known yet";
-    EXPECT_EQ(deliver({{engine, 0us, true}}, 1), withoutChecksums({engine}));
+    // The first run did not show MID 132: a pair that also reads as one message of MID 131
+    // stays whole.
+    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair})) << "MID 132 was not heard";
+    // Runs of its own after an idle, and the bus has shown it lately.
+    const std::vector<Step> alone(BusMids::kRunsToBeLikely, Step{engine, 0us, true});
+    EXPECT_EQ(deliver(alone, alone.size()), withoutChecksums({alone.size(), engine}));
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, engine}));
 }
 

@@ -1,0 +1,142 @@
+// The line's framing under the ways a tty hands its bytes over (timing.h): generated traffic
+// of a bus of controllers, sent through each model and counted against what was sent. The
+// benchmark (bench/datalink/framing_bench.cpp) runs the same models over hours of traffic.
+#include "timing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace serialtest;
+using namespace std::chrono_literals;
+using platform::j1708::BusMids;
+using platform::j1708::KnownMids;
+
+constexpr HandOver kModels[] = {HandOver::atOnce, HandOver::never, HandOver::chunks16,
+                                HandOver::chunks1, HandOver::loaded};
+
+std::string name(HandOver how) {
+    switch (how) {
+    case HandOver::atOnce:
+        return "as they arrive";
+    case HandOver::never:
+        return "no idle";
+    case HandOver::chunks16:
+        return "16 ms chunks";
+    case HandOver::chunks1:
+        return "1 ms chunks";
+    case HandOver::loaded:
+        return "loaded driver";
+    }
+    return {};
+}
+
+// Sends the wire through a model; the counts go to the test's properties and its output.
+Outcome through(const std::vector<Sent>& wire, HandOver how, KnownMids* known = nullptr) {
+    DriverModel driver(how != HandOver::never);
+    const Outcome o = deliver(wire, how, 7, driver);
+    if (known != nullptr)
+        *known = driver.framing().known();
+    std::printf("  %-15s sent %zu: whole %zu, merged %zu, cut %zu, lost %zu, phantom %zu; after "
+                "the first second %zu of %zu whole, %zu merged\n",
+                name(how).c_str(), o.sent, o.whole, o.merged, o.cut, o.lost, o.phantom, o.wholeFrom,
+                o.sentFrom, o.mergedFrom);
+    return o;
+}
+
+bool atLeast999PerMille(std::size_t part, std::size_t all) {
+    return part * 1000 >= all * 999;
+}
+
+} // namespace
+
+// Five controllers, each every 50 to 250 ms, sending as soon as the line allows: however the
+// tty hands the bytes over, from the first second on (while the framing learns the bus's
+// MIDs a pair may go out as one message), at least 999 messages in 1000 are delivered whole
+// and none merged; with visible idles or 1 ms chunks, every one.
+TEST(J1708FramingTiming, FiveControllersUnderEveryHandOver) {
+    Bus bus(1587, Bus::five());
+    const auto wire = bus.run(60s);
+    for (auto how : kModels) {
+        SCOPED_TRACE(name(how));
+        const auto o = through(wire, how);
+        EXPECT_EQ(o.mergedFrom, 0u);
+        EXPECT_EQ(o.phantom, 0u);
+        EXPECT_TRUE(atLeast999PerMille(o.wholeFrom, o.sentFrom))
+            << o.wholeFrom << " of " << o.sentFrom;
+        if (how == HandOver::atOnce || how == HandOver::chunks1)
+            EXPECT_EQ(o.wholeFrom, o.sentFrom);
+    }
+}
+
+// Controllers that send once a minute and once in five minutes beside the five: each is
+// delivered from its first message (with no idle at all, all but at most its first one),
+// and one below MID 128 from the fifth, which makes its MID known.
+TEST(J1708FramingTiming, SlowControllersAreDelivered) {
+    auto controllers = Bus::five();
+    controllers.push_back({150, 60s, 0s});
+    controllers.push_back({151, 300s, 0s});
+    controllers.push_back({0x45, 60s, 0s});
+    Bus bus(99, controllers);
+    const auto wire = bus.run(600s);
+    for (auto how : kModels) {
+        SCOPED_TRACE(name(how));
+        const auto o = through(wire, how);
+        std::printf(
+            "    MID 150: %zu of %zu, MID 151: %zu of %zu, MID 69: %zu of %zu (first after %zu)\n",
+            o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
+            o.sentBy[0x45], o.beforeFirstWhole[0x45]);
+        EXPECT_EQ(o.mergedFrom, 0u);
+        const std::size_t missed = how == HandOver::never ? 1 : 0;
+        EXPECT_GE(o.wholeBy[150] + missed, o.sentBy[150]);
+        EXPECT_GE(o.wholeBy[151] + missed, o.sentBy[151]);
+        if (how != HandOver::never)
+            EXPECT_EQ(o.beforeFirstWhole[0x45], std::size_t{BusMids::kRunsToLearnBelow128 - 1});
+    }
+}
+
+// A controller that starts sending half way through: delivered from its second message on,
+// all but a few where the tty hides every idle (those go out merged with the message before
+// until a reading shows its MID).
+TEST(J1708FramingTiming, AControllerThatAppearsMidRun) {
+    auto controllers = Bus::five();
+    controllers.push_back({160, 100ms, 30s});
+    Bus bus(5, controllers);
+    const auto wire = bus.run(60s);
+    for (auto how : kModels) {
+        SCOPED_TRACE(name(how));
+        const auto o = through(wire, how);
+        std::printf("    MID 160: %zu of %zu, first whole after %zu\n", o.wholeBy[160],
+                    o.sentBy[160], o.beforeFirstWhole[160]);
+        EXPECT_LE(o.beforeFirstWhole[160], 1u);
+        EXPECT_GE(o.wholeBy[160] * 20, o.sentBy[160] * 19);
+        EXPECT_GE((o.whole + o.merged) * 200, o.sent * 199);
+    }
+}
+
+// Bursts of line noise before one message in 8 (more noise than messages on the line): no
+// model lets the noise teach a MID, and what the noise hides stays rare. (Noise that passes the
+// checksum from MID 128 on is delivered: nothing tells it from a message.)
+TEST(J1708FramingTiming, NoiseBurstsTeachNoMidUnderEveryHandOver) {
+    Bus bus(66, Bus::five());
+    bus.noiseBursts(8);
+    const auto wire = bus.run(120s);
+    KnownMids onBus;
+    for (auto m : Traffic::kMids)
+        onBus.learn(m);
+    for (auto how : kModels) {
+        SCOPED_TRACE(name(how));
+        KnownMids known;
+        const auto o = through(wire, how, &known);
+        for (int m = 0; m < 256; ++m)
+            EXPECT_FALSE(known.has(static_cast<std::uint8_t>(m)) &&
+                         !onBus.has(static_cast<std::uint8_t>(m)))
+                << "taught by noise: " << m;
+        // Noise next to a message hides where it ends now and then.
+        EXPECT_LE(o.mergedFrom * 200, o.sentFrom);
+        EXPECT_GE(o.whole * 100, o.sent * 98);
+    }
+}

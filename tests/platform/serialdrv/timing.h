@@ -1,0 +1,334 @@
+#pragma once
+
+// A simulated J1708 line under the ways a tty hands its bytes over: the controllers' messages
+// with their gaps on the wire, the tty's hand-over (as they arrive, in chunks of a latency
+// timer, late behind a loaded driver, or never with an idle between), and the driver's run
+// ends (an idle of one byte time plus the frame idle after the last hand-over, or a run grown
+// too long), all fed to the line's framing as the serial driver feeds it. Each delivered
+// message is then checked against what was sent.
+#include "serialdrv/framing.h"
+#include "traffic.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace serialtest {
+
+using Micros = std::chrono::microseconds;
+inline constexpr Micros kByteTime{1042};
+inline constexpr Micros kRunIdle{2083}; // what the driver waits before it ends a run
+inline constexpr Micros kSettle = platform::j1708::kSettleTime;
+inline constexpr std::size_t kRunBytes = 8 * platform::j1708::kMaxMessageBytes;
+
+// One transmission on the wire: a message, or a burst of noise.
+struct Sent {
+    Micros start{0}; // its first bit
+    std::vector<std::uint8_t> bytes;
+    bool message = true;
+};
+
+// What the framing made of the line, counted over the sent messages (whole, merged, cut,
+// lost) and the delivered ones that match nothing sent (phantom).
+struct Outcome {
+    std::size_t sent = 0;
+    std::size_t whole = 0;   // delivered as sent
+    std::size_t merged = 0;  // delivered as part of one message with others
+    std::size_t cut = 0;     // delivered in pieces, or a piece of it
+    std::size_t lost = 0;    // nothing of it delivered
+    std::size_t phantom = 0; // delivered messages that are none of the above
+    std::size_t sentFrom = 0, wholeFrom = 0, mergedFrom = 0; // the same after the first second
+    // For each MID: messages sent, delivered whole, and how many it had sent before its first
+    // whole one (all of them when none was).
+    std::array<std::size_t, 256> sentBy{}, wholeBy{}, beforeFirstWhole{};
+};
+
+// How the tty hands received bytes over.
+enum class HandOver {
+    atOnce,   // each byte as it arrives
+    never,    // as one endless run: the driver never sees the line idle
+    chunks16, // every 16 ms what arrived since the last time (a USB latency timer)
+    chunks1,  // every 1 ms
+    loaded,   // as they arrive, but the driver is held up for 1-10 ms now and then
+};
+
+// The generated bus: controllers that each broadcast at their own period, sending as soon as
+// the line is free after the previous message and its idle (10 bit times plus the priority
+// wait), so messages often follow one another with the shortest gap the bus allows.
+class Bus {
+public:
+    struct Controller {
+        std::uint8_t mid = 0;
+        Micros period{0};
+        Micros from{0}; // starts sending then
+    };
+
+    Bus(std::uint32_t seed, std::vector<Controller> controllers)
+        : random_(seed), traffic_(seed), controllers_(std::move(controllers)) {}
+
+    // Before one message in `oneIn`, a burst of 1 to 50 runs of line noise (random bytes,
+    // half the runs 1 to 6 long, half 1 to 40), each followed by an idle.
+    void noiseBursts(unsigned oneIn) { noiseOneIn_ = oneIn; }
+
+    // The five controllers of Traffic, every 50 to 250 ms.
+    static std::vector<Controller> five() {
+        std::vector<Controller> c;
+        Micros period{50000};
+        for (auto mid : Traffic::kMids) {
+            c.push_back({mid, period, Micros{0}});
+            period += Micros{50000};
+        }
+        return c;
+    }
+
+    // The messages sent during `length`.
+    std::vector<Sent> run(Micros length) {
+        std::vector<Micros> due;
+        for (const auto& c : controllers_)
+            due.push_back(c.from + Micros{static_cast<long>(random_() % 20000)});
+        std::vector<Sent> out;
+        Micros free{0};
+        while (true) {
+            const auto next = std::min_element(due.begin(), due.end()) - due.begin();
+            const auto i = static_cast<std::size_t>(next);
+            const Micros start = std::max(due[i], free);
+            if (start >= length)
+                break;
+            Micros at = start;
+            if (noiseOneIn_ != 0 && random_() % noiseOneIn_ == 0) {
+                for (auto r = 1 + random_() % 50; r > 0; --r) {
+                    Sent noise{
+                        at,
+                        std::vector<std::uint8_t>(1 + random_() % (random_() % 2 == 0 ? 6 : 40)),
+                        false};
+                    for (auto& b : noise.bytes)
+                        b = static_cast<std::uint8_t>(random_());
+                    at += static_cast<long>(noise.bytes.size()) * kByteTime + idle();
+                    out.push_back(std::move(noise));
+                }
+            }
+            Sent s{at, message(controllers_[i].mid), true};
+            free = at + static_cast<long>(s.bytes.size()) * kByteTime + idle();
+            out.push_back(std::move(s));
+            due[i] += controllers_[i].period;
+        }
+        return out;
+    }
+
+    std::vector<std::uint8_t> message(std::uint8_t mid) {
+        if (mid >= 128)
+            return traffic_.message(mid);
+        // Another standard's message: a few bytes and the checksum.
+        std::vector<std::uint8_t> m{mid};
+        for (auto n = 2 + random_() % 8; n > 0; --n)
+            m.push_back(static_cast<std::uint8_t>(random_()));
+        unsigned sum = 0;
+        for (auto b : m)
+            sum += b;
+        m.push_back(static_cast<std::uint8_t>(-sum));
+        return m;
+    }
+
+private:
+    // 10 bit times and a priority wait of 2 bit times per priority level (1 to 8).
+    Micros idle() { return Micros{104} * (10 + 2 * static_cast<long>(1 + random_() % 8)); }
+
+    std::mt19937 random_;
+    Traffic traffic_;
+    std::vector<Controller> controllers_;
+    unsigned noiseOneIn_ = 0;
+};
+
+// The line's framing fed as the serial driver feeds it, with the bytes it keeps for the next
+// run handed back to it; every delivered message is recorded by its place in the byte stream.
+class DriverModel {
+public:
+    using Clock = platform::j1708::LineFraming::Clock;
+    struct Delivered {
+        std::size_t at = 0; // offset in the stream of all bytes received
+        std::size_t size = 0;
+    };
+
+    // `seesIdles`: the driver ends a run at an idle; if not, only when it grew too long.
+    explicit DriverModel(bool seesIdles = true) : seesIdles_(seesIdles) {}
+
+    void bytes(Micros when, const std::vector<std::uint8_t>& chunk) {
+        if (seesIdles_ && when - last_ > kRunIdle) {
+            if (pending_.size() > kept_)
+                finish(last_ + kRunIdle, true);
+            afterIdle_ = true;
+        }
+        if (seesIdles_ && when - last_ > kSettle)
+            settle(last_ + kSettle);
+        pending_.insert(pending_.end(), chunk.begin(), chunk.end());
+        last_ = when;
+        if (pending_.size() >= kRunBytes)
+            finish(when, false);
+    }
+    void end() { // the line goes quiet at the end
+        if (pending_.size() > kept_)
+            finish(last_ + kRunIdle, true);
+        settle(last_ + kSettle);
+    }
+
+    const std::vector<Delivered>& delivered() const { return delivered_; }
+    const platform::j1708::LineFraming& framing() const { return framing_; }
+
+private:
+    static Clock::time_point at(Micros when) {
+        return Clock::time_point{} + std::chrono::hours(1) + when;
+    }
+    void finish(Micros when, bool idle) {
+        take(idle ? framing_.ended(pending_, afterIdle_, at(when))
+                  : framing_.leading(pending_, afterIdle_, at(when)));
+        afterIdle_ = idle;
+    }
+    void settle(Micros when) {
+        if (kept_ > 0 && !settled_)
+            take(framing_.settled(pending_, at(when)));
+        settled_ = true;
+    }
+    void take(const platform::j1708::Split& split) {
+        for (const auto& p : split.pieces)
+            delivered_.push_back({start_ + p.offset, p.size});
+        pending_.erase(pending_.begin(),
+                       pending_.begin() + static_cast<std::ptrdiff_t>(split.used));
+        start_ += split.used;
+        kept_ = pending_.size();
+        settled_ = false;
+    }
+
+    bool seesIdles_;
+    platform::j1708::LineFraming framing_;
+    std::vector<std::uint8_t> pending_;
+    std::size_t kept_ = 0;  // bytes of pending_ kept by the framing
+    bool settled_ = false;  // the kept bytes were read once the line stayed idle
+    std::size_t start_ = 0; // stream offset of pending_[0]
+    Micros last_{0};
+    bool afterIdle_ = false;
+    std::vector<Delivered> delivered_;
+};
+
+// The times at which the tty hands each byte over.
+inline std::vector<std::pair<Micros, std::vector<std::uint8_t>>>
+handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
+    std::vector<std::pair<Micros, std::uint8_t>> arrived;
+    for (const auto& s : wire)
+        for (std::size_t i = 0; i < s.bytes.size(); ++i)
+            arrived.emplace_back(s.start + static_cast<long>(i + 1) * kByteTime, s.bytes[i]);
+    std::vector<std::pair<Micros, std::vector<std::uint8_t>>> out;
+    auto add = [&](Micros t, std::uint8_t b) {
+        if (out.empty() || out.back().first != t)
+            out.push_back({t, {}});
+        out.back().second.push_back(b);
+    };
+    std::mt19937 random(seed);
+    Micros heldUntil{0};
+    for (const auto& [t, b] : arrived) {
+        switch (how) {
+        case HandOver::atOnce:
+            add(t, b);
+            break;
+        case HandOver::never: // the driver model is told to see no idle
+        case HandOver::chunks16:
+        case HandOver::chunks1: {
+            const Micros tick{how == HandOver::chunks1 ? 1000 : 16000};
+            add((t / tick + 1) * tick, b);
+            break;
+        }
+        case HandOver::loaded:
+            // After each hand-over, the driver is held up for 1-10 ms one time in 20.
+            if (t >= heldUntil && random() % 20 == 0)
+                heldUntil = t + Micros{1000 + static_cast<long>(random() % 9000)};
+            add(std::max(t, heldUntil), b);
+            break;
+        }
+    }
+    return out;
+}
+
+// Sends `wire` through a tty that hands its bytes over `how`, and counts the outcome.
+inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed,
+                       DriverModel& driver) {
+    for (const auto& [t, chunk] : handOver(wire, how, seed))
+        driver.bytes(t, chunk);
+    driver.end();
+    Outcome o;
+    // Stream offsets of the sent messages.
+    struct Span {
+        std::size_t from, to;
+        bool message;
+        Micros start;
+    };
+    std::vector<Span> spans;
+    std::size_t at = 0;
+    for (const auto& s : wire) {
+        spans.push_back({at, at + s.bytes.size(), s.message, s.start});
+        at += s.bytes.size();
+    }
+    std::vector<int> state(spans.size(), 0); // 0 lost, 1 whole, 2 merged, 3 cut
+    auto spanAt = [&](std::size_t offset) {
+        return static_cast<std::size_t>(
+            std::upper_bound(spans.begin(), spans.end(), offset,
+                             [](std::size_t v, const Span& s) { return v < s.from; }) -
+            spans.begin() - 1);
+    };
+    for (const auto& d : driver.delivered()) {
+        const std::size_t first = spanAt(d.at);
+        const std::size_t last = spanAt(d.at + d.size - 1);
+        bool message = true;
+        for (std::size_t i = first; i <= last; ++i)
+            message = message && spans[i].message;
+        const bool aligned = spans[first].from == d.at && spans[last].to == d.at + d.size;
+        if (!message) {
+            ++o.phantom;
+        } else if (first == last && aligned) {
+            state[first] = std::max(state[first], 1);
+        } else if (aligned) {
+            for (std::size_t i = first; i <= last; ++i)
+                state[i] = std::max(state[i], 2);
+        } else if (first == last) {
+            state[first] = 3;
+        } else {
+            ++o.phantom;
+        }
+    }
+    std::array<bool, 256> seenWhole{};
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (!spans[i].message)
+            continue;
+        const std::uint8_t mid = wire[i].bytes[0];
+        ++o.sent;
+        ++o.sentBy[mid];
+        if (state[i] == 1) {
+            ++o.wholeBy[mid];
+            seenWhole[mid] = true;
+        } else if (!seenWhole[mid]) {
+            ++o.beforeFirstWhole[mid];
+        }
+        const bool later = spans[i].start >= Micros{1000000};
+        o.sentFrom += later ? 1 : 0;
+        switch (state[i]) {
+        case 0:
+            ++o.lost;
+            break;
+        case 1:
+            ++o.whole;
+            o.wholeFrom += later ? 1 : 0;
+            break;
+        case 2:
+            ++o.merged;
+            o.mergedFrom += later ? 1 : 0;
+            break;
+        default:
+            ++o.cut;
+            break;
+        }
+    }
+    return o;
+}
+
+} // namespace serialtest
