@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 
@@ -49,6 +52,9 @@ private:
                   std::function<void(std::uint8_t)> decode,
                   std::function<std::uint8_t(std::uint8_t)> encode);
     int wordField(int offset, QLineEdit* box, int kind, std::function<bool()> when);
+    // Runs a list's rule for the technician's pick of another entry than the one the list
+    // showed; a re-pick of the shown entry is no edit.
+    void onPick(QComboBox* list, std::function<void(int)> rule);
     void displayType_Click();
     void blackout_Click();
     void sentrix_Click();
@@ -72,7 +78,8 @@ private:
     int oxdField_ = -1;
     int ramBeforeField_ = -1;
     std::array<int, 3> prevType_{};
-    std::array<QString, 3> choiceEntry_{}; // by row: the entry the last data type choice showed
+    std::map<const QComboBox*, int> picked_; // by list: the entry it showed after the last pick
+    std::array<QString, 3> choiceEntry_{};   // by row: the entry the last data type choice showed
     std::vector<int> writeOrder_;
 };
 

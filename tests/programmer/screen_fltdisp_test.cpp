@@ -14,6 +14,7 @@
 
 #include "forms/keyfilters.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,6 +208,65 @@ TEST_F(FltDispScreen, SentrixOffKeepsTheStoredThreshold) {
         ASSERT_TRUE(waitGone(watch));
         EXPECT_EQ(eeprom(FleetTable),
                   withBytes(stored, {{152, c.switchOn ? 1 : 0}, {154, c.threshold}}));
+    }
+}
+
+// Opens a list and takes an entry with a real click on the popup's item.
+void pick(QComboBox* list, int entry) {
+    list->setFocus();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(waitUntil([view] { return view->isVisible(); }));
+    const QModelIndex item = list->model()->index(entry, 0);
+    view->scrollTo(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(item).center());
+    ASSERT_TRUE(waitUntil([view] { return !view->isVisible(); }));
+}
+
+// A list re-picked at the entry it shows is no edit: the rules of a pick do not run, no
+// message shows, and the save writes every byte as read.
+TEST_F(FltDispScreen, RepickingTheShownEntryIsNoEdit) {
+    struct Case {
+        const char* name;
+        int step;
+        std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+        std::uint16_t mask;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"display type Dashvue", 28, {{62, 1}}, 0x0800, "Combo1"},
+        {"display type O.X.D.", 69, {{62, 2}}, 0x0A1C, "Combo1"},
+        {"the owner/operator group without the maintenance reset",
+         28,
+         {{62, 2}, {78, 0}},
+         0x0FFF,
+         "cboOXDOptions"},
+        {"driver incentive mode", 69, {}, 0x0800, "cboDrvInc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        atStep(c.step);
+        const Bytes stored = withBytes(oddFleet(), c.bytes);
+        setFleet(stored);
+        setMask(c.mask);
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->state(), State::Editing);
+        QComboBox* list = screen->combo(c.list);
+        ASSERT_TRUE(list->isEnabled());
+        const int shown = list->currentIndex();
+        ASSERT_GE(shown, 0);
+        pick(list, shown);
+        EXPECT_EQ(list->currentIndex(), shown);
+        EXPECT_TRUE(msgBoxes->shown().empty());
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(eeprom(FleetTable), stored);
+        EXPECT_EQ(eeprom(OxdTable), wordImage(4, {{2, c.mask}}));
     }
 }
 
