@@ -40,6 +40,8 @@ using enum ControlKind;
 using fleet::Box;
 
 constexpr int PocActiveRamEntry = 731;
+// The controls whose values the fuel economy gap message is about.
+constexpr const char* GapControls[] = {"cboDrvInc", "Text1", "txtIncHys", "txtPenFE", "txtPenThld"};
 
 // ---- The control table -------------------------------------------------------------------
 
@@ -515,14 +517,18 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     });
     onPick(combo("cboParam1"), [this](int) { dataType_Click(1); });
     onPick(combo("cboParam2"), [this](int) { dataType_Click(2); });
-    for (const BoxRule& r : BoxRules) {
-        box(r.name)->installEventFilter(this);
-        setExitRule(box(r.name), [this, b = box(r.name)] { leaveBox(b); });
-    }
-    for (const char* n : {"txtSentrixThld", "Text10", "Text11"}) {
-        box(n)->installEventFilter(this);
-        setExitRule(box(n), [this, b = box(n)] { leaveBox(b); });
-    }
+    // A box left after typing gets its check, whatever text it holds.
+    const auto exitRule = [this](QLineEdit* b) {
+        b->installEventFilter(this);
+        setExitRule(b, [this, b] {
+            typed_.insert(b);
+            leaveBox(b);
+        });
+    };
+    for (const BoxRule& r : BoxRules)
+        exitRule(box(r.name));
+    for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
+        exitRule(box(n));
     addFields();
     addHints();
 }
@@ -1055,8 +1061,12 @@ void FltDisp::addHints() {
         clearsHelp(control<QWidget>(f));
 }
 
+bool FltDisp::edited(const QWidget* control) const {
+    return typed_.contains(control) || changed(control);
+}
+
 void FltDisp::leaveBox(QLineEdit* b) {
-    if (!b || !changed(b))
+    if (!b || !edited(b))
         return; // a value as loaded stays as it is
     const std::string text = b->text().toStdString();
     if (const auto rule = boxRuleOf(b)) {
@@ -1127,7 +1137,11 @@ bool FltDisp::checkBeforeSave() {
         leaveBox(box(r.name));
     for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
         leaveBox(box(n));
-    if (step_ >= 69 && combo("cboDrvInc")->currentIndex() > 0) {
+    // The gap message is about values the technician changed: an untouched save has none.
+    const bool gapEdited =
+        std::any_of(std::begin(GapControls), std::end(GapControls),
+                    [this](const char* n) { return edited(control<QWidget>(n)); });
+    if (step_ >= 69 && combo("cboDrvInc")->currentIndex() > 0 && gapEdited) {
         const auto value = [this](const char* n) {
             return fleet::leadingNumber(box(n)->text().toStdString());
         };

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 
@@ -62,6 +63,9 @@ private:
     void mode_Click();
     void dataType_Click(int row);
     bool changed(const QWidget* control) const { return changedSinceOpening(control); }
+    // Changed since the opening, or a box left after typing in this visit (its text as read
+    // or not).
+    bool edited(const QWidget* control) const;
 
     int step_ = 0;
     int zone_ = 0;
@@ -78,6 +82,7 @@ private:
     int oxdField_ = -1;
     int ramBeforeField_ = -1;
     std::array<int, 3> prevType_{};
+    std::set<const QWidget*> typed_;         // boxes left after typing
     std::map<const QComboBox*, int> picked_; // by list: the entry it showed after the last pick
     std::array<QString, 3> choiceEntry_{};   // by row: the entry the last data type choice showed
     std::vector<int> writeOrder_;

@@ -270,6 +270,54 @@ TEST_F(FltDispScreen, RepickingTheShownEntryIsNoEdit) {
     }
 }
 
+// The fuel economy gap message is about values the technician changed: an untouched save
+// says nothing of a stored gap that is too small; a box typed into, though with its text as
+// read, has the message.
+TEST_F(FltDispScreen, TheGapMessageFollowsOnlyAnEdit) {
+    // Target 7.07, incentive hysteresis 0.33, penalty threshold 6.5 and hysteresis 0.47.
+    const Bytes stored = withBytes(oddFleet(), {{164, 0x8A}, {165, 0x02}});
+    const QString gap = "The incentive and penalty thresholds and their hysteresis values are "
+                        "too close\r\ntogether.  Either increase the difference in the "
+                        "thresholds or decrease the\r\nhysteresis values.";
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "the hysteresis typed again" : "untouched");
+        atStep(69);
+        setFleet(stored);
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->box("txtIncHys")->text(), "0.33");
+        if (typed)
+            typeInto(screen->box("txtIncHys"), "0.33");
+        // Every box takes its default button: OK for a message, Yes for the confirmation.
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        std::vector<QString> texts;
+        for (const auto& b : msgBoxes->shown())
+            texts.push_back(b.text);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), gap), typed ? 1 : 0);
+        EXPECT_EQ(eeprom(FleetTable), stored);
+    }
+}
+
+// A box's bounds apply to what the technician typed, also when it is the text as read: a
+// stored company limit of 3000 rpm typed again is taken as 2500.
+TEST_F(FltDispScreen, TheReadTextTypedAgainGetsTheBoxsBounds) {
+    atStep(69);
+    const Bytes stored = withBytes(oddFleet(), {{42, 0xC0}, {43, 0x5D}}); // 24000: 3000 rpm
+    setFleet(stored);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* limit = screen->box("Text2");
+    ASSERT_EQ(limit->text(), "3000");
+    typeInto(limit, "3000");
+    screen->box("Text3")->setFocus();
+    EXPECT_EQ(limit->text(), "2500");
+    save(screen);
+    EXPECT_EQ(wordAt(eeprom(FleetTable), 42), 20000);
+}
+
 TEST_F(FltDispScreen, EditsAtEachStepWriteExactlyTheirBytes) {
     using Edit = std::function<void(qwl3::FltDisp*)>;
     struct Case {
