@@ -1188,9 +1188,10 @@ bool FltDisp::writeFields() {
             }
         }
     }
-    if (step_ >= 28 && !session::Save_Table_To_EEProm(OX::Entry))
-        return false;
-    return true;
+    // The dash display table is committed at every step. Below step 28 nothing was written to
+    // it, so a commit that fails there loses nothing and does not stop the save.
+    const bool committed = session::Save_Table_To_EEProm(OX::Entry);
+    return committed || step_ < 28;
 }
 
 } // namespace qwl3

@@ -129,10 +129,15 @@ TEST_F(FltDispScreen, UnchangedSaveKeepsEveryByteAtEachStep) {
         qwl3::FltDisp* screen = open();
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->state(), State::Editing);
+        const std::size_t savesBefore = side(142)->saves().size();
         save(screen);
         EXPECT_EQ(eeprom(FleetTable), oddFleet());
         EXPECT_EQ(eeprom(OxdTable), wordImage(4, {{2, 0x0800}}));
         EXPECT_EQ(eeprom(UnprotTable).at(26), 9); // no sample reset
+        // The dash display table is committed at every step, also where it is not written.
+        const std::vector<std::uint8_t> saves = side(142)->saves();
+        EXPECT_EQ(std::count(saves.begin() + static_cast<long>(savesBefore), saves.end(), OxdTable),
+                  1);
     }
 }
 
