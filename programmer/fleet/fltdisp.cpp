@@ -1132,6 +1132,11 @@ bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
     return ParameterScreenFrame::eventFilter(watched, event);
 }
 
+bool FltDisp::takesPoint(const QLineEdit* b) const {
+    const auto keys = keysOf(b);
+    return keys && keys->keys == fleet::Keys::Decimal;
+}
+
 bool FltDisp::checkBeforeSave() {
     for (const BoxRule& r : BoxRules)
         leaveBox(box(r.name));
