@@ -9,6 +9,8 @@
 
 #include "session/sessionstate.h"
 
+#include "comma_locale.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -331,6 +333,36 @@ TEST_F(PtoCust1Screen, AnUnchangedSaveKeepsValuesTheRulesWouldCorrect) {
     EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
 }
 
+// A box's rule runs on what the technician typed, also when it is the text as read: a stored
+// bump of 150 over a hold of 100 typed again becomes 100, and a hold typed again corrects its
+// PTO's bumps.
+TEST_F(PtoCust1Screen, TheReadTextTypedAgainGetsTheBoxsRule) {
+    const struct {
+        const char* name;
+        int box;
+        const char* text;
+    } cases[] = {
+        {"the bump", 0, "150"},
+        {"the hold", 2, "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words speeds = customSpeeds();
+        speeds[18] = 1200; // PTO 1 accel bump 150 with hold 100
+        setSpeeds(speeds);
+        Screen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->CstmText(c.box)->text(), c.text);
+        typeInto(screen->CstmText(c.box), c.text);
+        screen->cmdSaveExit()->setFocus();
+        EXPECT_EQ(screen->CstmText(0)->text(), "100");
+        save(screen);
+        speeds[18] = 800;
+        EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
+        freshMsgBoxes();
+    }
+}
+
 // A changed hold still corrects the bumps of its PTO, untouched or not.
 TEST_F(PtoCust1Screen, AChangedHoldCorrectsItsBumps) {
     Words speeds = customSpeeds();
@@ -345,6 +377,25 @@ TEST_F(PtoCust1Screen, AChangedHoldCorrectsItsBumps) {
     EXPECT_EQ(wordAt(written, 66), 320);
     EXPECT_EQ(wordAt(written, 18), 960);
     EXPECT_EQ(wordAt(written, 50), 1600) << "200 is a multiple of 40";
+}
+
+// Under a decimal comma a corrected bump still shows and saves with the point: a hold of
+// 12.5 rpm turns a typed bump of 40 into 37.5.
+TEST_F(PtoCust1Screen, ACorrectedBumpUnderADecimalComma) {
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma";
+    Words speeds = customSpeeds();
+    speeds[66] = 100; // PTO 1 hold 12.5
+    setSpeeds(speeds);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->CstmText(2)->text(), "12.5");
+    typeInto(screen->CstmText(0), "40");
+    screen->cmdSaveExit()->setFocus();
+    EXPECT_EQ(screen->CstmText(0)->text(), "37.5");
+    save(screen);
+    speeds[18] = 300;
+    EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
 }
 
 // No at the enable box keeps custom mode; Yes switches to standard, whose words are written.

@@ -506,11 +506,16 @@ TEST_F(ShutdownScreen, SaveWritesExactlyTheScreensBytes) {
              box(s, "Text4")->clear();
          },
          {0x00, 0x0000, 0, 60, 60, 40, 0, 0, 0}},
-        {"a sensor changed: the sensors not offered are written cleared",
+        {"a sensor changed: the bits of sensors not offered kept as read",
          {"7QZ341B03", "334A*X*386*100*2300"},
          {0x18, 0x0000, 0, 5, 60, 40, 0, 0, 0},
          [](qwl3::Shutdown* s) { check(s, "Check1")->click(); },
-         {0x01, 0x0000, 0, 5, 60, 40, 0, 0, 0}},
+         {0x19, 0x0000, 0, 5, 60, 40, 0, 0, 0}},
+        {"an offered transmission box cleared: its bit cleared, the exhaust bit kept",
+         {"7QZ341B03", "334A*X*386*100*2300", {{10, 2}}},
+         {0x18, 0x0000, 0, 5, 60, 40, 0, 0, 0},
+         [](qwl3::Shutdown* s) { check(s, "Check12")->click(); },
+         {0x10, 0x0000, 0, 5, 60, 40, 0, 0, 0}},
         {"engine without the ambient option: its bit written 0",
          {"7QZ341B03", "326A*X", {}, {{196, 0}}},
          {0x00, 0x0100, 0, 5, 60, 40, 0, 0, 0},
@@ -837,8 +842,7 @@ TEST_F(ShutdownScreen, AWarningTimeAsReadStaysWithoutAnEdit) {
 // limits an edited warning time to 90 s, and the timer goes back as read.
 TEST_F(ShutdownScreen, AFractionalTimerUnderADecimalComma) {
     testsupport::CommaLocale comma;
-    if (!comma.active())
-        GTEST_SKIP() << "no locale with a decimal comma";
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma";
     Stored stored{.warningSecs = 30, .timerSecs = 90};
     setTruck(Truck());
     setCustomerData(customerBytes(stored));
