@@ -431,6 +431,11 @@ void SpecialDiags::ClearGaugeDisplay() {
     }
 }
 
+void SpecialDiags::hideGaugeNumbers() {
+    for (QLabel* number : Label1_)
+        number->hide();
+}
+
 void SpecialDiags::ClearAllTestControls() {
     ClearGaugeDisplay();
     for (int i = 0; i < CylinderCount_; ++i) {
