@@ -2,13 +2,17 @@
 
 #include "forms/hourglass.h"
 #include "forms/seams.h"
+#include "forms/titlefit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -54,31 +58,45 @@ QMessageBox::Icon messageBoxIcon(MsgBoxIcon icon) {
 MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
     if (parent == nullptr)
         parent = QApplication::activeWindow();
-    QMessageBox dialog(messageBoxIcon(box.icon), box.title, box.text, QMessageBox::NoButton,
-                       parent);
-    dialog.setTextFormat(Qt::PlainText);
-    const auto results = msgBoxButtonResults(box.buttons);
-    std::vector<std::pair<QAbstractButton*, MsgBoxResult>> buttons;
-    for (MsgBoxResult result : results)
-        buttons.emplace_back(dialog.addButton(standardButton(result)), result);
-    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
-    for (const auto& [button, result] : buttons) {
-        if (result == defaultResult)
-            dialog.setDefaultButton(static_cast<QPushButton*>(button));
-    }
+    const std::unique_ptr<QMessageBox> dialog = messageBox(box, parent);
     {
         const detail::ArrowPointer arrow;
-        dialog.exec();
+        dialog->exec();
     }
-    const QAbstractButton* clicked = dialog.clickedButton();
-    for (const auto& [button, result] : buttons) {
-        if (button == clicked)
+    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
+    QAbstractButton* clicked = dialog->clickedButton();
+    if (clicked == nullptr)
+        return defaultResult;
+    for (MsgBoxResult result : msgBoxButtonResults(box.buttons)) {
+        if (dialog->standardButton(clicked) == standardButton(result))
             return result;
     }
     return defaultResult;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> messageBox(const ShownMsgBox& box, QWidget* parent) {
+    auto dialog = std::make_unique<QMessageBox>(messageBoxIcon(box.icon), box.title, box.text,
+                                                QMessageBox::NoButton, parent);
+    dialog->setTextFormat(Qt::PlainText);
+    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
+    for (MsgBoxResult result : msgBoxButtonResults(box.buttons)) {
+        QPushButton* button = dialog->addButton(standardButton(result));
+        if (result == defaultResult)
+            dialog->setDefaultButton(button);
+    }
+    // The box sizes itself to its layout's minimum: a row as wide as the title bar needs keeps
+    // a short text's box from cutting its title.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        const int room = titleBarWidth(box.title) - grid->contentsMargins().left() -
+                         grid->contentsMargins().right();
+        grid->addItem(
+            new QSpacerItem(std::max(0, room), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return dialog;
+}
 
 std::vector<MsgBoxResult> msgBoxButtonResults(MsgBoxButtons buttons) {
     using R = MsgBoxResult;

@@ -2,10 +2,12 @@
 #include "fault_lines.h"
 #include "forms/captionfit.h"
 #include "forms/geometryfit.h"
+#include "forms/titlefit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -238,4 +240,27 @@ TEST(GeometryFit, LabelsAreMeasuredWithTheWidestTextTheyAreGiven) {
     state->setGeometry(10, 70, 300, 20);
     narrow->setGeometry(10, 40, 100, 20);
     EXPECT_TRUE(layoutFaults(&window).empty()) << testsupport::faultLines(layoutFaults(&window));
+}
+
+// A window narrower than its title's bar is cut; a child widget's title is no title bar's.
+TEST(GeometryFit, WindowTitlesAreWhole) {
+    const QString title = "Print Parameter Snapshot(s)";
+    const int needed = titleBarWidth(title);
+    EXPECT_GT(needed, QFontMetrics(QApplication::font()).horizontalAdvance(title));
+    QWidget window;
+    window.setObjectName("Snapshots");
+    window.setWindowTitle(title);
+    window.resize(needed - 1, 100);
+    const std::vector<std::string> faults = layoutFaults(&window);
+    ASSERT_EQ(faults.size(), 1u) << testsupport::faultLines(faults);
+    EXPECT_EQ(faults[0], "cut: the title of Snapshots \"Print Parameter Snapshot(s)\" needs " +
+                             std::to_string(needed) + " px, the window is " +
+                             std::to_string(needed - 1));
+    window.resize(needed, 100);
+    EXPECT_TRUE(layoutFaults(&window).empty());
+
+    QWidget child(&window);
+    child.setWindowTitle(title);
+    child.resize(10, 10);
+    EXPECT_TRUE(titleFaults(&child).empty());
 }
