@@ -6,10 +6,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSpacerItem>
 
 #include <algorithm>
 #include <memory>
@@ -55,6 +53,35 @@ QMessageBox::Icon messageBoxIcon(MsgBoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A message box at least as wide as its whole title needs: the box sizes itself to its text
+// and buttons whenever it is shown or laid out, so it is widened after each of those.
+class TitledMessageBox : public QMessageBox {
+public:
+    TitledMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     QWidget* parent)
+        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        widen();
+    }
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange)
+            widen();
+        return handled;
+    }
+
+private:
+    void widen() {
+        const int needed = titleBarWidth(windowTitle());
+        if (width() < needed)
+            setFixedSize(needed, height());
+    }
+};
+
 MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
     if (parent == nullptr)
         parent = QApplication::activeWindow();
@@ -77,23 +104,14 @@ MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
 } // namespace
 
 std::unique_ptr<QMessageBox> messageBox(const ShownMsgBox& box, QWidget* parent) {
-    auto dialog = std::make_unique<QMessageBox>(messageBoxIcon(box.icon), box.title, box.text,
-                                                QMessageBox::NoButton, parent);
+    auto dialog =
+        std::make_unique<TitledMessageBox>(messageBoxIcon(box.icon), box.title, box.text, parent);
     dialog->setTextFormat(Qt::PlainText);
     const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
     for (MsgBoxResult result : msgBoxButtonResults(box.buttons)) {
         QPushButton* button = dialog->addButton(standardButton(result));
         if (result == defaultResult)
             dialog->setDefaultButton(button);
-    }
-    // The box sizes itself to its layout's minimum: a row as wide as the title bar needs keeps
-    // a short text's box from cutting its title.
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-        const int room = titleBarWidth(box.title) - grid->contentsMargins().left() -
-                         grid->contentsMargins().right();
-        grid->addItem(
-            new QSpacerItem(std::max(0, room), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-            grid->rowCount(), 0, 1, grid->columnCount());
     }
     return dialog;
 }

@@ -1,7 +1,7 @@
 #include "forms/titlefit.h"
 
-#include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -10,7 +10,9 @@ namespace platform {
 int titleBarWidth(const QString& title) {
     if (title.isEmpty())
         return 0;
-    QFont font = QApplication::font();
+    // The system's title font, not the application's: the program may set a smaller one of its
+    // own, which the window manager does not draw titles in.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     font.setBold(true);
     const QFontMetrics metrics(font);
     // The icon and the minimize, maximize and close buttons, each a square a little taller

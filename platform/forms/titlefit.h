@@ -10,7 +10,7 @@ class QWidget;
 namespace platform {
 
 // The width a window needs for its whole title in the title bar the window manager draws: the
-// title in a bold face of the application's font, with room for the window's icon and its
+// title in a bold face of the system's title font, with room for the window's icon and its
 // three buttons beside it.
 int titleBarWidth(const QString& title);
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -246,7 +247,9 @@ TEST(GeometryFit, LabelsAreMeasuredWithTheWidestTextTheyAreGiven) {
 TEST(GeometryFit, WindowTitlesAreWhole) {
     const QString title = "Print Parameter Snapshot(s)";
     const int needed = titleBarWidth(title);
-    EXPECT_GT(needed, QFontMetrics(QApplication::font()).horizontalAdvance(title));
+    EXPECT_GT(
+        needed,
+        QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title));
     QWidget window;
     window.setObjectName("Snapshots");
     window.setWindowTitle(title);
