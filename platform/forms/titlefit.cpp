@@ -1,7 +1,6 @@
 #include "forms/titlefit.h"
 
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -10,16 +9,28 @@ namespace platform {
 int titleBarWidth(const QString& title) {
     if (title.isEmpty())
         return 0;
-    // The system's title font, not the application's: the program may set a smaller one of its
-    // own, which the window manager does not draw titles in.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    // The title bars' usual face (a bold sans serif of 8 points), not the application's: the
+    // program may set a smaller one of its own, which the window manager does not draw in.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSizeF(8);
     font.setBold(true);
     const QFontMetrics metrics(font);
-    // The icon and the minimize, maximize and close buttons, each a square a little taller
-    // than the text, and a margin at each end.
-    const int button = metrics.height() + 6;
+    // The icon and the minimize, maximize and close buttons (which a window manager may show
+    // whatever the window asks for), each a square a good deal taller than the text, and a
+    // margin at each end.
+    const int square = metrics.height() + 12;
     const int margin = 8;
-    return metrics.horizontalAdvance(title) + 4 * button + 2 * margin;
+    return metrics.horizontalAdvance(title) + 4 * square + 2 * margin;
+}
+
+void widenForTitle(QWidget* window) {
+    const int extra = titleBarWidth(window->windowTitle()) - window->width();
+    if (extra <= 0)
+        return;
+    window->setFixedWidth(window->width() + extra);
+    for (QObject* child : window->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow())
+            w->move(w->x() + extra / 2, w->y());
 }
 
 std::vector<std::string> titleFaults(const QWidget* window) {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -247,9 +247,7 @@ TEST(GeometryFit, LabelsAreMeasuredWithTheWidestTextTheyAreGiven) {
 TEST(GeometryFit, WindowTitlesAreWhole) {
     const QString title = "Print Parameter Snapshot(s)";
     const int needed = titleBarWidth(title);
-    EXPECT_GT(
-        needed,
-        QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title));
+    EXPECT_GT(needed, QFontMetrics(QApplication::font()).horizontalAdvance(title));
     QWidget window;
     window.setObjectName("Snapshots");
     window.setWindowTitle(title);
@@ -261,6 +259,20 @@ TEST(GeometryFit, WindowTitlesAreWhole) {
                              std::to_string(needed - 1));
     window.resize(needed, 100);
     EXPECT_TRUE(layoutFaults(&window).empty());
+
+    // Widened for its title, a window keeps what it holds in its middle.
+    QWidget narrow;
+    narrow.setWindowTitle(title);
+    narrow.setFixedSize(100, 50);
+    QWidget inside(&narrow);
+    inside.setGeometry(20, 10, 60, 30);
+    widenForTitle(&narrow);
+    EXPECT_EQ(narrow.width(), needed);
+    EXPECT_TRUE(titleFaults(&narrow).empty());
+    EXPECT_LE(std::abs(inside.geometry().center().x() - narrow.rect().center().x()), 1);
+    EXPECT_EQ(inside.y(), 10);
+    widenForTitle(&narrow);
+    EXPECT_EQ(narrow.width(), needed) << "a window wide enough stays as it is";
 
     QWidget child(&window);
     child.setWindowTitle(title);
