@@ -70,6 +70,8 @@ CKelvorPropertySheet::CKelvorPropertySheet(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);
+    // A sheet of a fixed size, as large as its largest page: no resizing edge.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(ok_, &QPushButton::clicked, this, &CKelvorPropertySheet::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(apply_, &QPushButton::clicked, this, &CKelvorPropertySheet::OnApplyNow);

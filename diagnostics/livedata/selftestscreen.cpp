@@ -425,6 +425,11 @@ void SpecialDiags::ClearGaugeDisplay() {
     }
 }
 
+void SpecialDiags::hideGaugeNumbers() {
+    for (QLabel* number : Label1_)
+        number->hide();
+}
+
 void SpecialDiags::ClearAllTestControls() {
     ClearGaugeDisplay();
     for (int i = 0; i < CylinderCount_; ++i) {

@@ -77,6 +77,8 @@ private:
     void DisableAllCtls();
     void ClearGaugeDisplay();
     void ClearAllTestControls();
+    // The cylinder numbers hidden, for the frames that stand where the gauges are.
+    void hideGaugeNumbers();
     void ClearTestData();
     void SetSelectedGauges(int code);
     int GetCylindersChecked();

@@ -41,6 +41,7 @@ void SpecialDiags::EnableVGTCtls() {
     }
     frVGT_->setEnabled(true);
     frVGT_->show();
+    hideGaugeNumbers();
     Frame3_->setEnabled(true);
     Frame3_->show();
     cbCancelTest_->setEnabled(true);

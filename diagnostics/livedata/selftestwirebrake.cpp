@@ -140,6 +140,7 @@ void SpecialDiags::EnableEngineBrakeTestCtls() {
         o->show();
     for (int i = 0; i < CylinderCount_; ++i)
         Gauge1_[static_cast<std::size_t>(i)]->hide();
+    hideGaugeNumbers();
     button("cbEngBrakeRelayClickTest")->setText("Start Brake Test");
     setIndicator("pbEBRCT", Green);
 }

@@ -1,6 +1,7 @@
 #include "forms/geometryfit.h"
 
 #include "forms/captionfit.h"
+#include "forms/titlefit.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -663,6 +664,8 @@ std::vector<std::string> layoutFaults(QWidget* root) {
     const WidestRunTimeTexts widest(root);
     std::vector<std::string> faults = geometryFaultsWhileScrolling(root);
     for (std::string& f : captionFaults(root))
+        faults.push_back(std::move(f));
+    for (std::string& f : titleFaults(root))
         faults.push_back(std::move(f));
     return faults;
 }

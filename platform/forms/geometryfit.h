@@ -26,7 +26,7 @@ std::vector<std::string> geometryFaultsWhileScrolling(QWidget* root);
 
 // A window's whole layout check: geometryFaultsWhileScrolling, then captionFaults, with each
 // label that has run-time texts (setRunTimeTexts) showing the widest of them and its own
-// text; the labels' texts back as they were.
+// text, the labels' texts back as they were; then, for a window, titleFaults.
 std::vector<std::string> layoutFaults(QWidget* root);
 
 } // namespace platform

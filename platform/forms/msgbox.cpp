@@ -2,6 +2,7 @@
 
 #include "forms/hourglass.h"
 #include "forms/seams.h"
+#include "forms/titlefit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -51,34 +53,68 @@ QMessageBox::Icon messageBoxIcon(MsgBoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A message box at least as wide as its whole title needs: the box sizes itself to its text
+// and buttons whenever it is shown or laid out, so it is widened after each of those.
+class TitledMessageBox : public QMessageBox {
+public:
+    TitledMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     QWidget* parent)
+        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        widen();
+    }
+    bool event(QEvent* event) override {
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
+            event->type() == QEvent::StyleChange)
+            widen();
+        return handled;
+    }
+
+private:
+    void widen() {
+        const int needed = titleBarWidth(windowTitle());
+        if (width() < needed)
+            setFixedSize(needed, height());
+    }
+};
+
 MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
     if (parent == nullptr)
         parent = QApplication::activeWindow();
-    QMessageBox dialog(messageBoxIcon(box.icon), box.title, box.text, QMessageBox::NoButton,
-                       parent);
-    dialog.setTextFormat(Qt::PlainText);
-    const auto results = msgBoxButtonResults(box.buttons);
-    std::vector<std::pair<QAbstractButton*, MsgBoxResult>> buttons;
-    for (MsgBoxResult result : results)
-        buttons.emplace_back(dialog.addButton(standardButton(result)), result);
-    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
-    for (const auto& [button, result] : buttons) {
-        if (result == defaultResult)
-            dialog.setDefaultButton(static_cast<QPushButton*>(button));
-    }
+    const std::unique_ptr<QMessageBox> dialog = messageBox(box, parent);
     {
         const detail::ArrowPointer arrow;
-        dialog.exec();
+        dialog->exec();
     }
-    const QAbstractButton* clicked = dialog.clickedButton();
-    for (const auto& [button, result] : buttons) {
-        if (button == clicked)
+    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
+    QAbstractButton* clicked = dialog->clickedButton();
+    if (clicked == nullptr)
+        return defaultResult;
+    for (MsgBoxResult result : msgBoxButtonResults(box.buttons)) {
+        if (dialog->standardButton(clicked) == standardButton(result))
             return result;
     }
     return defaultResult;
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> messageBox(const ShownMsgBox& box, QWidget* parent) {
+    auto dialog =
+        std::make_unique<TitledMessageBox>(messageBoxIcon(box.icon), box.title, box.text, parent);
+    dialog->setTextFormat(Qt::PlainText);
+    const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);
+    for (MsgBoxResult result : msgBoxButtonResults(box.buttons)) {
+        QPushButton* button = dialog->addButton(standardButton(result));
+        if (result == defaultResult)
+            dialog->setDefaultButton(button);
+    }
+    return dialog;
+}
 
 std::vector<MsgBoxResult> msgBoxButtonResults(MsgBoxButtons buttons) {
     using R = MsgBoxResult;

@@ -3,8 +3,10 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -68,6 +70,10 @@ private:
     std::vector<ShownMsgBox> shown_;
     MsgBoxScript* previous_;
 };
+
+// The window MsgBox shows for a box, not shown yet: its buttons, its default button, and a width
+// that shows the whole title.
+std::unique_ptr<QMessageBox> messageBox(const ShownMsgBox& box, QWidget* parent = nullptr);
 
 const char* msgBoxResultName(MsgBoxResult result);
 

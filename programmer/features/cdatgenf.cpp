@@ -31,6 +31,10 @@ using enum ControlKind;
 constexpr double BrakeThresholdLow = 5;
 constexpr double BrakeThresholdHigh = 10;
 // The air suspension road speed limit's range, in the unit shown whatever the unit system.
+// The panel's view (twips), and how far the air suspension group lets it scroll.
+constexpr int GenFeaturesView = 3255;
+constexpr int GenFeaturesScroll = 2000;
+
 constexpr double AirSpeedLow = 5.0;
 constexpr double AirSpeedHigh = 25.0;
 
@@ -209,7 +213,9 @@ FrameLayout CDatGenF::frameLayout() {
     layout.headingPoints = 9.75;
     // Driven without the helper: the bar's range is 0 to 2000 twips (content 2000 twips taller
     // than the view).
-    layout.panel = FramePanel{120, 2520, 8655, 3255, 8535, 3255 + 2000, false, 8880, 0, 240};
+    layout.panel = FramePanel{
+        120,  2520, 8655, GenFeaturesView, 8535, GenFeaturesView + GenFeaturesScroll, false,
+        8880, 0,    240};
     layout.loadingInPanel = NoticePlace{2520, 720};
     layout.savingInPanel = NoticePlace{2520, 840};
     return layout;
@@ -372,6 +378,11 @@ void CDatGenF::applyRules() {
 
     const bool air = fromStep(CD::AirSuspInterlock.firstStep);
     airFrame_->setVisible(air);
+    // Without the air suspension group the panel ends with the frames above it, which the
+    // view shows whole: the bar has nothing to scroll.
+    PictureContent()->resize(
+        PictureContent()->width(),
+        platform::twipsToPixels(air ? GenFeaturesView + GenFeaturesScroll : GenFeaturesView));
     if (air) {
         const bool installed = airSuspensionInstalled();
         for (QWidget* w : std::initializer_list<QWidget*>{

@@ -1,5 +1,6 @@
 #include "maintenance/defaultsdialog.h"
 
+#include "forms/titlefit.h"
 #include "forms/twips.h"
 
 #include <QEvent>
@@ -50,6 +51,8 @@ DefaultsDialog::DefaultsDialog(QWidget* parent, QLineEdit* helpLine, const QStri
         w->installEventFilter(this);
     connect(setDefaults_, &QPushButton::clicked, this, [this] { setDefaultsClicked(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    platform::widenForTitle(this);
+    platform::centreOnScreen(this);
 }
 
 int DefaultsDialog::selected() const {

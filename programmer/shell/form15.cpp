@@ -9,6 +9,7 @@
 #include "forms/delaywithevents.h"
 #include "forms/keyfilters.h"
 #include "forms/msgbox.h"
+#include "forms/titlefit.h"
 #include "forms/twips.h"
 
 #include <QApplication>
@@ -135,6 +136,8 @@ Form15::Form15(QWidget* parent) : QDialog(parent) {
     unloadTimer_->setInterval(platform::realMs(1000));
     unloadTimer_->setSingleShot(true);
     connect(unloadTimer_, &QTimer::timeout, this, [this] { done(QDialog::Accepted); });
+    platform::widenForTitle(this);
+    platform::centreOnScreen(this);
 }
 
 Form15::~Form15() {

@@ -3,6 +3,8 @@
 
 #include "parameterscreenframe.h"
 
+#include "forms/captionfit.h"
+
 #include "framelatin1.h"
 #include "screens.h"
 
@@ -229,26 +231,36 @@ void ParameterScreenFrame::buildHeader() {
         l->setAlignment(Qt::AlignCenter);
         clearsHelp(l);
     }
-    platform::setGeometryTwips(history, 120, 360, 4575, 375);
-    platform::setGeometryTwips(serials, 4680, 360, 4455, 375);
+    platform::setGeometryTwips(history, 135, 360, 5325, 375);
+    platform::setGeometryTwips(serials, 5520, 360, 3810, 375);
 
     struct Row {
         const char* caption;
         const char* name;
-        int left;
+        bool history;
         int top;
     };
     static const Row rows[] = {
-        {"OEM Information:", "lblOemInfo", 2280, 840},
-        {"Vehicle Information:", "lblVehicle", 2280, 1080},
-        {"Customer Information:", "lblCustInfo", 2280, 1320},
-        {"Fleet Information:", "lblFleetInfo", 2280, 1560},
-        {"Datafile Part #:", "lblDatafile", 2280, 1800},
-        {"Vehicle ID#:", "lblVehID", 6720, 840},
-        {"Vehicle SN#:", "lblVehSN", 6720, 1080},
-        {"Engine SN#:", "lblEngSN", 6720, 1320},
-        {"K-DOR Software Version:", "lblSVersion", 6720, 1560},
+        {"OEM Information:", "lblOemInfo", true, 840},
+        {"Vehicle Information:", "lblVehicle", true, 1080},
+        {"Customer Information:", "lblCustInfo", true, 1320},
+        {"Fleet Information:", "lblFleetInfo", true, 1560},
+        {"Datafile Part #:", "lblDatafile", true, 1800},
+        {"Vehicle ID#:", "lblVehID", false, 840},
+        {"Vehicle SN#:", "lblVehSN", false, 1080},
+        {"Engine SN#:", "lblEngSN", false, 1320},
+        {"K-DOR Software Version:", "lblSVersion", false, 1560},
     };
+    // The history column's boxes take the width of a whole history text (a location of 12
+    // characters, the date and the time); the serial numbers' column keeps what it needs.
+    struct Column {
+        int captionLeft;
+        int captionWidth;
+        int boxLeft;
+        int boxWidth;
+    };
+    static constexpr Column historyColumn{135, 1650, 1845, 3615};
+    static constexpr Column serialColumn{5520, 1890, 7470, 1860};
     QFont courier("Courier New");
     courier.setPointSizeF(8.25);
     // The engine header's captions of the serial rows.
@@ -261,11 +273,9 @@ void ParameterScreenFrame::buildHeader() {
         const auto engine = engineCaptions.find(r.name);
         const char* text =
             layout_.engineHeader && engine != engineCaptions.end() ? engine->second : r.caption;
-        if (r.left == 2280)
-            caption(this, text, 120, r.top, 2055);
-        else
-            caption(this, text, 4680, r.top, 1935);
-        QLabel* box = boxLabel(this, r.name, r.left, r.top, 2295, 255);
+        const Column& c = r.history ? historyColumn : serialColumn;
+        caption(this, text, c.captionLeft, r.top, c.captionWidth);
+        QLabel* box = boxLabel(this, r.name, c.boxLeft, r.top, c.boxWidth, 255);
         box->setFont(courier);
         box->setAutoFillBackground(true);
         QPalette palette = box->palette();
@@ -274,6 +284,11 @@ void ParameterScreenFrame::buildHeader() {
         header_[r.name] = box;
         clearsHelp(box);
     }
+    // The history boxes show a location of up to 12 characters, then the date and time.
+    for (const char* name : {"lblOemInfo", "lblVehicle", "lblCustInfo", "lblFleetInfo"})
+        platform::setRunTimeTexts(header_.at(name), {"MMMMMMMMMMMM 12/28/2023 12:59:59 PM"});
+    // The vehicle identification number: 17 characters.
+    platform::setRunTimeTexts(header_.at("lblVehID"), {"MMMMMMMMMMMMMMMMM"});
 }
 
 QLabel* ParameterScreenFrame::headerBox(const QString& name) const {

@@ -237,6 +237,29 @@ TEST_F(ConfigTest, LoadedValuesAndDefaults) {
     EXPECT_EQ(sheet.page4()->plantLocation, 0);
 }
 
+// The sheet is a dialog of a fixed size, as large as its largest page needs, whichever page is
+// shown: the window manager offers no resizing edge under its buttons.
+TEST_F(ConfigTest, TheSheetHasAFixedSize) {
+    completeCommon();
+    for (const char* product : {"Norvane", "Ravoror Software", "K-DOR Dealer Programming", "EOL"})
+        installed(product);
+    CKelvorPropertySheet sheet;
+    sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    sheet.show();
+    const QSize shown = sheet.size();
+    EXPECT_EQ(sheet.minimumSize(), shown);
+    EXPECT_EQ(sheet.maximumSize(), shown);
+    EXPECT_GE(shown.width(), sheet.sizeHint().width());
+    auto* tabs = sheet.findChild<QTabWidget*>("tabs");
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.size(), shown) << tabs->tabText(i).toStdString();
+    }
+    sheet.hide();
+}
+
 // ---- OK, Apply, Cancel ----
 
 TEST_F(ConfigTest, OkWritesEveryLoadedSection) {

@@ -569,6 +569,35 @@ TEST_F(MeasuringTests, RunUpStartRefusedWithThePedalPressed) {
     EXPECT_TRUE(starts(RunUp).empty());
 }
 
+// The engine brake and VGT frames stand where the gauges are and show no cylinder numbers; a
+// gauge test set up after them shows its six again.
+TEST_F(MeasuringTests, BrakeAndVgtFramesShowNoCylinderNumbers) {
+    openScreen();
+    QWidget* screenShown = screen("SpecialDiags");
+    const auto numbersShown = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 8; ++i)
+            if (control<QWidget>(("Label1(" + std::to_string(i) + ")").c_str())
+                    ->isVisibleTo(screenShown))
+                out.push_back(i + 1);
+        return out;
+    };
+    for (const auto& [test, frame] :
+         {std::pair{"cbEngBrakeRelayClickTest", "Frame4"}, std::pair{"cbVGTTest", "frVGT"}}) {
+        SCOPED_TRACE(test);
+        click(test);
+        ASSERT_TRUE(control<QWidget>(frame)->isVisibleTo(screenShown));
+        EXPECT_EQ(numbersShown(), std::vector<int>{});
+        click("cbCancelTest");
+    }
+    click("cbEngineCompression");
+    const std::vector<int> shown = numbersShown();
+    EXPECT_EQ(
+        std::vector<int>(shown.begin(), shown.begin() + std::min<std::size_t>(6, shown.size())),
+        (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    click("cbCancelTest");
+}
+
 // ---- VGT calibration ----
 
 namespace {
@@ -848,4 +877,40 @@ TEST_F(DefaultTruckSelfTests, RunUpRunsUntilStoppedAndTheEngineOffTestsAreRefuse
     boxes.answer(platform::MsgBoxResult::Ok);
     click("cbCancelTest");
     EXPECT_TRUE(waitFor([&] { return !side(128)->test(RunUp).running; }));
+}
+
+// The default truck's stored VGT limits are calibrated ones, read as the engine controller holds
+// them; its calibration result, written with the engine stopped, is what the next run reads.
+TEST_F(DefaultTruckSelfTests, VgtCalibrationReadsBackWhatItWrote) {
+    const auto limitsIn = [](const Bytes& image) {
+        return Bytes(image.begin() + 488, image.begin() + 492);
+    };
+    ASSERT_EQ(limitsIn(side(128)->ramImage(CalibrationTable).value()),
+              (Bytes{0x03, 0x84, 0x0B, 0xB8}));
+    setConditions(0, 0, 0, 1);
+    openScreen();
+    const auto boxShown = [&](const QString& textShown) {
+        const auto& shown = boxes.shown();
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const auto& b) { return b.text == textShown; });
+    };
+    click("cbVGTTest");
+    click("cbVGTTest");
+    // Inside the ranges: a minimum of 3000-4500 mV, a maximum of 450-2000 mV.
+    EXPECT_TRUE(messages().contains("Values read:  Max 1099.706 mv   Min 3665.688 mv"))
+        << messages().toStdString();
+    ASSERT_TRUE(
+        waitFor([&] { return boxShown("Cycle power with the key switch before continuing"); }, 60s))
+        << messages().toStdString();
+    EXPECT_TRUE(messages().contains("Maximum position value written")) << messages().toStdString();
+    const Bytes written{0x03, 0x52, 0x0C, 0x1C}; // maximum 850, minimum 3100 counts
+    EXPECT_EQ(limitsIn(side(128)->ramImage(CalibrationTable).value()), written);
+    EXPECT_EQ(limitsIn(side(128)->eepromImage(CalibrationTable).value()), written);
+
+    ASSERT_TRUE(waitFor([&] { return caption("cbVGTTest") == "Start Test"; }, 60s));
+    click("cbVGTTest");
+    EXPECT_TRUE(messages().contains("Values read:  Max 1038.612 mv   Min 3787.878 mv"))
+        << messages().toStdString();
+    click("cbVGTTest");
+    click("cbCancelTest");
 }

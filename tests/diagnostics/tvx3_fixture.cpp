@@ -2,6 +2,9 @@
 
 #include "prefs_standin.h"
 
+#include "box_titles.h"
+#include "fault_lines.h"
+
 namespace tvx3test {
 
 session::ConnectErrorChoice TestDialogs::connectError() {
@@ -46,6 +49,9 @@ void Tvx3Truck::SetUp() {
 
 void Tvx3Truck::TearDown() {
     window.reset();
+    // Every box the case raised shows its whole title.
+    const std::vector<std::string> titles = testsupport::boxTitleFaults(boxes.shown());
+    EXPECT_TRUE(titles.empty()) << testsupport::faultLines(titles);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     session::Close_Port();
     session::selectProfile(session::qwl3Profile());

@@ -10,6 +10,9 @@
 
 #include "forms/captionfit.h"
 
+#include "box_titles.h"
+#include "fault_lines.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
@@ -161,6 +164,22 @@ TEST_F(MainMenuTest, WithoutAnOpenPortOnlyPreferencesAboutAndQuit) {
         EXPECT_TRUE(menu->button(name)->isEnabled()) << name;
     EXPECT_FALSE(menu->Label6()->isVisibleTo(menu));
     EXPECT_FALSE(menu->Label7()->isVisibleTo(menu));
+}
+
+// About: the version under the program's name as the program titles its boxes, the whole
+// title shown.
+TEST_F(MainMenuTest, AboutShowsTheVersionUnderTheWholeProgramTitle) {
+    startShell();
+    loadedMenu();
+    const QString title = QString::fromStdString(session::qwl3Profile().programName);
+    platform::setMsgBoxProgramTitle(title);
+    menu->button("Command1")->click();
+    platform::setMsgBoxProgramTitle(QString());
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text, "Ombrell  v2.9.4");
+    EXPECT_EQ(msgBoxes->shown()[0].title, title);
+    const std::vector<std::string> faults = testsupport::boxTitleFaults(msgBoxes->shown());
+    EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
 }
 
 TEST_F(MainMenuTest, ButtonsOfScreensNotYetBuiltStayDisabled) {

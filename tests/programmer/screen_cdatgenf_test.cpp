@@ -780,6 +780,25 @@ TEST_F(GenScreen, ThePanelPagesWithinItsRange) {
     cancel(screen);
 }
 
+// Before the air suspension group's step the panel ends with the two frames, which the view
+// shows whole: it does not scroll on into empty space.
+TEST_F(GenScreen, WithoutTheAirSuspensionGroupThePanelDoesNotScroll) {
+    qwl3::CDatGenF* screen = open(Step41);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->fraASFW()->isVisibleTo(screen));
+    QScrollBar* bar = screen->VScroll1();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(screen->PictureContent()->height(), screen->PictureFrame()->viewport()->height());
+    QTest::keyClick(screen->cmdSaveExit(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(screen->PictureContent()->y(), 0);
+    for (const char* name : {"Frame1", "Frame2"}) {
+        const QWidget* frame = screen->findChild<QWidget*>(name);
+        EXPECT_LE(frame->geometry().bottom(), screen->PictureFrame()->viewport()->height()) << name;
+    }
+    cancel(screen);
+}
+
 TEST_F(GenScreen, AFailedReadOffersOnlyCancel) {
     // The identity and the Top 2 byte answer; the general feature byte is refused.
     side(142)->setFault(sim::Request::tableRead, {sim::ReplyFault::Kind::refusal, 1, 0, {}, 2, -1});

@@ -1,5 +1,8 @@
 #include "shell_fixture.h"
 
+#include "box_titles.h"
+#include "fault_lines.h"
+
 namespace shelltest {
 
 void ShellScript::notice(const std::string& caution) {
@@ -16,6 +19,9 @@ void ShellTruck::SetUp() {
 }
 
 void ShellTruck::TearDown() {
+    // Every box the case raised shows its whole title.
+    const std::vector<std::string> titles = testsupport::boxTitleFaults(msgBoxes->shown());
+    EXPECT_TRUE(titles.empty()) << testsupport::faultLines(titles);
     msgBoxes.reset();
     AccessTruck::TearDown();
 }

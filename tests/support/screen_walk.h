@@ -4,6 +4,7 @@
 // waiting out a screen's reads, watching for modal windows, and telling error boxes apart.
 
 #include "forms/msgbox.h"
+#include "forms/titlefit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +61,12 @@ public:
         QObject::connect(
             &timer_, &QTimer::timeout, &timer_, [this, expected = std::move(expected)] {
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!dialog || expected(dialog))
+                if (!dialog)
+                    return;
+                if (titled_.insert(dialog->objectName().toStdString()).second)
+                    for (std::string& f : platform::titleFaults(dialog))
+                        titleFaults_.push_back(std::move(f));
+                if (expected(dialog))
                     return;
                 unexpected_.push_back(dialog->objectName().toStdString() + " \"" +
                                       dialog->windowTitle().toStdString() + "\"");
@@ -69,10 +76,14 @@ public:
     }
 
     const std::vector<std::string>& unexpected() const { return unexpected_; }
+    // The title faults of the dialogs seen, each dialog checked once.
+    const std::vector<std::string>& titleFaults() const { return titleFaults_; }
 
 private:
     QTimer timer_;
     std::vector<std::string> unexpected_;
+    std::set<std::string> titled_;
+    std::vector<std::string> titleFaults_;
 };
 
 // A failure for each error box among shown and each window the watch did not expect, named
@@ -85,6 +96,8 @@ inline void expectNoErrorBoxOrWindow(const std::string& route,
             << route << " showed \"" << box.title.toStdString() << "\": " << box.text.toStdString();
     for (const std::string& window : watch.unexpected())
         ADD_FAILURE() << route << " opened the window " << window;
+    for (const std::string& fault : watch.titleFaults())
+        ADD_FAILURE() << route << ": " << fault;
 }
 
 } // namespace testsupport

@@ -2,10 +2,12 @@
 #include "fault_lines.h"
 #include "forms/captionfit.h"
 #include "forms/geometryfit.h"
+#include "forms/titlefit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -238,4 +241,41 @@ TEST(GeometryFit, LabelsAreMeasuredWithTheWidestTextTheyAreGiven) {
     state->setGeometry(10, 70, 300, 20);
     narrow->setGeometry(10, 40, 100, 20);
     EXPECT_TRUE(layoutFaults(&window).empty()) << testsupport::faultLines(layoutFaults(&window));
+}
+
+// A window narrower than its title's bar is cut; a child widget's title is no title bar's.
+TEST(GeometryFit, WindowTitlesAreWhole) {
+    const QString title = "Print Parameter Snapshot(s)";
+    const int needed = titleBarWidth(title);
+    EXPECT_GT(needed, QFontMetrics(QApplication::font()).horizontalAdvance(title));
+    QWidget window;
+    window.setObjectName("Snapshots");
+    window.setWindowTitle(title);
+    window.resize(needed - 1, 100);
+    const std::vector<std::string> faults = layoutFaults(&window);
+    ASSERT_EQ(faults.size(), 1u) << testsupport::faultLines(faults);
+    EXPECT_EQ(faults[0], "cut: the title of Snapshots \"Print Parameter Snapshot(s)\" needs " +
+                             std::to_string(needed) + " px, the window is " +
+                             std::to_string(needed - 1));
+    window.resize(needed, 100);
+    EXPECT_TRUE(layoutFaults(&window).empty());
+
+    // Widened for its title, a window keeps what it holds in its middle.
+    QWidget narrow;
+    narrow.setWindowTitle(title);
+    narrow.setFixedSize(100, 50);
+    QWidget inside(&narrow);
+    inside.setGeometry(20, 10, 60, 30);
+    widenForTitle(&narrow);
+    EXPECT_EQ(narrow.width(), needed);
+    EXPECT_TRUE(titleFaults(&narrow).empty());
+    EXPECT_LE(std::abs(inside.geometry().center().x() - narrow.rect().center().x()), 1);
+    EXPECT_EQ(inside.y(), 10);
+    widenForTitle(&narrow);
+    EXPECT_EQ(narrow.width(), needed) << "a window wide enough stays as it is";
+
+    QWidget child(&window);
+    child.setWindowTitle(title);
+    child.resize(10, 10);
+    EXPECT_TRUE(titleFaults(&child).empty());
 }

@@ -1,6 +1,7 @@
 #include "forms/msgbox.h"
 
 #include "forms/hourglass.h"
+#include "forms/titlefit.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,6 +13,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -183,4 +187,32 @@ TEST_F(MsgBoxTest, RealBoxShowsTheNormalPointerUnderTheHourglass) {
     ASSERT_TRUE(clicker.found());
     EXPECT_EQ(shapeWhileOpen, Qt::ArrowCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+// A short text under a long title: the open box is as wide as its whole title needs, and the
+// box a test builds for a recorded one is the same window.
+TEST_F(MsgBoxTest, RealBoxIsWideEnoughForItsTitle) {
+    struct Case {
+        const char* text;
+        const char* title;
+        MsgBoxIcon icon;
+    };
+    for (const Case& c :
+         {Case{"Cancel was selected.", "Print Parameter Snapshots", MsgBoxIcon::Critical},
+          Case{"Ombrell  v1.0.0", "Ombrell  v1.0", MsgBoxIcon::None},
+          Case{"OK?", "VGT Vane Position Calibration Completion", MsgBoxIcon::None}}) {
+        SCOPED_TRACE(c.title);
+        std::vector<std::string> faults{"not open"};
+        RealBoxClicker clicker(QMessageBox::Ok,
+                               [&](QMessageBox* box) { faults = titleFaults(box); });
+        MsgBox(c.text, c.title, MsgBoxButtons::OK, c.icon);
+        ASSERT_TRUE(clicker.found());
+        EXPECT_TRUE(faults.empty()) << faults.front();
+
+        const std::unique_ptr<QMessageBox> built = messageBox(
+            {.text = c.text, .title = c.title, .buttons = MsgBoxButtons::OK, .icon = c.icon});
+        built->show();
+        EXPECT_GE(built->width(), titleBarWidth(c.title));
+        EXPECT_TRUE(titleFaults(built.get()).empty());
+    }
 }
