@@ -783,7 +783,8 @@ void ParamMonitor::MonitorBackAction() {
 void ParamMonitor::MonitorMainMenuAction() {
     stopTimer();
     if (activeFaults_) {
-        TransmittedFaults dialog(this);
+        // The main window's: no event its reads pump can free it with the monitor.
+        TransmittedFaults dialog(&main(), this);
         dialog.exec();
     }
     main().showMainMenu();

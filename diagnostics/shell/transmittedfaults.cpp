@@ -1,5 +1,7 @@
 #include "diagnostics/shell/transmittedfaults.h"
 
+#include "diagnostics/shell/screen.h"
+
 #include "session/dalcoreextras.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
@@ -14,6 +16,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tvx3 {
@@ -23,7 +26,8 @@ constexpr int TransmittedReplyPause = 1000;
 constexpr int LabelPitch = 240; // twips
 } // namespace
 
-TransmittedFaults::TransmittedFaults(QWidget* parent) : QDialog(parent) {
+TransmittedFaults::TransmittedFaults(QWidget* parent, Screen* caller)
+    : BusyDialog(parent), caller_(caller) {
     setObjectName("TransmittedFaults");
     setWindowTitle("Controllers transmitting active faults");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -75,7 +79,13 @@ void TransmittedFaults::Form_Load() {
 }
 
 int TransmittedFaults::exec() {
-    Form_Load();
+    {
+        std::optional<Screen::Wait> callerWaits;
+        if (caller_)
+            callerWaits.emplace(*caller_);
+        const Wait reading(*this);
+        Form_Load();
+    }
     return QDialog::exec();
 }
 

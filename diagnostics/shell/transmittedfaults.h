@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "diagnostics/shell/busydialog.h"
+
+#include <QPointer>
 
 #include <array>
 
@@ -8,15 +10,19 @@ class QLabel;
 
 namespace tvx3 {
 
+class Screen;
+
 // Lists by name every controller with MID 128 to 142 that reports active faults; shown
 // modally.
-class TransmittedFaults : public QDialog {
+class TransmittedFaults : public BusyDialog {
     Q_OBJECT
 public:
-    explicit TransmittedFaults(QWidget* parent = nullptr);
+    // caller: the screen that opens the dialog, which waits while the dialog reads.
+    explicit TransmittedFaults(QWidget* parent = nullptr, Screen* caller = nullptr);
 
     // The scan of the controllers; run by exec() before the dialog shows.
     void Form_Load();
+    // The scan in the dialog's and the caller's wait, then the dialog.
     int exec() override;
 
     static constexpr int LabelCount = 18;
@@ -26,6 +32,7 @@ public slots:
 
 private:
     std::array<QLabel*, LabelCount> Label1_{};
+    QPointer<Screen> caller_;
 };
 
 } // namespace tvx3

@@ -26,6 +26,13 @@ bool isInput(QEvent::Type type) {
     }
 }
 
+// The widget a receiver belongs to: itself, or its nearest widget ancestor.
+QWidget* ownerWidget(QObject* object) {
+    while (object && !object->isWidgetType())
+        object = object->parent();
+    return static_cast<QWidget*>(object);
+}
+
 } // namespace
 
 BusyState::BusyState(QWidget* area, Pointer pointer) : area_(area) {
@@ -39,10 +46,17 @@ BusyState::~BusyState() {
 }
 
 bool BusyState::eventFilter(QObject* watched, QEvent* event) {
-    if (!area_ || !isInput(event->type()) || !watched->isWidgetType())
+    if (!area_)
         return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget != area_ && !area_->isAncestorOf(widget))
+    QWidget* widget = nullptr;
+    if (event->type() == QEvent::Shortcut) {
+        // Whatever window the key went to: a shortcut of the area (a button's own, or a
+        // QShortcut or QAction of one of its widgets) goes to its owner.
+        widget = ownerWidget(watched);
+    } else if (isInput(event->type()) && watched->isWidgetType()) {
+        widget = static_cast<QWidget*>(watched);
+    }
+    if (!widget || (widget != area_ && !area_->isAncestorOf(widget)))
         return false;
     // An accepted override keeps the key from the program's shortcuts; the key itself is
     // dropped next.

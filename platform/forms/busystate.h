@@ -12,8 +12,9 @@ class QWidget;
 namespace platform {
 
 // A screen or dialog waiting for the truck: while it lives, the hourglass shows and the area
-// (a screen, a dialog) takes no click, wheel turn or key, shortcuts included, so nothing the
-// technician does can start a second exchange or change a value the wait uses. Windows the
+// (a screen, a dialog) takes no click, wheel turn or key, and none of its shortcuts fires, even
+// for a key that went to another window, so nothing the technician does can start a second
+// exchange or change a value the wait uses. Windows the
 // wait opens (message boxes) take input as usual. Busy states nest.
 class BusyState : public QObject {
 public:

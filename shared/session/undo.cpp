@@ -84,15 +84,22 @@ TableBytesUndo::Step TableBytesUndo::change(int table, int offset,
 }
 
 bool TableBytesUndo::restore(const std::string& failureText) {
-    bool restored = true;
-    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
-        if (WriteVecuTable(it->table, it->offset, static_cast<int>(it->bytes.size()), it->bytes) !=
-            0)
-            restored = false;
-    kept_.clear();
-    if (!restored)
-        TellUndoFailed(failureText);
-    return restored;
+    // The last changed first; a range that does not go back stays kept with the older ones, so
+    // the next try goes on in the same order.
+    while (!kept_.empty()) {
+        const Range& last = kept_.back();
+        if (WriteVecuTable(last.table, last.offset, static_cast<int>(last.bytes.size()),
+                           last.bytes) != 0) {
+            if (!failureTold_) {
+                failureTold_ = true;
+                TellUndoFailed(failureText);
+            }
+            return false;
+        }
+        kept_.pop_back();
+    }
+    failureTold_ = false;
+    return true;
 }
 
 } // namespace session

@@ -67,8 +67,9 @@ public:
     // Reads the range, keeps it, then writes bytes there (RAM only). A range that cannot be
     // read is not written.
     Step change(int table, int offset, const std::vector<std::uint8_t>& bytes);
-    // Writes every kept range back; false when one failed, which is told (TellUndoFailed with
-    // failureText). The ranges are forgotten either way.
+    // Writes the kept ranges back, the last changed first. False when one failed: the failure is
+    // told (TellUndoFailed with failureText, once) and that range and the older ones stay kept
+    // for the next call.
     [[nodiscard]] bool restore(const std::string& failureText);
     bool empty() const { return kept_.empty(); }
 
@@ -79,6 +80,7 @@ private:
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Range> kept_;
+    bool failureTold_ = false;
 };
 
 } // namespace session

@@ -10,11 +10,47 @@
 #include "diagnostics/shell/registerscreens.h"
 #include "diagnostics/shell/utilitiesmenu.h"
 
+#include <QShortcut>
+
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 using namespace tvx3test;
+
+namespace {
+
+constexpr screens::HubRow ProbeRows[] = {
+    {.name = "Back",
+     .caption = "Back",
+     .place = {120, 120, 1455, 495},
+     .key = screens::HubKey::Cancel},
+    {.name = "Start",
+     .caption = "Start",
+     .place = {1680, 120, 1455, 495},
+     .key = screens::HubKey::Default},
+};
+
+// A screen with the hub's keys, a button with a key of its own and a shortcut of the screen's,
+// recording what each key set off.
+class KeyProbe : public tvx3::Screen {
+public:
+    explicit KeyProbe(tvx3::MDIMain& main) : Screen(main) {
+        setObjectName("KeyProbe");
+        auto* hub = new screens::Hub(this, ProbeRows, [](std::string_view) { return false; });
+        setHubKeys(*hub);
+        hub->button("Start")->setShortcut(QKeySequence(Qt::Key_F6));
+        for (const char* name : {"Back", "Start"})
+            connect(hub->button(name), &QPushButton::clicked, this,
+                    [this, name] { fired.emplace_back(name); });
+        auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+        connect(f5, &QShortcut::activated, this, [this] { fired.emplace_back("F5"); });
+    }
+    std::vector<std::string> fired;
+};
+
+} // namespace
 
 class Hubs : public Tvx3Truck {
 protected:
@@ -88,4 +124,34 @@ TEST_F(Hubs, EveryScreenTheShellRegistersIsOpenedByAMenuButton) {
     ASSERT_FALSE(registry.commands().empty());
     for (const std::string& command : registry.commands())
         EXPECT_TRUE(opened.contains(command)) << command;
+}
+
+// A key that reaches the main window itself (nothing inside the screen has the focus) sets off
+// none of a waiting screen's shortcuts: the hub's Esc and Enter, a button's own key, a shortcut
+// of the screen. Once the wait is over, the same keys act.
+TEST_F(Hubs, AWaitingScreenTakesNoShortcutThroughTheMainWindow) {
+    started();
+    window->screenRegistry().add("KeyProbe",
+                                 [](tvx3::MDIMain& main) { return new KeyProbe(main); });
+    ASSERT_TRUE(window->open("KeyProbe"));
+    auto* probe = dynamic_cast<KeyProbe*>(window->currentScreen());
+    ASSERT_NE(probe, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto press = [&] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTest::keyClick(window.get(), Qt::Key_F6);
+        QTest::keyClick(window.get(), Qt::Key_F5);
+        QTest::qWait(300); // a button's own key clicks it after its animation
+    };
+    {
+        const tvx3::Screen::Wait waiting(*probe);
+        press();
+        EXPECT_EQ(probe->fired, std::vector<std::string>{});
+    }
+    press();
+    EXPECT_EQ(probe->fired, (std::vector<std::string>{"Back", "Start", "F5", "Start"}));
 }

@@ -429,6 +429,56 @@ TEST_F(Monitor, FaultsMarkTheirRowsAndStandThroughTheTableReread) {
     EXPECT_EQ(firstController, "Engine #1");
 }
 
+// Main Menu on the paused monitor with a fault noted: while the transmitted-faults dialog reads
+// the controllers, a real click on the monitor's Back is dropped (it once opened the parameter
+// menu and freed the monitor, with the dialog, in the middle of the reads). Once closed, the
+// dialog leaves for the main menu.
+TEST_F(Monitor, BackWhileTheTransmittedFaultsDialogReadsIsDropped) {
+    controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
+    startReal();
+    ParamMonitor* m = openMonitor({"Road Speed"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
+    click("Pause");
+    ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
+    realClock_.reset(); // the dialog's reads on the fast test clock
+
+    const QPointer<ParamMonitor> guard(m);
+    QPointer<QPushButton> back = control("Back");
+    const auto dialog = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "TransmittedFaults")
+                return qobject_cast<QDialog*>(w);
+        return static_cast<QDialog*>(nullptr);
+    };
+    int pressedDuringReads = 0;
+    bool monitorStood = true;
+    QString shownTitle;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        QDialog* d = dialog();
+        if (!d)
+            return;
+        monitorStood = monitorStood && guard;
+        if (d->isVisible()) {
+            shownTitle = d->windowTitle();
+            presser.stop();
+            d->findChild<QPushButton*>("OK")->click();
+        } else if (back) {
+            QTest::mouseClick(back, Qt::LeftButton);
+            ++pressedDuringReads;
+        }
+    });
+    presser.start(50);
+    click("MainMenuB");
+    ASSERT_TRUE(waitFor([&] { return screen("MainMenu") != nullptr; }));
+    presser.stop();
+    EXPECT_GT(pressedDuringReads, 0);
+    EXPECT_TRUE(monitorStood) << "the monitor lived through the dialog's reads";
+    EXPECT_EQ(shownTitle, "Controllers transmitting active faults");
+    EXPECT_EQ(dialog(), nullptr);
+}
+
 // Without the engine controller's store its count of -1 adds nothing: one vehicle fault is
 // noted.
 TEST_F(Monitor, OneVehicleFaultWithTheEngineControllerAbsent) {

@@ -668,6 +668,37 @@ TEST_F(Tables, TableBytesUndoKeepsTheBytesBeforeItWritesThem) {
     EXPECT_EQ(dialogs->texts().back(), "not restored");
 }
 
+// A failed restore keeps the ranges not yet back, the failed one first, and tells once; the next
+// restore goes on from there in the same order, so an older range still ends on top.
+TEST_F(Tables, TableBytesUndoKeepsWhatAFailedRestoreLeftForTheNextTry) {
+    connected(tvx3Profile());
+    side(142)->addTable(30, counting(16));
+    TableBytesUndo undo;
+    ASSERT_EQ(undo.change(30, 0, Bytes(4, 0xAA)), TableBytesUndo::Step::Done);
+    ASSERT_EQ(undo.change(30, 2, Bytes(4, 0xBB)), TableBytesUndo::Step::Done);
+    ASSERT_EQ(undo.change(30, 10, Bytes(1, 0xCC)), TableBytesUndo::Step::Done);
+
+    dialogs->statusLines.clear();
+    dialogs->shown.clear();
+    side(142)->setFault(Request::tableWrite, fault(Kind::refusal, 1, 1)); // the second write back
+    EXPECT_FALSE(undo.restore("not restored"));
+    EXPECT_FALSE(undo.empty());
+    EXPECT_EQ(ram(30)[10], 11) << "the last change went back";
+    EXPECT_EQ(ram(30)[2], 0xBB);
+    side(142)->setFault(Request::tableWrite, fault(Kind::refusal));
+    EXPECT_FALSE(undo.restore("not restored"));
+    EXPECT_EQ(dialogs->statusLines, std::vector<std::string>{"not restored"}) << "told once";
+    EXPECT_EQ(dialogs->texts(), std::vector<std::string>{"not restored"});
+
+    side(142)->clearFaults();
+    truck().clearReceived();
+    EXPECT_TRUE(undo.restore("not restored"));
+    EXPECT_TRUE(undo.empty());
+    EXPECT_EQ(ram(30), counting(16));
+    EXPECT_EQ(writes(), (std::vector<Write>{{30, 2, 4}, {30, 0, 4}}));
+    EXPECT_TRUE(undo.restore("not restored")) << "nothing kept any more";
+}
+
 TEST_F(Tables, ResetTripInfoResendsWhileTheControllerAnswersNotDone) {
     connected(tvx3Profile());
     EXPECT_TRUE(Reset_Trip_Info(2, 20));
