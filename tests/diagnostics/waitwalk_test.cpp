@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,6 +48,8 @@ using Clock = std::chrono::steady_clock;
 struct WalkRun {
     unsigned seed = 0;
     bool full = false;
+    std::string only; // one action by name ("opening", "Pause then MainMenuB"); empty: all
+    std::string way;  // one way out by name at each wait; empty: as the seed rotates them
 };
 
 const WalkRun& walkRun() {
@@ -55,13 +58,16 @@ const WalkRun& walkRun() {
         if (const char* seed = std::getenv("KDOR_WALK_SEED"); seed && *seed)
             r.seed = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
         else
-            r.seed = static_cast<unsigned>(
-                std::chrono::duration_cast<std::chrono::hours>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count() /
-                24);
+            r.seed = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::hours>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count() /
+                                           24);
         const char* full = std::getenv("KDOR_WALK_FULL");
         r.full = full && std::string(full) == "1";
+        if (const char* only = std::getenv("KDOR_WALK_ONLY"))
+            r.only = only;
+        if (const char* way = std::getenv("KDOR_WALK_WAY"))
+            r.way = way;
         std::cout << "KDOR_WALK_SEED=" << r.seed << (r.full ? " KDOR_WALK_FULL=1" : "")
                   << std::endl;
         return r;
@@ -108,13 +114,28 @@ std::vector<WalkCase> walkCases() {
     return out;
 }
 
-// An action: the screen's opening (no button), or a click on one of its buttons once open.
+// An action: the screen's opening (no button), or a click on one of its buttons once open,
+// after a click on a button of the screen that starts no exchange (its pause, a selection).
 struct Action {
-    std::string button;
+    std::vector<std::string> buttons; // the last one starts the action's waits
     std::size_t waits = 0;
     Images before; // at the main menu, before the screen opened
     Images after;  // at the main menu again, after the undisturbed action
+    std::set<testsupport::TableWrite> writes; // the undisturbed action's table writes
+    bool stays = false;                       // a push button that left its screen shown
+    std::string name() const {
+        std::string out = buttons.empty() ? "opening" : "";
+        for (const std::string& b : buttons)
+            out += (out.empty() ? "" : " then ") + b;
+        return out;
+    }
 };
+
+Action clicking(std::vector<std::string> buttons) {
+    Action a;
+    a.buttons = std::move(buttons);
+    return a;
+}
 
 // A way out, pressed from inside a wait.
 struct WayOut {
@@ -135,7 +156,6 @@ protected:
             sim::loadProfile(truck(), sim::defaultProfile());
         else
             sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / c.profile);
-        truck().setBroadcastInterval(0ms);
     }
 
     static std::uint64_t waitsBegun() { return session::sessionState().WaitsBegun; }
@@ -144,6 +164,10 @@ protected:
     // kernel waits, and closed once its waits have been over for a while.
     void start() {
         started();
+        // The parameter monitor shows the first rows of the catalogue.
+        auto& catalogue = tvx3::programData().ParamCatalogue;
+        for (std::size_t row = 0; row < catalogue.size(); ++row)
+            catalogue[row].Selected = row < 4 ? 1 : 0;
         dialogs->onPump = [this] { onPump(); };
         auto* closer = new QTimer(window.get());
         QObject::connect(closer, &QTimer::timeout, window.get(), [this] {
@@ -228,7 +252,7 @@ protected:
     // False when the action's button is not there to click.
     bool run(const Action& action, const std::function<void()>& armed) {
         const std::string& command = GetParam().command;
-        if (action.button.empty()) {
+        if (action.buttons.empty()) {
             armed();
             window->open(command);
             settle();
@@ -236,15 +260,18 @@ protected:
         }
         window->open(command);
         settle();
-        auto* screen = current();
-        auto* button = screen && screen->objectName().toStdString() == command
-                           ? screen->findChild<QAbstractButton*>(action.button.c_str())
-                           : nullptr;
-        if (!button || !button->isEnabled() || !button->isVisible())
-            return false;
-        armed();
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        for (std::size_t i = 0; i < action.buttons.size(); ++i) {
+            auto* screen = current();
+            auto* button = screen && screen->objectName().toStdString() == command
+                               ? screen->findChild<QAbstractButton*>(action.buttons[i].c_str())
+                               : nullptr;
+            if (!button || !button->isEnabled() || !button->isVisible())
+                return false;
+            if (i + 1 == action.buttons.size())
+                armed();
+            QTest::mouseClick(button, Qt::LeftButton);
+            settle();
+        }
         return true;
     }
 
@@ -275,9 +302,9 @@ protected:
             return b->objectName() == "Back" || b->objectName() == "Cancel";
         });
         for (auto* b : buttons)
-            out.push_back({(b->window() == dialog && dialog ? "dialog " : "") +
-                               b->objectName().toStdString(),
-                           clickOf(b)});
+            out.push_back(
+                {(b->window() == dialog && dialog ? "dialog " : "") + b->objectName().toStdString(),
+                 clickOf(b)});
         QWidget* focus = QApplication::focusWidget();
         out.push_back({"Escape", keyAt(focus ? focus : window.get(), Qt::Key_Escape)});
         out.push_back({"Escape at the main window", keyAt(window.get(), Qt::Key_Escape)});
@@ -296,7 +323,9 @@ protected:
         pressed = true;
         std::vector<WayOut> ways = wayOuts();
         waysThere = ways.size();
-        const WayOut& way = ways[choice % ways.size()];
+        const auto named = std::find_if(ways.begin(), ways.end(),
+                                        [](const WayOut& w) { return w.name == walkRun().way; });
+        const WayOut& way = named != ways.end() ? *named : ways[choice % ways.size()];
         pressedWay = way.name;
         pressedAt = truck().received().size();
         closed = way.name == "close";
@@ -310,10 +339,20 @@ protected:
         loadTruck();
         action.before = images();
         std::uint64_t from = 0;
-        if (!run(action, [&] { from = waitsBegun(); }))
+        std::size_t sentBefore = 0;
+        if (!run(action, [&] {
+                from = waitsBegun();
+                sentBefore = truck().received().size();
+            }))
             return false;
+        for (const auto& w : testsupport::tableWrites(truck().received(), sentBefore))
+            action.writes.insert(w);
         action.waits = static_cast<std::size_t>(waitsBegun() - from);
         const bool stillRunning = window->isVisible();
+        if (auto* now = current(); stillRunning && now && !action.buttons.empty() &&
+                                   now->objectName().toStdString() == GetParam().command)
+            action.stays = qobject_cast<QPushButton*>(now->findChild<QAbstractButton*>(
+                               action.buttons.back().c_str())) != nullptr;
         // A button that opens another registered screen: that screen's opening is walked as
         // its own case.
         if (auto* now = current(); stillRunning && now) {
@@ -372,7 +411,8 @@ protected:
                 const auto it = in.ram.find(key);
                 return it != in.ram.end() && at < it->second.size() ? int{it->second[at]} : -1;
             };
-            EXPECT_TRUE(first == byteOf(before) || first == byteOf(action.after))
+            EXPECT_TRUE(first == byteOf(before) ||
+                        action.writes.contains({mid, table, offset, first}))
                 << "a write after the way out to " << mid << "/" << table << " at " << offset
                 << " of " << first << " neither restores nor is the action's own";
         }
@@ -413,17 +453,36 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     const WalkRun& runSettings = walkRun();
     start();
     ASSERT_TRUE(toMainMenu());
-    // The actions: the screen's opening, then each button it shows once open.
-    std::vector<Action> actions{Action{}};
+    // The actions: the screen's opening, then each button it shows once open; after each push
+    // button that starts no exchange and leaves the screen shown, each button again.
+    std::vector<std::string> buttons;
     window->open(GetParam().command);
     settle();
-    if (auto* screen = current(); screen && screen->objectName().toStdString() == GetParam().command)
+    if (auto* screen = current();
+        screen && screen->objectName().toStdString() == GetParam().command)
         for (auto* b : buttonsOf(screen))
-            actions.push_back({b->objectName().toStdString(), 0, {}, {}});
+            buttons.push_back(b->objectName().toStdString());
+    std::vector<Action> actions{Action{}};
+    for (const std::string& b : buttons)
+        actions.push_back(clicking({b}));
     std::size_t waits = 0;
-    for (Action& action : actions) {
-        SCOPED_TRACE(action.button.empty() ? "opening" : "button " + action.button);
-        if (!firstPass(action))
+    for (std::size_t a = 0; a < actions.size(); ++a) {
+        Action& action = actions[a];
+        SCOPED_TRACE(action.name());
+        const bool walked = runSettings.only.empty() || runSettings.only == action.name();
+        const bool isAction = firstPass(action);
+        std::cout << GetParam().command << " " << action.name() << ": " << action.waits << " waits"
+                  << (isAction ? "" : ", no action of the walk") << std::endl;
+        if (!isAction) {
+            if (action.buttons.size() == 1 && action.waits == 0 && action.stays) {
+                const std::string first = action.buttons[0]; // actions grows
+                for (const std::string& b : buttons)
+                    if (b != first)
+                        actions.push_back(clicking({first, b}));
+            }
+            continue;
+        }
+        if (!walked)
             continue;
         const std::size_t n = std::min(action.waits, MostWaitsOfAnAction);
         waits += n;
@@ -437,11 +496,8 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
             for (std::size_t way = 0; way < waysThere; ++way)
                 pressAt(action, k, way);
         }
-        std::cout << GetParam().command << " "
-                  << (action.button.empty() ? "opening" : action.button) << ": " << action.waits
-                  << " waits" << std::endl;
     }
-    std::cout << GetParam().command << ": " << actions.size() << " buttons and opening, " << waits
+    std::cout << GetParam().command << ": " << actions.size() << " actions tried, " << waits
               << " waits walked, " << pressesMade << " way outs pressed" << std::endl;
 }
 
@@ -449,8 +505,8 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, WaitWalk, ::testing::ValuesIn(walkCases())
                          [](const ::testing::TestParamInfo<WalkCase>& info) {
                              std::string name = info.param.command;
                              if (!info.param.profile.empty())
-                                 name += "_" + info.param.profile.substr(
-                                                   0, info.param.profile.find('.'));
+                                 name += "_" +
+                                         info.param.profile.substr(0, info.param.profile.find('.'));
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
