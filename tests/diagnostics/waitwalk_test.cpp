@@ -1,14 +1,16 @@
-// A way out pressed at every wait of every TVX3 screen, generated from the program's own
-// registration: each registered screen is opened, and each of its buttons clicked, on the
-// default truck; what opens or clicks with a kernel wait is an action. A first pass runs each
-// action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs it once
-// for each wait k and, at wait k, presses one way out: the screen's Back or Cancel, Escape, a key
-// at the main window, the main window's close, or a click on any other enabled button of the
-// screen or of its dialog. Which one is rotated by the run's seed (KDOR_WALK_SEED, printed);
-// KDOR_WALK_FULL=1 presses every way out at every wait. Afterwards: the program still runs
-// and reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every
-// controller are as before the screen opened or as the undisturbed action left them, and each
-// table write after the press puts back a byte as it was or writes the action's own.
+// A way out pressed at the waits of every TVX3 screen, generated from the program's own
+// registration: each registered screen is opened, and each of its buttons clicked (also after
+// each push button that starts no exchange), on the default truck; what opens or clicks with a
+// kernel wait is an action. A first pass runs each action undisturbed and counts its waits (the
+// kernel's WaitsBegun); the walk then runs it again for each wait k it walks and, at wait k,
+// presses one way out: the screen's Back or Cancel, Escape, a key at the main window, the main
+// window's close, or a click on any other enabled button of the screen or of its dialog. The
+// run's seed (KDOR_WALK_SEED, printed) rotates the way out and, on a long action, which of its
+// waits are walked; KDOR_WALK_FULL=1 presses every way out at every wait. Afterwards: the
+// program still runs and reaches its main menu (or, after its close, closed its port), RAM and
+// EEPROM of every controller are as before the screen opened or as the undisturbed action left
+// them, and each table write after the press puts back a byte as it was or is one the
+// undisturbed action wrote.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 
@@ -75,9 +77,24 @@ const WalkRun& walkRun() {
     return run;
 }
 
-// A screen that polls the truck repeats its waits for as long as it is shown: the walk takes
-// its first ones.
-constexpr std::size_t MostWaitsOfAnAction = 24;
+// The waits a run walks of an action: all of them up to a number, beyond it that number spread
+// evenly over them, their places rotated by the seed, so that successive runs cover all. An
+// action after a button that starts no exchange gets fewer (it mostly repeats the action
+// alone). The full sweep walks every wait (of a screen that polls the truck for as long as it
+// is shown, its first ones).
+constexpr std::size_t WaitsOfAnAction = 12;
+constexpr std::size_t WaitsAfterAnotherButton = 4;
+constexpr std::size_t MostWaitsOfAFullSweep = 100;
+
+std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const WalkRun& run) {
+    std::vector<std::size_t> out;
+    if (run.full)
+        most = MostWaitsOfAFullSweep;
+    const std::size_t stride = run.full || waits <= most ? 1 : (waits + most - 1) / most;
+    for (std::size_t k = run.seed % stride; k < waits && out.size() < most; k += stride)
+        out.push_back(k);
+    return out;
+}
 
 // What the walk opens: a registered screen on a truck.
 struct WalkCase {
@@ -369,6 +386,47 @@ protected:
         return action.waits > 0;
     }
 
+    // The screen's push buttons, and its other buttons (check boxes, options) whose click
+    // waits for the truck or leaves the screen: the others are clicked in turn on one opening.
+    std::vector<std::string> probedButtons() {
+        const std::string& command = GetParam().command;
+        const auto open = [&] {
+            toMainMenu();
+            window->open(command);
+            settle();
+            auto* screen = current();
+            return screen && screen->objectName().toStdString() == command ? screen : nullptr;
+        };
+        std::vector<std::string> out;
+        std::vector<std::string> others;
+        if (QWidget* first = open()) {
+            for (auto* b : buttonsOf(first)) {
+                if (qobject_cast<QPushButton*>(b)) {
+                    out.push_back(b->objectName().toStdString());
+                    pushButtons.insert(out.back());
+                } else {
+                    others.push_back(b->objectName().toStdString());
+                }
+            }
+        }
+        QWidget* screen = open();
+        for (const std::string& name : others) {
+            auto* b = screen ? screen->findChild<QAbstractButton*>(name.c_str()) : nullptr;
+            if (!b || !b->isEnabled() || !b->isVisible())
+                continue;
+            const std::uint64_t from = waitsBegun();
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            if (waitsBegun() == from && current() == screen && window->isVisible())
+                continue;
+            out.push_back(name);
+            if (!window->isVisible())
+                restart();
+            screen = open();
+        }
+        return out;
+    }
+
     void restart() {
         dialogs->onPump = nullptr;
         window.reset();
@@ -447,6 +505,7 @@ protected:
     std::optional<Clock::time_point> dialogQuietSince;
     std::uint64_t dialogWaits = 0;
     std::set<std::string> dialogsClosed;
+    std::set<std::string> pushButtons;
 };
 
 TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
@@ -454,15 +513,9 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     start();
     ASSERT_TRUE(toMainMenu());
     // The actions: the screen's opening, then each button it shows once open; after each push
-    // button that starts no exchange and leaves the screen shown, each button again.
-    std::vector<std::string> buttons;
-    window->open(GetParam().command);
-    settle();
-    if (auto* screen = current();
-        screen && screen->objectName().toStdString() == GetParam().command)
-        for (auto* b : buttonsOf(screen))
-            buttons.push_back(b->objectName().toStdString());
+    // button that starts no exchange and leaves the screen shown, each push button again.
     std::vector<Action> actions{Action{}};
+    std::vector<std::string> buttons = probedButtons();
     for (const std::string& b : buttons)
         actions.push_back(clicking({b}));
     std::size_t waits = 0;
@@ -477,16 +530,18 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
             if (action.buttons.size() == 1 && action.waits == 0 && action.stays) {
                 const std::string first = action.buttons[0]; // actions grows
                 for (const std::string& b : buttons)
-                    if (b != first)
+                    if (b != first && pushButtons.contains(b))
                         actions.push_back(clicking({first, b}));
             }
             continue;
         }
         if (!walked)
             continue;
-        const std::size_t n = std::min(action.waits, MostWaitsOfAnAction);
-        waits += n;
-        for (std::size_t k = 0; k < n; ++k) {
+        const std::vector<std::size_t> chosen = waitsToWalk(
+            action.waits, action.buttons.size() > 1 ? WaitsAfterAnotherButton : WaitsOfAnAction,
+            runSettings);
+        waits += chosen.size();
+        for (const std::size_t k : chosen) {
             const std::size_t rotated = runSettings.seed + k;
             if (!runSettings.full) {
                 pressAt(action, k, rotated);
