@@ -15,7 +15,6 @@
 #include "forms/twips.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +81,11 @@ IdleSpeed::IdleSpeed(QWidget* parent, std::function<void()> onClose)
     Cancel_->setAutoDefault(false);
     connect(OK_, &QPushButton::clicked, this, &IdleSpeed::OK_Click);
     connect(Cancel_, &QPushButton::clicked, this, &IdleSpeed::Cancel_Click);
+    // Cancel, Esc and the close box.
+    connect(this, &QDialog::rejected, this, [this] {
+        session::sessionState().dialogs().setmessage("");
+        finish();
+    });
     connect(up, &QToolButton::clicked, this, &IdleSpeed::udIncDec_UpClick);
     connect(down, &QToolButton::clicked, this, &IdleSpeed::udIncDec_DownClick);
 
@@ -169,8 +173,6 @@ void IdleSpeed::udIncDec_DownClick() {
 }
 
 void IdleSpeed::OK_Click() {
-    if (waiting())
-        return;
     // A click moves the focus first, which applies the limits; Enter in the box does not.
     if (IdleValue_->hasFocus() && sender() == OK_)
         IdleValue_LostFocus();
@@ -200,25 +202,7 @@ void IdleSpeed::OK_Click() {
 }
 
 void IdleSpeed::Cancel_Click() {
-    if (waiting())
-        return;
-    session::sessionState().dialogs().setmessage("");
-    finish();
-    QDialog::reject();
-}
-
-void IdleSpeed::reject() {
-    Cancel_Click();
-}
-
-void IdleSpeed::closeEvent(QCloseEvent* event) {
-    if (waiting()) {
-        event->ignore();
-        return;
-    }
-    if (!finished_)
-        Cancel_Click();
-    event->accept();
+    reject(); // refused while the dialog waits
 }
 
 void IdleSpeed::finish() {

@@ -218,7 +218,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
 }
 
 bool ParamMonitor::polling() const {
-    return Timer1_->isActive() || inPoll_;
+    return Timer1_->isActive() || poll_.has_value();
 }
 
 void ParamMonitor::buildAdvancedDisplay(QWidget* left) {
@@ -470,13 +470,18 @@ void ParamMonitor::startTimer() {
 // ---- the poll
 
 void ParamMonitor::Timer1_Timer() {
-    if (inPoll_)
+    // A tick inside another wait of the screen polls after the next interval instead.
+    if (waiting()) {
+        startTimer();
         return;
-    inPoll_ = true;
+    }
     stopTimer();
+    // The poll's reads take no click; a button's request is left between polls. The buttons
+    // show the monitor's own pointer.
+    poll_.emplace(*this, true);
     watchLink();
     if (linkDown_) {
-        inPoll_ = false;
+        poll_.reset();
         return;
     }
     const int slot = pollSlot_;
@@ -494,8 +499,8 @@ void ParamMonitor::Timer1_Timer() {
     if (advanced_)
         updateAdvancedDisplay();
     showFaultStatus();
+    poll_.reset();
     ++polls_;
-    inPoll_ = false;
     startTimer();
     EnableMonitorButtons();
     if (pending_ != Request::None) {

@@ -3,8 +3,9 @@
 // The parameter monitor, standard view: the chosen parameters of the vehicle and engine
 // controllers scaled into the chosen units, eight speed-control and PTO states and the fault
 // status, refreshed by a poll on a single-shot timer that also watches the link. A button
-// never acts in the middle of a poll: it leaves a request that the end of the poll carries
-// out.
+// never acts in the middle of a poll: the poll's reads are a wait of the screen, which takes
+// no click, and a button pressed between polls leaves a request that the end of the next poll
+// carries out.
 
 #include "diagnostics/livedata/advancedengine.h"
 #include "diagnostics/livedata/dalcoresource.h"
@@ -12,6 +13,7 @@
 #include "diagnostics/shell/screen.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,8 @@ private:
     bool paused_ = false;
     bool linkSilent_ = false;
     bool activeFaults_ = false;
-    bool inPoll_ = false;
+    // The poll's wait, while it reads.
+    std::optional<Wait> poll_;
     // A reopen that failed, until the technician chose how to go on: no polls meanwhile.
     bool linkDown_ = false;
     // "Too many faults detected" was shown on this visit.

@@ -210,12 +210,10 @@ SpecialDiags::SpecialDiags(MDIMain& main)
     loadPause_->setSingleShot(true);
     waitTimer_->setSingleShot(true);
     connect(waitTimer_, &QTimer::timeout, this, [this] {
-        holdInput(false);
         auto next = std::move(afterWait_);
-        afterWait_ = nullptr;
+        dropWait();
         if (next && !unloaded_)
             next();
-        waitEnded();
     });
     connect(Timer1_, &QTimer::timeout, this, &SpecialDiags::Timer1_Timer);
     connect(loadPause_, &QTimer::timeout, this, &SpecialDiags::finishLoad);
@@ -312,10 +310,6 @@ void SpecialDiags::finishLoad() {
     TestResults_.clear();
     Text1_->clear();
     loading_.reset();
-}
-
-bool SpecialDiags::closeMustWait() const {
-    return !unloaded_ && (Screen::closeMustWait() || afterWait_ != nullptr);
 }
 
 bool SpecialDiags::eventFilter(QObject* watched, QEvent* event) {
@@ -599,7 +593,7 @@ bool SpecialDiags::ReadDiagTestStatus(std::uint8_t mid, std::uint8_t test) {
 
 void SpecialDiags::Timer1_Timer() {
     StopTimer();
-    if (unloaded_ || afterWait_)
+    if (unloaded_ || timedWait_)
         return;
     auto enabled = [this](const char* name) { return button(name)->isEnabledTo(this); };
     const bool runUp = enabled("cbEngRunUpTest");
@@ -614,7 +608,7 @@ void SpecialDiags::Timer1_Timer() {
         if (!readStatusOfTick(sp::EngineMid, goesOn))
             return;
         EngRunUpTestExec();
-        if (RunUpPolling_ && !afterWait_)
+        if (RunUpPolling_ && !timedWait_)
             StartTimer();
         return;
     }
@@ -735,9 +729,9 @@ void SpecialDiags::saveResults() {
 
 // ---- Waits and data requests of the measuring tests ----
 
-void SpecialDiags::holdInput(bool on) {
-    if (on) {
-        if (!held_.empty())
+void SpecialDiags::showHeld(bool held) {
+    if (held) {
+        if (!shownHeld_.empty())
             return;
         std::vector<QWidget*> widgets(testButtons_.begin(), testButtons_.end());
         for (QWidget* w : {static_cast<QWidget*>(cbBack_), static_cast<QWidget*>(Frame1_),
@@ -745,26 +739,29 @@ void SpecialDiags::holdInput(bool on) {
                            static_cast<QWidget*>(chkSaveToFile_)})
             widgets.push_back(w);
         for (QWidget* w : widgets) {
-            held_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
+            shownHeld_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
             w->setEnabled(false);
         }
         return;
     }
-    for (auto& [w, was] : held_)
+    for (auto& [w, was] : shownHeld_)
         w->setEnabled(was);
-    held_.clear();
+    shownHeld_.clear();
 }
 
 void SpecialDiags::waitThen(int ms, std::function<void()> next) {
     afterWait_ = std::move(next);
-    holdInput(true);
+    showHeld(true);
+    if (!timedWait_)
+        timedWait_.emplace(*this, true, std::vector<QWidget*>{cbCancelTest_});
     waitTimer_->start(platform::realMs(ms));
 }
 
 void SpecialDiags::dropWait() {
     waitTimer_->stop();
     afterWait_ = nullptr;
-    holdInput(false);
+    showHeld(false);
+    timedWait_.reset();
 }
 
 void SpecialDiags::RequestDiagTestData(std::uint8_t mid, std::uint8_t test, std::uint8_t subCode,

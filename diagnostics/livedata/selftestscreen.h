@@ -37,8 +37,6 @@ public:
 
     void Form_Activate() override;
     void Form_Unload() override;
-    // While the screen waits for a controller (a timer wait or a kernel call).
-    bool closeMustWait() const override;
 
     // Indicator colours (the toolkit's palette numbers).
     enum Indicator { Grey = 8, Green = 10, Red = 12 };
@@ -122,11 +120,11 @@ private:
 
     void saveResults();
 
-    // Waits of the measuring tests run on a timer with the screen's input held, Cancel Test
-    // excepted, which drops what was to follow.
+    // Waits of the measuring tests run on a timer: a wait of the screen that leaves Cancel Test
+    // live, which drops what was to follow. The controls it holds are shown disabled.
     void waitThen(int ms, std::function<void()> next);
     void dropWait();
-    void holdInput(bool on);
+    void showHeld(bool held);
     // A data request with the reply held before it cleared; after 1500 ms `then` gets the
     // reply held then (nothing, after the framework's message box, when none is).
     using DataReply = std::optional<std::vector<std::uint8_t>>;
@@ -192,7 +190,9 @@ private:
     QTimer* loadPause_;
     QTimer* waitTimer_;
     std::function<void()> afterWait_;
-    std::vector<std::pair<QWidget*, bool>> held_;
+    std::optional<Wait> timedWait_;
+    // The controls shown disabled for the timed wait, with whether they were enabled.
+    std::vector<std::pair<QWidget*, bool>> shownHeld_;
 
     // Form state.
     int CylinderCount_ = 0;

@@ -200,6 +200,8 @@ void SwitchStatusForm::watchLink() {
 
 void SwitchStatusForm::Timer1_Timer() {
     Timer1_->stop();
+    // A reopen of the link pumps events: the display takes no click meanwhile.
+    const Wait ticking(*this, true);
     watchLink();
     const ::livedata::SwitchRequest request =
         ::livedata::switchStatusRequest(nextPid_, otherMakeEngine());

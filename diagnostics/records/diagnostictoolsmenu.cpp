@@ -193,32 +193,14 @@ void DiagnosticToolsMenu::Form_Activate() {
     applyGates();
 }
 
-void DiagnosticToolsMenu::applyGates(bool busy) {
+void DiagnosticToolsMenu::applyGates() {
     const MenuFacts facts = menuFacts();
     for (const HubRow& row : Rows) {
         const ButtonGate gate = toolsMenuGate(row.name, facts);
         hub_->button(row.name)->setVisible(gate.visible);
-        hub_->setEnabled(row.name, gate.enabled && !busy);
+        hub_->setEnabled(row.name, gate.enabled);
     }
 }
-
-// A wait of the menu, its buttons shown disabled meanwhile.
-class DiagnosticToolsMenu::Busy {
-public:
-    explicit Busy(DiagnosticToolsMenu& menu) : menu_(menu), wait_(std::in_place, menu) {
-        menu_.applyGates(true);
-    }
-    ~Busy() {
-        wait_.reset();
-        menu_.applyGates();
-    }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    DiagnosticToolsMenu& menu_;
-    std::optional<Wait> wait_;
-};
 
 void DiagnosticToolsMenu::Back_Click() {
     main().setmessage("");
@@ -235,7 +217,7 @@ void DiagnosticToolsMenu::cmdConfigFltRpt_Click() {
 }
 
 void DiagnosticToolsMenu::cmdAdaptCruiseCtlSts_Click() {
-    const Busy busy(*this);
+    const Wait busy(*this);
     adaptiveCruiseTool();
 }
 
@@ -312,7 +294,7 @@ void DiagnosticToolsMenu::adaptiveCruiseTool() {
 }
 
 void DiagnosticToolsMenu::cmdCalPedal_Click() {
-    const Busy busy(*this);
+    const Wait busy(*this);
     const MenuFacts facts = menuFacts();
     std::optional<int> dualOption;
     if (!facts.otherMakeEngine && facts.step != 76) {

@@ -28,10 +28,7 @@ public slots:
 
 private:
     // Shows and enables the buttons as the session data gates them.
-    // busy: every button shown disabled for a wait (Busy).
-    void applyGates(bool busy = false);
-    // Every button off while a tool exchanges with the truck; the gates again after it.
-    class Busy;
+    void applyGates();
     void adaptiveCruiseTool();
     void CalibrateSinglePedal();
     void CalibrateDualPedal();

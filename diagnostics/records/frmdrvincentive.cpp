@@ -62,6 +62,7 @@ frmDrvIncentive::frmDrvIncentive() {
 }
 
 void frmDrvIncentive::Form_Load(VecuReads& reads) {
+    const Wait reading(*this);
     platform::Hourglass hourglass;
     const auto& s = session::sessionState();
     for (const IncentiveValue& v : IncentiveValues) {

@@ -104,8 +104,6 @@ private:
 };
 
 void MaintReset::itemClick(int item) {
-    if (waiting())
-        return;
     const Held held(*this);
     const MaintItem shown = maintItems(step())[static_cast<std::size_t>(item)];
     if (Confirm_Reset(items_[static_cast<std::size_t>(item)]->text()))
@@ -113,8 +111,6 @@ void MaintReset::itemClick(int item) {
 }
 
 void MaintReset::oilItemClick(int item) {
-    if (waiting())
-        return;
     const Held held(*this);
     const MaintItem shown = maintItems(step())[static_cast<std::size_t>(item)];
     std::optional<platform::Hourglass> hourglass;
@@ -127,8 +123,6 @@ void MaintReset::oilItemClick(int item) {
 }
 
 void MaintReset::Command20_Click() {
-    if (waiting())
-        return;
     main_.setmessage("");
     done(QDialog::Rejected);
 }

@@ -55,8 +55,7 @@ QString lockPath() {
 
 MDIMain::MDIMain(std::shared_ptr<Tvx3Dialogs> dialogs)
     : dialogs_(std::move(dialogs)), area_(new QStackedWidget), promptBox_(new QLineEdit),
-      heldClose_(
-          new session::HeldClose(this, [this] { return current_ && current_->closeMustWait(); })) {
+      heldClose_(new session::HeldClose(this, [this] { return current_ && current_->waiting(); })) {
     setObjectName("MDIMain");
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);

@@ -36,14 +36,13 @@ bool Screen::fromStep(int step) const {
     return softwareStep() >= step;
 }
 
-void Screen::waitEnded() {
-    main_.resumeHeldClose();
-}
-
-Screen::Wait::Wait(Screen& screen, bool pointerAsItIs)
-    : screen_(&screen), busy_(std::make_unique<platform::BusyState>(
-                            &screen, pointerAsItIs ? platform::BusyState::Pointer::AsItIs
-                                                   : platform::BusyState::Pointer::Hourglass)) {
+Screen::Wait::Wait(Screen& screen, bool pointerAsItIs, const std::vector<QWidget*>& live)
+    : screen_(&screen),
+      busy_(std::make_unique<platform::BusyState>(&screen,
+                                                  pointerAsItIs
+                                                      ? platform::BusyState::Pointer::AsItIs
+                                                      : platform::BusyState::Pointer::Hourglass,
+                                                  live)) {
     ++screen.waits_;
 }
 

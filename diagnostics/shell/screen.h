@@ -43,8 +43,10 @@ public:
     // timer events is kept in a std::optional member.
     class Wait {
     public:
-        // pointerAsItIs: the screen sets its own pointer for the wait (no hourglass).
-        explicit Wait(Screen& screen, bool pointerAsItIs = false);
+        // pointerAsItIs: the screen sets its own pointer for the wait (no hourglass). live:
+        // controls of the screen that still take input (a Cancel that ends the wait).
+        explicit Wait(Screen& screen, bool pointerAsItIs = false,
+                      const std::vector<QWidget*>& live = {});
         ~Wait();
         Wait(const Wait&) = delete;
         Wait& operator=(const Wait&) = delete;
@@ -53,10 +55,8 @@ public:
         QPointer<Screen> screen_;
         std::unique_ptr<platform::BusyState> busy_;
     };
+    // A close of the main window waits while this holds.
     bool waiting() const { return waits_ > 0; }
-    // Whether a close of the main window must wait: the screen is in a wait (a screen adds
-    // the waits of its own that take input, and calls waitEnded when they are over).
-    virtual bool closeMustWait() const { return waiting(); }
 
 protected:
     MDIMain& main() const { return main_; }
@@ -65,9 +65,6 @@ protected:
     // the program data itself.
     int softwareStep() const;      // the vehicle controller's software step
     bool fromStep(int step) const; // the software step is `step` or a later one
-    // A wait of the screen's own that is no Wait is over: a close of the main window held for
-    // it goes on once the events queued now are handled.
-    void waitEnded();
     const session::UnitNamesRecord& unitNames() const;
     const session::UnitFactorsRecord& unitFactors() const;
     bool otherMakeEngine() const; // the engine is of another make than the truck's own

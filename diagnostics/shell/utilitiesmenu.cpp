@@ -168,6 +168,8 @@ void UtilitiesMenu::btnPrefs_Click() {
     const bool linkChanged =
         now.DeviceId != before.DeviceId || now.PortNumber != before.PortNumber ||
         now.ConnectionType != before.ConnectionType || now.VendorDll != before.VendorDll;
+    // The link's exchanges pump events: the menu takes no click meanwhile.
+    const Wait linking(*this);
     if (linkChanged) {
         const bool open = session::ReopenDatalink(session::ReopenReport::OpenCodes);
         session::PumpEvents();

@@ -35,7 +35,8 @@ QWidget* ownerWidget(QObject* object) {
 
 } // namespace
 
-BusyState::BusyState(QWidget* area, Pointer pointer) : area_(area) {
+BusyState::BusyState(QWidget* area, Pointer pointer, const std::vector<QWidget*>& live)
+    : area_(area), live_(live.begin(), live.end()) {
     if (pointer == Pointer::Hourglass)
         hourglass_.emplace();
     QCoreApplication::instance()->installEventFilter(this);
@@ -58,6 +59,9 @@ bool BusyState::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!widget || (widget != area_ && !area_->isAncestorOf(widget)))
         return false;
+    for (const QPointer<QWidget>& control : live_)
+        if (control && (control == widget || control->isAncestorOf(widget)))
+            return false;
     // An accepted override keeps the key from the program's shortcuts; the key itself is
     // dropped next.
     event->accept();

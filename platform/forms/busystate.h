@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -14,12 +15,14 @@ namespace platform {
 // A screen or dialog waiting for the truck: while it lives, the hourglass shows and the area
 // (a screen, a dialog) takes no click, wheel turn or key, and none of its shortcuts fires, even
 // for a key that went to another window, so nothing the technician does can start a second
-// exchange or change a value the wait uses. Windows the
-// wait opens (message boxes) take input as usual. Busy states nest.
+// exchange or change a value the wait uses. Windows the wait opens (message boxes) take input
+// as usual, and so do the live controls of the area given (a Cancel that ends the wait). Busy
+// states nest.
 class BusyState : public QObject {
 public:
     enum class Pointer { Hourglass, AsItIs };
-    explicit BusyState(QWidget* area, Pointer pointer = Pointer::Hourglass);
+    explicit BusyState(QWidget* area, Pointer pointer = Pointer::Hourglass,
+                       const std::vector<QWidget*>& live = {});
     ~BusyState() override;
     BusyState(const BusyState&) = delete;
     BusyState& operator=(const BusyState&) = delete;
@@ -29,6 +32,7 @@ protected:
 
 private:
     QPointer<QWidget> area_;
+    std::vector<QPointer<QWidget>> live_;
     std::optional<Hourglass> hourglass_;
 };
 

@@ -843,6 +843,46 @@ TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
         EXPECT_FALSE(qobject_cast<tvx3::records::frmDrvIncentive*>(w) && w->isVisible());
 }
 
+// The driver incentive window reads while it is shown: its close box and Esc are refused until
+// its reads are over (a close once deleted it in the middle of them); then it closes.
+TEST_F(Records, DriverIncentiveWindowStaysThroughItsReads) {
+    setStep("7QZ379A01");
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[84] = 1;
+    side(142)->addTable(OptionTable, option, 224);
+    Bytes fleet = side(142)->ramImage(FleetTable).value();
+    fleet[206] = 3;
+    side(142)->addTable(FleetTable, fleet, 244);
+    openVehicleInfo();
+    ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
+    const auto incentive = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<tvx3::records::frmDrvIncentive*>(w); d && d->isVisible())
+                return d;
+        return static_cast<tvx3::records::frmDrvIncentive*>(nullptr);
+    };
+    int tries = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* d = incentive();
+        if (!d || !session::InsideWait())
+            return;
+        ++tries;
+        d->close();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    closer.start(1);
+    click("cmdDrvIncInfo");
+    closer.stop();
+    EXPECT_GT(tries, 0);
+    const QPointer<QWidget> dialog = incentive();
+    ASSERT_TRUE(dialog) << "still open after its reads";
+    EXPECT_FALSE(dialog->findChild<QLabel*>("lblRSL")->text().isEmpty());
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Units, DriverIncentive,
     ::testing::Values(IncentiveCase{"English", "Road Speed Limit:               40 mph",

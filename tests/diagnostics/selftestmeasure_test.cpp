@@ -228,6 +228,26 @@ TEST_F(MeasuringTests, CancelTestDuringTheDataWaitsDropsTheRest) {
     EXPECT_TRUE(control("cbBack")->isEnabled());
 }
 
+// Real input during a data wait: the screen's other controls and keys take nothing, Cancel Test
+// still ends the test.
+TEST_F(MeasuringTests, OnlyCancelTestTakesAClickDuringADataWait) {
+    openScreen();
+    click("cbEngineCompression");
+    click("cbEngineCompression");
+    ASSERT_TRUE(waitFor([&] { return dataRequests(Compression).size() == 1; }, 60s));
+    QWidget* diags = screen("SpecialDiags");
+    for (const char* name : {"cbEngineCompression", "cbBack", "cbChassisDyno"})
+        QTest::mouseClick(control(name), Qt::LeftButton);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(screen("SpecialDiags"), diags);
+    EXPECT_EQ(caption("cbEngineCompression"), "Stop Test");
+    QTest::mouseClick(control("cbCancelTest"), Qt::LeftButton);
+    EXPECT_EQ(caption("cbEngineCompression"), "Engine Compression");
+    QTest::qWait(800); // longer than a data wait
+    EXPECT_EQ(dataRequests(Compression).size(), 1u);
+    EXPECT_TRUE(control("cbBack")->isEnabled());
+}
+
 TEST_F(MeasuringTests, CompressionReadsItsFirstStatusAfterTheStartWait) {
     side(128)->setTestScript(Compression, {}); // runs until stopped
     openScreen();

@@ -4,7 +4,10 @@
 #include "diagnostics/shell/defaultcontroller.h"
 #include "diagnostics/shell/mainmenu.h"
 
+#include "session/utility.h"
+
 #include <QLockFile>
+#include <QTimer>
 
 using namespace tvx3test;
 using platform::MsgBoxResult;
@@ -249,6 +252,32 @@ TEST_F(Preferences, APortChangeReopensTheLink) {
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(waitFor([&] { return s->loaded(); }));
     EXPECT_TRUE(text("Text1").startsWith("Vehicle Management System"));
+}
+
+// The link's reopen after Preferences is a wait of the menu: a real click on Back meanwhile is
+// dropped (it once left the menu, freed in the middle of the handler).
+TEST_F(Preferences, BackDuringTheReopenIsDropped) {
+    openUtilities();
+    QWidget* menu = screen("UtilitiesMenu");
+    const QPointer<QPushButton> back = control("Back");
+    bool inHandler = false;
+    int presses = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (inHandler && back && session::InsideWait()) {
+            ++presses;
+            QTest::mouseClick(back, Qt::LeftButton);
+        }
+    });
+    presser.start(1);
+    inHandler = true;
+    preferences("Port Number:=2");
+    inHandler = false;
+    presser.stop();
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(window->currentScreen(), menu);
+    EXPECT_TRUE(session::sessionState().PortOpen);
+    EXPECT_TRUE(control("btnPrefs")->isEnabled());
 }
 
 TEST_F(Preferences, AConnectionTypeChangeReopensAndAFailedOpenLeavesThePortClosed) {

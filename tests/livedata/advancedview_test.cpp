@@ -234,6 +234,37 @@ TEST_F(LiveTruck, AdvancedRowsAndASilentEngineRamMonitor) {
     EXPECT_TRUE(waitFor([&] { return advValue(8) == " 14.7"; }, 20s));
 }
 
+// A poll that waits for the truck (here for a silent engine RAM monitor) takes no click: Back
+// pressed during its reads leaves no request for the poll's end, and the monitor stays.
+TEST_F(LiveTruck, APollsWaitTakesNoClick) {
+    startReal();
+    ParamMonitor* m = openMonitor(true);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(m, 1));
+    side(128)->setFault(sim::Request::ramMonitorRead, {.kind = sim::ReplyFault::Kind::silence});
+    const QPointer<ParamMonitor> guard(m);
+    const QPointer<QTimer> pollTimer = m->findChild<QTimer*>("Timer1");
+    const QPointer<QPushButton> back = control("Back");
+    ASSERT_TRUE(pollTimer && back);
+    int presses = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (!guard || !back || pollTimer->isActive() || !session::InsideWait())
+            return;
+        ++presses;
+        QTest::mouseClick(back, Qt::LeftButton);
+    });
+    presser.start(5);
+    const int until = m->polls() + 2;
+    waitFor([&] { return !guard || guard->polls() >= until; }, 20s);
+    presser.stop();
+    EXPECT_GT(presses, 0);
+    ASSERT_TRUE(guard) << "Back acted at the poll's end";
+    EXPECT_EQ(window->currentScreen(), m);
+    EXPECT_EQ(m->PendingRequest(), ParamMonitor::Request::None);
+    EXPECT_TRUE(back->isEnabled());
+}
+
 // Metric units: the three temperatures of the conversion groups without a leading blank, the
 // others with one.
 TEST_F(LiveTruck, AdvancedRowsMetric) {
@@ -550,6 +581,39 @@ TEST_F(LiveTruck, SnapshotOfTheAdvancedView) {
             " Cruise Control Mode ------------------> " + text("ControllV(0)").toStdString()}));
     EXPECT_EQ(lines.back(), "");
     EXPECT_EQ(lines[lines.size() - 2], "\f");
+}
+
+// The reopen of a silent link pumps events inside the display's tick: a real click on Back
+// meanwhile is dropped (it once left the display, freed in the middle of its tick).
+TEST_F(LiveTruck, SwitchStatusBackDuringTheReopenIsDropped) {
+    startReal();
+    ASSERT_TRUE(window->open(tvx3::livedata::SwitchStatusCommand));
+    const QPointer<SwitchStatusForm> form =
+        qobject_cast<SwitchStatusForm*>(window->currentScreen());
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(waitFor([&] { return text("TorqueLimitState") == "On"; }, 15s));
+    const QPointer<QPushButton> back = control("Back");
+    ASSERT_TRUE(back);
+    const int connects = adapter.connects();
+    int presses = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (back && adapter.connects() == connects && session::InsideWait() &&
+            window->PromptBox()->text() == LinkWarning) {
+            ++presses;
+            QTest::mouseClick(back, Qt::LeftButton);
+        }
+    });
+    presser.start(1);
+    truck().setLinkLost(true);
+    waitFor([&] { return !form || adapter.connects() > connects; }, 30s);
+    presser.stop();
+    truck().setLinkLost(false);
+    EXPECT_GT(presses, 0);
+    ASSERT_TRUE(form) << "Back acted during the reopen";
+    EXPECT_EQ(window->currentScreen(), form.data());
+    const int ticks = form->ticks();
+    EXPECT_TRUE(waitFor([&] { return form && form->ticks() > ticks + 1; }, 15s)) << "ticking on";
 }
 
 // A link that falls silent: every silent tick warns and slows the poll to 1000 ms, every
