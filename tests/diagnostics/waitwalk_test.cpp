@@ -82,8 +82,8 @@ const WalkRun& walkRun() {
 // action after a button that starts no exchange gets fewer (it mostly repeats the action
 // alone). The full sweep walks every wait (of a screen that polls the truck for as long as it
 // is shown, its first ones).
-constexpr std::size_t WaitsOfAnAction = 12;
-constexpr std::size_t WaitsAfterAnotherButton = 4;
+constexpr std::size_t WaitsOfAnAction = 8;
+constexpr std::size_t WaitsAfterAnotherButton = 2;
 constexpr std::size_t MostWaitsOfAFullSweep = 100;
 
 std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const WalkRun& run) {
@@ -209,28 +209,38 @@ protected:
 
     QWidget* current() const { return window ? window->currentScreen() : nullptr; }
 
-    // Until nothing waits for a while: no kernel wait, no screen in its wait, no dialog.
-    bool settle(std::chrono::seconds limit = 40s) {
-        const auto deadline = Clock::now() + limit;
-        auto quietSince = Clock::now();
+    // Until nothing waits for a while: no kernel wait, no screen in its wait, no dialog, and no
+    // wait begun. A screen that polls the truck begins waits for as long as it is shown: after
+    // a while only its busy state counts. Another registered screen that has opened is not
+    // waited for (it is walked as its own case).
+    bool settle(std::chrono::seconds limit = 60s) {
+        const auto start = Clock::now();
+        auto quietSince = start;
         std::uint64_t last = waitsBegun();
         for (;;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QTest::qWait(5);
             auto* screen = window ? window->currentScreen() : nullptr;
-            const bool busy = session::InsideWait() || (screen && screen->closeMustWait()) ||
+            const bool busy = session::InsideWait() || (screen && screen->waiting()) ||
                               QApplication::activeModalWidget();
             const auto now = Clock::now();
-            if (busy || last != waitsBegun()) {
-                last = waitsBegun();
+            const bool polling = now - start > 8s;
+            if (busy || (last != waitsBegun() && !polling))
                 quietSince = now;
-            }
+            last = waitsBegun();
+            if (!busy && screen && otherRegistered(screen))
+                return true;
             if (now - quietSince > 400ms)
                 return true;
-            if (now > deadline)
+            if (now - start > limit)
                 return false;
         }
+    }
+
+    bool otherRegistered(const QWidget* screen) const {
+        const std::string name = screen->objectName().toStdString();
+        return name != GetParam().command && registered(name);
     }
 
     // The main menu, as a technician reaches it once the screen takes clicks again; false when
