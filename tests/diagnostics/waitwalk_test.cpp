@@ -5,8 +5,8 @@
 // kernel's WaitsBegun); the walk then runs it again for each wait k it walks and, at wait k,
 // presses one way out: the screen's Back or Cancel, Escape, a key at the main window, the main
 // window's close, or a click on any other enabled button of the screen or of its dialog. The
-// run's seed (KDOR_WALK_SEED, printed) rotates the way out and, on a long action, which of its
-// waits are walked; KDOR_WALK_FULL=1 presses every way out at every wait. Afterwards: the
+// run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out and, on a long action, which of its
+// waits are walked; KDOR_WAITWALK_FULL=1 presses every way out at every wait. Afterwards: the
 // program still runs and reaches its main menu (or, after its close, closed its port), RAM and
 // EEPROM of every controller are as before the screen opened or as the undisturbed action left
 // them, and each table write after the press puts back a byte as it was or is one the
@@ -57,20 +57,20 @@ struct WalkRun {
 const WalkRun& walkRun() {
     static const WalkRun run = [] {
         WalkRun r;
-        if (const char* seed = std::getenv("KDOR_WALK_SEED"); seed && *seed)
+        if (const char* seed = std::getenv("KDOR_WAITWALK_SEED"); seed && *seed)
             r.seed = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
         else
             r.seed = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::hours>(
                                                std::chrono::system_clock::now().time_since_epoch())
                                                .count() /
                                            24);
-        const char* full = std::getenv("KDOR_WALK_FULL");
+        const char* full = std::getenv("KDOR_WAITWALK_FULL");
         r.full = full && std::string(full) == "1";
-        if (const char* only = std::getenv("KDOR_WALK_ONLY"))
+        if (const char* only = std::getenv("KDOR_WAITWALK_ONLY"))
             r.only = only;
-        if (const char* way = std::getenv("KDOR_WALK_WAY"))
+        if (const char* way = std::getenv("KDOR_WAITWALK_WAY"))
             r.way = way;
-        std::cout << "KDOR_WALK_SEED=" << r.seed << (r.full ? " KDOR_WALK_FULL=1" : "")
+        std::cout << "KDOR_WAITWALK_SEED=" << r.seed << (r.full ? " KDOR_WAITWALK_FULL=1" : "")
                   << std::endl;
         return r;
     }();
