@@ -170,8 +170,9 @@ QString characters(const std::vector<std::uint8_t>& bytes, bool blanksForZeros) 
 // A Dalcore id text (software id or component id) of the engine controller.
 std::string engineIdText(bool software) {
     constexpr int MaxId = 50;
-    using LenFn = std::int16_t(std::uint8_t);
-    using GetFn = std::int16_t(std::uint8_t, std::int16_t, std::uint8_t*);
+    // The exports' own types (the component id's are alike): a call through another is undefined.
+    using LenFn = decltype(::getSoftwareIDLen);
+    using GetFn = decltype(::getSoftwareID);
     auto* len = session::dalcoreExport<LenFn>(software ? "getSoftwareIDLen" : "getComponentIDLen");
     auto* get = session::dalcoreExport<GetFn>(software ? "getSoftwareID" : "getComponentID");
     if (!len || !get)
@@ -187,9 +188,9 @@ std::string engineIdText(bool software) {
 }
 
 void clearEngineId(const char* name) {
-    using ClearFn = std::int16_t(std::uint8_t, std::int16_t);
+    using ClearFn = decltype(::clearSoftwareID); // and clearComponentID
     if (auto* f = session::dalcoreExport<ClearFn>(name))
-        f(session::EecuMid, 1);
+        f(session::EecuMid);
 }
 
 std::vector<std::string> starFields(const std::string& text) {

@@ -363,7 +363,8 @@ bool ParameterScreenFrame::eventFilter(QObject* watched, QEvent* event) {
                 if (box == watched)
                     return numberKey(box, rule, key);
             }
-            if (const auto it = typedLengths_.find(static_cast<QLineEdit*>(watched));
+            // Any watched object comes here (the panel's bars too): no cast that presumes a box.
+            if (const auto it = typedLengths_.find(qobject_cast<QLineEdit*>(watched));
                 it != typedLengths_.end())
                 return typedLengthKey(it->first, it->second, key);
         }

@@ -123,6 +123,9 @@ public:
     // Above 0 while the kernel processes window events or shows a dialog: an exchange asked
     // for meanwhile (a second click, a timer) is refused, so one runs at a time.
     int eventDepth = 0;
+    // The kernel's waits begun so far (each DelayWithEvents, each wait for a reply, each lone
+    // PumpEvents): what processes the windows' events during a wait tells one from the next.
+    std::uint64_t WaitsBegun = 0;
     // A close of the program's window (or its Quit) came while the kernel was inside an
     // exchange or a wait: it is held until the running sequence has ended.
     bool CloseHeld = false;

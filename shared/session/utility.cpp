@@ -31,16 +31,27 @@ bool quitting() {
     return sessionState().QuitRequested;
 }
 
+// One round of a wait: the windows' events, with the kernel counted as processing them.
+void pumpRound() {
+    EventScope scope;
+    sessionState().dialogs().pumpEvents();
+}
+
 // Polls until done() holds or limitMs have passed, processing events and sleeping pauseMs
 // between polls. True when done() held; a wait ends at once once the program is to end.
 template <class F> bool pollFor(int limitMs, int pauseMs, F done) {
     const auto timeout = platform::Deadline::forReply(limitMs);
+    bool begun = false;
     for (;;) {
         if (done())
             return true;
         if (quitting() || limitMs < 0 || timeout.passed())
             return false;
-        PumpEvents();
+        if (!begun) {
+            ++sessionState().WaitsBegun;
+            begun = true;
+        }
+        pumpRound();
         platform::sleepMs(static_cast<std::uint32_t>(pauseMs));
     }
 }
@@ -245,16 +256,17 @@ void SetHourglass(bool on) {
 }
 
 void PumpEvents() {
-    EventScope scope;
-    sessionState().dialogs().pumpEvents();
+    ++sessionState().WaitsBegun;
+    pumpRound();
 }
 
 void DelayWithEvents(int ms) {
     const platform::Deadline end(ms);
     const std::int64_t maxRounds = std::int64_t{ms} + 1;
     std::int64_t rounds = 0;
+    ++sessionState().WaitsBegun;
     do {
-        PumpEvents();
+        pumpRound();
         platform::sleepMs(1);
         ++rounds;
     } while (rounds < maxRounds && !quitting() && !end.passed());

@@ -16,6 +16,12 @@ void TestDialogs::notice(const std::string& caution) {
     notices.push_back(caution);
 }
 
+void TestDialogs::pumpEvents() {
+    if (onPump)
+        onPump();
+    tvx3::Tvx3Dialogs::pumpEvents();
+}
+
 Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }

@@ -63,11 +63,14 @@ class TestDialogs : public tvx3::Tvx3Dialogs {
 public:
     session::ConnectErrorChoice connectError() override;
     void notice(const std::string& caution) override;
+    void pumpEvents() override;
 
     int connectErrors = 0;
     std::vector<std::string> notices;
     // The answer to the connect-error dialog; Quit when none is set.
     std::function<session::ConnectErrorChoice()> connectErrorAnswer;
+    // Called at each round of the kernel's waits, before the windows' events are processed.
+    std::function<void()> onPump;
 };
 
 Bytes bytesOf(std::string_view text);
