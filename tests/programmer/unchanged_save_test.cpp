@@ -86,8 +86,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
       "LongDistanceInterval41Metric", "TwelveMonthInterval41English"}},
     {"CdLabels", {"Step36English", "LineEnds79English"}},
     {"FltDisp",
-     {"Step64English", "Step69Metric", "Step79English", "StateNoMask79English",
-      "LineEnds79English"}},
+     {"DisplayType1Step28English", "Step64English", "Step69Metric", "Step79English",
+      "StateNoMask79English", "LineEnds79English"}},
     {"FltEvent", {"Step64English", "Step69Metric", "StateNoMask79English"}},
     {"FltTrig", {"Step64English", "Step69Metric"}},
     {"FltTheft", {"Step28English", "Step43English"}},
@@ -552,17 +552,17 @@ protected:
     }
 
     // Works the window as a technician does before saving, typing nothing: with no control
-    // focused a Tab press gives the focus to the first control and further presses move it on
-    // until it reaches the save button (Cancel where saving is not offered); every editable
-    // text box gets the focus by a mouse click; every list is opened and the entry it shows
-    // picked by a click on the popup's item, then opened again and closed with Escape. Fails
+    // focused a Tab press gives the focus to the first control and further presses move it
+    // once round the window, past the save button (Cancel where saving is not offered); every
+    // editable text box gets the focus by a mouse click; every list is opened and the entry it
+    // shows picked by a click on the popup's item, then opened again and closed with Escape. Fails
     // for a control Tab should have stopped at on the way that the focus never reached.
     void passTheFocus(const Opened& opened) {
         QWidget* target = opened.save->isEnabled() ? opened.save : opened.cancel;
         QWidget* root = opened.frame ? static_cast<QWidget*>(opened.frame) : opened.window.data();
         const std::vector<QWidget*> stops =
             opened.frame ? focusableControls(opened.frame) : tabStopsOf(opened.window);
-        const std::vector<QWidget*> focused = tabFromNoFocus(root, stops, target);
+        const std::vector<QWidget*> focused = tabAround(root, stops);
         if (!opened.window)
             return;
         clickEveryTextBox(root);
@@ -578,20 +578,19 @@ protected:
             << (focused.empty() ? "nothing" : focused.back()->objectName().toStdString())
             << boxesSince(0);
         // The stops as the pass left them (a group of exclusive buttons keeps Tab for the
-        // button that has the focus or is checked).
-        const std::vector<QWidget*> after = tabStopsOf(opened.window);
-        const auto end = std::find(after.begin(), after.end(), target);
-        for (auto it = after.begin(); it != end; ++it) {
-            if (!reached.contains(*it))
+        // button that has the focus or is checked): Tab reaches each of them on its way round.
+        for (QWidget* stop : tabStopsOf(opened.window)) {
+            if (!reached.contains(stop))
                 ADD_FAILURE() << GetParam().screen << ": Tab passed by "
-                              << (*it)->objectName().toStdString();
+                              << stop->objectName().toStdString();
         }
     }
 
-    // Tab presses from no focused control to `target`, the first of them giving the focus to
-    // the first of `stops`. The controls that got the focus, in order.
-    static std::vector<QWidget*>
-    tabFromNoFocus(QPointer<QWidget> root, const std::vector<QWidget*>& stops, QWidget* target) {
+    // Tab presses from no focused control once around the window, the first of them giving the
+    // focus to the first of `stops`, until the focus comes back to a control it left or leaves
+    // the window. The controls that got the focus, in order.
+    static std::vector<QWidget*> tabAround(QPointer<QWidget> root,
+                                           const std::vector<QWidget*>& stops) {
         std::vector<QWidget*> focused;
         activate(root->window());
         if (stops.empty())
@@ -607,11 +606,10 @@ protected:
                                         << ", not to " << stops.front()->objectName().toStdString();
         for (std::size_t presses = 0; root && presses <= 4 * stops.size() + 2; ++presses) {
             QWidget* now = QApplication::focusWidget();
-            if (!now || std::find(focused.begin(), focused.end(), now) != focused.end())
+            if (!now || !root->isAncestorOf(now) ||
+                std::find(focused.begin(), focused.end(), now) != focused.end())
                 break;
             focused.push_back(now);
-            if (now == target)
-                break;
             QTest::keyClick(now, Qt::Key_Tab);
             QApplication::processEvents();
         }

@@ -50,6 +50,8 @@ struct TruckCase {
 // The maintenance intervals: one 18-byte record per item from offset 2; the distance (0.01
 // km), engine-hours and time (seconds) double words at 0, 6 and 12 of a record.
 inline constexpr int IntervalEntry = 248;
+// The fleet data: the dash display type at 62.
+inline constexpr int DisplayOptionsEntry = 244;
 constexpr int intervalAt(int record, int field) {
     return 2 + 18 * record + field;
 }
@@ -107,6 +109,14 @@ inline constexpr TruckCase Trucks[] = {
      Awkward::None,
      "default.json",
      {IntervalEntry, intervalAt(0, 12), 12 * 30 * 86400}},
+    // The dash display type 1 (244:62) at step 28, the bytes after it as the default truck
+    // holds them: its settings differ from what the type implies.
+    {"DisplayType1Step28English",
+     28,
+     "English",
+     Awkward::None,
+     "default.json",
+     {DisplayOptionsEntry, 62, 0x0A010701}},
     {"Random1", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[0]},
     {"Random2", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[1]},
     {"Random3", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[2]},
