@@ -6,7 +6,7 @@
 // EEPROM, is as it was afterwards except the bytes a screen writes as a fixed value
 // (unchanged_save_rows.cpp); a table is committed to EEPROM only by a save that wrote it; a second
 // opening and save then writes exactly what the first left. The windows come from the program's own
-// registration.
+// registration. The pass and the save show no message but the save's confirmation.
 #include "screen_fixture.h"
 
 #include "comma_locale.h"
@@ -128,6 +128,18 @@ struct RefusedSave {
 const std::vector<RefusedSave> RefusedWhileNothingEntered{
     {"UPCal", "Invalid Pump Calibration Code",
      "a calibration is programmed from a code the technician types; an empty code is refused"},
+};
+
+// Questions a screen's Save/Exit asks whatever was changed, besides the confirmation: screen,
+// the box's title, why.
+struct SaveQuestion {
+    const char* screen;
+    const char* title;
+    const char* why;
+};
+const std::vector<SaveQuestion> SaveQuestions{
+    {"FltProg", "No Full Access IDs Defined",
+     "the save asks before it writes a driver ID list in which no ID has full access"},
 };
 
 // Cases the walk knows to fail until a mend on another branch is merged: screen, the start of
@@ -719,11 +731,13 @@ protected:
         recordShown(opened->window);
         if (opened->frame)
             historyDataType_ = opened->frame->historyDataType();
+        const std::size_t boxes = msgBoxes->shown().size();
         passTheFocus(*opened);
         if (!opened->window)
             return false;
         const bool saving = opened->save->isEnabled();
-        if (const RefusedSave* refused = refusedSave(); saving && refused)
+        const RefusedSave* refused = refusedSave();
+        if (saving && refused)
             refusedThenCancel(*opened, *refused);
         else if (saving && opened->frame)
             clickSaveExit(opened->frame);
@@ -734,7 +748,27 @@ protected:
             for (const std::string& fault : opened->frame->checkControls())
                 ADD_FAILURE() << fault;
         }
-        return waitGone(opened->window);
+        const bool gone = waitGone(opened->window);
+        expectNoMessageButTheSaves(boxes, refused);
+        return gone;
+    }
+
+    // An untouched pass and save shows no message about a value nobody changed: from the
+    // `from`-th box on, only the confirmation of the save, the questions the screen's save
+    // always asks and the refusal of a save that needs an entry.
+    void expectNoMessageButTheSaves(std::size_t from, const RefusedSave* refused) const {
+        const auto& shown = msgBoxes->shown();
+        for (std::size_t i = from; i < shown.size(); ++i) {
+            const QString& title = shown[i].title;
+            const bool asked = std::any_of(
+                SaveQuestions.begin(), SaveQuestions.end(), [&title](const SaveQuestion& q) {
+                    return GetParam().screen == q.screen && title == q.title;
+                });
+            if (title == "Confirm Save Settings" || asked || (refused && title == refused->title))
+                continue;
+            ADD_FAILURE() << GetParam().screen << ": the untouched pass and save said \""
+                          << shown[i].text.toStdString() << "\" (" << title.toStdString() << ")";
+        }
     }
 
     static constexpr const char* Password = "SIMALL";
