@@ -587,15 +587,14 @@ void Shutdown::onLeave() {
     engineId_->restoreFleetData();
 }
 
-// Once the technician changed a sensor, the byte is written as the boxes show it: the
-// transmission temperature bit from either transmission box, a sensor not offered cleared.
+// The two transmission boxes show one bit: once the technician changed either, the bit is
+// written from both (the one not offered is cleared and cannot change). Every other sensor
+// bit, an offered box's or not, is the frame's: as read unless its own box changed.
 void Shutdown::writeSensors(FieldBytes& sensors) const {
-    if (!anyChanged({coolantTempBox_, oilPressureBox_, coolantLevelBox_, autoTransTempBox_,
-                     transTempBox_, exhaustTempBox_}))
+    if (!anyChanged({autoTransTempBox_, transTempBox_}))
         return;
     sensors.setOn(CD::ShutdownOnTransTemp,
                   autoTransTempBox_->isChecked() || (fromStep(16) && transTempBox_->isChecked()));
-    sensors.setOn(CD::ShutdownOnExhaustTemp, exhaustTempBox_->isChecked());
 }
 
 // The idle shutdown word starts from 0: the bits the screen does not show (those of no

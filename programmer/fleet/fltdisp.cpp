@@ -40,6 +40,8 @@ using enum ControlKind;
 using fleet::Box;
 
 constexpr int PocActiveRamEntry = 731;
+// The controls whose values the fuel economy gap message is about.
+constexpr const char* GapControls[] = {"cboDrvInc", "Text1", "txtIncHys", "txtPenFE", "txtPenThld"};
 
 // ---- The control table -------------------------------------------------------------------
 
@@ -489,7 +491,7 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     if (step_ >= 36)
         control<QWidget>("fraMaintenance")->show();
 
-    connect(combo("Combo1"), &QComboBox::activated, this, &FltDisp::displayType_Click);
+    onPick(combo("Combo1"), [this](int) { displayType_Click(); });
     connect(check("Check6"), &QCheckBox::toggled, this, &FltDisp::blackout_Click);
     connect(check("chkSentrix"), &QCheckBox::toggled, this, &FltDisp::sentrix_Click);
     connect(check("chkEnableSwSpotOXD"), &QCheckBox::toggled, this, [this] {
@@ -498,8 +500,8 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
         platform::setHelpContextId(this, 223);
     });
     connect(combo("Combo7"), &QComboBox::currentIndexChanged, this, &FltDisp::nameSource_Click);
-    connect(combo("cboDrvInc"), &QComboBox::activated, this, &FltDisp::mode_Click);
-    connect(combo("cboOXDOptions"), &QComboBox::activated, this, [this](int index) {
+    onPick(combo("cboDrvInc"), [this](int) { mode_Click(); });
+    onPick(combo("cboOXDOptions"), [this](int index) {
         label("lblUndefined")->setVisible(index < 0);
         if (index == 2)
             check("Check3")->setChecked(true);
@@ -513,18 +515,32 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
             check("Check3")->setChecked(true);
         }
     });
-    connect(combo("cboParam1"), &QComboBox::activated, this, [this] { dataType_Click(1); });
-    connect(combo("cboParam2"), &QComboBox::activated, this, [this] { dataType_Click(2); });
-    for (const BoxRule& r : BoxRules) {
-        box(r.name)->installEventFilter(this);
-        setExitRule(box(r.name), [this, b = box(r.name)] { leaveBox(b); });
-    }
-    for (const char* n : {"txtSentrixThld", "Text10", "Text11"}) {
-        box(n)->installEventFilter(this);
-        setExitRule(box(n), [this, b = box(n)] { leaveBox(b); });
-    }
+    onPick(combo("cboParam1"), [this](int) { dataType_Click(1); });
+    onPick(combo("cboParam2"), [this](int) { dataType_Click(2); });
+    // A box left after typing gets its check, whatever text it holds.
+    const auto exitRule = [this](QLineEdit* b) {
+        b->installEventFilter(this);
+        setExitRule(b, [this, b] {
+            typed_.insert(b);
+            leaveBox(b);
+        });
+    };
+    for (const BoxRule& r : BoxRules)
+        exitRule(box(r.name));
+    for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
+        exitRule(box(n));
     addFields();
     addHints();
+}
+
+void FltDisp::onPick(QComboBox* list, std::function<void(int)> rule) {
+    connect(list, &QComboBox::activated, this, [this, list, rule = std::move(rule)](int index) {
+        const auto it = picked_.find(list);
+        if (it != picked_.end() && it->second == index)
+            return;
+        picked_[list] = index;
+        rule(index);
+    });
 }
 
 int FltDisp::byteField(int offset, QWidget* control, std::function<bool()> when,
@@ -893,6 +909,8 @@ void FltDisp::applyRules() {
                               "lblSample", "txtSample", "lblSampleUnits"})
             control<QWidget>(n)->setEnabled(on);
     }
+    for (const char* n : {"Combo1", "cboDrvInc", "cboOXDOptions", "cboParam1", "cboParam2"})
+        picked_[combo(n)] = combo(n)->currentIndex();
     loading_ = false;
 }
 
@@ -933,9 +951,10 @@ void FltDisp::displayType_Click() {
     if (step_ >= 28) {
         control<QWidget>("frmOXDProgramming")->setEnabled(e.oxdOptions);
         combo("cboOXDOptions")->setEnabled(e.oxdOptions);
-        if (!e.oxdOptions)
+        if (!e.oxdOptions) {
             combo("cboOXDOptions")->setCurrentIndex(0);
-        else if (combo("cboOXDOptions")->currentIndex() == 2)
+            picked_[combo("cboOXDOptions")] = 0;
+        } else if (combo("cboOXDOptions")->currentIndex() == 2)
             check("Check3")->setChecked(true);
         label("lblUndefined")->setVisible(combo("cboOXDOptions")->currentIndex() < 0);
     }
@@ -1042,8 +1061,12 @@ void FltDisp::addHints() {
         clearsHelp(control<QWidget>(f));
 }
 
+bool FltDisp::edited(const QWidget* control) const {
+    return typed_.contains(control) || changed(control);
+}
+
 void FltDisp::leaveBox(QLineEdit* b) {
-    if (!b || !changed(b))
+    if (!b || !edited(b))
         return; // a value as loaded stays as it is
     const std::string text = b->text().toStdString();
     if (const auto rule = boxRuleOf(b)) {
@@ -1114,7 +1137,11 @@ bool FltDisp::checkBeforeSave() {
         leaveBox(box(r.name));
     for (const char* n : {"txtSentrixThld", "Text10", "Text11"})
         leaveBox(box(n));
-    if (step_ >= 69 && combo("cboDrvInc")->currentIndex() > 0) {
+    // The gap message is about values the technician changed: an untouched save has none.
+    const bool gapEdited =
+        std::any_of(std::begin(GapControls), std::end(GapControls),
+                    [this](const char* n) { return edited(control<QWidget>(n)); });
+    if (step_ >= 69 && combo("cboDrvInc")->currentIndex() > 0 && gapEdited) {
         const auto value = [this](const char* n) {
             return fleet::leadingNumber(box(n)->text().toStdString());
         };

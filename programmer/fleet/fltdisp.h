@@ -9,6 +9,10 @@
 
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 
@@ -49,6 +53,9 @@ private:
                   std::function<void(std::uint8_t)> decode,
                   std::function<std::uint8_t(std::uint8_t)> encode);
     int wordField(int offset, QLineEdit* box, int kind, std::function<bool()> when);
+    // Runs a list's rule for the technician's pick of another entry than the one the list
+    // showed; a re-pick of the shown entry is no edit.
+    void onPick(QComboBox* list, std::function<void(int)> rule);
     void displayType_Click();
     void blackout_Click();
     void sentrix_Click();
@@ -56,6 +63,9 @@ private:
     void mode_Click();
     void dataType_Click(int row);
     bool changed(const QWidget* control) const { return changedSinceOpening(control); }
+    // Changed since the opening, or a box left after typing in this visit (its text as read
+    // or not).
+    bool edited(const QWidget* control) const;
 
     int step_ = 0;
     int zone_ = 0;
@@ -72,7 +82,9 @@ private:
     int oxdField_ = -1;
     int ramBeforeField_ = -1;
     std::array<int, 3> prevType_{};
-    std::array<QString, 3> choiceEntry_{}; // by row: the entry the last data type choice showed
+    std::set<const QWidget*> typed_;         // boxes left after typing
+    std::map<const QComboBox*, int> picked_; // by list: the entry it showed after the last pick
+    std::array<QString, 3> choiceEntry_{};   // by row: the entry the last data type choice showed
     std::vector<int> writeOrder_;
 };
 

@@ -54,6 +54,8 @@ EditOwnerStg::EditOwnerStg(QWidget* mainWindow, QWidget* menu)
     text_->setObjectName("Text6");
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setFont(QFont("Courier New", 10));
+    // Tab moves the focus as in every other box; it is never typed into the text.
+    text_->setTabChangesFocus(true);
     platform::setGeometryTwips(text_, 360, 2775, 8775, 2520); // clear of the rule at 2760
     addWorkingWidget(text_);
     connect(text_, &QPlainTextEdit::textChanged, this, &EditOwnerStg::limitText);

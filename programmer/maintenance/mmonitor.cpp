@@ -210,8 +210,10 @@ void MMonitor::buildStrip() {
             withoutF9(box);
             boxes_[std::size_t(n - 1)] = box;
             setExitRule(box, [this, n] {
-                if (!dateDialogOpen_)
-                    leaveField(n);
+                if (dateDialogOpen_)
+                    return;
+                typed_[std::size_t(n - 1)] = true;
+                leaveField(n);
             });
         }
         auto* unit = new QLabel(item.timeUnit == TimeUnit::Days ? "days" : "months", strip_);
@@ -359,7 +361,7 @@ std::optional<double> MMonitor::showDateDialog(int column, const QString& captio
 }
 
 bool MMonitor::edited(int n) const {
-    return changedSinceOpening(box(n));
+    return typed_[std::size_t(n - 1)] || changedSinceOpening(box(n));
 }
 
 void MMonitor::leaveField(int n) {
@@ -388,8 +390,12 @@ void MMonitor::leaveField(int n) {
 }
 
 bool MMonitor::checkBeforeSave() {
-    for (int n = 1; n <= Boxes; ++n)
-        leaveField(n);
+    // The sweep runs the rule of every box the technician edited; a box as loaded gets none,
+    // nor its messages.
+    for (int n = 1; n <= Boxes; ++n) {
+        if (edited(n))
+            leaveField(n);
+    }
     if (missingReferenceDate(texts(), context_, references_)) {
         platform::MsgBox("You must enter valid reference dates for all changed Time Intervals!",
                          "Reference Date Error", platform::MsgBoxButtons::OK,

@@ -77,7 +77,8 @@ private:
     // The boxes' texts as the opening left them.
     Texts openingTexts() const;
     void setTexts(const Texts& texts);
-    // Whether box n holds another text than the load gave it.
+    // Whether the technician edited box n: typed into it and left it in this visit, or it
+    // holds another text than the load gave it.
     bool edited(int n) const;
     // The focus-loss rule of a box with its dialogs.
     void leaveField(int n);
@@ -98,6 +99,7 @@ private:
     QScrollBar* hscroll_ = nullptr;
     QPushButton* defaults_ = nullptr;
     std::array<QLineEdit*, Boxes> boxes_{};
+    std::array<bool, Boxes> typed_{}; // by box: left after typing in this visit
     std::array<QLabel*, Columns> captions_{};
     int intervalsField_ = -1;
 

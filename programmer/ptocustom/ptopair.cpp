@@ -1,5 +1,7 @@
 #include "ptocustom/ptopair.h"
 
+#include "session/dalformdlldeclarations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,11 +28,12 @@ void setEnabled(OptionBoxes& boxes, OptionBox b, bool on) {
     boxes.enabled[at(b)] = on;
 }
 
-// Text of a whole or fractional value as a correction writes it.
+// Text of a whole or fractional value as a correction writes it, with a point whatever the
+// user's locale: the box's text is read back.
 std::string valueText(double v) {
     if (v == std::floor(v) && std::abs(v) < 1e15)
         return std::to_string(static_cast<long long>(v));
-    std::string s = std::to_string(v);
+    std::string s = session::FixedDecimalsText(v, 6);
     while (!s.empty() && s.back() == '0')
         s.pop_back();
     if (!s.empty() && s.back() == '.')

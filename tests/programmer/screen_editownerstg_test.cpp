@@ -7,6 +7,7 @@
 
 #include "session/sessionstate.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 
 namespace {
@@ -149,6 +150,34 @@ TEST_F(OwnerStorageScreen, AnUntouchedTextKeepsItsBlanksAndTheBytesAfterAZero) {
             program.reset();
             freshMsgBoxes();
         }
+    }
+}
+
+// Tab and Shift+Tab in the text move the focus as in every other box: a technician tabbing
+// through the screen types nothing, and the save writes the table back as read.
+TEST_F(OwnerStorageScreen, TabInTheTextMovesTheFocus) {
+    const std::string text = std::string("Owner\r\nline 2  ") + '\0' + "kept";
+    for (const Qt::KeyboardModifier modifier : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(modifier == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        setStep(79);
+        setOwner(600, text);
+        EditOwnerStg* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->state(), State::Editing);
+        QPlainTextEdit* box = screen->Text6();
+        const QString shown = box->toPlainText();
+        box->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab, modifier);
+        QApplication::processEvents();
+        EXPECT_EQ(box->toPlainText(), shown);
+        EXPECT_FALSE(box->hasFocus());
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(eeprom(OwnerTable), stored);
+        program.reset();
+        freshMsgBoxes();
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "forms/keyfilters.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,6 +209,113 @@ TEST_F(FltDispScreen, SentrixOffKeepsTheStoredThreshold) {
         EXPECT_EQ(eeprom(FleetTable),
                   withBytes(stored, {{152, c.switchOn ? 1 : 0}, {154, c.threshold}}));
     }
+}
+
+// Opens a list and takes an entry with a real click on the popup's item.
+void pick(QComboBox* list, int entry) {
+    list->setFocus();
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    ASSERT_TRUE(waitUntil([view] { return view->isVisible(); }));
+    const QModelIndex item = list->model()->index(entry, 0);
+    view->scrollTo(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(item).center());
+    ASSERT_TRUE(waitUntil([view] { return !view->isVisible(); }));
+}
+
+// A list re-picked at the entry it shows is no edit: the rules of a pick do not run, no
+// message shows, and the save writes every byte as read.
+TEST_F(FltDispScreen, RepickingTheShownEntryIsNoEdit) {
+    struct Case {
+        const char* name;
+        int step;
+        std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+        std::uint16_t mask;
+        const char* list;
+    };
+    const Case cases[] = {
+        {"display type Dashvue", 28, {{62, 1}}, 0x0800, "Combo1"},
+        {"display type O.X.D.", 69, {{62, 2}}, 0x0A1C, "Combo1"},
+        {"the owner/operator group without the maintenance reset",
+         28,
+         {{62, 2}, {78, 0}},
+         0x0FFF,
+         "cboOXDOptions"},
+        {"driver incentive mode", 69, {}, 0x0800, "cboDrvInc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        atStep(c.step);
+        const Bytes stored = withBytes(oddFleet(), c.bytes);
+        setFleet(stored);
+        setMask(c.mask);
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->state(), State::Editing);
+        QComboBox* list = screen->combo(c.list);
+        ASSERT_TRUE(list->isEnabled());
+        const int shown = list->currentIndex();
+        ASSERT_GE(shown, 0);
+        pick(list, shown);
+        EXPECT_EQ(list->currentIndex(), shown);
+        EXPECT_TRUE(msgBoxes->shown().empty());
+        answer(MsgBoxResult::Yes);
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        EXPECT_EQ(eeprom(FleetTable), stored);
+        EXPECT_EQ(eeprom(OxdTable), wordImage(4, {{2, c.mask}}));
+    }
+}
+
+// The fuel economy gap message is about values the technician changed: an untouched save
+// says nothing of a stored gap that is too small; a box typed into, though with its text as
+// read, has the message.
+TEST_F(FltDispScreen, TheGapMessageFollowsOnlyAnEdit) {
+    // Target 7.07, incentive hysteresis 0.33, penalty threshold 6.5 and hysteresis 0.47.
+    const Bytes stored = withBytes(oddFleet(), {{164, 0x8A}, {165, 0x02}});
+    const QString gap = "The incentive and penalty thresholds and their hysteresis values are "
+                        "too close\r\ntogether.  Either increase the difference in the "
+                        "thresholds or decrease the\r\nhysteresis values.";
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "the hysteresis typed again" : "untouched");
+        atStep(69);
+        setFleet(stored);
+        freshMsgBoxes();
+        qwl3::FltDisp* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->box("txtIncHys")->text(), "0.33");
+        if (typed)
+            typeInto(screen->box("txtIncHys"), "0.33");
+        // Every box takes its default button: OK for a message, Yes for the confirmation.
+        QPointer<QWidget> watch(screen);
+        clickSaveExit(screen);
+        ASSERT_TRUE(waitGone(watch));
+        std::vector<QString> texts;
+        for (const auto& b : msgBoxes->shown())
+            texts.push_back(b.text);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), gap), typed ? 1 : 0);
+        EXPECT_EQ(eeprom(FleetTable), stored);
+    }
+}
+
+// A box's bounds apply to what the technician typed, also when it is the text as read: a
+// stored company limit of 3000 rpm typed again is taken as 2500.
+TEST_F(FltDispScreen, TheReadTextTypedAgainGetsTheBoxsBounds) {
+    atStep(69);
+    const Bytes stored = withBytes(oddFleet(), {{42, 0xC0}, {43, 0x5D}}); // 24000: 3000 rpm
+    setFleet(stored);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* limit = screen->box("Text2");
+    ASSERT_EQ(limit->text(), "3000");
+    typeInto(limit, "3000");
+    screen->box("Text3")->setFocus();
+    EXPECT_EQ(limit->text(), "2500");
+    save(screen);
+    EXPECT_EQ(wordAt(eeprom(FleetTable), 42), 20000);
 }
 
 TEST_F(FltDispScreen, EditsAtEachStepWriteExactlyTheirBytes) {

@@ -364,6 +364,40 @@ TEST_F(MMonitorScreen, ValuesBeyondTheBoxesGoBackAsRead) {
     EXPECT_EQ(ram(DueTable), dueImage);
 }
 
+// With Predictive Oil Change on and a stored distance alarm of 0, an untouched save says
+// nothing about that alarm; typing the 0 again does.
+TEST_F(MMonitorScreen, ThePredictiveWarningFollowsOnlyAnEditOfTheAlarm) {
+    MC::Records r = storedIntervals();
+    r[OilFilter] = {.distance = 2414016, .distanceAlarm = 0};
+    intervalImage = withHeader(MC::encode(r), 272);
+    side(142)->addTable(IntervalTable, intervalImage, 248);
+    side(142)->setEntry(PredictiveEntry, {1});
+    const QString warning = "Setting the distance alarm to 0 will disable Predictive Oil Change.";
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "the 0 typed again" : "untouched");
+        freshMsgBoxes();
+        MMonitor* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(screen->predictiveOilChangeActive());
+        ASSERT_EQ(screen->box(8)->text(), "0");
+        if (typed)
+            enter(screen, 8, "0");
+        // Every box takes its default button: OK for a warning, Yes for the confirmation.
+        QPointer<QWidget> watch(screen);
+        QTest::keyClick(screen->cmdSaveExit(), Qt::Key_F9);
+        ASSERT_TRUE(waitGone(watch));
+        const auto& shown = msgBoxes->shown();
+        const auto warnings = std::count_if(shown.begin(), shown.end(),
+                                            [&](const auto& b) { return b.text == warning; });
+        if (typed)
+            EXPECT_GT(warnings, 0);
+        else
+            EXPECT_EQ(warnings, 0);
+        EXPECT_EQ(ram(IntervalTable), intervalImage);
+        program.reset();
+    }
+}
+
 // An edited box still gets its bounds when it is left.
 TEST_F(MMonitorScreen, AnEditedBoxGetsItsBounds) {
     MC::Records r = storedIntervals();

@@ -9,6 +9,8 @@
 
 #include "session/sessionstate.h"
 
+#include "comma_locale.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -345,6 +347,25 @@ TEST_F(PtoCust1Screen, AChangedHoldCorrectsItsBumps) {
     EXPECT_EQ(wordAt(written, 66), 320);
     EXPECT_EQ(wordAt(written, 18), 960);
     EXPECT_EQ(wordAt(written, 50), 1600) << "200 is a multiple of 40";
+}
+
+// Under a decimal comma a corrected bump still shows and saves with the point: a hold of
+// 12.5 rpm turns a typed bump of 40 into 37.5.
+TEST_F(PtoCust1Screen, ACorrectedBumpUnderADecimalComma) {
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma";
+    Words speeds = customSpeeds();
+    speeds[66] = 100; // PTO 1 hold 12.5
+    setSpeeds(speeds);
+    Screen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->CstmText(2)->text(), "12.5");
+    typeInto(screen->CstmText(0), "40");
+    screen->cmdSaveExit()->setFocus();
+    EXPECT_EQ(screen->CstmText(0)->text(), "37.5");
+    save(screen);
+    speeds[18] = 300;
+    EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
 }
 
 // No at the enable box keeps custom mode; Yes switches to standard, whose words are written.
