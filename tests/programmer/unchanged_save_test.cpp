@@ -749,6 +749,13 @@ protected:
                 ADD_FAILURE() << fault;
         }
         const bool gone = waitGone(opened->window);
+        if (!gone && opened->window && opened->frame)
+            ADD_FAILURE() << GetParam().screen << " stayed open after its save (state "
+                          << static_cast<int>(opened->frame->state()) << ", focus on "
+                          << (QApplication::focusWidget()
+                                  ? QApplication::focusWidget()->objectName().toStdString()
+                                  : "nothing")
+                          << ")" << boxesSince(boxes);
         expectNoMessageButTheSaves(boxes, refused);
         return gone;
     }
