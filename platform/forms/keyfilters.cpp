@@ -24,6 +24,25 @@ bool refuse(int& keyAscii) {
     return false;
 }
 
+// Replaces a typed comma by a typed point (see takeCommaAsPoint).
+class CommaAsPoint : public QObject {
+public:
+    explicit CommaAsPoint(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() != QStringLiteral(",") || (key->modifiers() & Qt::ControlModifier))
+            return false;
+        QKeyEvent point(QEvent::KeyPress, Qt::Key_Period, key->modifiers(), QStringLiteral("."),
+                        key->isAutoRepeat(), key->count());
+        QCoreApplication::sendEvent(watched, &point);
+        return true;
+    }
+};
+
 } // namespace
 
 bool DigitKeyFilter(int& keyAscii) {
@@ -106,6 +125,11 @@ void installDigitKeyFilter(QLineEdit* box) {
 
 void installDecimalKeyFilter(QLineEdit* box) {
     box->installEventFilter(new NumericKeyFilter(NumericKeyFilter::Mode::Decimal, box));
+    takeCommaAsPoint(box);
+}
+
+void takeCommaAsPoint(QLineEdit* box) {
+    box->installEventFilter(new CommaAsPoint(box));
 }
 
 } // namespace platform

@@ -72,4 +72,10 @@ private:
 void installDigitKeyFilter(QLineEdit* box);
 void installDecimalKeyFilter(QLineEdit* box);
 
+// Takes a comma typed into a box that takes a decimal point as the point: the key press of
+// the comma is replaced by one of '.', sent to the box, which the box's own key rules then
+// take or refuse as a typed point. Filters run last installed first: call this after the box's
+// other key filters are installed. The box owns the filter.
+void takeCommaAsPoint(QLineEdit* box);
+
 } // namespace platform

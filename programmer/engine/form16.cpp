@@ -9,6 +9,7 @@
 
 #include "forms/busystate.h"
 #include "forms/help.h"
+#include "forms/keyfilters.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -74,6 +75,7 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
     for (QWidget* w : {static_cast<QWidget*>(actual_), static_cast<QWidget*>(perform_),
                        static_cast<QWidget*>(cancel_)})
         w->installEventFilter(this);
+    platform::takeCommaAsPoint(actual_);
 }
 
 bool Form16::eventFilter(QObject* watched, QEvent* event) {

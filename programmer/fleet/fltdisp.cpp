@@ -1132,6 +1132,11 @@ bool FltDisp::eventFilter(QObject* watched, QEvent* event) {
     return ParameterScreenFrame::eventFilter(watched, event);
 }
 
+bool FltDisp::takesPoint(const QLineEdit* b) const {
+    const auto keys = keysOf(b);
+    return keys && keys->keys == fleet::Keys::Decimal;
+}
+
 bool FltDisp::checkBeforeSave() {
     for (const BoxRule& r : BoxRules)
         leaveBox(box(r.name));
@@ -1188,9 +1193,10 @@ bool FltDisp::writeFields() {
             }
         }
     }
-    if (step_ >= 28 && !session::Save_Table_To_EEProm(OX::Entry))
-        return false;
-    return true;
+    // The dash display table is committed at every step. Below step 28 nothing was written to
+    // it, so a commit that fails there loses nothing and does not stop the save.
+    const bool committed = session::Save_Table_To_EEProm(OX::Entry);
+    return committed || step_ < 28;
 }
 
 } // namespace qwl3

@@ -45,6 +45,7 @@ protected:
     bool checkBeforeSave() override;
     bool writeFields() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool takesPoint(const QLineEdit* box) const override;
 
 private:
     void addFields();

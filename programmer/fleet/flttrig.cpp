@@ -295,6 +295,11 @@ bool FltTrig::checkBeforeSave() {
     return true;
 }
 
+bool FltTrig::takesPoint(const QLineEdit* b) const {
+    const BoxRow* r = rowOf(b);
+    return r && fleet::logKeys(r->box).point;
+}
+
 bool FltTrig::eventFilter(QObject* watched, QEvent* event) {
     auto* b = qobject_cast<QLineEdit*>(watched);
     const BoxRow* r = b ? rowOf(b) : nullptr;

@@ -33,6 +33,7 @@ public:
 protected:
     bool checkBeforeSave() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool takesPoint(const QLineEdit* box) const override;
 
 private:
     void addFields();

@@ -289,6 +289,7 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
         for (int r = 0; r < pc::ValueRowCount; ++r) {
             const auto row = static_cast<ValueRow>(r);
             setExitRule(valueBox(p, row), [this, p, row] {
+                typed_.insert(valueBox(p, row));
                 pc::PairValues v = values();
                 pc::leaveValue(pair_, v, p, row);
                 showCorrected(v);
@@ -537,9 +538,13 @@ void PtoCustomScreen::showValues(const pc::PairValues& v) {
     }
 }
 
+bool PtoCustomScreen::edited(const QWidget* box) const {
+    return typed_.contains(box) || changed({box});
+}
+
 bool PtoCustomScreen::correctionApplies(int pto, ValueRow row) const {
     const bool bump = row == ValueRow::AccelBump || row == ValueRow::DecelBump;
-    return changed({valueBox(pto, row)}) || (bump && changed({valueBox(pto, ValueRow::Hold)}));
+    return edited(valueBox(pto, row)) || (bump && edited(valueBox(pto, ValueRow::Hold)));
 }
 
 void PtoCustomScreen::showCorrected(pc::PairValues corrected) {

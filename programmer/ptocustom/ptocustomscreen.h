@@ -4,6 +4,7 @@
 #include "ptocustom/ptopair.h"
 
 #include <array>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -62,8 +63,10 @@ private:
     void showSelections(const ::ptocustom::Selections& s);
     ::ptocustom::PairValues values() const;
     void showValues(const ::ptocustom::PairValues& v);
-    // Whether a box's rules apply to it: the box, or for a bump its PTO's hold, was changed.
+    // A box's correction applies once the technician edited it (typed into it and left it, or
+    // changed it), and a bump's also once its PTO's hold was edited.
     bool correctionApplies(int pto, ::ptocustom::ValueRow row) const;
+    bool edited(const QWidget* box) const;
     // The values after a box's or the save's corrections, shown where they apply.
     void showCorrected(::ptocustom::PairValues corrected);
     QLineEdit* valueBox(int pto, ::ptocustom::ValueRow row) const;
@@ -83,6 +86,7 @@ private:
 
     const ::ptocustom::PtoPair& pair_;
     bool loading_ = false;
+    std::set<const QWidget*> typed_; // value boxes left after typing
     bool syncing_ = false;
     ::ptocustom::Presence presence_;
     std::array<::ptocustom::OptionBoxes, 2> options_{};

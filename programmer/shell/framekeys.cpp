@@ -194,6 +194,20 @@ void ParameterScreenFrame::takeTypedLengths() {
     }
 }
 
+bool ParameterScreenFrame::takesPoint(const QLineEdit* box) const {
+    return std::any_of(numbers_.begin(), numbers_.end(), [box](const auto& entry) {
+        return entry.first == box && entry.second.keys == KeyRule::Decimal;
+    });
+}
+
+void ParameterScreenFrame::takeCommasAsPoints() {
+    // Installed after the screen's and the frame's own filters, so that it sees the key first.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        if (takesPoint(box))
+            platform::takeCommaAsPoint(box);
+    }
+}
+
 bool ParameterScreenFrame::typedLengthKey(QLineEdit* box, int length, QKeyEvent* key) {
     const int kept = static_cast<int>(box->text().size() - box->selectedText().size());
     if (key->matches(QKeySequence::Paste)) {

@@ -293,6 +293,7 @@ void ParameterScreenFrame::showEvent(QShowEvent* event) {
     watchDescendants();
     watchEdits();
     takeTypedLengths();
+    takeCommasAsPoints();
     if (pictureFrame_ && layout_.panel->helper) {
         controler_ = std::make_unique<session::FrameControler>();
         controler_->setFForm(this);

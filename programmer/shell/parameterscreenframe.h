@@ -221,6 +221,10 @@ protected:
     // rule. A focus passing through, a click into the box, or a leave without typing runs
     // neither. One exit rule per box (a later one replaces it).
     void setExitRule(QWidget* box, std::function<void()> rule);
+    // Whether a box takes a decimal point; a comma typed into such a box is taken as the point.
+    // By default a number box whose rule takes a point; a screen with its own key rules gives
+    // its boxes. Asked once, when the screen is first shown.
+    virtual bool takesPoint(const QLineEdit* box) const;
     // Whether the technician typed or pasted into the box since it last took the focus.
     bool typedSinceFocus(const QWidget* box) const { return typedSinceFocus_.contains(box); }
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
@@ -296,6 +300,8 @@ private:
     void leaveEditedBox(QWidget* box);
     // The maximum lengths the screen gave its boxes, taken over by the key filter.
     void takeTypedLengths();
+    // A comma typed into a box that takes a point becomes the point.
+    void takeCommasAsPoints();
     bool typedLengthKey(QLineEdit* box, int length, QKeyEvent* key);
     void snapshot();
     bool unchanged(int field) const;

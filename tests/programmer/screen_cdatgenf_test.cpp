@@ -588,8 +588,14 @@ TEST_F(GenScreen, KeysOfTheBoxes) {
         int beeps;
     };
     const Case cases[] = {
-        {screen->Text1(), "1x2.345", "1234", 3},     {screen->Text2(), "7.89", "78", 2},
-        {screen->txtASFW_RSL(), "1.2.5", "1.25", 1}, {screen->txtASFW_RSL(), "12.55", "12.5", 1},
+        {screen->Text1(), "1x2.345", "1234", 3},
+        {screen->Text2(), "7.89", "78", 2},
+        {screen->txtASFW_RSL(), "1.2.5", "1.25", 1},
+        {screen->txtASFW_RSL(), "12.55", "12.5", 1},
+        // A comma is refused where no point is taken, and taken as the point where it is.
+        {screen->Text2(), "7,8", "78", 1},
+        {screen->txtASFW_RSL(), "1,25", "1.25", 0},
+        {screen->txtASFW_RSL(), "1,2.5", "1.25", 1},
         {screen->txtASFW_RSL(), "a20", "20", 1},
     };
     for (const Case& c : cases) {

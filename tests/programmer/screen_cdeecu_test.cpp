@@ -713,6 +713,17 @@ TEST(FuelCalibrationDialog, ShowsTheCalculatedFuelInFull) {
     }
 }
 
+// The actual fuel takes a typed comma as its point; a second one is refused as a second point.
+TEST(FuelCalibrationDialog, TheActualFuelTakesACommaAsThePoint) {
+    Form16 dialog(nullptr, 2.5, 5, "gal");
+    QLineEdit* actual = dialog.Text1();
+    actual->setFocus();
+    actual->selectAll();
+    platform::BeepCounter beeps;
+    QTest::keyClicks(actual, "12,5,");
+    EXPECT_EQ(actual->text(), "12.5");
+}
+
 TEST_F(EngineScreen, FuelCalibrationDialogIsCentredAndItsFrameSelectsItsTopic) {
     truckOf(103);
     ASSERT_NE(open(), nullptr);

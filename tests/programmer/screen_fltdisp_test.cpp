@@ -14,6 +14,8 @@
 
 #include "forms/keyfilters.h"
 
+#include "comma_locale.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -129,10 +131,15 @@ TEST_F(FltDispScreen, UnchangedSaveKeepsEveryByteAtEachStep) {
         qwl3::FltDisp* screen = open();
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->state(), State::Editing);
+        const std::size_t savesBefore = side(142)->saves().size();
         save(screen);
         EXPECT_EQ(eeprom(FleetTable), oddFleet());
         EXPECT_EQ(eeprom(OxdTable), wordImage(4, {{2, 0x0800}}));
         EXPECT_EQ(eeprom(UnprotTable).at(26), 9); // no sample reset
+        // The dash display table is committed at every step, also where it is not written.
+        const std::vector<std::uint8_t> saves = side(142)->saves();
+        EXPECT_EQ(std::count(saves.begin() + static_cast<long>(savesBefore), saves.end(), OxdTable),
+                  1);
     }
 }
 
@@ -621,6 +628,27 @@ TEST_F(FltDispScreen, BoxesFilterKeysAndTheBrakingBoxKeepsItsMinus) {
     EXPECT_EQ(target->text(), "8.501");
     EXPECT_EQ(beeps.count(), 6);
     screen->cmdCancel_Click();
+}
+
+// Under a decimal comma a comma typed into a box that takes a point is the point, and the
+// value saves as typed; a box without a point refuses the comma.
+TEST_F(FltDispScreen, ACommaTypedIsThePoint) {
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma";
+    atStep(69);
+    qwl3::FltDisp* screen = open();
+    ASSERT_NE(screen, nullptr);
+    platform::BeepCounter beeps;
+    typeInto(screen->box("Text1"), "8,5");
+    EXPECT_EQ(screen->box("Text1")->text(), "8.5");
+    typeInto(screen->box("Text7"), "3,5");
+    EXPECT_EQ(screen->box("Text7")->text(), "35");
+    EXPECT_EQ(beeps.count(), 1);
+    screen->box("Text2")->setFocus();
+    save(screen);
+    // Target 8.5 as 850, idle delay 35 minutes as 2100 seconds.
+    EXPECT_EQ(eeprom(FleetTable),
+              withBytes(oddFleet(), {{160, 0x52}, {161, 0x03}, {50, 0x34}, {51, 0x08}}));
 }
 
 TEST_F(FltDispScreen, HintsOfTheBoxesAndCaptions) {

@@ -242,6 +242,8 @@ TEST_F(FltTrigScreen, BoxesClampOnLeavingAndTakeTheirKeys) {
     screen->box("Text7")->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(decel->text(), "-75");
+    typeInto(decel, "-1,5");
+    EXPECT_EQ(decel->text(), "-1.5") << "a comma typed as the point";
 
     QLineEdit* decrease = screen->box("Text2");
     decrease->setFocus();

@@ -333,6 +333,36 @@ TEST_F(PtoCust1Screen, AnUnchangedSaveKeepsValuesTheRulesWouldCorrect) {
     EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
 }
 
+// A box's rule runs on what the technician typed, also when it is the text as read: a stored
+// bump of 150 over a hold of 100 typed again becomes 100, and a hold typed again corrects its
+// PTO's bumps.
+TEST_F(PtoCust1Screen, TheReadTextTypedAgainGetsTheBoxsRule) {
+    const struct {
+        const char* name;
+        int box;
+        const char* text;
+    } cases[] = {
+        {"the bump", 0, "150"},
+        {"the hold", 2, "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Words speeds = customSpeeds();
+        speeds[18] = 1200; // PTO 1 accel bump 150 with hold 100
+        setSpeeds(speeds);
+        Screen* screen = open();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->CstmText(c.box)->text(), c.text);
+        typeInto(screen->CstmText(c.box), c.text);
+        screen->cmdSaveExit()->setFocus();
+        EXPECT_EQ(screen->CstmText(0)->text(), "100");
+        save(screen);
+        speeds[18] = 800;
+        EXPECT_EQ(ram(SpeedTableNumber), wordImage(SpeedTableSize, speeds));
+        freshMsgBoxes();
+    }
+}
+
 // A changed hold still corrects the bumps of its PTO, untouched or not.
 TEST_F(PtoCust1Screen, AChangedHoldCorrectsItsBumps) {
     Words speeds = customSpeeds();

@@ -872,8 +872,7 @@ TEST_F(ShutdownScreen, AWarningTimeAsReadStaysWithoutAnEdit) {
 // limits an edited warning time to 90 s, and the timer goes back as read.
 TEST_F(ShutdownScreen, AFractionalTimerUnderADecimalComma) {
     testsupport::CommaLocale comma;
-    if (!comma.active())
-        GTEST_SKIP() << "no locale with a decimal comma";
+    ASSERT_TRUE(comma.active()) << "no locale with a decimal comma";
     Stored stored{.warningSecs = 30, .timerSecs = 90};
     setTruck(Truck());
     setCustomerData(customerBytes(stored));

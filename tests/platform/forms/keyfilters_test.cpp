@@ -81,6 +81,28 @@ TEST(KeyFilters, LineEditTakesOnlyWhatTheFilterPasses) {
     EXPECT_EQ(beeps.count(), 5);
 }
 
+// A comma typed into a box that takes a point is the point, with the point's rules: a second
+// one is refused. A box that takes no point refuses it.
+TEST(KeyFilters, ACommaTypedIsThePointWhereAPointIsTaken) {
+    BeepCounter beeps;
+    QLineEdit decimal;
+    installDecimalKeyFilter(&decimal);
+    QTest::keyClicks(&decimal, "30,2,5");
+    EXPECT_EQ(decimal.text(), "30.25");
+    EXPECT_EQ(beeps.count(), 1);
+
+    QLineEdit digits;
+    installDigitKeyFilter(&digits);
+    QTest::keyClicks(&digits, "3,5");
+    EXPECT_EQ(digits.text(), "35");
+    EXPECT_EQ(beeps.count(), 2);
+
+    QLineEdit text;
+    takeCommaAsPoint(&text);
+    QTest::keyClicks(&text, "1,5");
+    EXPECT_EQ(text.text(), "1.5");
+}
+
 TEST(KeyFilters, EditingAndNavigationKeysPassTheLineEdit) {
     BeepCounter beeps;
     QLineEdit box;
