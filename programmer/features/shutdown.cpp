@@ -572,7 +572,11 @@ bool Shutdown::checkBeforeSave() {
     // The warning time's upper limit follows the timer: applied when either was edited.
     if (changedSinceOpening(timerBox_) || changedSinceOpening(warningTimeBox_))
         limitWarningTime();
-    if (ambientWritten() && ambientMinBox_->text().toDouble() > ambientMaxBox_->text().toDouble()) {
+    // The limits' order is checked once the technician changed a limit or turned the option
+    // on: limits stored out of order that nobody touched go back as read.
+    const bool ambientEdited = anyChanged({ambientMinBox_, ambientMaxBox_, ambientBox_});
+    if (ambientWritten() && ambientEdited &&
+        ambientMinBox_->text().toDouble() > ambientMaxBox_->text().toDouble()) {
         platform::MsgBox("Minimum Ambient Air Temperature must not be higher than Maximum Ambient "
                          "Air Temperature.",
                          "Shutdown Options", platform::MsgBoxButtons::OK,

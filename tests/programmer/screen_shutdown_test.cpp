@@ -808,6 +808,36 @@ namespace {
 // Idle shutdown on, the timer 60 minutes, a warning time the timer's limit would cut (65535 s,
 // 31 s over one minute's timer of 0.5 min): neither a plain Save/Exit nor a focus pass
 // through every control before it applies the limit, which follows an edit of either box.
+// Stored ambient limits out of order that nobody touched go back as read, without a word; the
+// order is checked once the technician changes a limit.
+TEST_F(ShutdownScreen, StoredAmbientLimitsOutOfOrderGoBackAsRead) {
+    const Stored stored{.word = 0x0160, .ambientMin = 280, .ambientMax = 80}; // 70 F over 20 F
+    setTruck({});
+    setCustomerData(customerBytes(stored));
+    qwl3::Shutdown* screen = openShutdown();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->state(), State::Editing);
+    passFocusThroughControls(screen);
+    answer(MsgBoxResult::Yes);
+    QPointer<QWidget> watch(screen);
+    clickSaveExit(screen);
+    ASSERT_TRUE(waitGone(watch)) << "the untouched save was refused";
+    EXPECT_EQ(boxTitles(), std::vector<QString>{"Confirm Save Settings"});
+    EXPECT_EQ(eeprom(), image(customerBytes(stored)));
+
+    menu = nullptr;
+    window = std::make_unique<QWidget>();
+    freshMsgBoxes();
+    screen = openShutdown();
+    ASSERT_NE(screen, nullptr);
+    typeInto(box(screen, "txtMaxAmAirTemp"), "30");
+    clickSaveExit(screen);
+    ASSERT_EQ(msgBoxes->shown().size(), 1u);
+    EXPECT_EQ(msgBoxes->shown()[0].text, "Minimum Ambient Air Temperature must not be higher "
+                                         "than Maximum Ambient Air Temperature.");
+    EXPECT_EQ(screen->state(), State::Editing);
+}
+
 TEST_F(ShutdownScreen, AWarningTimeAsReadStaysWithoutAnEdit) {
     struct Case {
         const char* name;

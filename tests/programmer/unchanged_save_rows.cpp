@@ -55,6 +55,13 @@ bool handThrottleCustom(const Held& h) {
     return bitHeld(h, 240, 15, 0x80);
 }
 
+// The maker's own engine: option byte 224:17 is 0 (read from step 17, a failed read counting
+// as 0).
+bool ownEngine(const Held& h) {
+    const auto b = h.byte(224, 17);
+    return h.step < 17 || !b || *b == 0;
+}
+
 // Super 10 Top 2 installed: option byte 224:15 not 0, read above step 16.
 bool top2Installed(const Held& h) {
     const auto b = h.byte(224, 15);
@@ -183,12 +190,13 @@ std::vector<FixedBytes> makeFixedValues() {
          50,
          {0x00},
          0xFF,
-         "from step 28 on, directory entry 592 holding 0",
+         "from step 28 on, the maker's own engine (option byte 224:17 is 0) and directory "
+         "entry 592 holding 0",
          "the incorrect gear ratio fault option is not offered then: its box is cleared and "
-         "written 0",
+         "written 0 (on another make's engine the group is hidden and the byte kept)",
          [](const Held& h) {
              const auto v = h.entryValue(592);
-             return h.step >= 28 && v && (*v & 0xFFFF) == 0;
+             return h.step >= 28 && ownEngine(h) && v && (*v & 0xFFFF) == 0;
          }},
         // Engine customer data.
         {"CDEECU",
@@ -197,9 +205,10 @@ std::vector<FixedBytes> makeFixedValues() {
          22,
          {0x01},
          0xFF,
-         "an engine controller of the earlier family (type 5)",
-         "the earlier engine family's saved flag: 1 in every image",
-         [](const Held& h) { return h.profile == "engine_customer_type5.json"; }},
+         "an engine controller of the earlier family (software types 4 to 10)",
+         "the earlier engine family's saved flag: 1 in every image, with the programming "
+         "history record it brings",
+         [](const Held& h) { return h.engineType > 0 && h.engineType < 100; }},
         // Shutdown options.
         {"Shutdown",
          142,

@@ -22,6 +22,7 @@ using sim::Bytes;
 struct Held {
     int step = 0;
     std::string profile; // the truck's profile file
+    int engineType = 0;  // the engine controller's software type; 0: none known
     // RAM images by (controller, table) and directory entries by (controller, entry).
     const std::map<std::pair<int, int>, Bytes>* ram = nullptr;
     const std::map<std::pair<int, int>, Bytes>* entries = nullptr;

@@ -1,11 +1,12 @@
 // Every window the program registers that saves to the truck, opened as its menu opens it,
 // worked as a technician works it without changing anything (the focus moved through every
-// control by Tab, every text box clicked) and saved by a click on its save button, against
-// awkward and seeded random trucks, under the "C" number form and under a decimal comma: every
-// table and directory entry of the simulated truck, RAM and EEPROM, is as it was afterwards
-// except the bytes a screen writes as a fixed value (unchanged_save_rows.cpp); a table is
-// committed to EEPROM only by a save that wrote it; a second opening and save then writes
-// exactly what the first left. The windows come from the program's own registration.
+// control by Tab, every text box clicked, every list re-picked and closed with Escape) and saved by
+// a click on its save button, against awkward and seeded random trucks, under the "C" number form
+// and under a decimal comma: every table and directory entry of the simulated truck, RAM and
+// EEPROM, is as it was afterwards except the bytes a screen writes as a fixed value
+// (unchanged_save_rows.cpp); a table is committed to EEPROM only by a save that wrote it; a second
+// opening and save then writes exactly what the first left. The windows come from the program's own
+// registration. The pass and the save show no message but the save's confirmation.
 #include "screen_fixture.h"
 
 #include "comma_locale.h"
@@ -20,10 +21,14 @@
 #include "profile.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,8 +86,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
       "LongDistanceInterval41Metric", "TwelveMonthInterval41English"}},
     {"CdLabels", {"Step36English", "LineEnds79English"}},
     {"FltDisp",
-     {"Step64English", "Step69Metric", "Step79English", "StateNoMask79English",
-      "LineEnds79English"}},
+     {"DisplayType1Step28English", "Step64English", "Step69Metric", "Step79English",
+      "StateNoMask79English", "LineEnds79English"}},
     {"FltEvent", {"Step64English", "Step69Metric", "StateNoMask79English"}},
     {"FltTrig", {"Step64English", "Step69Metric"}},
     {"FltTheft", {"Step28English", "Step43English"}},
@@ -91,15 +96,19 @@ const std::map<std::string, std::vector<std::string>, std::less<>> ScreenSteps{
     {"EditOwnerStg", {"Step43English", "Step79English", "LineEnds79English"}},
     {"ProgVCP",
      {"Step16English", "Step28English", "Step64English", "Step69Metric", "LineEnds79English"}},
-    {"CDEECU", {"EngineType5English", "EngineType100Metric"}},
+    {"CDEECU",
+     {"EngineType4English", "EngineType5English", "EngineType10Metric", "EngineType100Metric"}},
     {"UPCal", {"UnitPumpType5English", "UnitPumpType103Metric"}},
 };
 
 // Screens that need a truck of their own: the default trucks give them none, and their
 // random trucks are drawn on these profiles.
 const std::map<std::string, std::vector<const char*>, std::less<>> OwnProfiles{
-    {"CDEECU", {"engine_customer_type5.json", "engine_customer_type100.json"}},
-    {"UPCal", {"unitpump_type5.json", "unitpump_type103.json"}},
+    {"CDEECU",
+     {"engine_customer_type4.json", "engine_customer_type5.json", "engine_customer_type8.json",
+      "engine_customer_type10.json", "engine_customer_type100.json",
+      "engine_customer_type103.json"}},
+    {"UPCal", {"unitpump_type5.json", "unitpump_type9.json", "unitpump_type103.json"}},
 };
 
 // The registered windows that save nothing to the truck, so the walk has nothing to check:
@@ -119,6 +128,18 @@ struct RefusedSave {
 const std::vector<RefusedSave> RefusedWhileNothingEntered{
     {"UPCal", "Invalid Pump Calibration Code",
      "a calibration is programmed from a code the technician types; an empty code is refused"},
+};
+
+// Questions a screen's Save/Exit asks whatever was changed, besides the confirmation: screen,
+// the box's title, why.
+struct SaveQuestion {
+    const char* screen;
+    const char* title;
+    const char* why;
+};
+const std::vector<SaveQuestion> SaveQuestions{
+    {"FltProg", "No Full Access IDs Defined",
+     "the save asks before it writes a driver ID list in which no ID has full access"},
 };
 
 // Cases the walk knows to fail until a mend on another branch is merged: screen, the start of
@@ -226,12 +247,6 @@ std::vector<QWidget*> tabStopsOf(QWidget* root) {
     return out;
 }
 
-bool isEditableBox(const QWidget* w) {
-    const auto* box = qobject_cast<const QLineEdit*>(w);
-    return box && !box->isReadOnly() && box->isEnabled() && box->isVisible() &&
-           (box->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
-}
-
 void activate(QWidget* window) {
     window->activateWindow();
     QApplication::setActiveWindow(window);
@@ -245,8 +260,9 @@ protected:
         const WalkCase& c = GetParam();
         if (c.comma) {
             comma_.emplace();
-            if (!comma_->active())
-                GTEST_SKIP() << "no locale with a decimal comma";
+            // A run that cannot set the comma form has not checked it: scripts/install-deps
+            // installs the locale sources the build makes it from.
+            ASSERT_TRUE(comma_->active()) << "no locale with a decimal comma could be set";
             QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         }
         TruckCase t = c.truck;
@@ -258,7 +274,7 @@ protected:
             seedNote_ = "random truck of seed " + std::to_string(seedOf(c.truck)) + " (step " +
                         std::to_string(t.step) + ", " + t.units + ", " + t.profile +
                         "); replay: KDOR_WALK_SEED=" + std::to_string(seedOf(c.truck)) +
-                        " --gtest_filter='*/" + c.screen + "_" + c.truck.name + "_*'";
+                        " --gtest_filter='*/" + c.screen + "_Random1_*'";
         }
         truckCase_ = t;
         sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / t.profile);
@@ -283,6 +299,7 @@ protected:
             makeRandom(*side(142), 142, rng);
             if (auto engine = side(128))
                 makeRandom(*engine, 128, rng);
+            offerEveryScreen(*side(142), rng);
         }
     }
 
@@ -329,6 +346,7 @@ protected:
         Held h;
         h.step = truckCase_.step;
         h.profile = truckCase_.profile;
+        h.engineType = engineTypeOf(truckCase_.profile);
         h.ram = &before.ram;
         h.entries = &before.entries;
         h.shown = [this](const char* name) {
@@ -545,18 +563,24 @@ protected:
         }
     }
 
-    // Works the window as a technician does before saving, typing nothing: the first control
-    // takes the focus and real Tab presses move it on until it reaches the save button
-    // (Cancel where saving is not offered), and every editable text box gets it by a mouse
-    // click. Fails for a control Tab should have stopped at on the way that the focus never
-    // reached.
+    // Works the window as a technician does before saving, typing nothing: with no control
+    // focused a Tab press gives the focus to the first control and further presses move it
+    // once round the window, past the save button (Cancel where saving is not offered); every
+    // editable text box gets the focus by a mouse click; every list is opened and the entry it
+    // shows picked by a click on the popup's item, then opened again and closed with Escape. Fails
+    // for a control Tab should have stopped at on the way that the focus never reached.
     void passTheFocus(const Opened& opened) {
         QWidget* target = opened.save->isEnabled() ? opened.save : opened.cancel;
-        std::vector<QWidget*> focused;
-        if (opened.frame)
-            focused = passFocusThroughControls(opened.frame);
-        else
-            focused = passFocusThroughDialog(opened.window, target);
+        QWidget* root = opened.frame ? static_cast<QWidget*>(opened.frame) : opened.window.data();
+        const std::vector<QWidget*> stops =
+            opened.frame ? focusableControls(opened.frame) : tabStopsOf(opened.window);
+        const std::vector<QWidget*> focused = tabAround(root, stops);
+        if (!opened.window)
+            return;
+        clickEveryTextBox(root);
+        if (!opened.window)
+            return;
+        repickEveryList(root);
         if (!opened.window)
             return;
         const std::set<QWidget*> reached(focused.begin(), focused.end());
@@ -566,40 +590,110 @@ protected:
             << (focused.empty() ? "nothing" : focused.back()->objectName().toStdString())
             << boxesSince(0);
         // The stops as the pass left them (a group of exclusive buttons keeps Tab for the
-        // button that has the focus or is checked).
-        const std::vector<QWidget*> after = tabStopsOf(opened.window);
-        const auto end = std::find(after.begin(), after.end(), target);
-        for (auto it = after.begin(); it != end; ++it) {
-            if (!reached.contains(*it))
+        // button that has the focus or is checked): Tab reaches each of them on its way round.
+        for (QWidget* stop : tabStopsOf(opened.window)) {
+            if (!reached.contains(stop))
                 ADD_FAILURE() << GetParam().screen << ": Tab passed by "
-                              << (*it)->objectName().toStdString();
+                              << stop->objectName().toStdString();
         }
     }
 
-    // The focus pass of a dialog: Tab from its first control to `target`, then a click into
-    // each editable text box. The controls that got the focus by Tab, in order.
-    static std::vector<QWidget*> passFocusThroughDialog(QPointer<QWidget> dialog, QWidget* target) {
+    // Tab presses from no focused control once around the window, the first of them giving the
+    // focus to the first of `stops`, until the focus comes back to a control it left or leaves
+    // the window. The controls that got the focus, in order.
+    static std::vector<QWidget*> tabAround(QPointer<QWidget> root,
+                                           const std::vector<QWidget*>& stops) {
         std::vector<QWidget*> focused;
-        activate(dialog->window());
-        const std::vector<QWidget*> stops = tabStopsOf(dialog);
+        activate(root->window());
         if (stops.empty())
             return focused;
-        stops.front()->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        for (std::size_t presses = 0; dialog && presses <= 2 * stops.size() + 2; ++presses) {
+        if (QWidget* now = QApplication::focusWidget())
+            now->clearFocus();
+        QTest::keyClick(root, Qt::Key_Tab);
+        if (!root)
+            return focused;
+        QWidget* first = QApplication::focusWidget();
+        EXPECT_EQ(first, stops.front()) << GetParam().screen << ": the first Tab gave the focus to "
+                                        << (first ? first->objectName().toStdString() : "nothing")
+                                        << ", not to " << stops.front()->objectName().toStdString();
+        for (std::size_t presses = 0; root && presses <= 4 * stops.size() + 2; ++presses) {
             QWidget* now = QApplication::focusWidget();
-            if (!now || std::find(focused.begin(), focused.end(), now) != focused.end())
+            if (!now || !root->isAncestorOf(now) ||
+                std::find(focused.begin(), focused.end(), now) != focused.end())
                 break;
             focused.push_back(now);
-            if (now == target)
-                break;
             QTest::keyClick(now, Qt::Key_Tab);
-        }
-        for (QLineEdit* box : dialog ? dialog->findChildren<QLineEdit*>() : QList<QLineEdit*>{}) {
-            if (dialog && isEditableBox(box))
-                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+            QApplication::processEvents();
         }
         return focused;
+    }
+
+    static bool isTextBox(const QWidget* w) {
+        if (const auto* line = qobject_cast<const QLineEdit*>(w))
+            return !line->isReadOnly();
+        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+            return !plain->isReadOnly();
+        if (const auto* text = qobject_cast<const QTextEdit*>(w))
+            return !text->isReadOnly();
+        return false;
+    }
+
+    // A mouse click into each editable text box the window shows.
+    static void clickEveryTextBox(QPointer<QWidget> root) {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (!root)
+                return;
+            const bool clickable = isTextBox(w) && w->isEnabled() && w->isVisible() &&
+                                   (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
+            if (clickable) {
+                QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+                QApplication::processEvents();
+            }
+        }
+    }
+
+    // Opens a list's popup by its key (F4); false when it did not show.
+    static bool openList(QComboBox* list) {
+        QTest::keyClick(list, Qt::Key_F4);
+        return waitUntil([list] { return list->view()->isVisible(); });
+    }
+
+    // Every list the window shows enabled: opened and the entry it shows picked by a mouse
+    // click on the popup's item (a re-pick, which is no edit), then opened again and closed
+    // with Escape.
+    void repickEveryList(QPointer<QWidget> root) {
+        for (QComboBox* list : root->findChildren<QComboBox*>()) {
+            if (!root)
+                return;
+            if (!list->isVisible() || !list->isEnabled())
+                continue;
+            const std::string name = list->objectName().toStdString();
+            const int shown = list->currentIndex();
+            if (!openList(list)) {
+                ADD_FAILURE() << GetParam().screen << ": the list " << name << " did not open";
+                continue;
+            }
+            QAbstractItemView* view = list->view();
+            if (shown >= 0) {
+                const QModelIndex item =
+                    list->model()->index(shown, list->modelColumn(), list->rootModelIndex());
+                view->scrollTo(item);
+                // The item's row may reach past a narrow popup: the click lands on its shown part.
+                const QPoint at =
+                    view->visualRect(item).intersected(view->viewport()->rect()).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                if (!waitUntil([list] { return !list->view()->isVisible(); }))
+                    ADD_FAILURE() << GetParam().screen << ": a click on the entry " << name
+                                  << " shows left its popup open";
+                EXPECT_EQ(list->currentIndex(), shown)
+                    << GetParam().screen << ": re-picking the entry " << name << " shows";
+            }
+            if (view->isVisible() || openList(list)) {
+                QTest::keyClick(view, Qt::Key_Escape);
+                EXPECT_TRUE(waitUntil([list] { return !list->view()->isVisible(); }))
+                    << GetParam().screen << ": Escape did not close the list " << name;
+            }
+        }
     }
 
     // A real click on a button, the window active.
@@ -637,11 +731,13 @@ protected:
         recordShown(opened->window);
         if (opened->frame)
             historyDataType_ = opened->frame->historyDataType();
+        const std::size_t boxes = msgBoxes->shown().size();
         passTheFocus(*opened);
         if (!opened->window)
             return false;
         const bool saving = opened->save->isEnabled();
-        if (const RefusedSave* refused = refusedSave(); saving && refused)
+        const RefusedSave* refused = refusedSave();
+        if (saving && refused)
             refusedThenCancel(*opened, *refused);
         else if (saving && opened->frame)
             clickSaveExit(opened->frame);
@@ -652,7 +748,34 @@ protected:
             for (const std::string& fault : opened->frame->checkControls())
                 ADD_FAILURE() << fault;
         }
-        return waitGone(opened->window);
+        const bool gone = waitGone(opened->window);
+        if (!gone && opened->window && opened->frame)
+            ADD_FAILURE() << GetParam().screen << " stayed open after its save (state "
+                          << static_cast<int>(opened->frame->state()) << ", focus on "
+                          << (QApplication::focusWidget()
+                                  ? QApplication::focusWidget()->objectName().toStdString()
+                                  : "nothing")
+                          << ")" << boxesSince(boxes);
+        expectNoMessageButTheSaves(boxes, refused);
+        return gone;
+    }
+
+    // An untouched pass and save shows no message about a value nobody changed: from the
+    // `from`-th box on, only the confirmation of the save, the questions the screen's save
+    // always asks and the refusal of a save that needs an entry.
+    void expectNoMessageButTheSaves(std::size_t from, const RefusedSave* refused) const {
+        const auto& shown = msgBoxes->shown();
+        for (std::size_t i = from; i < shown.size(); ++i) {
+            const QString& title = shown[i].title;
+            const bool asked = std::any_of(
+                SaveQuestions.begin(), SaveQuestions.end(), [&title](const SaveQuestion& q) {
+                    return GetParam().screen == q.screen && title == q.title;
+                });
+            if (title == "Confirm Save Settings" || asked || (refused && title == refused->title))
+                continue;
+            ADD_FAILURE() << GetParam().screen << ": the untouched pass and save said \""
+                          << shown[i].text.toStdString() << "\" (" << title.toStdString() << ")";
+        }
     }
 
     static constexpr const char* Password = "SIMALL";

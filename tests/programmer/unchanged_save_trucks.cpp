@@ -1,5 +1,6 @@
 #include "unchanged_save_trucks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -112,9 +113,31 @@ void lengthenVehicleData(sim::ProprietarySide& side, const std::set<int>& pointe
 } // namespace
 
 std::uint32_t seedOf(const TruckCase& t) {
-    if (const char* env = std::getenv("KDOR_WALK_SEED"); env && *env)
-        return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 0));
-    return t.seed;
+    const char* env = std::getenv("KDOR_WALK_SEED");
+    if (!t.seed || !env || !*env)
+        return t.seed;
+    const auto* place = std::find(std::begin(RandomSeeds), std::end(RandomSeeds), t.seed);
+    return static_cast<std::uint32_t>(std::strtoul(env, nullptr, 0)) +
+           static_cast<std::uint32_t>(place - std::begin(RandomSeeds));
+}
+
+int engineTypeOf(std::string_view profile) {
+    constexpr std::pair<std::string_view, int> types[] = {
+        {"engine_customer_type4.json", 4},
+        {"engine_customer_type5.json", 5},
+        {"engine_customer_type8.json", 8},
+        {"engine_customer_type10.json", 10},
+        {"engine_customer_type100.json", 100},
+        {"engine_customer_type103.json", 103},
+        {"unitpump_type5.json", 5},
+        {"unitpump_type9.json", 9},
+        {"unitpump_type103.json", 103},
+    };
+    for (const auto& [name, type] : types) {
+        if (name == profile)
+            return type;
+    }
+    return 0;
 }
 
 void drawStepAndUnits(TruckCase& t, std::mt19937& rng) {
@@ -184,6 +207,30 @@ void makeRandom(sim::ProprietarySide& side, std::uint8_t mid, std::mt19937& rng)
             byte = randomByte(rng);
         side.setEntry(static_cast<std::uint16_t>(e), b);
     }
+}
+
+void offerEveryScreen(sim::ProprietarySide& vehicle, std::mt19937& rng) {
+    const auto redraw = [&vehicle, &rng](std::uint16_t entry, std::size_t offset,
+                                         bool (*offers)(std::uint8_t)) {
+        const auto named = vehicle.entry(entry);
+        if (!named || named->size() != 1)
+            return;
+        const auto number = (*named)[0];
+        auto ram = vehicle.ramImage(number);
+        auto eeprom = vehicle.eepromImage(number);
+        if (!ram || !eeprom || offset >= ram->size() || offset >= eeprom->size())
+            return;
+        for (Bytes* image : {&*eeprom, &*ram}) {
+            std::uint8_t b = (*image)[offset];
+            while (!offers(b))
+                b = randomByte(rng);
+            (*image)[offset] = b;
+        }
+        vehicle.addTable(number, *eeprom);
+        vehicle.setRamImage(number, *ram);
+    };
+    redraw(224, 17, [](std::uint8_t b) { return b == 0; });
+    redraw(244, 62, [](std::uint8_t b) { return b != 0; });
 }
 
 } // namespace walktest

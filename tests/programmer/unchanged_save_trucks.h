@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace walktest {
 
@@ -49,14 +50,14 @@ struct TruckCase {
 // The maintenance intervals: one 18-byte record per item from offset 2; the distance (0.01
 // km), engine-hours and time (seconds) double words at 0, 6 and 12 of a record.
 inline constexpr int IntervalEntry = 248;
+// The fleet data: the dash display type at 62.
+inline constexpr int DisplayOptionsEntry = 244;
 constexpr int intervalAt(int record, int field) {
     return 2 + 18 * record + field;
 }
 
-// The seeds of the random trucks of a run: trucks at steps 79, 28 and 69 with the maker's own
-// engine (option byte 224:17 drawn 0, so the menus offer their screens), two with the earlier
-// engine family's profile and one with the later one's. KDOR_WALK_SEED replaces them (to
-// replay a failure, or to try other trucks).
+// The seeds of the random trucks of a run: trucks at steps 79, 28 and 69. KDOR_WALK_SEED=S
+// replaces them by S, S+1 and S+2 (to replay a failure, or to try other trucks).
 inline constexpr std::uint32_t RandomSeeds[] = {23, 165, 58};
 
 // The steps of the screens' gates (45 is not a step the program supports: 43 and 49 stand for
@@ -83,6 +84,8 @@ inline constexpr TruckCase Trucks[] = {
     {"Incentive69Metric", 69, "Metric", Awkward::None, "cruise_incentive.json"},
     {"EngineType5English", 41, "English", Awkward::None, "engine_customer_type5.json"},
     {"EngineType100Metric", 41, "Metric", Awkward::None, "engine_customer_type100.json"},
+    {"EngineType4English", 41, "English", Awkward::None, "engine_customer_type4.json"},
+    {"EngineType10Metric", 41, "Metric", Awkward::None, "engine_customer_type10.json"},
     {"UnitPumpType5English", 41, "English", Awkward::None, "unitpump_type5.json"},
     {"UnitPumpType103Metric", 41, "Metric", Awkward::None, "unitpump_type103.json"},
     // Single maintenance intervals the monitor's boxes cannot show exactly: 250.5 engine hours
@@ -106,13 +109,26 @@ inline constexpr TruckCase Trucks[] = {
      Awkward::None,
      "default.json",
      {IntervalEntry, intervalAt(0, 12), 12 * 30 * 86400}},
+    // The dash display type 1 (244:62) at step 28, the bytes after it as the default truck
+    // holds them: its settings differ from what the type implies.
+    {"DisplayType1Step28English",
+     28,
+     "English",
+     Awkward::None,
+     "default.json",
+     {DisplayOptionsEntry, 62, 0x0A010701}},
     {"Random1", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[0]},
     {"Random2", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[1]},
     {"Random3", 0, nullptr, Awkward::None, "default.json", {}, RandomSeeds[2]},
 };
 
-// A random truck's seed: KDOR_WALK_SEED when set, else the case's own.
+// A random truck's seed: the case's own, or with KDOR_WALK_SEED=S set, S plus the truck's
+// place among the random trucks (each random truck of a run its own seed).
 std::uint32_t seedOf(const TruckCase& t);
+
+// The engine controller's software type of a truck's profile; 0 for a profile whose engine
+// no engine screen serves.
+int engineTypeOf(std::string_view profile);
 
 // The random truck of a seed: its step and unit system, drawn first from the generator.
 void drawStepAndUnits(TruckCase& t, std::mt19937& rng);
@@ -129,5 +145,12 @@ void makeAwkward(sim::ProprietarySide& vehicle, Awkward kind);
 // A random controller: every table but the identity and the programming histories, RAM and
 // EEPROM drawn apart, and every directory entry that does not name a table or its length.
 void makeRandom(sim::ProprietarySide& side, std::uint8_t mid, std::mt19937& rng);
+
+// The bytes that gate screens in the menus, drawn again on a random vehicle controller (RAM
+// and EEPROM) until they offer every screen the truck's step allows: the maker's own engine
+// (option byte 224:17; another make's engine hides the vehicle controller, engine, fleet and
+// maintenance buttons) and a dash display (display type 244:62 not 0; none refuses the theft
+// and driver ID screens).
+void offerEveryScreen(sim::ProprietarySide& vehicle, std::mt19937& rng);
 
 } // namespace walktest
