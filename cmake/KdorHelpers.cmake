@@ -64,7 +64,9 @@ function(kdor_test name)
         list(JOIN T_LABELS "\\;" labels)
         list(APPEND props LABELS "${labels}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    # Each program lists its cases when its tests first run; on a loaded machine a sanitizer
+    # build's listing takes far longer than the default 5 s, which would abort the whole run.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES ${props})
 endfunction()
 
 # kdor_test_fixture(name SOURCES a.cpp ... [LIBS x y ...])

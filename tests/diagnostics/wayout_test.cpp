@@ -4,6 +4,7 @@
 // truck: RAM and EEPROM as before the screen opened, or with the screen's own save whole; both
 // controllers linked off; nothing written after the close that the sequence did not need.
 #include "table_images.h"
+#include "test_clock.h"
 #include "tvx3_fixture.h"
 
 #include "session/sessionstate.h"
@@ -16,8 +17,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -155,6 +160,9 @@ public:
 
     bool closedInWait = false;
     std::size_t closedAt = 0;
+
+private:
+    const testsupport::TestClock answered_{testsupport::AnsweringTruckClock};
 };
 
 class WayOut : public WayOutTruck, public ::testing::WithParamInterface<WayOutCase> {};
@@ -395,10 +403,33 @@ public:
         poll->start(5);
     }
 
+    // Holds the truck's answer to the table access that opens the wait to press in until the
+    // press, once: on a loaded machine the answer could otherwise end the wait before the poll
+    // above had run in it. `when` runs on the truck's thread, on what the truck received.
+    void holdAnswerUntilPressed(const std::function<bool()>& when) {
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        for (const std::uint8_t mid : {Vecu, Eecu}) {
+            controller(mid)->setProprietaryHandler(
+                TableAccessId, [this, held, when, side = side(mid)](
+                                   sim::Controller& c, const sim::ProprietaryMessage& m,
+                                   sim::Controller::Replies& out) {
+                    if (!pressed && when() && !held->exchange(true)) {
+                        const auto limit = std::chrono::steady_clock::now() + 30s;
+                        while (!pressed && std::chrono::steady_clock::now() < limit)
+                            std::this_thread::sleep_for(1ms);
+                    }
+                    side->handle(c, m, out);
+                    for (const auto& [pid, value] : side->liveValues())
+                        c.setParameter(pid, value);
+                });
+        }
+    }
+
+    static constexpr std::uint8_t TableAccessId = 95;
     static constexpr std::size_t FaultModeByte = 4;
-    bool pressed = false;
+    std::atomic<bool> pressed = false;
     std::size_t pressedAt = 0;
-    std::size_t okAt = 0;
+    std::atomic<std::size_t> okAt = 0;
     std::vector<int> dialogResults;
 };
 
@@ -431,6 +462,7 @@ TEST_P(PressedAtEachWait, TheTruckIsLeftAsFound) {
             return b && b->isEnabled();
         })) << name;
         if (i + 1 == c.clicks.size()) {
+            holdAnswerUntilPressed([&] { return c.when(*this); });
             pressWhen([&] { return c.when(*this); }, c.press);
             if (c.inDialog)
                 inDialog([&](QDialog* d) { c.inDialog(*this, d); });

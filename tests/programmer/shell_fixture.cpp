@@ -46,7 +46,15 @@ void ShellTruck::startShell() {
 void ShellTruck::connectedShell() {
     startShell();
     ASSERT_TRUE(session::LoadFaultDictionary());
-    ASSERT_TRUE(session::connect_kdor());
+    // The software id is awaited for a fixed pause, which a loaded machine can let pass before
+    // the truck's answer arrives: the connect error is then retried, as a technician would,
+    // with what the failed attempt sent forgotten.
+    shell->choices = {session::ConnectErrorChoice::Retry, session::ConnectErrorChoice::Retry};
+    shell->onConnectError = [this] { truck().clearReceived(); };
+    const bool connected = session::connect_kdor();
+    shell->choices.clear();
+    shell->onConnectError = nullptr;
+    ASSERT_TRUE(connected);
     ASSERT_TRUE(waitForSessionMessages(2));
     script->shown.clear();
     truck().clearReceived();

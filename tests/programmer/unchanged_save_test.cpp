@@ -781,6 +781,7 @@ protected:
     static constexpr const char* Password = "SIMALL";
 
 private:
+    const testsupport::TestClock answered_{testsupport::AnsweringTruckClock};
     std::optional<testsupport::CommaLocale> comma_;
     TruckCase truckCase_{};
     std::string seedNote_;

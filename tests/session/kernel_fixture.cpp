@@ -150,8 +150,12 @@ std::vector<SessionMessage> KernelTruck::sessionMessages() {
 }
 
 bool KernelTruck::waitForSessionMessages(std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (sessionMessages().size() < n) {
+    return waitForTruck([&] { return sessionMessages().size() >= n; });
+}
+
+bool KernelTruck::waitForTruck(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(5ms);

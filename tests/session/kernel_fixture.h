@@ -109,6 +109,11 @@ public:
     // Waits until the tool has sent at least n session messages.
     bool waitForSessionMessages(std::size_t n);
 
+    // Waits until done() holds: what the tool sent reaches the truck on the datalink's own
+    // threads, later than the call that sent it returns on a loaded machine. False if it never
+    // does within a time no loaded machine needs.
+    static bool waitForTruck(const std::function<bool()>& done);
+
     // The proprietary messages of an id the tool sent to a controller.
     std::vector<Bytes> sent(std::uint8_t mid, std::uint8_t id);
 

@@ -433,10 +433,15 @@ TEST_F(Lifecycle, ResetAndCloseSendTheirMessagesInOrderBeforeThePortCloses) {
         adapter.truck().setBroadcastInterval(0ms);
         connected(c.profile);
         Reset_KDOR();
+        // The messages leave on the datalink's own pace: on a loaded machine the last of
+        // them can reach the truck after the reset's pause.
+        EXPECT_TRUE(waitForSessionMessages(c.reset.size()));
+        EXPECT_TRUE(waitForTruck([&] { return side(142)->resets() >= 1; }));
         EXPECT_EQ(sessionMessages(), c.reset);
         EXPECT_EQ(side(142)->resets(), 1);
         truck().clearReceived();
         Close_Port();
+        EXPECT_TRUE(waitForSessionMessages(1));
         EXPECT_EQ(sessionMessages(), std::vector<SessionMessage>{reset171});
         EXPECT_FALSE(adapter.connected());
         EXPECT_FALSE(sessionState().PortOpen);

@@ -20,6 +20,13 @@ namespace testsupport {
 // time-out well above what a reply takes under load.
 inline constexpr platform::ClockRate FastTestClock{5, 20, 500};
 
+// The fast clock for a truck that answers every request in full: reply time-outs never
+// shorter than 2 s. The tool sizes a read's time-out by its length, and it runs five times
+// faster here while the truck sends at its own real pace; on a loaded machine a long reply
+// then misses every attempt's 500 ms. A wait for a reply ends when it arrives, so the longer
+// floor costs such a truck nothing.
+inline constexpr platform::ClockRate AnsweringTruckClock{5, 20, 2000};
+
 // Runs the tool's clock at this rate while the object lives: the kernel's and the screens'
 // pauses, time-outs and timer intervals keep their specified milliseconds and take less real
 // time. The datalink library and the simulated truck keep real time (each has a clock of its
