@@ -61,8 +61,6 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
     }
 }
 
-namespace {
-
 bool isTextBox(const QWidget* w) {
     if (const auto* line = qobject_cast<const QLineEdit*>(w))
         return !line->isReadOnly();
@@ -72,6 +70,8 @@ bool isTextBox(const QWidget* w) {
         return !text->isReadOnly();
     return false;
 }
+
+namespace {
 
 bool takesTabFocus(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisible() &&

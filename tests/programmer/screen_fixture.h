@@ -93,6 +93,9 @@ void expectHelpOver(qwl3::ParameterScreenFrame* screen,
 // The screens the program registers, as its main registers them.
 void registerProgramScreens(qwl3::ScreenRegistry& registry);
 
+// A box the technician can type into: a line, plain-text or rich-text edit not read-only.
+bool isTextBox(const QWidget* w);
+
 // The controls of the screen that Tab can reach now: enabled, visible, taking the focus by
 // Tab, in the order of the focus chain (the frame's own help line left out).
 std::vector<QWidget*> focusableControls(qwl3::ParameterScreenFrame* screen);

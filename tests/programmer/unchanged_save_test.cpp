@@ -628,16 +628,6 @@ protected:
         return focused;
     }
 
-    static bool isTextBox(const QWidget* w) {
-        if (const auto* line = qobject_cast<const QLineEdit*>(w))
-            return !line->isReadOnly();
-        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-            return !plain->isReadOnly();
-        if (const auto* text = qobject_cast<const QTextEdit*>(w))
-            return !text->isReadOnly();
-        return false;
-    }
-
     // A mouse click into each editable text box the window shows.
     static void clickEveryTextBox(QPointer<QWidget> root) {
         for (QWidget* w : root->findChildren<QWidget*>()) {

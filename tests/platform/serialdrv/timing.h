@@ -125,11 +125,7 @@ public:
         std::vector<std::uint8_t> m{mid};
         for (auto n = 2 + random_() % 8; n > 0; --n)
             m.push_back(static_cast<std::uint8_t>(random_()));
-        unsigned sum = 0;
-        for (auto b : m)
-            sum += b;
-        m.push_back(static_cast<std::uint8_t>(-sum));
-        return m;
+        return withChecksum(std::move(m));
     }
 
 private:

@@ -2,9 +2,12 @@
 
 // Generated J1587 broadcasts as a truck's controllers send them: a few MIDs, each message a
 // handful of the common one-byte, two-byte and counted parameters with random values.
+#include "checksum.h"
+
 #include <array>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace serialtest {
@@ -47,11 +50,7 @@ public:
                     m.push_back(byte());
             }
         }
-        unsigned sum = 0;
-        for (auto b : m)
-            sum += b;
-        m.push_back(static_cast<std::uint8_t>(-sum));
-        return m;
+        return withChecksum(std::move(m));
     }
 
 private:
