@@ -67,8 +67,9 @@ TEST(J1708FramingTiming, FiveControllersUnderEveryHandOver) {
         EXPECT_EQ(o.phantom, 0u);
         EXPECT_TRUE(atLeast999PerMille(o.wholeFrom, o.sentFrom))
             << o.wholeFrom << " of " << o.sentFrom;
-        if (how == HandOver::atOnce || how == HandOver::chunks1)
+        if (how == HandOver::atOnce || how == HandOver::chunks1) {
             EXPECT_EQ(o.wholeFrom, o.sentFrom);
+        }
     }
 }
 
@@ -93,8 +94,9 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
         const std::size_t missed = how == HandOver::never ? 1 : 0;
         EXPECT_GE(o.wholeBy[150] + missed, o.sentBy[150]);
         EXPECT_GE(o.wholeBy[151] + missed, o.sentBy[151]);
-        if (how != HandOver::never)
+        if (how != HandOver::never) {
             EXPECT_EQ(o.beforeFirstWhole[0x45], std::size_t{BusMids::kRunsToLearnBelow128 - 1});
+        }
     }
 }
 
