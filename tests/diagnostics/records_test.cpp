@@ -712,7 +712,10 @@ TEST_P(GovernorToggleFailure, LeavesTheControllerOnItsSavedValueAndLinkedOff) {
     const std::size_t savesBefore = side(142)->saves().size();
     truck().clearReceived();
     side(142)->setEntry(111, word(0));
-    side(142)->setFault(c.request, {.kind = c.fault, .after = c.after, .times = 1});
+    // A refusal that reaches the tool after its pause counts as no reply and is asked again:
+    // every request of the kind is refused then. An unanswered save is left once.
+    const int times = c.fault == sim::ReplyFault::Kind::refusal ? -1 : 1;
+    side(142)->setFault(c.request, {.kind = c.fault, .after = c.after, .times = times});
     click("GovernorType");
     EXPECT_EQ(status(), c.status);
     EXPECT_EQ(eeprom(UnprotectedTable, 2), c.saved);
