@@ -453,6 +453,11 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
 
     Split split;
     split.pieces = std::move(r.pieces);
+    // A message below MID 128 goes out only under a MID still known after what this reading
+    // taught: bytes that one reading both took for such a message and spoke against are dropped.
+    std::erase_if(split.pieces, [&](const Piece& p) {
+        return run[p.offset] < kFirstJ1587Mid && !mids_.known().has(run[p.offset]);
+    });
     split.used = r.used;
     auto boundary = [&](std::size_t at) { return atIdle(at) || (at == n && end != RunEnd::open); };
     bool guessed = false;

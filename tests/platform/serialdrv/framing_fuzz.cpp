@@ -46,17 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkedEnd(run, splitLeading(run, known).pieces, known);
     // The line's framing, run after run: its messages follow one another within the bytes it
     // was handed, each a complete message of 2 to 150 bytes with a valid checksum and none of
-    // a MID below 128 it does not know; the bytes it keeps are the ones it did not deliver.
+    // a MID below 128 it did not know when it read them (the same reading may then forget it on
+    // the evidence of other pieces); the bytes it keeps are the ones it did not deliver.
     LineFraming line;
     auto t = LineFraming::Clock::time_point{};
     std::vector<std::uint8_t> pending;
+    KnownMids before;
     auto check = [&](const Split& split) {
         std::size_t at = 0;
         for (const auto& p : split.pieces) {
             if (p.offset < at || p.size < kMinMessageBytes || p.size > kMaxMessageBytes ||
                 p.offset + p.size > split.used ||
                 !checksumValid(std::span(pending).subspan(p.offset, p.size)) ||
-                (pending[p.offset] < 128 && !line.known().has(pending[p.offset])))
+                (pending[p.offset] < 128 && !before.has(pending[p.offset]) &&
+                 !line.known().has(pending[p.offset])))
                 __builtin_trap();
             at = p.offset + p.size;
         }
@@ -66,9 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     for (int i = 0; i < BusMids::kRunsToLearnBelow128 + 1; ++i) {
         pending.insert(pending.end(), run.begin(), run.end());
+        before = line.known();
         check(i % 3 == 2 ? line.leading(pending, true, t) : line.ended(pending, true, t));
         t += std::chrono::seconds(1);
     }
+    before = line.known();
     check(line.settled(pending, t));
     if (!pending.empty())
         __builtin_trap(); // a line idle for good keeps nothing
