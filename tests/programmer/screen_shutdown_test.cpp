@@ -805,9 +805,6 @@ TEST_F(ShutdownScreen, TheProgramsMenuOpensIt) {
 
 namespace {
 
-// Idle shutdown on, the timer 60 minutes, a warning time the timer's limit would cut (65535 s,
-// 31 s over one minute's timer of 0.5 min): neither a plain Save/Exit nor a focus pass
-// through every control before it applies the limit, which follows an edit of either box.
 // Stored ambient limits out of order that nobody touched go back as read, without a word; the
 // order is checked once the technician changes a limit.
 TEST_F(ShutdownScreen, StoredAmbientLimitsOutOfOrderGoBackAsRead) {
@@ -838,6 +835,9 @@ TEST_F(ShutdownScreen, StoredAmbientLimitsOutOfOrderGoBackAsRead) {
     EXPECT_EQ(screen->state(), State::Editing);
 }
 
+// Idle shutdown on, the timer 60 minutes, a warning time the timer's limit would cut (65535 s,
+// 31 s over one minute's timer of 0.5 min): neither a plain Save/Exit nor a focus pass
+// through every control before it applies the limit, which follows an edit of either box.
 TEST_F(ShutdownScreen, AWarningTimeAsReadStaysWithoutAnEdit) {
     struct Case {
         const char* name;
