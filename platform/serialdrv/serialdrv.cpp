@@ -416,7 +416,10 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         if (r == 0) {
             // The line went idle: the run is complete, and the next byte starts a message.
             if (inRun) {
-                count(port->finishRun(j1708::RunEnd::idle), true, port->kept > 0);
+                // Whether bytes were kept is asked after the read that keeps them: the
+                // arguments of one call are evaluated in no set order.
+                const auto split = port->finishRun(j1708::RunEnd::idle);
+                count(split, true, port->kept > 0);
             } else if (settling) {
                 count(port->finishRun(j1708::RunEnd::settled), false, false);
             }
@@ -431,7 +434,8 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
                 port->chunkTicks.emplace_back(port->pending.size(), tickCount());
                 port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
                 if (port->pending.size() >= kMaxRunBytes) {
-                    count(port->finishRun(j1708::RunEnd::open), true, port->kept > 0);
+                    const auto split = port->finishRun(j1708::RunEnd::open);
+                    count(split, true, port->kept > 0);
                 }
                 continue;
             }

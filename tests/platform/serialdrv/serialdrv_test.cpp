@@ -601,6 +601,30 @@ TEST_F(SerialFramingTest, AMessageAloneIsNeverCut) {
     }
 }
 
+// A run counts as dropped only when it gives no message: a message alone, which the framing
+// keeps until the line has stayed quiet, is none, and neither is the marker's run after it; a
+// run of noise alone is one.
+TEST_F(SerialFramingTest, OnlyARunThatGivesNoMessageCountsAsDropped) {
+    selectAndListen();
+    showMids({speed});
+    struct Case {
+        const char* what;
+        Bytes run;
+        std::vector<Bytes> messages;
+        std::uint64_t dropped;
+    };
+    const Case cases[] = {
+        {"a message alone", speed, {speed}, 0},
+        {"noise alone", noise, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = driver_->framingCounts();
+        EXPECT_EQ(deliver({{c.run, 0us, true}}, c.messages.size()), withoutChecksums(c.messages));
+        EXPECT_EQ(driver_->framingCounts().dropped - before.dropped, c.dropped);
+    }
+}
+
 TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
     std::vector<Bytes> many;
     Bytes manyInOneWrite;
