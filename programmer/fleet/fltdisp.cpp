@@ -520,10 +520,7 @@ FltDisp::FltDisp(QWidget* mainWindow, QWidget* menu)
     // A box left after typing gets its check, whatever text it holds.
     const auto exitRule = [this](QLineEdit* b) {
         b->installEventFilter(this);
-        setExitRule(b, [this, b] {
-            typed_.insert(b);
-            leaveBox(b);
-        });
+        setExitRule(b, [this, b] { leaveBox(b); });
     };
     for (const BoxRule& r : BoxRules)
         exitRule(box(r.name));
@@ -1062,7 +1059,7 @@ void FltDisp::addHints() {
 }
 
 bool FltDisp::edited(const QWidget* control) const {
-    return typed_.contains(control) || changed(control);
+    return typedAndLeft(control) || changed(control);
 }
 
 void FltDisp::leaveBox(QLineEdit* b) {

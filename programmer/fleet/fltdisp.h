@@ -12,7 +12,6 @@
 #include <array>
 #include <functional>
 #include <map>
-#include <set>
 #include <span>
 #include <string>
 
@@ -83,7 +82,6 @@ private:
     int oxdField_ = -1;
     int ramBeforeField_ = -1;
     std::array<int, 3> prevType_{};
-    std::set<const QWidget*> typed_;         // boxes left after typing
     std::map<const QComboBox*, int> picked_; // by list: the entry it showed after the last pick
     std::array<QString, 3> choiceEntry_{};   // by row: the entry the last data type choice showed
     std::vector<int> writeOrder_;

@@ -210,10 +210,8 @@ void MMonitor::buildStrip() {
             withoutF9(box);
             boxes_[std::size_t(n - 1)] = box;
             setExitRule(box, [this, n] {
-                if (dateDialogOpen_)
-                    return;
-                typed_[std::size_t(n - 1)] = true;
-                leaveField(n);
+                if (!dateDialogOpen_)
+                    leaveField(n);
             });
         }
         auto* unit = new QLabel(item.timeUnit == TimeUnit::Days ? "days" : "months", strip_);
@@ -361,7 +359,7 @@ std::optional<double> MMonitor::showDateDialog(int column, const QString& captio
 }
 
 bool MMonitor::edited(int n) const {
-    return typed_[std::size_t(n - 1)] || changedSinceOpening(box(n));
+    return typedAndLeft(box(n)) || changedSinceOpening(box(n));
 }
 
 void MMonitor::leaveField(int n) {

@@ -99,7 +99,6 @@ private:
     QScrollBar* hscroll_ = nullptr;
     QPushButton* defaults_ = nullptr;
     std::array<QLineEdit*, Boxes> boxes_{};
-    std::array<bool, Boxes> typed_{}; // by box: left after typing in this visit
     std::array<QLabel*, Columns> captions_{};
     int intervalsField_ = -1;
 

@@ -289,7 +289,6 @@ PtoCustomScreen::PtoCustomScreen(QWidget* mainWindow, QWidget* menu, const pc::P
         for (int r = 0; r < pc::ValueRowCount; ++r) {
             const auto row = static_cast<ValueRow>(r);
             setExitRule(valueBox(p, row), [this, p, row] {
-                typed_.insert(valueBox(p, row));
                 pc::PairValues v = values();
                 pc::leaveValue(pair_, v, p, row);
                 showCorrected(v);
@@ -539,7 +538,7 @@ void PtoCustomScreen::showValues(const pc::PairValues& v) {
 }
 
 bool PtoCustomScreen::edited(const QWidget* box) const {
-    return typed_.contains(box) || changed({box});
+    return typedAndLeft(box) || changed({box});
 }
 
 bool PtoCustomScreen::correctionApplies(int pto, ValueRow row) const {

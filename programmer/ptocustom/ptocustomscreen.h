@@ -4,7 +4,6 @@
 #include "ptocustom/ptopair.h"
 
 #include <array>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -86,7 +85,6 @@ private:
 
     const ::ptocustom::PtoPair& pair_;
     bool loading_ = false;
-    std::set<const QWidget*> typed_; // value boxes left after typing
     bool syncing_ = false;
     ::ptocustom::Presence presence_;
     std::array<::ptocustom::OptionBoxes, 2> options_{};

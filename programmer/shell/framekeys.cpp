@@ -106,6 +106,7 @@ void ParameterScreenFrame::leaveEditedBox(QWidget* box) {
     // Taken out first: a message box or a focus move of the rule does not run it again.
     if (typedSinceFocus_.erase(box) == 0)
         return;
+    typedAndLeft_.insert(box);
     if (auto* line = qobject_cast<QLineEdit*>(box))
         clamp(line);
     const auto rule = exitRules_.find(box);

@@ -227,6 +227,9 @@ protected:
     virtual bool takesPoint(const QLineEdit* box) const;
     // Whether the technician typed or pasted into the box since it last took the focus.
     bool typedSinceFocus(const QWidget* box) const { return typedSinceFocus_.contains(box); }
+    // Whether the technician typed or pasted into the box and then left it (or saved with it
+    // focused) since the screen opened: an edit, whatever text the box holds now.
+    bool typedAndLeft(const QWidget* box) const { return typedAndLeft_.contains(box); }
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
     // table), for readFields and writeFields overrides only (the loading and programming
     // states, when the technician cannot start another exchange); nullopt when the read
@@ -348,6 +351,7 @@ private:
     std::map<QLineEdit*, int> typedLengths_; // a box's longest typed text (its maxLength set)
     std::map<const QWidget*, std::function<void()>> exitRules_;
     std::set<const QWidget*> typedSinceFocus_;
+    std::set<const QWidget*> typedAndLeft_;
 };
 
 } // namespace qwl3
