@@ -31,12 +31,11 @@ using enum ControlKind;
 constexpr double BrakeThresholdLow = 5;
 constexpr double BrakeThresholdHigh = 10;
 // The air suspension road speed limit's range, in the unit shown whatever the unit system.
+constexpr double AirSpeedLow = 5.0;
+constexpr double AirSpeedHigh = 25.0;
 // The panel's view (twips), and how far the air suspension group lets it scroll.
 constexpr int GenFeaturesView = 3255;
 constexpr int GenFeaturesScroll = 2000;
-
-constexpr double AirSpeedLow = 5.0;
-constexpr double AirSpeedHigh = 25.0;
 
 constexpr const char* FuelHelp =
     "Determines whether fuel economy is calculated using Fuel used while driving or Total Fuel.";
