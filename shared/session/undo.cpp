@@ -78,6 +78,8 @@ TableBytesUndo::Step TableBytesUndo::change(int table, int offset,
         return Step::NotRead;
     // Kept before the write: a write whose acknowledgement was lost may have changed them.
     kept_.push_back(std::move(old));
+    // A new change is told again if it cannot go back.
+    failureTold_ = false;
     if (WriteVecuTable(table, offset, length, bytes) != 0)
         return Step::NotWritten;
     return Step::Done;

@@ -68,8 +68,8 @@ public:
     // read is not written.
     Step change(int table, int offset, const std::vector<std::uint8_t>& bytes);
     // Writes the kept ranges back, the last changed first. False when one failed: the failure is
-    // told (TellUndoFailed with failureText, once) and that range and the older ones stay kept
-    // for the next call.
+    // told (TellUndoFailed with failureText, once until the next change) and that range and the
+    // older ones stay kept for the next call.
     [[nodiscard]] bool restore(const std::string& failureText);
     bool empty() const { return kept_.empty(); }
 

@@ -716,6 +716,16 @@ TEST_F(Tables, TableBytesUndoKeepsWhatAFailedRestoreLeftForTheNextTry) {
     EXPECT_EQ(ram(30), counting(16));
     EXPECT_EQ(writes(), (std::vector<Write>{{30, 2, 4}, {30, 0, 4}}));
     EXPECT_TRUE(undo.restore("not restored")) << "nothing kept any more";
+
+    // A change started after a told failure is told again when it cannot go back.
+    ASSERT_EQ(undo.change(30, 4, Bytes(1, 0xDD)), TableBytesUndo::Step::Done);
+    side(142)->setFault(Request::tableWrite, fault(Kind::refusal));
+    EXPECT_FALSE(undo.restore("not restored"));
+    side(142)->clearFaults();
+    ASSERT_EQ(undo.change(30, 6, Bytes(1, 0xEE)), TableBytesUndo::Step::Done);
+    side(142)->setFault(Request::tableWrite, fault(Kind::refusal));
+    EXPECT_FALSE(undo.restore("not restored"));
+    EXPECT_EQ(dialogs->statusLines.size(), 3u) << "the new change's failure is told";
 }
 
 TEST_F(Tables, ResetTripInfoResendsWhileTheControllerAnswersNotDone) {
