@@ -217,6 +217,19 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
                                                     : unseenScore;
     };
 
+    // knownFrom[e]: where the first message from MID 128 on of a MID known or heard lately that
+    // ends at the observed idle e starts (kNone: none does).
+    std::vector<std::size_t> knownFrom(n + 1, kNone);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (bytes[k] < kFirstJ1587Mid || midScore(bytes[k]) < kChainedScore)
+            continue;
+        messageEnds(bytes, k, [&](std::size_t e) {
+            if (atIdle[e] && knownFrom[e] == kNone)
+                knownFrom[e] = k;
+            return false;
+        });
+    }
+
     std::vector<Best> best(n + 1);
     best[n] = {true, false, false, 0, 0, n};
     std::size_t nextIdle = n;
@@ -268,9 +281,12 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             return false;
         });
         // Between two observed idles the checksum alone makes a message, on the idles' word
-        // only.
-        if (atIdle[i] && atIdle[nextIdle] && nextIdle - i >= kMinMessageBytes &&
-            nextIdle - i <= kMaxMessageBytes && checksumValid(bytes.subspan(i, nextIdle - i)))
+        // only: not the end of a message of a MID known or heard lately that began before the
+        // first idle (a tty's hand-over made up an idle inside it).
+        if (atIdle[i] && atIdle[nextIdle] &&
+            (knownFrom[nextIdle] == kNone || knownFrom[nextIdle] >= i) &&
+            nextIdle - i >= kMinMessageBytes && nextIdle - i <= kMaxMessageBytes &&
+            checksumValid(bytes.subspan(i, nextIdle - i)))
             consider(nextIdle, kChecksumOnlyScore, true);
         best[i] = b;
         if (b.valid && !b.skip && b.messages > 0 &&
@@ -458,6 +474,17 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     std::erase_if(split.pieces, [&](const Piece& p) {
         return run[p.offset] < kFirstJ1587Mid && !mids_.known().has(run[p.offset]);
     });
+    // In a run that also had bytes that are none (noise), a message that runs on across an
+    // observed idle needs a MID the bus has shown: random bytes read as J1587 now and then,
+    // the more readily the more idles a reading may cross.
+    if (noise)
+        std::erase_if(split.pieces, [&](const Piece& p) {
+            const std::uint8_t mid = run[p.offset];
+            return !mids_.known().has(mid) && !mids_.heardLately(mid, now) &&
+                   std::any_of(idles.begin(), idles.end(), [&](std::size_t i) {
+                       return i > p.offset && i < p.offset + p.size;
+                   });
+        });
     split.used = r.used;
     auto boundary = [&](std::size_t at) { return atIdle(at) || (at == n && end != RunEnd::open); };
     bool guessed = false;
