@@ -196,7 +196,11 @@ constexpr int kDropInside = 3;
 constexpr int kDropBetweenIdles = 2;
 constexpr int kDropOther = 2;
 constexpr int kKeptOverIdle = 1;
-constexpr int kChecksumOnlyScore = 3;
+// A run between two observed idles that passes the checksum but reads as no message of a known
+// layout: it beats dropping the bytes, but a message of a MID the bus has shown followed by
+// dropped bytes beats it, and so does keeping the bytes for the next run (a tty's hand-over
+// may have made up either idle).
+constexpr int kChecksumOnlyScore = 0;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 } // namespace
@@ -216,19 +220,6 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
                : bus.mids.heardLately(mid, bus.now) ? kChainedScore
                                                     : unseenScore;
     };
-
-    // knownFrom[e]: where the first message from MID 128 on of a MID known or heard lately that
-    // ends at the observed idle e starts (kNone: none does).
-    std::vector<std::size_t> knownFrom(n + 1, kNone);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (bytes[k] < kFirstJ1587Mid || midScore(bytes[k]) < kChainedScore)
-            continue;
-        messageEnds(bytes, k, [&](std::size_t e) {
-            if (atIdle[e] && knownFrom[e] == kNone)
-                knownFrom[e] = k;
-            return false;
-        });
-    }
 
     std::vector<Best> best(n + 1);
     best[n] = {true, false, false, 0, 0, n};
@@ -281,12 +272,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             return false;
         });
         // Between two observed idles the checksum alone makes a message, on the idles' word
-        // only: not the end of a message of a MID known or heard lately that began before the
-        // first idle (a tty's hand-over made up an idle inside it).
-        if (atIdle[i] && atIdle[nextIdle] &&
-            (knownFrom[nextIdle] == kNone || knownFrom[nextIdle] >= i) &&
-            nextIdle - i >= kMinMessageBytes && nextIdle - i <= kMaxMessageBytes &&
-            checksumValid(bytes.subspan(i, nextIdle - i)))
+        // only.
+        if (atIdle[i] && atIdle[nextIdle] && nextIdle - i >= kMinMessageBytes &&
+            nextIdle - i <= kMaxMessageBytes && checksumValid(bytes.subspan(i, nextIdle - i)))
             consider(nextIdle, kChecksumOnlyScore, true);
         best[i] = b;
         if (b.valid && !b.skip && b.messages > 0 &&

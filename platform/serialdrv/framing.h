@@ -161,10 +161,10 @@ struct Reading {
 // is taken as a boundary on its timing alone: the bytes are read as the sequence of
 // complete messages (a J1587 message whose parameters end exactly at a byte that makes its
 // sum 0; below MID 128 a known MID's message ending at any such byte; a run between two
-// observed idles that passes the checksum, unless a message from MID 128 on of a MID known or
-// heard lately that began before the first of the idles ends with it) that scores best. A message
-// of a known MID scores most, one of a MID heard lately less, a MID never heard least (as much as
-// one heard lately until some MID is known); a message that starts or ends at an observed idle
+// observed idles that passes the checksum) that scores best. A message of a known MID scores
+// most, one of a MID heard lately less, a MID never heard least (as much as one heard lately
+// until some MID is known), a run that only passes the checksum between two observed idles no
+// more than bytes kept for the next run; a message that starts or ends at an observed idle
 // scores a little more; of two readings that score the same, the one with fewer messages wins.
 // Bytes between two observed idles that read as nothing, and a message of another standard
 // whose MID is not known between two messages, are dropped at a cost.
