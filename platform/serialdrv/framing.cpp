@@ -196,7 +196,11 @@ constexpr int kDropInside = 3;
 constexpr int kDropBetweenIdles = 2;
 constexpr int kDropOther = 2;
 constexpr int kKeptOverIdle = 1;
-constexpr int kChecksumOnlyScore = 3;
+// A run between two observed idles that passes the checksum but reads as no message of a known
+// layout: it beats dropping the bytes, but a message of a MID the bus has shown followed by
+// dropped bytes beats it, and so does keeping the bytes for the next run (a tty's hand-over
+// may have made up either idle).
+constexpr int kChecksumOnlyScore = 0;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 } // namespace
@@ -458,6 +462,17 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     std::erase_if(split.pieces, [&](const Piece& p) {
         return run[p.offset] < kFirstJ1587Mid && !mids_.known().has(run[p.offset]);
     });
+    // In a run that also had bytes that are none (noise), a message that runs on across an
+    // observed idle needs a MID the bus has shown: random bytes read as J1587 now and then,
+    // the more readily the more idles a reading may cross.
+    if (noise)
+        std::erase_if(split.pieces, [&](const Piece& p) {
+            const std::uint8_t mid = run[p.offset];
+            return !mids_.known().has(mid) && !mids_.heardLately(mid, now) &&
+                   std::any_of(idles.begin(), idles.end(), [&](std::size_t i) {
+                       return i > p.offset && i < p.offset + p.size;
+                   });
+        });
     split.used = r.used;
     auto boundary = [&](std::size_t at) { return atIdle(at) || (at == n && end != RunEnd::open); };
     bool guessed = false;

@@ -161,10 +161,11 @@ struct Reading {
 // is taken as a boundary on its timing alone: the bytes are read as the sequence of
 // complete messages (a J1587 message whose parameters end exactly at a byte that makes its
 // sum 0; below MID 128 a known MID's message ending at any such byte; a run between two
-// observed idles that passes the checksum) that scores best. A message of a known MID
-// scores most, one of a MID heard lately less, a MID never heard least (as much as one heard
-// lately until some MID is known); a message that starts or ends at an observed idle scores
-// a little more; of two readings that score the same, the one with fewer messages wins.
+// observed idles that passes the checksum) that scores best. A message of a known MID scores
+// most, one of a MID heard lately less, a MID never heard least (as much as one heard lately
+// until some MID is known), a run that only passes the checksum between two observed idles no
+// more than bytes kept for the next run; a message that starts or ends at an observed idle
+// scores a little more; of two readings that score the same, the one with fewer messages wins.
 // Bytes between two observed idles that read as nothing, and a message of another standard
 // whose MID is not known between two messages, are dropped at a cost.
 // The last message before bytes that do not end a message is kept with them, and so is the
@@ -179,7 +180,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
 // do not: a run of a burst that happens to pass the checksum mostly follows one). A chain of
 // two or more well-formed J1587 messages teaches each of their MIDs: noise gives such a
 // chain about once in a million runs. A cut at a known MID that leaves a part that is not a
-// well-formed message is evidence against that MID.
+// well-formed message is evidence against that MID. In a run that also has bytes that are no
+// message, a message that runs on across an observed idle is delivered only under a MID known
+// or heard lately.
 //
 // The caller keeps the bytes after `used` and hands them back at the start of the next run
 // (a run that does not start with them is read on its own).

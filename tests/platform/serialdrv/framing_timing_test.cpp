@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,10 +41,11 @@ Outcome through(const std::vector<Sent>& wire, HandOver how, KnownMids* known = 
     const Outcome o = deliver(wire, how, 7, driver);
     if (known != nullptr)
         *known = driver.framing().known();
-    std::printf("  %-15s sent %zu: whole %zu, merged %zu, cut %zu, lost %zu, phantom %zu; after "
-                "the first second %zu of %zu whole, %zu merged\n",
-                name(how).c_str(), o.sent, o.whole, o.merged, o.cut, o.lost, o.phantom, o.wholeFrom,
-                o.sentFrom, o.mergedFrom);
+    std::printf(
+        "  %-15s sent %zu: whole %zu, merged %zu, cut %zu, lost %zu, phantom %zu (%zu across "
+        "transmissions); after the first second %zu of %zu whole, %zu merged\n",
+        name(how).c_str(), o.sent, o.whole, o.merged, o.cut, o.lost, o.phantom, o.phantomAcross,
+        o.wholeFrom, o.sentFrom, o.mergedFrom);
     return o;
 }
 
@@ -140,5 +142,61 @@ TEST(J1708FramingTiming, NoiseBurstsTeachNoMidUnderEveryHandOver) {
         // Noise next to a message hides where it ends now and then.
         EXPECT_LE(o.mergedFrom * 200, o.sentFrom);
         EXPECT_GE(o.whole * 100, o.sent * 98);
+    }
+}
+
+// Bytes handed over at given times, after a few messages of MID 136 while no MID is known yet:
+// what the framing delivers from them.
+TEST(J1708FramingTiming, BytesHandedOverAtGivenTimes) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Chunk {
+        Micros at;
+        Bytes bytes;
+    };
+    // A message of MID 136 (PIDs 84, 184, 92) whose first four bytes read as a message of its
+    // own; the rest passes the checksum but reads as no J1587 message.
+    const Bytes zeroSumStart{0x88, 0x54, 0x6C, 0xB8, 0xB0, 0xC2, 0x5C, 0x11, 0x21};
+    struct Case {
+        const char* what;
+        std::vector<Chunk> chunks;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"a latency timer's chunks cut a message where its start sums to 0",
+         {{1000ms, Bytes(zeroSumStart.begin(), zeroSumStart.begin() + 4)},
+          {1016ms, Bytes(zeroSumStart.begin() + 4, zeroSumStart.end())}},
+         {zeroSumStart}},
+        // Across the idle, MID 205 with PIDs 82, 46 and 63 and a valid checksum; the rest of the
+        // second run is none.
+        {"two runs of noise whose bytes read as a message across the idle between them",
+         {{1003ms, {0xCD, 0x52, 0x59}},
+          {1016ms, {0x2E, 0x0A, 0x3F, 0xAE, 0x63, 0xFF, 0x79, 0xED, 0x6D, 0x80}}},
+         {}},
+    };
+    const Bytes taught = withChecksum({136, 84, 10});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriverModel driver;
+        Bytes stream;
+        // The line's first run does not follow an observed idle: MID 136 is a likely
+        // controller, and no MID is known yet.
+        const std::size_t before = BusMids::kRunsToLearn;
+        for (std::size_t i = 0; i < before; ++i) {
+            driver.bytes(Micros{static_cast<long>(i) * 100000}, taught);
+            stream.insert(stream.end(), taught.begin(), taught.end());
+        }
+        ASSERT_FALSE(driver.framing().known().any());
+        for (const auto& chunk : c.chunks) {
+            driver.bytes(chunk.at, chunk.bytes);
+            stream.insert(stream.end(), chunk.bytes.begin(), chunk.bytes.end());
+        }
+        driver.end();
+        ASSERT_GE(driver.delivered().size(), before);
+        std::vector<Bytes> delivered;
+        for (std::size_t i = before; i < driver.delivered().size(); ++i) {
+            const auto& d = driver.delivered()[i];
+            delivered.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(d.at),
+                                   stream.begin() + static_cast<std::ptrdiff_t>(d.at + d.size));
+        }
+        EXPECT_EQ(delivered, c.delivered);
     }
 }

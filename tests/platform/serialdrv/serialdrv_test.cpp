@@ -687,14 +687,17 @@ TEST_F(SerialFramingTest, MessagesCloseTogetherAreDeliveredOneByOne) {
     EXPECT_GT(driver_->framingCounts().guessedCuts, 0u);
 }
 
-TEST_F(SerialFramingTest, APairIsKeptWholeUntilItsSecondMidHasShownItself) {
+// A message of another standard right behind a J1587 one: both together pass the checksum but
+// read as no J1587 message. Until the second MID is known the first goes out alone (not the
+// two as one message of the first MID), then both.
+TEST_F(SerialFramingTest, APairIsCutOnceItsSecondMidHasShownItself) {
     selectAndListen();
     showMids({speed});
     const auto before = driver_->framingCounts();
     Bytes pair = speed;
     pair.insert(pair.end(), other.begin(), other.end());
-    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({pair}));
-    EXPECT_EQ(driver_->framingCounts().guessedWhole, before.guessedWhole + 1);
+    EXPECT_EQ(deliver({{pair}}, 1), withoutChecksums({speed}));
+    EXPECT_EQ(driver_->framingCounts().guessedWhole, before.guessedWhole);
     showMids({other});
     EXPECT_EQ(deliver({{pair}}, 2), withoutChecksums({speed, other}));
 }
@@ -749,7 +752,7 @@ TEST_F(SerialFramingTest, LineNoiseTeachesNoMid) {
     std::mt19937 random(170801);
     std::vector<Step> noiseRuns;
     std::vector<std::uint8_t> passed; // first bytes of the runs that pass the checksum
-    std::vector<Bytes> delivered;     // what passes from MID 128 on is a message to any reader
+    std::vector<Bytes> delivered;     // what passes from MID 128 on may be a message to any reader
     int failed = 0;
     while (passed.size() < 12) {
         Bytes run(2 + random() % 9);
@@ -772,7 +775,16 @@ TEST_F(SerialFramingTest, LineNoiseTeachesNoMid) {
         }
     }
     ASSERT_LT(delivered.size(), passed.size()) << "some passing runs lie below MID 128";
-    EXPECT_EQ(deliver(noiseRuns, delivered.size()), withoutChecksums(delivered));
+    // Of the noise, only runs that pass may go out, each whole and in order (a run that passes
+    // is dropped when it does not read as J1587 and noise follows it).
+    const auto got = deliver(noiseRuns, 0);
+    const auto passing = withoutChecksums(delivered);
+    auto next = passing.begin();
+    for (const auto& m : got) {
+        next = std::find(next, passing.end(), m);
+        ASSERT_NE(next, passing.end()) << "not a passing run, or out of order";
+        ++next;
+    }
 
     for (const auto mid : passed) {
         SCOPED_TRACE(static_cast<int>(mid));

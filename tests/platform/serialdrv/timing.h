@@ -40,6 +40,9 @@ struct Outcome {
     std::size_t cut = 0;     // delivered in pieces, or a piece of it
     std::size_t lost = 0;    // nothing of it delivered
     std::size_t phantom = 0; // delivered messages that are none of the above
+    // Phantoms that run on across the transmissions (noise runs and messages) they are made
+    // of, from a MID that no controller on the bus sends.
+    std::size_t phantomAcross = 0;
     std::size_t sentFrom = 0, wholeFrom = 0, mergedFrom = 0; // the same after the first second
     // For each MID: messages sent, delivered whole, and how many it had sent before its first
     // whole one (all of them when none was).
@@ -265,6 +268,9 @@ inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_
         spans.push_back({at, at + s.bytes.size(), s.message, s.start});
         at += s.bytes.size();
     }
+    std::array<bool, 256> onBus{};
+    for (const auto& s : wire)
+        onBus[s.bytes[0]] = onBus[s.bytes[0]] || s.message;
     std::vector<int> state(spans.size(), 0); // 0 lost, 1 whole, 2 merged, 3 cut
     auto spanAt = [&](std::size_t offset) {
         return static_cast<std::size_t>(
@@ -281,6 +287,8 @@ inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_
         const bool aligned = spans[first].from == d.at && spans[last].to == d.at + d.size;
         if (!message) {
             ++o.phantom;
+            const std::uint8_t mid = wire[first].bytes[d.at - spans[first].from];
+            o.phantomAcross += first != last && !onBus[mid] ? 1 : 0;
         } else if (first == last && aligned) {
             state[first] = std::max(state[first], 1);
         } else if (aligned) {
