@@ -3,14 +3,14 @@
 // the selection of the screen its Back returns to), and each of its buttons clicked, on the
 // default truck; what opens or clicks with a kernel wait is an action. What an action leads to
 // is generated from the widgets it leaves: after a push button that starts no exchange, each
-// push button (that one again, as a test's set-up and its start, also after the selections the
-// screen then offers: a check box and an option of each group, a list's other entry), a started
-// test's button once more (its stop), and each button of a dialog it leaves open (its boxes
-// filled with values they take) or of a window it opens beside the main one. Push buttons the
-// truck keeps hidden or disabled are walked on the first truck made from it that opens them (the
-// latest software step, with each flag the program reads at its start set). A first pass runs
-// each action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs it
-// again for each wait k it walks and, at wait k, presses one way out: the screen's Back or
+// push button (that one again, as a test's set-up and its start; when that starts nothing, also
+// after the selections the screen then offers: a check box and an option of each group, a list's
+// other entry), a started test's button once more (its stop), and each button of a dialog it leaves
+// open (its boxes filled with values they take) or of a window it opens beside the main one. Push
+// buttons the truck keeps hidden or disabled are walked on the first truck made from it that opens
+// them (the latest software step, with each flag the program reads at its start set). A first pass
+// runs each action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs
+// it again for each wait k it walks and, at wait k, presses one way out: the screen's Back or
 // Cancel, Escape, a key at the main window, the main window's close, or a click on any other
 // enabled button of the screen, of its dialog or of its window. The run's seed
 // (KDOR_WAITWALK_SEED, printed) rotates the way out and, on a long action, which of its waits
@@ -52,6 +52,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -114,6 +115,19 @@ std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const 
     return out;
 }
 
+// The buttons of a dialog a run works: all up to a number (a dialog of one button per item has
+// many alike), beyond it that number in a row from a place the seed rotates; the full sweep all.
+constexpr std::size_t ButtonsOfADialog = 3;
+
+std::vector<std::string> someOf(const std::vector<std::string>& buttons, const WalkRun& run) {
+    if (run.full || buttons.size() <= ButtonsOfADialog)
+        return buttons;
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < ButtonsOfADialog; ++i)
+        out.push_back(buttons[(run.seed + i) % buttons.size()]);
+    return out;
+}
+
 // What the walk opens: a registered screen on a truck.
 struct WalkCase {
     std::string command;
@@ -169,6 +183,7 @@ struct Action {
     std::set<testsupport::TableWrite> writes; // the undisturbed action's table writes
     bool stays = false;                       // a push button that left its screen shown
     bool lastEnabled = false;                 // and is still enabled there
+    std::string lastText;                     // with this caption
     std::vector<std::string> picks;           // the selections the screen offered then
     std::set<std::string> enabledAfter;       // and its push buttons enabled then
     std::vector<std::string> dialogButtons;   // the buttons of a dialog it left open
@@ -719,6 +734,8 @@ protected:
                 qobject_cast<QPushButton*>(now->findChild<QAbstractButton*>(last.c_str()));
             action.stays = button != nullptr;
             action.lastEnabled = button && button->isEnabled() && button->isVisible();
+            if (button)
+                action.lastText = button->text().toStdString();
             if (action.stays) {
                 action.picks = picksOf(now);
                 for (auto* b : buttonsOf(now))
@@ -875,15 +892,25 @@ protected:
                 for (const std::string& b : buttons)
                     if (pushButtons.contains(b) && done.enabledAfter.contains(b))
                         actions.push_back(acting({own[0], b}));
-                if (!done.picks.empty()) {
-                    std::vector<std::string> picked = own;
-                    picked.insert(picked.end(), done.picks.begin(), done.picks.end());
-                    picked.push_back(own[0]);
-                    actions.push_back(acting(picked));
-                }
+                picksAfterOne[own[0]] = done.picks;
             }
+            // A set-up whose button, clicked again, started nothing: again after the selections
+            // the set-up offered.
+            if (own.size() == 2 && own[0] == own[1] && !isAction && done.waits == 0 &&
+                !picksAfterOne[own[0]].empty()) {
+                std::vector<std::string> picked{own[0]};
+                const std::vector<std::string>& picks = picksAfterOne[own[0]];
+                picked.insert(picked.end(), picks.begin(), picks.end());
+                picked.push_back(own[0]);
+                actions.push_back(acting(picked));
+            }
+            if (own.size() == 1 && done.stays)
+                captionAfterOne[own[0]] = done.lastText;
+            // A button clicked twice that now shows another caption than after its first click
+            // started something: clicked once more, it stops it.
             if (done.stays && done.lastEnabled && own.size() >= 2 && own.back() == own.front() &&
-                std::count(own.begin(), own.end(), own[0]) == 2) {
+                std::count(own.begin(), own.end(), own[0]) == 2 &&
+                captionAfterOne[own[0]] != done.lastText) {
                 std::vector<std::string> again = own;
                 again.push_back(own[0]);
                 actions.push_back(acting(again));
@@ -897,8 +924,8 @@ protected:
                 next.route = done.route;
                 return next;
             };
-            for (const std::string& b :
-                 worksAWindow ? std::vector<std::string>{} : done.dialogButtons)
+            for (const std::string& b : worksAWindow ? std::vector<std::string>{}
+                                                     : someOf(done.dialogButtons, runSettings))
                 actions.push_back(workedAfter("dialog " + b));
             for (const std::string& b :
                  worksAWindow ? std::vector<std::string>{} : done.windowButtons)
@@ -950,6 +977,8 @@ protected:
     std::set<std::string> dialogsClosed;
     std::vector<std::string> closedDialogButtons;
     std::set<std::string> pushButtons;
+    std::map<std::string, std::string> captionAfterOne; // a button's caption after its click
+    std::map<std::string, std::vector<std::string>> picksAfterOne; // and the selections then
     std::set<std::string> gated;    // push buttons hidden or disabled at the opening
     std::set<std::string> waitedIn; // the classes of the windows that waited
     std::vector<std::string> route;
