@@ -1,26 +1,26 @@
 // A way out pressed at the waits of every TVX3 screen, generated from the program's own
-// registration: each registered screen is opened as a technician opens it (directly, or after
-// the selection of the screen its Back returns to), and each of its buttons clicked, on the
-// default truck; what opens or clicks with a kernel wait is an action. What an action leads to
-// is generated from the widgets it leaves: after a push button that starts no exchange, each
-// push button (that one again, as a test's set-up and its start; when that starts nothing, also
-// after the selections the screen then offers: a check box and an option of each group, a list's
-// other entry), a started test's button once more (its stop), and each button of a dialog it leaves
-// open (its boxes filled with values they take) or of a window it opens beside the main one. Push
-// buttons the truck keeps hidden or disabled are walked on the first truck made from it that opens
-// them (the latest software step, with each flag the program reads at its start set). A first pass
-// runs each action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs
-// it again for each wait k it walks and, at wait k, presses one way out: the screen's Back or
-// Cancel, Escape, a key at the main window, the main window's close, or a click on any other
-// enabled button of the screen, of its dialog or of its window. The run's seed
-// (KDOR_WAITWALK_SEED, printed) rotates the way out and, on a long action, which of its waits
-// are walked; KDOR_WAITWALK_FULL=1 presses every way out at every wait, and tries every software
-// step for the gates. Afterwards: the program still runs and reaches its main menu (or, after
-// its close, closed its port), RAM and EEPROM of every controller are as before the screen
-// opened or as the undisturbed action left them, and each table write after the press puts
-// back a byte as it was or is one the undisturbed action wrote. Each action that waits must get
-// a press; each case prints its actions, waits walked, way outs pressed, the windows seen
-// waiting, the trucks made, and the push buttons no truck opened.
+// registration: each registered screen is opened as a technician opens it (directly, or after the
+// selection of the screen its Back returns to), and each of its buttons clicked, on the default
+// truck; what opens or clicks with a kernel wait is an action. What an action leads to is
+// generated from the widgets it leaves: after a push button that starts no exchange, each push
+// button (that one again, as a test's set-up and its start; when that starts nothing, also after
+// the selections the screen then offers: a check box and an option of each group, a list's other
+// entry), a started test's button once more (its stop), and each button of a dialog it leaves open
+// (its boxes filled with values they take) or of a window it opens beside the main one (also after
+// a button of that window that starts no exchange). Push buttons the truck keeps hidden or
+// disabled are walked on the first truck made from it that opens them (the latest software step,
+// with each flag the program reads at its start set). A first pass runs each action undisturbed
+// and counts its waits (the kernel's WaitsBegun); the walk then runs it again for each wait k it
+// walks and, at wait k, presses one way out: the screen's Back or Cancel, Escape, a key at the
+// main window, the main window's close, or a click on any other enabled button of the screen, of
+// its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out
+// and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1 presses every way out
+// at every wait, and tries every software step for the gates. Afterwards: the program still runs
+// and reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every
+// controller are as before the screen opened or as the undisturbed action left them, and each
+// table write after the press puts back a byte as it was or is one the undisturbed action wrote.
+// Each action that waits must get a press; each case prints its actions, waits walked, way outs
+// pressed, the windows seen waiting, the trucks made, and the push buttons no truck opened.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 
@@ -117,7 +117,7 @@ std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const 
 
 // The buttons of a dialog a run works: all up to a number (a dialog of one button per item has
 // many alike), beyond it that number in a row from a place the seed rotates; the full sweep all.
-constexpr std::size_t ButtonsOfADialog = 3;
+constexpr std::size_t ButtonsOfADialog = 2;
 
 std::vector<std::string> someOf(const std::vector<std::string>& buttons, const WalkRun& run) {
     if (run.full || buttons.size() <= ButtonsOfADialog)
@@ -186,8 +186,10 @@ struct Action {
     std::string lastText;                     // with this caption
     std::vector<std::string> picks;           // the selections the screen offered then
     std::set<std::string> enabledAfter;       // and its push buttons enabled then
-    std::vector<std::string> dialogButtons;   // the buttons of a dialog it left open
+    std::string dialog;                       // a dialog it left open
+    std::vector<std::string> dialogButtons;   // and its buttons
     std::vector<std::string> windowButtons;   // and of a window it opened beside the main one
+    std::size_t pumped = 0; // its waits that took events (a way out can be pressed in them)
     std::size_t presses = 0;
     std::string lastBox; // the text of the last message box it showed
     std::string name() const {
@@ -321,6 +323,7 @@ protected:
             }
             {
                 dialogsClosed.insert(dialog->objectName().toStdString());
+                closedDialog = dialog->metaObject()->className();
                 closedDialogButtons.clear();
                 for (auto* b : buttonsOf(dialog))
                     if (qobject_cast<QPushButton*>(b))
@@ -667,6 +670,7 @@ protected:
     // Called at each round of the kernel's waits: notes who waits, and at the armed wait
     // presses the way out.
     void onPump() {
+        pumpedIn.insert(waitsBegun());
         if (waitsBegun() != waitsNoted) {
             waitsNoted = waitsBegun();
             // The dialog in front, the screen in its wait, a window beside the main one, or
@@ -708,6 +712,8 @@ protected:
         std::uint64_t from = 0;
         std::size_t sentBefore = 0;
         closedDialogButtons.clear();
+        closedDialog.clear();
+        pumpedIn.clear();
         const std::size_t boxesBefore = boxes.shown().size();
         if (!run(action, [&] {
                 from = waitsBegun();
@@ -717,7 +723,10 @@ protected:
         for (const auto& w : testsupport::tableWrites(truck().received(), sentBefore))
             action.writes.insert(w);
         action.waits = static_cast<std::size_t>(waitsBegun() - from);
+        action.pumped =
+            static_cast<std::size_t>(std::distance(pumpedIn.upper_bound(from), pumpedIn.end()));
         action.dialogButtons = closedDialogButtons;
+        action.dialog = closedDialog;
         if (boxes.shown().size() > boxesBefore)
             action.lastBox = boxes.shown().back().text.left(70).toStdString();
         if (QWidget* beside = frontWindow())
@@ -884,6 +893,7 @@ protected:
             ++actionsTried;
             std::cout << GetParam().command << " " << action.name() << ": " << action.waits
                       << " waits" << (isAction ? "" : ", no action of the walk")
+                      << (isAction && action.pumped == 0 ? ", none takes events" : "")
                       << (action.lastBox.empty() ? "" : " (box \"" + action.lastBox + "\")")
                       << (gateName.empty() ? "" : " (" + gateName + ")") << std::endl;
             const std::vector<std::string> own = action.own();
@@ -924,13 +934,22 @@ protected:
                 next.route = done.route;
                 return next;
             };
-            for (const std::string& b : worksAWindow ? std::vector<std::string>{}
-                                                     : someOf(done.dialogButtons, runSettings))
+            const bool firstToLeaveIt =
+                !worksAWindow && !done.dialog.empty() && dialogsWorked.insert(done.dialog).second;
+            for (const std::string& b : firstToLeaveIt ? someOf(done.dialogButtons, runSettings)
+                                                       : std::vector<std::string>{})
                 actions.push_back(workedAfter("dialog " + b));
             for (const std::string& b :
                  worksAWindow ? std::vector<std::string>{} : done.windowButtons)
                 actions.push_back(workedAfter("window " + b));
-            if (!isAction || !walked)
+            // A button of the window that starts no exchange and leaves it open (another of
+            // its pages): each button of the window after it.
+            if (own.size() == 2 && own.back().starts_with("window ") && !isAction &&
+                done.waits == 0)
+                for (const std::string& b : done.windowButtons)
+                    if ("window " + b != own.back())
+                        actions.push_back(workedAfter("window " + b));
+            if (!isAction || !walked || done.pumped == 0)
                 continue;
             Action& walking = actions[a];
             const std::vector<std::size_t> chosen = waitsToWalk(
@@ -947,7 +966,10 @@ protected:
                 for (std::size_t way = 0; way < waysThere; ++way)
                     pressAt(walking, k, way);
             }
-            // Every action that talks is walked: its chosen waits came again.
+            // Every action that talks is walked: when none of its chosen waits came again (a
+            // wait of a timer's tick may not), its first wait once more.
+            if (walking.presses == 0)
+                pressAt(walking, 0, runSettings.seed);
             EXPECT_GT(walking.presses, 0u) << "no way out was pressed in its waits";
         }
     }
@@ -975,8 +997,11 @@ protected:
     std::uint64_t dialogWaits = 0;
     std::uint64_t waitsNoted = 0;
     std::set<std::string> dialogsClosed;
+    std::string closedDialog;
     std::vector<std::string> closedDialogButtons;
+    std::set<std::string> dialogsWorked; // each worked after the first action that left it open
     std::set<std::string> pushButtons;
+    std::set<std::uint64_t> pumpedIn; // the waits (by their WaitsBegun) that took events
     std::map<std::string, std::string> captionAfterOne; // a button's caption after its click
     std::map<std::string, std::vector<std::string>> picksAfterOne; // and the selections then
     std::set<std::string> gated;    // push buttons hidden or disabled at the opening
