@@ -23,6 +23,7 @@
 // pressed, the windows seen waiting, the trucks made, and the push buttons no truck opened.
 #include "table_images.h"
 #include "tvx3_fixture.h"
+#include "waitwalk_plan.h"
 
 #include "diagnostics/livedata/selftestscreen.h"
 
@@ -61,72 +62,9 @@
 namespace {
 
 using namespace tvx3test;
+using namespace waitwalk;
 using Images = testsupport::TableImages;
 using Clock = std::chrono::steady_clock;
-
-// The run's choice of way outs: the seed rotates them over the waits; the full sweep presses
-// each of them at each wait.
-struct WalkRun {
-    unsigned seed = 0;
-    bool full = false;
-    std::string only; // one action by name ("opening", "Pause then MainMenuB"); empty: all
-    std::string way;  // one way out by name at each wait; empty: as the seed rotates them
-};
-
-const WalkRun& walkRun() {
-    static const WalkRun run = [] {
-        WalkRun r;
-        if (const char* seed = std::getenv("KDOR_WAITWALK_SEED"); seed && *seed)
-            r.seed = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
-        else
-            r.seed = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::hours>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count() /
-                                           24);
-        const char* full = std::getenv("KDOR_WAITWALK_FULL");
-        r.full = full && std::string(full) == "1";
-        if (const char* only = std::getenv("KDOR_WAITWALK_ONLY"))
-            r.only = only;
-        if (const char* way = std::getenv("KDOR_WAITWALK_WAY"))
-            r.way = way;
-        std::cout << "KDOR_WAITWALK_SEED=" << r.seed << (r.full ? " KDOR_WAITWALK_FULL=1" : "")
-                  << std::endl;
-        return r;
-    }();
-    return run;
-}
-
-// The waits a run walks of an action: all of them up to a number, beyond it that number spread
-// evenly over them, their places rotated by the seed, so that successive runs cover all. An
-// action after a button that starts no exchange gets fewer (it mostly repeats the action
-// alone). The full sweep walks every wait (of a screen that polls the truck for as long as it
-// is shown, its first ones).
-constexpr std::size_t WaitsOfAnAction = 8;
-constexpr std::size_t WaitsAfterAnotherButton = 2;
-constexpr std::size_t MostWaitsOfAFullSweep = 100;
-
-std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const WalkRun& run) {
-    std::vector<std::size_t> out;
-    if (run.full)
-        most = MostWaitsOfAFullSweep;
-    const std::size_t stride = run.full || waits <= most ? 1 : (waits + most - 1) / most;
-    for (std::size_t k = run.seed % stride; k < waits && out.size() < most; k += stride)
-        out.push_back(k);
-    return out;
-}
-
-// The buttons of a dialog a run works: all up to a number (a dialog of one button per item has
-// many alike), beyond it that number in a row from a place the seed rotates; the full sweep all.
-constexpr std::size_t ButtonsOfADialog = 2;
-
-std::vector<std::string> someOf(const std::vector<std::string>& buttons, const WalkRun& run) {
-    if (run.full || buttons.size() <= ButtonsOfADialog)
-        return buttons;
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < ButtonsOfADialog; ++i)
-        out.push_back(buttons[(run.seed + i) % buttons.size()]);
-    return out;
-}
 
 // What the walk opens: a registered screen on a truck.
 struct WalkCase {
@@ -212,59 +150,6 @@ struct WayOut {
     std::function<void()> press;
 };
 
-// A truck the walk makes from the case's own to open a screen's gates: another software step
-// of the vehicle controller, or a flag the program reads at its start set.
-struct GateTruck {
-    std::string name;
-    std::function<void(sim::Truck&)> make;
-};
-
-// The trucks to try, from what the program supports and reads: the latest step it supports
-// with each start-up flag (a one-byte RAM monitor entry read at the start and holding 0) set,
-// the latest step alone first; the full sweep also every other step.
-std::vector<GateTruck> gateTrucks(const sim::Truck& truck, const std::vector<int>& startupEntries,
-                                  const WalkRun& run) {
-    std::vector<GateTruck> out;
-    auto vecu = truck.controller(session::VecuMid);
-    const auto id = vecu ? vecu->data(234) : std::nullopt;
-    const std::vector<std::int16_t>& steps = session::tvx3Profile().supportedSteps;
-    if (!id || id->size() < 6 || steps.empty())
-        return out;
-    const auto atStep = [base = *id](int step) {
-        return [base, step](sim::Truck& t) {
-            Bytes at = base;
-            at[4] = static_cast<std::uint8_t>('0' + step / 10 % 10);
-            at[5] = static_cast<std::uint8_t>('0' + step % 10);
-            t.controller(session::VecuMid)->setData(234, at);
-        };
-    };
-    const int latest = steps.back();
-    const auto own = session::SoftwareIdStep(std::string(id->begin(), id->end()));
-    if (own != latest)
-        out.push_back({"step " + std::to_string(latest), atStep(latest)});
-    std::set<int> flags;
-    auto side = vecu->proprietarySide();
-    for (const int entry : startupEntries) {
-        const auto held = side ? side->entry(static_cast<std::uint16_t>(entry)) : std::nullopt;
-        if (held && *held == Bytes{0})
-            flags.insert(entry);
-    }
-    for (const int entry : flags)
-        out.push_back(
-            {"step " + std::to_string(latest) + ", entry " + std::to_string(entry) + " set",
-             [entry, toLatest = atStep(latest)](sim::Truck& t) {
-                 toLatest(t);
-                 t.controller(session::VecuMid)
-                     ->proprietarySide()
-                     ->setEntry(static_cast<std::uint16_t>(entry), Bytes{1});
-             }});
-    if (run.full)
-        for (const int step : steps)
-            if (step != latest && own != step)
-                out.push_back({"step " + std::to_string(step), atStep(step)});
-    return out;
-}
-
 class WaitWalk : public Tvx3Truck, public ::testing::WithParamInterface<WalkCase> {
 protected:
     void SetUp() override {
@@ -322,7 +207,6 @@ protected:
                 dialogStep->failed = true;
             }
             {
-                dialogsClosed.insert(dialog->objectName().toStdString());
                 closedDialog = dialog->metaObject()->className();
                 closedDialogButtons.clear();
                 for (auto* b : buttonsOf(dialog))
@@ -996,7 +880,6 @@ protected:
     std::optional<Clock::time_point> dialogQuietSince;
     std::uint64_t dialogWaits = 0;
     std::uint64_t waitsNoted = 0;
-    std::set<std::string> dialogsClosed;
     std::string closedDialog;
     std::vector<std::string> closedDialogButtons;
     std::set<std::string> dialogsWorked; // each worked after the first action that left it open
