@@ -15,12 +15,13 @@
 // main window, the main window's close, or a click on any other enabled button of the screen, of
 // its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out
 // and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1 presses every way out
-// at every wait, and tries every software step for the gates. Afterwards: the program still runs
-// and reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every
-// controller are as before the screen opened or as the undisturbed action left them, and each
-// table write after the press puts back a byte as it was or is one the undisturbed action wrote.
-// Each action that waits must get a press; each case prints its actions, waits walked, way outs
-// pressed, the windows seen waiting, the trucks made, and the push buttons no truck opened.
+// at every wait, tries every software step for the gates and clicks again a button whose waiting
+// set-up left it under another caption. Afterwards: the program still runs and reaches its main
+// menu (or, after its close, closed its port), RAM and EEPROM of every controller are as before
+// the screen opened or as the undisturbed action left them, and each table write after the press
+// puts back a byte as it was or is one the undisturbed action wrote. Each action that waits must
+// get a press; each case prints its actions, waits walked, way outs pressed, the windows seen
+// waiting, the trucks made, and the push buttons no truck opened.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -663,6 +664,7 @@ protected:
                 if (qobject_cast<QPushButton*>(b)) {
                     out.push_back(b->objectName().toStdString());
                     pushButtons.insert(out.back());
+                    captionAtOpening[out.back()] = b->text().toStdString();
                 } else {
                     others.push_back(b->objectName().toStdString());
                 }
@@ -788,9 +790,20 @@ protected:
                         actions.push_back(acting({own[0], b}));
                 picksAfterOne[own[0]] = done.picks;
             }
-            // A set-up whose button, clicked again, started nothing: again after the selections
-            // the set-up offered.
-            if (own.size() == 2 && own[0] == own[1] && !isAction && done.waits == 0 &&
+            // The full sweep: a button whose set-up waits and leaves it under another caption
+            // (the step-12 cylinder cutout reads its gate), clicked again.
+            if (runSettings.full && own.size() == 1 && isAction && done.stays && done.lastEnabled &&
+                captionAtOpening[own[0]] != done.lastText) {
+                actions.push_back(acting({own[0], own[0]}));
+                picksAfterOne[own[0]] = done.picks;
+            }
+            // A set-up whose button, clicked again, started nothing (no wait, or in the full
+            // sweep its caption as after the set-up): again after the selections it offered.
+            const bool startedNothing =
+                (!isAction && done.waits == 0) ||
+                (runSettings.full && done.stays && captionAfterOne.contains(own[0]) &&
+                 captionAfterOne[own[0]] == done.lastText);
+            if (own.size() == 2 && own[0] == own[1] && startedNothing &&
                 !picksAfterOne[own[0]].empty()) {
                 std::vector<std::string> picked{own[0]};
                 const std::vector<std::string>& picks = picksAfterOne[own[0]];
@@ -886,6 +899,7 @@ protected:
     std::set<std::string> pushButtons;
     std::set<std::uint64_t> pumpedIn; // the waits (by their WaitsBegun) that took events
     std::map<std::string, std::string> captionAfterOne; // a button's caption after its click
+    std::map<std::string, std::string> captionAtOpening;
     std::map<std::string, std::vector<std::string>> picksAfterOne; // and the selections then
     std::set<std::string> gated;    // push buttons hidden or disabled at the opening
     std::set<std::string> waitedIn; // the classes of the windows that waited
