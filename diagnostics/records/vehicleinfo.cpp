@@ -816,8 +816,6 @@ void VehicleInfo::torqueLimitGearMessage() {
 }
 
 void VehicleInfo::GovernorType_Click() {
-    if (waiting())
-        return;
     const Busy busy(*this);
     std::array<std::uint8_t, 2> speed{};
     if (session::ReadRamMonitor(InfoEngineSpeedEntry, 2, speed) != 0) {
@@ -868,8 +866,6 @@ void VehicleInfo::GovernorType_Click() {
 }
 
 void VehicleInfo::cmdDrvIncInfo_Click() {
-    if (waiting())
-        return;
     if (incentive_) {
         incentive_->raise();
         incentive_->activateWindow();

@@ -886,6 +886,43 @@ TEST_F(Records, DriverIncentiveWindowStaysThroughItsReads) {
     EXPECT_FALSE(dialog);
 }
 
+// The screen's buttons pressed during its waits, by the mouse, by the keyboard and from code,
+// start nothing: one governor change and one incentive window.
+TEST_F(Records, ButtonsPressedDuringAWaitStartNothing) {
+    setStep("7QZ379A01");
+    Bytes option = side(142)->ramImage(OptionTable).value();
+    option[84] = 1;
+    side(142)->addTable(OptionTable, option, 224);
+    Bytes fleet = side(142)->ramImage(FleetTable).value();
+    fleet[206] = 3;
+    side(142)->addTable(FleetTable, fleet, 244);
+    openVehicleInfo();
+    ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
+    truck().clearReceived();
+    int presses = 0;
+    dialogs->onPump = [&] {
+        for (const char* name : {"GovernorType", "cmdDrvIncInfo"}) {
+            auto* b = control<QAbstractButton>(name);
+            if (!b)
+                continue;
+            ++presses;
+            b->click();
+            QTest::mouseClick(b, Qt::LeftButton);
+            QTest::keyClick(b, Qt::Key_Space);
+        }
+    };
+    click("GovernorType");
+    click("cmdDrvIncInfo");
+    dialogs->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(writes(UnprotectedTable).size(), 1u);
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<tvx3::records::frmDrvIncentive*>(w) && w->isVisible())
+            ++windows;
+    EXPECT_EQ(windows, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Units, DriverIncentive,
     ::testing::Values(IncentiveCase{"English", "Road Speed Limit:               40 mph",

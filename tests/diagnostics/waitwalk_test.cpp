@@ -1,21 +1,34 @@
 // A way out pressed at the waits of every TVX3 screen, generated from the program's own
-// registration: each registered screen is opened, and each of its buttons clicked (also after
-// each push button that starts no exchange), on the default truck; what opens or clicks with a
-// kernel wait is an action. A first pass runs each action undisturbed and counts its waits (the
-// kernel's WaitsBegun); the walk then runs it again for each wait k it walks and, at wait k,
-// presses one way out: the screen's Back or Cancel, Escape, a key at the main window, the main
-// window's close, or a click on any other enabled button of the screen or of its dialog. The
-// run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out and, on a long action, which of its
-// waits are walked; KDOR_WAITWALK_FULL=1 presses every way out at every wait. Afterwards: the
-// program still runs and reaches its main menu (or, after its close, closed its port), RAM and
-// EEPROM of every controller are as before the screen opened or as the undisturbed action left
-// them, and each table write after the press puts back a byte as it was or is one the
-// undisturbed action wrote.
+// registration: each registered screen is opened as a technician opens it (directly, or after the
+// selection of the screen its Back returns to), and each of its buttons clicked, on the default
+// truck; what opens or clicks with a kernel wait is an action. What an action leads to is
+// generated from the widgets it leaves: after a push button that starts no exchange, each push
+// button (that one again, as a test's set-up and its start; when that starts nothing, also after
+// the selections the screen then offers: a check box and an option of each group, a list's other
+// entry), a started test's button once more (its stop), and each button of a dialog it leaves open
+// (its boxes filled with values they take) or of a window it opens beside the main one (also after
+// a button of that window that starts no exchange). Push buttons the truck keeps hidden or
+// disabled are walked on the first truck made from it that opens them (the latest software step,
+// with each flag the program reads at its start set). A first pass runs each action undisturbed
+// and counts its waits (the kernel's WaitsBegun); the walk then runs it again for each wait k it
+// walks and, at wait k, presses one way out: the screen's Back or Cancel, Escape, a key at the
+// main window, the main window's close, or a click on any other enabled button of the screen, of
+// its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out
+// and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1 presses every way out
+// at every wait, tries every software step for the gates and clicks again a button whose waiting
+// set-up left it under another caption. Afterwards: the program still runs and reaches its main
+// menu (or, after its close, closed its port), RAM and EEPROM of every controller are as before
+// the screen opened or as the undisturbed action left them, and each table write after the press
+// puts back a byte as it was or is one the undisturbed action wrote. Each action that waits must
+// get a press; each case prints its actions, waits walked, way outs pressed, the windows seen
+// waiting, the trucks made, and the push buttons no truck opened.
 #include "table_images.h"
 #include "tvx3_fixture.h"
+#include "waitwalk_plan.h"
 
 #include "diagnostics/livedata/selftestscreen.h"
 
+#include "session/profile.h"
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
@@ -23,8 +36,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QDoubleValidator>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +54,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,64 +63,15 @@
 namespace {
 
 using namespace tvx3test;
+using namespace waitwalk;
 using Images = testsupport::TableImages;
 using Clock = std::chrono::steady_clock;
-
-// The run's choice of way outs: the seed rotates them over the waits; the full sweep presses
-// each of them at each wait.
-struct WalkRun {
-    unsigned seed = 0;
-    bool full = false;
-    std::string only; // one action by name ("opening", "Pause then MainMenuB"); empty: all
-    std::string way;  // one way out by name at each wait; empty: as the seed rotates them
-};
-
-const WalkRun& walkRun() {
-    static const WalkRun run = [] {
-        WalkRun r;
-        if (const char* seed = std::getenv("KDOR_WAITWALK_SEED"); seed && *seed)
-            r.seed = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
-        else
-            r.seed = static_cast<unsigned>(std::chrono::duration_cast<std::chrono::hours>(
-                                               std::chrono::system_clock::now().time_since_epoch())
-                                               .count() /
-                                           24);
-        const char* full = std::getenv("KDOR_WAITWALK_FULL");
-        r.full = full && std::string(full) == "1";
-        if (const char* only = std::getenv("KDOR_WAITWALK_ONLY"))
-            r.only = only;
-        if (const char* way = std::getenv("KDOR_WAITWALK_WAY"))
-            r.way = way;
-        std::cout << "KDOR_WAITWALK_SEED=" << r.seed << (r.full ? " KDOR_WAITWALK_FULL=1" : "")
-                  << std::endl;
-        return r;
-    }();
-    return run;
-}
-
-// The waits a run walks of an action: all of them up to a number, beyond it that number spread
-// evenly over them, their places rotated by the seed, so that successive runs cover all. An
-// action after a button that starts no exchange gets fewer (it mostly repeats the action
-// alone). The full sweep walks every wait (of a screen that polls the truck for as long as it
-// is shown, its first ones).
-constexpr std::size_t WaitsOfAnAction = 8;
-constexpr std::size_t WaitsAfterAnotherButton = 2;
-constexpr std::size_t MostWaitsOfAFullSweep = 100;
-
-std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const WalkRun& run) {
-    std::vector<std::size_t> out;
-    if (run.full)
-        most = MostWaitsOfAFullSweep;
-    const std::size_t stride = run.full || waits <= most ? 1 : (waits + most - 1) / most;
-    for (std::size_t k = run.seed % stride; k < waits && out.size() < most; k += stride)
-        out.push_back(k);
-    return out;
-}
 
 // What the walk opens: a registered screen on a truck.
 struct WalkCase {
     std::string command;
-    std::string profile; // a file of tests/sim/profiles; empty: the default truck
+    std::string profile;   // a file of tests/sim/profiles; empty: the default truck
+    bool fullOnly = false; // walked by the full sweep only
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) {
@@ -120,39 +92,58 @@ bool registered(const std::string& name) {
 }
 
 // Every registered screen on the default truck; the self tests, which need the engine stopped,
-// also on the truck whose tests measure.
+// also on the truck whose tests measure, and in the full sweep on the step-12 truck (whose
+// cylinder cutout reads its gate and thresholds).
 std::vector<WalkCase> walkCases() {
     std::vector<WalkCase> out;
     for (const std::string& command : registeredCommands()) {
         out.push_back({command, {}});
-        if (command == tvx3::livedata::SpecialDiagsCommand)
+        if (command == tvx3::livedata::SpecialDiagsCommand) {
             out.push_back({command, "selftests_measuring.json"});
+            out.push_back({command, "selftests_step12.json", true});
+        }
     }
     return out;
 }
 
-// An action: the screen's opening (no button), or a click on one of its buttons once open,
-// after a click on a button of the screen that starts no exchange (its pause, a selection).
+// An action: steps from the main menu, of which the first open the screen (its route) and the
+// last starts the action's waits. A step by its text: "open S" opens the registered screen S;
+// "pick X" checks the check box or option X of the screen shown (a click, when unchecked);
+// "choose X" picks the first other entry of the list X; "dialog X" fills each box of the open
+// dialog with a value it takes and clicks its button X; any other text clicks the button X of
+// the screen shown.
 struct Action {
-    std::vector<std::string> buttons; // the last one starts the action's waits
+    std::vector<std::string> steps;
+    std::size_t route = 1; // the steps that open the screen
+    std::string label;     // an opening's name; empty: the steps after the route
     std::size_t waits = 0;
     Images before; // at the main menu, before the screen opened
     Images after;  // at the main menu again, after the undisturbed action
     std::set<testsupport::TableWrite> writes; // the undisturbed action's table writes
     bool stays = false;                       // a push button that left its screen shown
+    bool lastEnabled = false;                 // and is still enabled there
+    std::string lastText;                     // with this caption
+    std::vector<std::string> picks;           // the selections the screen offered then
+    std::set<std::string> enabledAfter;       // and its push buttons enabled then
+    std::string dialog;                       // a dialog it left open
+    std::vector<std::string> dialogButtons;   // and its buttons
+    std::vector<std::string> windowButtons;   // and of a window it opened beside the main one
+    std::size_t pumped = 0; // its waits that took events (a way out can be pressed in them)
+    std::size_t presses = 0;
+    std::string lastBox; // the text of the last message box it showed
     std::string name() const {
-        std::string out = buttons.empty() ? "opening" : "";
-        for (const std::string& b : buttons)
-            out += (out.empty() ? "" : " then ") + b;
+        if (!label.empty())
+            return label;
+        std::string out = steps.size() == route ? "opening" : "";
+        for (std::size_t i = route; i < steps.size(); ++i)
+            out += (out.empty() ? "" : " then ") + steps[i];
         return out;
     }
+    // The steps after the route.
+    std::vector<std::string> own() const {
+        return {steps.begin() + static_cast<std::ptrdiff_t>(route), steps.end()};
+    }
 };
-
-Action clicking(std::vector<std::string> buttons) {
-    Action a;
-    a.buttons = std::move(buttons);
-    return a;
-}
 
 // A way out, pressed from inside a wait.
 struct WayOut {
@@ -173,18 +164,20 @@ protected:
             sim::loadProfile(truck(), sim::defaultProfile());
         else
             sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / c.profile);
+        if (gate)
+            gate(truck());
     }
 
     static std::uint64_t waitsBegun() { return session::sessionState().WaitsBegun; }
 
     // Starts the program with its dialogs watched: a dialog of a screen is left open while the
-    // kernel waits, and closed once its waits have been over for a while.
+    // kernel waits, and once its waits have been over for a while, worked by the action's
+    // dialog step or else closed (its buttons kept for the actions that work it).
     void start() {
-        started();
-        // The parameter monitor shows the first rows of the catalogue.
-        auto& catalogue = tvx3::programData().ParamCatalogue;
-        for (std::size_t row = 0; row < catalogue.size(); ++row)
-            catalogue[row].Selected = row < 4 ? 1 : 0;
+        ASSERT_TRUE(startProgram());
+        ASSERT_NE(screen("MainMenu"), nullptr);
+        startupEntries = ramMonitorReads();
+        truck().clearReceived();
         dialogs->onPump = [this] { onPump(); };
         auto* closer = new QTimer(window.get());
         QObject::connect(closer, &QTimer::timeout, window.get(), [this] {
@@ -199,8 +192,27 @@ protected:
                 dialogWaits = waitsBegun();
                 return;
             }
-            if (now - *dialogQuietSince > 400ms) {
-                dialogsClosed.insert(dialog->objectName().toStdString());
+            if (now - *dialogQuietSince <= 400ms)
+                return;
+            dialogQuietSince.reset();
+            if (dialogStep && !dialogStep->done) {
+                dialogStep->done = true;
+                auto* button = dialog->findChild<QAbstractButton*>(dialogStep->button.c_str());
+                if (button && button->isEnabled() && button->isVisible()) {
+                    fillBoxes(dialog);
+                    if (dialogStep->armed)
+                        dialogStep->armed();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+                dialogStep->failed = true;
+            }
+            {
+                closedDialog = dialog->metaObject()->className();
+                closedDialogButtons.clear();
+                for (auto* b : buttonsOf(dialog))
+                    if (qobject_cast<QPushButton*>(b))
+                        closedDialogButtons.push_back(b->objectName().toStdString());
                 dialog->reject();
             }
         });
@@ -209,10 +221,25 @@ protected:
 
     QWidget* current() const { return window ? window->currentScreen() : nullptr; }
 
+    // A window a screen opened beside the main window (not a modal dialog), the active one
+    // first; null when none is shown.
+    QWidget* frontWindow() const {
+        const auto beside = [this](QWidget* w) {
+            return w && w != window.get() && w->isWindow() && w->isVisible() && !w->isModal() &&
+                   !buttonsOf(w).empty();
+        };
+        if (beside(QApplication::activeWindow()))
+            return QApplication::activeWindow();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (beside(w))
+                return w;
+        return nullptr;
+    }
+
     // Until nothing waits for a while: no kernel wait, no screen in its wait, no dialog, and no
-    // wait begun. A screen that polls the truck begins waits for as long as it is shown: after
-    // a while only its busy state counts. Another registered screen that has opened is not
-    // waited for (it is walked as its own case).
+    // wait begun. A screen that polls the truck begins
+    // waits for as long as it is shown: after a while only its busy state counts. Another
+    // registered screen that has opened is not waited for (it is walked as its own case).
     bool settle(std::chrono::seconds limit = 60s) {
         const auto start = Clock::now();
         auto quietSince = start;
@@ -243,12 +270,20 @@ protected:
         return name != GetParam().command && registered(name);
     }
 
+    bool isCaseScreen(const QWidget* screen) const {
+        return screen && screen->objectName().toStdString() == GetParam().command;
+    }
+
     // The main menu, as a technician reaches it once the screen takes clicks again; false when
     // it cannot be reached.
     bool toMainMenu() {
         if (!window || !window->isVisible())
             return false;
         settle();
+        for (int i = 0; i < 4 && frontWindow(); ++i) {
+            frontWindow()->close();
+            settle();
+        }
         if (!screen("MainMenu"))
             window->showMainMenu();
         settle();
@@ -274,32 +309,205 @@ protected:
         return out;
     }
 
-    // Opens the case's screen from the main menu and, for an action with a button, clicks it
-    // once the screen has settled. `armed` is called just before the action's own waits begin.
-    // False when the action's button is not there to click.
-    bool run(const Action& action, const std::function<void()>& armed) {
-        const std::string& command = GetParam().command;
-        if (action.buttons.empty()) {
-            armed();
-            window->open(command);
-            settle();
+    // The selections a screen offers now: of each group of check boxes (and, with options, of
+    // each group of options) the first enabled one unchecked, and of each list its first other
+    // entry.
+    static std::vector<std::string> picksOf(QWidget* screen, bool options = true) {
+        std::vector<std::string> out;
+        if (!screen)
+            return out;
+        std::set<std::pair<const QObject*, bool>> groups;
+        for (auto* b : buttonsOf(screen)) {
+            const bool box = qobject_cast<QCheckBox*>(b) != nullptr;
+            if ((!box && !(options && qobject_cast<QRadioButton*>(b))) || b->isChecked())
+                continue;
+            if (groups.insert({b->parent(), box}).second)
+                out.push_back("pick " + b->objectName().toStdString());
+        }
+        for (auto* list : screen->findChildren<QComboBox*>())
+            if (!list->objectName().isEmpty() && list->isEnabled() && list->isVisible() &&
+                list->count() > 1)
+                out.push_back("choose " + list->objectName().toStdString());
+        return out;
+    }
+
+    // Each box of a dialog given a value it takes: its validator's or range's least value;
+    // a box without either keeps the value read into it.
+    static void fillBoxes(QWidget* dialog) {
+        for (auto* box : dialog->findChildren<QLineEdit*>()) {
+            if (!box->isEnabled() || !box->isVisible() || box->isReadOnly())
+                continue;
+            if (const auto* v = qobject_cast<const QIntValidator*>(box->validator()))
+                box->setText(QString::number(v->bottom()));
+            else if (const auto* d = qobject_cast<const QDoubleValidator*>(box->validator()))
+                box->setText(QString::number(d->bottom(), 'f', std::max(0, d->decimals())));
+        }
+        for (auto* spin : dialog->findChildren<QSpinBox*>())
+            if (spin->isEnabled() && spin->isVisible())
+                spin->setValue(spin->minimum());
+    }
+
+    // One step of an action (see Action); false when what it works is not there.
+    bool step(const std::string& text, const std::function<void()>& armed) {
+        const auto arm = [&armed] {
+            if (armed)
+                armed();
+        };
+        const auto usable = [](QWidget* w) { return w && w->isEnabled() && w->isVisible(); };
+        const auto after = [&text](std::string_view kind) {
+            return text.starts_with(kind) ? std::optional(text.substr(kind.size())) : std::nullopt;
+        };
+        if (const auto command = after("open ")) {
+            arm();
+            window->open(*command);
             return true;
         }
-        window->open(command);
-        settle();
-        for (std::size_t i = 0; i < action.buttons.size(); ++i) {
-            auto* screen = current();
-            auto* button = screen && screen->objectName().toStdString() == command
-                               ? screen->findChild<QAbstractButton*>(action.buttons[i].c_str())
-                               : nullptr;
-            if (!button || !button->isEnabled() || !button->isVisible())
+        if (const auto name = after("window ")) {
+            QWidget* beside = frontWindow();
+            auto* button = beside ? beside->findChild<QAbstractButton*>(name->c_str()) : nullptr;
+            if (!usable(button))
                 return false;
-            if (i + 1 == action.buttons.size())
-                armed();
+            arm();
             QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+        QWidget* screen = current();
+        if (const auto name = after("choose ")) {
+            auto* list = screen ? screen->findChild<QComboBox*>(name->c_str()) : nullptr;
+            if (!usable(list) || list->count() < 2)
+                return false;
+            const int other = list->currentIndex() == 0 ? 1 : 0;
+            arm();
+            list->setCurrentIndex(other);
+            emit list->activated(other);
+            return true;
+        }
+        const auto pick = after("pick ");
+        auto* button =
+            screen ? screen->findChild<QAbstractButton*>(pick ? pick->c_str() : text.c_str())
+                   : nullptr;
+        if (!usable(button))
+            return false;
+        arm();
+        if (!pick || !button->isChecked())
+            QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    // Runs an action's steps from the main menu; `armed` is called just before its last step.
+    // False when a step's control is not there to work.
+    // A dialog's step is worked by the dialogs' watcher, inside the step before it (a dialog
+    // runs its own event loop).
+    bool run(const Action& action, const std::function<void()>& armed) {
+        const auto& steps = action.steps;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const bool last = i + 1 == steps.size();
+            if (steps[i].starts_with("dialog ")) {
+                const bool worked = dialogStep && dialogStep->done && !dialogStep->failed;
+                dialogStep.reset();
+                if (!worked)
+                    return false;
+                continue;
+            }
+            if (!last && steps[i + 1].starts_with("dialog "))
+                dialogStep =
+                    DialogStep{steps[i + 1].substr(7), i + 2 == steps.size() ? armed : nullptr};
+            if (!step(steps[i], last ? armed : nullptr)) {
+                dialogStep.reset();
+                return false;
+            }
             settle();
         }
         return true;
+    }
+
+    Action acting(const std::vector<std::string>& own) const {
+        Action a;
+        a.steps = route;
+        a.route = route.size();
+        a.steps.insert(a.steps.end(), own.begin(), own.end());
+        return a;
+    }
+
+    // The case's screen opened along its route; null when it did not open.
+    QWidget* openScreen() {
+        toMainMenu();
+        Action opening = acting({});
+        if (!run(opening, {}))
+            return nullptr;
+        QWidget* screen = current();
+        return isCaseScreen(screen) ? screen : nullptr;
+    }
+
+    // How a technician opens the screen: directly from the main menu, or, when its Back returns
+    // to another registered screen that offers a selection, from that screen after its
+    // selection (the opening's other forms: after each of that screen's buttons that start no
+    // exchange instead). The openings of the walk.
+    std::vector<Action> openings() {
+        const std::string& command = GetParam().command;
+        route = {"open " + command};
+        std::vector<Action> out{acting({})};
+        QWidget* screen = openScreen();
+        auto* back = screen ? screen->findChild<QPushButton*>("Back") : nullptr;
+        if (!back || !back->isEnabled() || !back->isVisible())
+            return out;
+        QTest::mouseClick(back, Qt::LeftButton);
+        settle();
+        QWidget* from = current();
+        if (!from || !otherRegistered(from))
+            return out;
+        const std::string fromName = from->objectName().toStdString();
+        const std::vector<std::string> picks = picksOf(from, false);
+        if (picks.empty())
+            return out;
+        // The button that opens the screen from there, and the others that stay there.
+        const auto openFrom = [&] {
+            toMainMenu();
+            window->open(fromName);
+            settle();
+            return current() && current()->objectName().toStdString() == fromName ? current()
+                                                                                  : nullptr;
+        };
+        std::vector<std::string> staying;
+        std::string opener;
+        std::vector<std::string> names;
+        for (auto* b : buttonsOf(openFrom()))
+            if (qobject_cast<QPushButton*>(b))
+                names.push_back(b->objectName().toStdString());
+        for (const std::string& name : names) {
+            QWidget* there = openFrom();
+            for (const std::string& p : picks)
+                step(p, {});
+            settle();
+            auto* b = there ? there->findChild<QAbstractButton*>(name.c_str()) : nullptr;
+            if (!b || !b->isEnabled() || !b->isVisible())
+                continue;
+            const std::uint64_t waits = waitsBegun();
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            if (isCaseScreen(current()) && opener.empty())
+                opener = name;
+            else if (current() == there && waitsBegun() == waits)
+                staying.push_back(name);
+        }
+        if (opener.empty())
+            return out;
+        route = {"open " + fromName};
+        route.insert(route.end(), picks.begin(), picks.end());
+        route.push_back(opener);
+        out = {acting({})};
+        for (const std::string& name : staying) {
+            Action a;
+            a.steps = {"open " + fromName, name, opener};
+            a.route = a.steps.size();
+            a.label = "opening after " + fromName + " " + name;
+            out.push_back(a);
+        }
+        std::cout << command << " opens from " << fromName << ":";
+        for (const std::string& s : route)
+            std::cout << " " << s;
+        std::cout << std::endl;
+        return out;
     }
 
     // The way outs there are now, in the wait: those of the open dialog, then the screen's.
@@ -321,17 +529,21 @@ protected:
                     QTest::keyClick(target, key);
             };
         };
-        std::vector<QAbstractButton*> buttons = buttonsOf(dialog);
+        QWidget* beside = dialog ? nullptr : frontWindow();
+        std::vector<QAbstractButton*> buttons = buttonsOf(dialog ? dialog : beside);
         for (auto* b : buttonsOf(screen))
             buttons.push_back(b);
         // Back and Cancel first, then every other button.
         std::stable_partition(buttons.begin(), buttons.end(), [](QAbstractButton* b) {
             return b->objectName() == "Back" || b->objectName() == "Cancel";
         });
-        for (auto* b : buttons)
-            out.push_back(
-                {(b->window() == dialog && dialog ? "dialog " : "") + b->objectName().toStdString(),
-                 clickOf(b)});
+        for (auto* b : buttons) {
+            const QWidget* in = b->window();
+            const std::string where = dialog && in == dialog   ? "dialog "
+                                      : beside && in == beside ? "window "
+                                                               : "";
+            out.push_back({where + b->objectName().toStdString(), clickOf(b)});
+        }
         QWidget* focus = QApplication::focusWidget();
         out.push_back({"Escape", keyAt(focus ? focus : window.get(), Qt::Key_Escape)});
         out.push_back({"Escape at the main window", keyAt(window.get(), Qt::Key_Escape)});
@@ -340,8 +552,25 @@ protected:
         return out;
     }
 
-    // Called at each round of the kernel's waits: at the armed wait, the way out.
+    // Called at each round of the kernel's waits: notes who waits, and at the armed wait
+    // presses the way out.
     void onPump() {
+        pumpedIn.insert(waitsBegun());
+        if (waitsBegun() != waitsNoted) {
+            waitsNoted = waitsBegun();
+            // The dialog in front, the screen in its wait, a window beside the main one, or
+            // else the screen.
+            QWidget* who = QApplication::activeModalWidget();
+            if (auto* screen = window ? window->currentScreen() : nullptr;
+                !who && screen && screen->waiting())
+                who = screen;
+            if (!who)
+                who = frontWindow();
+            if (!who)
+                who = current();
+            if (who)
+                waitedIn.insert(who->metaObject()->className());
+        }
         if (!armedAt || pressed)
             return;
         // Wait k (from 0) is the (k + 1)th begun since the action started.
@@ -367,6 +596,10 @@ protected:
         action.before = images();
         std::uint64_t from = 0;
         std::size_t sentBefore = 0;
+        closedDialogButtons.clear();
+        closedDialog.clear();
+        pumpedIn.clear();
+        const std::size_t boxesBefore = boxes.shown().size();
         if (!run(action, [&] {
                 from = waitsBegun();
                 sentBefore = truck().received().size();
@@ -375,18 +608,39 @@ protected:
         for (const auto& w : testsupport::tableWrites(truck().received(), sentBefore))
             action.writes.insert(w);
         action.waits = static_cast<std::size_t>(waitsBegun() - from);
+        action.pumped =
+            static_cast<std::size_t>(std::distance(pumpedIn.upper_bound(from), pumpedIn.end()));
+        action.dialogButtons = closedDialogButtons;
+        action.dialog = closedDialog;
+        if (boxes.shown().size() > boxesBefore)
+            action.lastBox = boxes.shown().back().text.left(70).toStdString();
+        if (QWidget* beside = frontWindow())
+            for (auto* b : buttonsOf(beside))
+                if (qobject_cast<QPushButton*>(b))
+                    action.windowButtons.push_back(b->objectName().toStdString());
         const bool stillRunning = window->isVisible();
-        if (auto* now = current(); stillRunning && now && !action.buttons.empty() &&
-                                   now->objectName().toStdString() == GetParam().command)
-            action.stays = qobject_cast<QPushButton*>(now->findChild<QAbstractButton*>(
-                               action.buttons.back().c_str())) != nullptr;
+        const std::string& last = action.steps.back();
+        if (auto* now = current(); stillRunning && isCaseScreen(now) &&
+                                   action.steps.size() > action.route &&
+                                   !last.starts_with("dialog ") && !last.starts_with("pick ") &&
+                                   !last.starts_with("choose ")) {
+            auto* button =
+                qobject_cast<QPushButton*>(now->findChild<QAbstractButton*>(last.c_str()));
+            action.stays = button != nullptr;
+            action.lastEnabled = button && button->isEnabled() && button->isVisible();
+            if (button)
+                action.lastText = button->text().toStdString();
+            if (action.stays) {
+                action.picks = picksOf(now);
+                for (auto* b : buttonsOf(now))
+                    if (qobject_cast<QPushButton*>(b))
+                        action.enabledAfter.insert(b->objectName().toStdString());
+            }
+        }
         // A button that opens another registered screen: that screen's opening is walked as
         // its own case.
-        if (auto* now = current(); stillRunning && now) {
-            const std::string name = now->objectName().toStdString();
-            if (name != GetParam().command && registered(name))
-                return false;
-        }
+        if (auto* now = current(); stillRunning && now && otherRegistered(now))
+            return false;
         if (!stillRunning || !toMainMenu()) {
             // The button ends the program (its Quit): no action of the walk.
             restart();
@@ -398,28 +652,25 @@ protected:
 
     // The screen's push buttons, and its other buttons (check boxes, options) whose click
     // waits for the truck or leaves the screen: the others are clicked in turn on one opening.
+    // Notes the push buttons hidden or disabled at the opening.
     std::vector<std::string> probedButtons() {
-        const std::string& command = GetParam().command;
-        const auto open = [&] {
-            toMainMenu();
-            window->open(command);
-            settle();
-            auto* screen = current();
-            return screen && screen->objectName().toStdString() == command ? screen : nullptr;
-        };
         std::vector<std::string> out;
         std::vector<std::string> others;
-        if (QWidget* first = open()) {
+        if (QWidget* first = openScreen()) {
+            for (auto* b : first->findChildren<QPushButton*>())
+                if (!b->objectName().isEmpty() && (!b->isEnabled() || !b->isVisible()))
+                    gated.insert(b->objectName().toStdString());
             for (auto* b : buttonsOf(first)) {
                 if (qobject_cast<QPushButton*>(b)) {
                     out.push_back(b->objectName().toStdString());
                     pushButtons.insert(out.back());
+                    captionAtOpening[out.back()] = b->text().toStdString();
                 } else {
                     others.push_back(b->objectName().toStdString());
                 }
             }
         }
-        QWidget* screen = open();
+        QWidget* screen = openScreen();
         for (const std::string& name : others) {
             auto* b = screen ? screen->findChild<QAbstractButton*>(name.c_str()) : nullptr;
             if (!b || !b->isEnabled() || !b->isVisible())
@@ -432,8 +683,17 @@ protected:
             out.push_back(name);
             if (!window->isVisible())
                 restart();
-            screen = open();
+            screen = openScreen();
         }
+        return out;
+    }
+
+    // The push buttons enabled and shown at the screen's opening.
+    std::set<std::string> shownAtOpening() {
+        std::set<std::string> out;
+        for (auto* b : buttonsOf(openScreen()))
+            if (qobject_cast<QPushButton*>(b))
+                out.insert(b->objectName().toStdString());
         return out;
     }
 
@@ -447,7 +707,7 @@ protected:
     }
 
     // One press at wait k: the way out `way` of those there (modulo their number).
-    void pressAt(const Action& action, std::size_t k, std::size_t way) {
+    void pressAt(Action& action, std::size_t k, std::size_t way) {
         ASSERT_TRUE(toMainMenu());
         loadTruck();
         const Images before = images();
@@ -460,6 +720,7 @@ protected:
         if (!ran || !pressed)
             return; // the wait did not come this time
         ++pressesMade;
+        ++action.presses;
         SCOPED_TRACE("wait " + std::to_string(k) + ", way out \"" + pressedWay + "\"");
         if (closed) {
             EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 60s));
@@ -503,67 +764,207 @@ protected:
         return "changed:" + out;
     }
 
+    // Walks the actions, and those they lead to: after a push button that starts no exchange
+    // and leaves the screen shown, each push button (that one again too, as a test's set-up
+    // and then its start), and that one again after the selections it offered; a test started
+    // so that leaves its button enabled, that button once more (its stop); after an action
+    // that leaves a dialog open, each button of the dialog, its boxes filled.
+    void walk(std::vector<Action> actions, const std::vector<std::string>& buttons) {
+        const WalkRun& runSettings = walkRun();
+        for (std::size_t a = 0; a < actions.size(); ++a) {
+            Action& action = actions[a];
+            SCOPED_TRACE(action.name() + (gateName.empty() ? "" : " on " + gateName));
+            const bool walked = runSettings.only.empty() || runSettings.only == action.name();
+            const bool isAction = firstPass(action);
+            ++actionsTried;
+            std::cout << GetParam().command << " " << action.name() << ": " << action.waits
+                      << " waits" << (isAction ? "" : ", no action of the walk")
+                      << (isAction && action.pumped == 0 ? ", none takes events" : "")
+                      << (action.lastBox.empty() ? "" : " (box \"" + action.lastBox + "\")")
+                      << (gateName.empty() ? "" : " (" + gateName + ")") << std::endl;
+            const std::vector<std::string> own = action.own();
+            const Action done = action; // actions grows
+            if (own.size() == 1 && !isAction && done.waits == 0 && done.stays) {
+                for (const std::string& b : buttons)
+                    if (pushButtons.contains(b) && done.enabledAfter.contains(b))
+                        actions.push_back(acting({own[0], b}));
+                picksAfterOne[own[0]] = done.picks;
+            }
+            // The full sweep: a button whose set-up waits and leaves it under another caption
+            // (the step-12 cylinder cutout reads its gate), clicked again.
+            if (runSettings.full && own.size() == 1 && isAction && done.stays && done.lastEnabled &&
+                captionAtOpening[own[0]] != done.lastText) {
+                actions.push_back(acting({own[0], own[0]}));
+                picksAfterOne[own[0]] = done.picks;
+            }
+            // A set-up whose button, clicked again, started nothing (no wait, or in the full
+            // sweep its caption as after the set-up): again after the selections it offered.
+            const bool startedNothing =
+                (!isAction && done.waits == 0) ||
+                (runSettings.full && done.stays && captionAfterOne.contains(own[0]) &&
+                 captionAfterOne[own[0]] == done.lastText);
+            if (own.size() == 2 && own[0] == own[1] && startedNothing &&
+                !picksAfterOne[own[0]].empty()) {
+                std::vector<std::string> picked{own[0]};
+                const std::vector<std::string>& picks = picksAfterOne[own[0]];
+                picked.insert(picked.end(), picks.begin(), picks.end());
+                picked.push_back(own[0]);
+                actions.push_back(acting(picked));
+            }
+            if (own.size() == 1 && done.stays)
+                captionAfterOne[own[0]] = done.lastText;
+            // A button clicked twice that now shows another caption than after its first click
+            // started something: clicked once more, it stops it.
+            if (done.stays && done.lastEnabled && own.size() >= 2 && own.back() == own.front() &&
+                std::count(own.begin(), own.end(), own[0]) == 2 &&
+                captionAfterOne[own[0]] != done.lastText) {
+                std::vector<std::string> again = own;
+                again.push_back(own[0]);
+                actions.push_back(acting(again));
+            }
+            const bool worksAWindow = !own.empty() && (own.back().starts_with("dialog ") ||
+                                                       own.back().starts_with("window "));
+            const auto workedAfter = [&done](const std::string& step) {
+                Action next;
+                next.steps = done.steps;
+                next.steps.push_back(step);
+                next.route = done.route;
+                return next;
+            };
+            const bool firstToLeaveIt =
+                !worksAWindow && !done.dialog.empty() && dialogsWorked.insert(done.dialog).second;
+            for (const std::string& b : firstToLeaveIt ? someOf(done.dialogButtons, runSettings)
+                                                       : std::vector<std::string>{})
+                actions.push_back(workedAfter("dialog " + b));
+            for (const std::string& b :
+                 worksAWindow ? std::vector<std::string>{} : done.windowButtons)
+                actions.push_back(workedAfter("window " + b));
+            // A button of the window that starts no exchange and leaves it open (another of
+            // its pages): each button of the window after it.
+            if (own.size() == 2 && own.back().starts_with("window ") && !isAction &&
+                done.waits == 0)
+                for (const std::string& b : done.windowButtons)
+                    if ("window " + b != own.back())
+                        actions.push_back(workedAfter("window " + b));
+            if (!isAction || !walked || done.pumped == 0)
+                continue;
+            Action& walking = actions[a];
+            const std::vector<std::size_t> chosen = waitsToWalk(
+                walking.waits, own.size() > 1 ? WaitsAfterAnotherButton : WaitsOfAnAction,
+                runSettings);
+            waitsWalked += chosen.size();
+            for (const std::size_t k : chosen) {
+                const std::size_t rotated = runSettings.seed + k;
+                if (!runSettings.full) {
+                    pressAt(walking, k, rotated);
+                    continue;
+                }
+                waysThere = 1;
+                for (std::size_t way = 0; way < waysThere; ++way)
+                    pressAt(walking, k, way);
+            }
+            // Every action that talks is walked: when none of its chosen waits came again (a
+            // wait of a timer's tick may not), its first wait once more.
+            if (walking.presses == 0)
+                pressAt(walking, 0, runSettings.seed);
+            EXPECT_GT(walking.presses, 0u) << "no way out was pressed in its waits";
+        }
+    }
+
     std::optional<std::uint64_t> armedAt;
     std::size_t targetWait = 0;
     std::size_t choice = 0;
     bool pressed = false;
     bool closed = false;
+    // The dialog step of the action being run: the button to click once the dialog is quiet.
+    struct DialogStep {
+        std::string button;
+        std::function<void()> armed;
+        bool done = false;
+        bool failed = false;
+    };
+    std::optional<DialogStep> dialogStep;
     std::string pressedWay;
     std::size_t pressedAt = 0;
     std::size_t waysThere = 0;
     std::size_t pressesMade = 0;
+    std::size_t waitsWalked = 0;
+    std::size_t actionsTried = 0;
     std::optional<Clock::time_point> dialogQuietSince;
     std::uint64_t dialogWaits = 0;
-    std::set<std::string> dialogsClosed;
+    std::uint64_t waitsNoted = 0;
+    std::string closedDialog;
+    std::vector<std::string> closedDialogButtons;
+    std::set<std::string> dialogsWorked; // each worked after the first action that left it open
     std::set<std::string> pushButtons;
+    std::set<std::uint64_t> pumpedIn; // the waits (by their WaitsBegun) that took events
+    std::map<std::string, std::string> captionAfterOne; // a button's caption after its click
+    std::map<std::string, std::string> captionAtOpening;
+    std::map<std::string, std::vector<std::string>> picksAfterOne; // and the selections then
+    std::set<std::string> gated;    // push buttons hidden or disabled at the opening
+    std::set<std::string> waitedIn; // the classes of the windows that waited
+    std::vector<std::string> route;
+    std::vector<int> startupEntries;
+    std::function<void(sim::Truck&)> gate;
+    std::string gateName;
 };
 
 TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     const WalkRun& runSettings = walkRun();
+    if (GetParam().fullOnly && !runSettings.full)
+        GTEST_SKIP() << "walked by the full sweep (KDOR_WAITWALK_FULL=1)";
     start();
     ASSERT_TRUE(toMainMenu());
-    // The actions: the screen's opening, then each button it shows once open; after each push
-    // button that starts no exchange and leaves the screen shown, each push button again.
-    std::vector<Action> actions{Action{}};
-    std::vector<std::string> buttons = probedButtons();
+    const std::vector<int> entries = startupEntries;
+    // The actions: the screen's openings, then each button it shows once open.
+    std::vector<Action> actions = openings();
+    const std::vector<std::string> buttons = probedButtons();
     for (const std::string& b : buttons)
-        actions.push_back(clicking({b}));
-    std::size_t waits = 0;
-    for (std::size_t a = 0; a < actions.size(); ++a) {
-        Action& action = actions[a];
-        SCOPED_TRACE(action.name());
-        const bool walked = runSettings.only.empty() || runSettings.only == action.name();
-        const bool isAction = firstPass(action);
-        std::cout << GetParam().command << " " << action.name() << ": " << action.waits << " waits"
-                  << (isAction ? "" : ", no action of the walk") << std::endl;
-        if (!isAction) {
-            if (action.buttons.size() == 1 && action.waits == 0 && action.stays) {
-                const std::string first = action.buttons[0]; // actions grows
-                for (const std::string& b : buttons)
-                    if (b != first && pushButtons.contains(b))
-                        actions.push_back(clicking({first, b}));
+        actions.push_back(acting({b}));
+    walk(actions, buttons);
+    // The push buttons the case's truck keeps hidden or disabled: walked on the first truck
+    // made from it that opens them.
+    std::set<std::string> shut = gated;
+    std::vector<std::string> trucksUsed;
+    if (!shut.empty()) {
+        for (const GateTruck& t : gateTrucks(truck(), entries, runSettings)) {
+            gate = t.make;
+            gateName = t.name;
+            restart();
+            const std::set<std::string> shown = shownAtOpening();
+            std::vector<Action> more;
+            for (auto it = shut.begin(); it != shut.end();) {
+                if (shown.contains(*it)) {
+                    more.push_back(acting({*it}));
+                    pushButtons.insert(*it);
+                    it = shut.erase(it);
+                } else {
+                    ++it;
+                }
             }
-            continue;
-        }
-        if (!walked)
-            continue;
-        const std::vector<std::size_t> chosen = waitsToWalk(
-            action.waits, action.buttons.size() > 1 ? WaitsAfterAnotherButton : WaitsOfAnAction,
-            runSettings);
-        waits += chosen.size();
-        for (const std::size_t k : chosen) {
-            const std::size_t rotated = runSettings.seed + k;
-            if (!runSettings.full) {
-                pressAt(action, k, rotated);
+            if (more.empty())
                 continue;
-            }
-            waysThere = 1;
-            for (std::size_t way = 0; way < waysThere; ++way)
-                pressAt(action, k, way);
+            trucksUsed.push_back(t.name);
+            walk(more, std::vector<std::string>(shown.begin(), shown.end()));
+            if (shut.empty())
+                break;
         }
+        gate = nullptr;
+        gateName.clear();
     }
-    std::cout << GetParam().command << ": " << actions.size() << " actions tried, " << waits
-              << " waits walked, " << pressesMade << " way outs pressed" << std::endl;
+    std::string waiting;
+    for (const std::string& c : waitedIn)
+        waiting += " " + c;
+    std::string unopened;
+    for (const std::string& b : shut)
+        unopened += " " + b;
+    std::string made;
+    for (const std::string& t : trucksUsed)
+        made += " [" + t + "]";
+    std::cout << GetParam().command << ": " << actionsTried << " actions tried, " << waitsWalked
+              << " waits walked, " << pressesMade << " way outs pressed; waited in:" << waiting
+              << (made.empty() ? "" : "; on trucks made:" + made)
+              << (unopened.empty() ? "" : "; never shown enabled:" + unopened) << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WaitWalk, ::testing::ValuesIn(walkCases()),

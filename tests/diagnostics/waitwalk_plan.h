@@ -1,0 +1,55 @@
+#pragma once
+
+// What TVX3's wait walk decides apart from the screens: the run's settings, which waits and
+// dialog buttons a run walks, and the trucks it makes to open a screen's gates.
+
+#include "truck.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace waitwalk {
+
+// The run's choice of way outs: the seed rotates them over the waits; the full sweep presses
+// each of them at each wait.
+struct WalkRun {
+    unsigned seed = 0;
+    bool full = false;
+    std::string only; // one action by name ("opening", "Pause then MainMenuB"); empty: all
+    std::string way;  // one way out by name at each wait; empty: as the seed rotates them
+};
+
+// The run's settings from KDOR_WAITWALK_SEED, _FULL, _ONLY and _WAY (printed once).
+const WalkRun& walkRun();
+
+// The waits a run walks of an action: all of them up to a number, beyond it that number spread
+// evenly over them, their places rotated by the seed, so that successive runs cover all. An
+// action after a button that starts no exchange gets fewer (it mostly repeats the action
+// alone). The full sweep walks every wait (of a screen that polls the truck for as long as it
+// is shown, its first ones).
+inline constexpr std::size_t WaitsOfAnAction = 8;
+inline constexpr std::size_t WaitsAfterAnotherButton = 2;
+inline constexpr std::size_t MostWaitsOfAFullSweep = 100;
+std::vector<std::size_t> waitsToWalk(std::size_t waits, std::size_t most, const WalkRun& run);
+
+// The buttons of a dialog a run works: all up to a number (a dialog of one button per item has
+// many alike), beyond it that number in a row from a place the seed rotates; the full sweep all.
+inline constexpr std::size_t ButtonsOfADialog = 2;
+std::vector<std::string> someOf(const std::vector<std::string>& buttons, const WalkRun& run);
+
+// A truck the walk makes from the case's own to open a screen's gates: another software step
+// of the vehicle controller, or a flag the program reads at its start set.
+struct GateTruck {
+    std::string name;
+    std::function<void(sim::Truck&)> make;
+};
+
+// The trucks to try, from what the program supports and reads: the latest step it supports
+// with each start-up flag (a one-byte RAM monitor entry read at the start and holding 0) set,
+// the latest step alone first; the full sweep also every other step.
+std::vector<GateTruck> gateTrucks(const sim::Truck& truck, const std::vector<int>& startupEntries,
+                                  const WalkRun& run);
+
+} // namespace waitwalk
