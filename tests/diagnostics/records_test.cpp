@@ -91,6 +91,16 @@ public:
         ASSERT_NE(screen("DiagnosticToolsMenu"), nullptr);
         truck().clearReceived();
     }
+    // The driver incentive option set and the fleet mode given, on the step given.
+    void offerIncentive(const char* vecuId, int fleetMode) {
+        setStep(vecuId);
+        Bytes option = side(142)->ramImage(OptionTable).value();
+        option[84] = 1;
+        side(142)->addTable(OptionTable, option, 224);
+        Bytes fleet = side(142)->ramImage(FleetTable).value();
+        fleet[206] = static_cast<std::uint8_t>(fleetMode);
+        side(142)->addTable(FleetTable, fleet, 244);
+    }
     void openVehicleInfo() {
         openMenu();
         click("VehicleInformationDisplay");
@@ -816,12 +826,8 @@ class DriverIncentive : public Records, public ::testing::WithParamInterface<Inc
 TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
     const IncentiveCase& c = GetParam();
     platform::Registry().setString(CommonStoreKey, "Units", c.name);
-    setStep("7QZ379A01");
-    Bytes option = side(142)->ramImage(OptionTable).value();
-    option[84] = 1;
-    side(142)->addTable(OptionTable, option, 224);
+    offerIncentive("7QZ379A01", 3);
     Bytes fleet = side(142)->ramImage(FleetTable).value();
-    fleet[206] = 3;
     fleet[160] = 1250 & 0xFF;
     fleet[161] = 1250 >> 8;
     side(142)->addTable(FleetTable, fleet, 244);
@@ -849,13 +855,7 @@ TEST_P(DriverIncentive, ValuesInTheUnitSystem) {
 // The driver incentive window reads while it is shown: its close box and Esc are refused until
 // its reads are over (a close once deleted it in the middle of them); then it closes.
 TEST_F(Records, DriverIncentiveWindowStaysThroughItsReads) {
-    setStep("7QZ379A01");
-    Bytes option = side(142)->ramImage(OptionTable).value();
-    option[84] = 1;
-    side(142)->addTable(OptionTable, option, 224);
-    Bytes fleet = side(142)->ramImage(FleetTable).value();
-    fleet[206] = 3;
-    side(142)->addTable(FleetTable, fleet, 244);
+    offerIncentive("7QZ379A01", 3);
     openVehicleInfo();
     ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
     const auto incentive = [] {
@@ -889,13 +889,7 @@ TEST_F(Records, DriverIncentiveWindowStaysThroughItsReads) {
 // The screen's buttons pressed during its waits, by the mouse, by the keyboard and from code,
 // start nothing: one governor change and one incentive window.
 TEST_F(Records, ButtonsPressedDuringAWaitStartNothing) {
-    setStep("7QZ379A01");
-    Bytes option = side(142)->ramImage(OptionTable).value();
-    option[84] = 1;
-    side(142)->addTable(OptionTable, option, 224);
-    Bytes fleet = side(142)->ramImage(FleetTable).value();
-    fleet[206] = 3;
-    side(142)->addTable(FleetTable, fleet, 244);
+    offerIncentive("7QZ379A01", 3);
     openVehicleInfo();
     ASSERT_TRUE(control("cmdDrvIncInfo")->isVisible());
     truck().clearReceived();
@@ -936,13 +930,7 @@ class DriverIncentiveButton : public Records,
 
 TEST_P(DriverIncentiveButton, FollowsTheOptionAndTheFleetMode) {
     const auto [mode, shown] = GetParam();
-    setStep("7QZ369A01");
-    Bytes option = side(142)->ramImage(OptionTable).value();
-    option[84] = 1;
-    side(142)->addTable(OptionTable, option, 224);
-    Bytes fleet = side(142)->ramImage(FleetTable).value();
-    fleet[206] = static_cast<std::uint8_t>(mode);
-    side(142)->addTable(FleetTable, fleet, 244);
+    offerIncentive("7QZ369A01", mode);
     openVehicleInfo();
     EXPECT_EQ(control("cmdDrvIncInfo")->isVisible(), shown);
     EXPECT_EQ(control("cmdDrvIncInfo")->isEnabled(), shown);
