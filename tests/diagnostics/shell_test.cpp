@@ -260,20 +260,17 @@ TEST_F(Preferences, BackDuringTheReopenIsDropped) {
     openUtilities();
     QWidget* menu = screen("UtilitiesMenu");
     const QPointer<QPushButton> back = control("Back");
-    bool inHandler = false;
+    // Pressed at each round of the kernel's waits (the reopen's own round among them), not from
+    // a timer that a loaded machine may not fire in time.
     int presses = 0;
-    QTimer presser;
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (inHandler && back && session::InsideWait()) {
+    dialogs->onPump = [&] {
+        if (back) {
             ++presses;
             QTest::mouseClick(back, Qt::LeftButton);
         }
-    });
-    presser.start(1);
-    inHandler = true;
+    };
     preferences("Port Number:=2");
-    inHandler = false;
-    presser.stop();
+    dialogs->onPump = nullptr;
     EXPECT_GT(presses, 0);
     EXPECT_EQ(window->currentScreen(), menu);
     EXPECT_TRUE(session::sessionState().PortOpen);

@@ -595,19 +595,18 @@ TEST_F(LiveTruck, SwitchStatusBackDuringTheReopenIsDropped) {
     const QPointer<QPushButton> back = control("Back");
     ASSERT_TRUE(back);
     const int connects = adapter.connects();
+    // Pressed at each round of the kernel's waits until the link is open again (the reopen's
+    // own round among them), not from a timer that a loaded machine may not fire in time.
     int presses = 0;
-    QTimer presser;
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (back && adapter.connects() == connects && session::InsideWait() &&
-            window->PromptBox()->text() == LinkWarning) {
+    dialogs->onPump = [&] {
+        if (back && adapter.connects() == connects && window->PromptBox()->text() == LinkWarning) {
             ++presses;
             QTest::mouseClick(back, Qt::LeftButton);
         }
-    });
-    presser.start(1);
+    };
     truck().setLinkLost(true);
     waitFor([&] { return !form || adapter.connects() > connects; }, 30s);
-    presser.stop();
+    dialogs->onPump = nullptr;
     truck().setLinkLost(false);
     EXPECT_GT(presses, 0);
     ASSERT_TRUE(form) << "Back acted during the reopen";
