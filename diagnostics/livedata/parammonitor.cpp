@@ -286,6 +286,7 @@ void ParamMonitor::Form_Activate() {
 }
 
 void ParamMonitor::Form_Unload() {
+    unloaded_ = true;
     stopTimer();
     main().setmessage("");
 }
@@ -464,6 +465,8 @@ void ParamMonitor::stopTimer() {
 }
 
 void ParamMonitor::startTimer() {
+    if (unloaded_)
+        return;
     Timer1_->start();
 }
 

@@ -127,6 +127,8 @@ private:
     int pollSlot_ = 1;
     Request pending_ = Request::None;
     bool paused_ = false;
+    // Set by Form_Unload: the poll does not start again (a dialog left open may end later).
+    bool unloaded_ = false;
     bool linkSilent_ = false;
     bool activeFaults_ = false;
     // The poll's wait, while it reads.

@@ -357,6 +357,27 @@ TEST_F(LiveTruck, IdleSpeedSet) {
     EXPECT_TRUE(polls(m, 2)) << "the poll runs again";
 }
 
+// The program closed while the idle speed dialog is open: the dialog's end starts no poll of
+// the unloaded monitor (its silent ticks once reopened the link the close had shut).
+TEST_F(LiveTruck, IdleSpeedDialogEndedAfterTheProgramClosedStartsNoPoll) {
+    startReal();
+    ParamMonitor* m = openMonitor(false);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(polls(m, 1));
+    const QPointer<ParamMonitor> monitor(m);
+    onIdleDialog([&](IdleSpeed* d) {
+        window->close();
+        d->reject();
+    });
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen_ && !QApplication::activeModalWidget(); }, 20s));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(waitFor([] { return session::sessionState().PortOpen; }, 3s))
+        << "a poll reopened the link";
+    if (monitor)
+        EXPECT_FALSE(monitor->polling());
+}
+
 // Cancel pressed while OK reads the conditions and sends the speed takes no click: the dialog
 // ends once, as OK's, with both messages sent.
 TEST_F(LiveTruck, IdleSpeedCancelDuringOksWaitsTakesNoClick) {
