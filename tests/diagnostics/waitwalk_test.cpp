@@ -170,6 +170,18 @@ protected:
 
     static std::uint64_t waitsBegun() { return session::sessionState().WaitsBegun; }
 
+    // Clicks the named button of `in` when it is shown and enabled and lets the screen settle:
+    // whether the click began a wait of the kernel; none when the button was not there to click.
+    std::optional<bool> clickSettled(QWidget* in, const std::string& name) {
+        auto* b = in ? in->findChild<QAbstractButton*>(name.c_str()) : nullptr;
+        if (!b || !b->isEnabled() || !b->isVisible())
+            return std::nullopt;
+        const std::uint64_t from = waitsBegun();
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+        return waitsBegun() != from;
+    }
+
     // Starts the program with its dialogs watched: a dialog of a screen is left open while the
     // kernel waits, and once its waits have been over for a while, worked by the action's
     // dialog step or else closed (its buttons kept for the actions that work it).
@@ -479,15 +491,12 @@ protected:
             for (const std::string& p : picks)
                 step(p, {});
             settle();
-            auto* b = there ? there->findChild<QAbstractButton*>(name.c_str()) : nullptr;
-            if (!b || !b->isEnabled() || !b->isVisible())
+            const std::optional<bool> waited = clickSettled(there, name);
+            if (!waited)
                 continue;
-            const std::uint64_t waits = waitsBegun();
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
             if (isCaseScreen(current()) && opener.empty())
                 opener = name;
-            else if (current() == there && waitsBegun() == waits)
+            else if (current() == there && !*waited)
                 staying.push_back(name);
         }
         if (opener.empty())
@@ -672,13 +681,8 @@ protected:
         }
         QWidget* screen = openScreen();
         for (const std::string& name : others) {
-            auto* b = screen ? screen->findChild<QAbstractButton*>(name.c_str()) : nullptr;
-            if (!b || !b->isEnabled() || !b->isVisible())
-                continue;
-            const std::uint64_t from = waitsBegun();
-            QTest::mouseClick(b, Qt::LeftButton);
-            settle();
-            if (waitsBegun() == from && current() == screen && window->isVisible())
+            const std::optional<bool> waited = clickSettled(screen, name);
+            if (!waited || (!*waited && current() == screen && window->isVisible()))
                 continue;
             out.push_back(name);
             if (!window->isVisible())
