@@ -509,6 +509,8 @@ const auto IdleSpeedOk = [](PressedAtAWait& t, QDialog* d) {
 };
 const auto IdleSpeedSent = [](PressedAtAWait& t) {
     EXPECT_EQ(t.dialogResults, std::vector<int>{QDialog::Accepted});
+    // The second message may still be on its way to the truck when the dialog has ended.
+    t.waitFor([&t] { return t.idleMessages().size() >= 2; }, 5s);
     EXPECT_EQ(t.idleMessages(), (std::vector<Bytes>(2, Bytes{172, 188, 0x60, 0x09})));
 };
 const auto OnlyPtoRoadSpeed = [] {
