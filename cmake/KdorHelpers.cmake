@@ -29,13 +29,18 @@ endfunction()
 # Compiler options of the test programs' own sources.
 set(KDOR_TEST_PROGRAM_OPTIONS -O0)
 
-# kdor_test(name SOURCES a.cpp ... [LIBS x y ...] [GUI] [LABELS l ...] [TIMEOUT s])
+# kdor_test(name SOURCES a.cpp ... [LIBS x y ...] [GUI] [ONE_THREAD] [LABELS l ...] [TIMEOUT s]
+#           [COST c])
 # A GoogleTest executable in the build's tests/ folder, each test case a CTest test.
+# ONE_THREAD: the program starts no thread, so the ThreadSanitizer build leaves it out (it would
+# find nothing there); in every other build a thread it starts ends it with a message. COST: a
+# high one starts its cases before the others (for long cases, so that none runs alone at the
+# end of a test run).
 # GUI tests run on the Qt offscreen platform, with one QApplication made before their first test. Every test runs with HOME and the XDG folders
 # pointed into the build tree, so no test touches the user's own settings.
 function(kdor_test name)
-    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    if(NOT KDOR_TESTS OR (T_GUI AND NOT KDOR_GUI))
+    cmake_parse_arguments(T "GUI;ONE_THREAD" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT KDOR_TESTS OR (T_GUI AND NOT KDOR_GUI) OR (T_ONE_THREAD AND KDOR_SANITIZE STREQUAL "thread"))
         return()
     endif()
     if(NOT T_TIMEOUT)
@@ -51,6 +56,9 @@ function(kdor_test name)
     if(T_GUI)
         target_link_libraries(${name} PRIVATE kdor_qt_test_app)
     endif()
+    if(T_ONE_THREAD)
+        target_link_libraries(${name} PRIVATE kdor_one_thread_check)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(home ${CMAKE_BINARY_DIR}/test-home)
     file(MAKE_DIRECTORY ${home}/.config ${home}/.local/state)
@@ -60,6 +68,9 @@ function(kdor_test name)
     # case is started through env(1) with the variables as arguments.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
     set(props TIMEOUT ${T_TIMEOUT})
+    if(T_COST)
+        list(APPEND props COST ${T_COST})
+    endif()
     if(T_LABELS)
         list(JOIN T_LABELS "\\;" labels)
         list(APPEND props LABELS "${labels}")

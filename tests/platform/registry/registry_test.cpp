@@ -31,6 +31,14 @@ using platform::RegValue;
 
 namespace {
 
+// The store's size limits take tens of megabytes of text through one thread: the race detector
+// finds nothing there, and makes each such case cost half a minute.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_UNDER_THE_RACE_DETECTOR() GTEST_SKIP() << "one thread through a store of megabytes"
+#else
+#define SKIP_UNDER_THE_RACE_DETECTOR() static_cast<void>(0)
+#endif
+
 const char* const kCommon = "Software\\Kelvor Zoruda, Inc\\Common";
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
@@ -512,6 +520,7 @@ TEST_F(RegistryTest, KeyPathsFollowTheRegistryLimits) {
 }
 
 TEST_F(RegistryTest, AKeyLinePastTheLimitsIsADamagedStore) {
+    SKIP_UNDER_THE_RACE_DETECTOR();
     struct Case {
         const char* what;
         std::string text;
@@ -568,6 +577,7 @@ TEST_F(RegistryTest, SpecialFilesInTheStoresPlaceAreRefusedWithoutReadingThem) {
 }
 
 TEST_F(RegistryTest, AFileOverTheSizeLimitIsReportedAndNoWriteMakesOne) {
+    SKIP_UNDER_THE_RACE_DETECTOR();
     // A valid store, a byte or two too large.
     std::string text = "[A]\n\"x\" = dword 1\n\"pad\" = binary hex:";
     std::size_t digits = platform::Registry::kMaxFileSize - text.size();
@@ -600,6 +610,7 @@ TEST_F(RegistryTest, AFileOverTheSizeLimitIsReportedAndNoWriteMakesOne) {
 // can take any change that does not make it larger; one whose written form would not fit
 // is reported as too large by readers and writers alike, with what to do about it.
 TEST_F(RegistryTest, AStoreThatReadsCanTakeAChangeThatDoesNotMakeItLarger) {
+    SKIP_UNDER_THE_RACE_DETECTOR();
     // Raw high bytes, written back as %XX: 6 MiB of them take 18 MiB when saved.
     std::string text = "[A]\n\"x\" = dword 1\n\"raw\" = string \"";
     text += std::string(6 * 1024 * 1024, '\xE9') + "\"\n";
@@ -736,6 +747,7 @@ TEST(StoreIndex, AddsChangesAndRemovalsAgreeWithAMap) {
 }
 
 TEST_F(RegistryTest, AStoreOfManyValuesReadsWhole) {
+    SKIP_UNDER_THE_RACE_DETECTOR();
     constexpr int count = 100000;
     std::string text = "[Software\\Many]\n";
     for (int i = 0; i < count; ++i)
