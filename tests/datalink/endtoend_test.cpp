@@ -5,6 +5,7 @@
 #include "dalcore_library.h"
 #include "profile.h"
 #include "pty_host.h"
+#include "sanitizers.h"
 #include "sim_adapter.h"
 #include "transport_fixture.h"
 
@@ -474,7 +475,7 @@ TEST_F(EndToEnd, AFailingAdapterAndALostLink) {
 // The rounds of opens and closes. Under the sanitizers a round costs several times as much: a
 // descriptor or thread that a round leaks shows after a hundred rounds as after a thousand, and
 // their own leak check covers the heap; the build without them keeps the thousand.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KDOR_ADDRESS_SANITIZER) || defined(KDOR_THREAD_SANITIZER)
 constexpr int OpenCloseRounds = 100;
 #else
 constexpr int OpenCloseRounds = 1000;

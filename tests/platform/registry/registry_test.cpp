@@ -2,6 +2,7 @@
 #include "registry/store_format.h"
 
 #include "colliding_names.h"
+#include "sanitizers.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ namespace {
 
 // The store's size limits take tens of megabytes of text through one thread: the race detector
 // finds nothing there, and makes each such case cost half a minute.
-#if defined(__SANITIZE_THREAD__)
+#if defined(KDOR_THREAD_SANITIZER)
 #define SKIP_UNDER_THE_RACE_DETECTOR() GTEST_SKIP() << "one thread through a store of megabytes"
 #else
 #define SKIP_UNDER_THE_RACE_DETECTOR() static_cast<void>(0)

@@ -1,6 +1,7 @@
 // The line's framing under the ways a tty hands its bytes over (timing.h): generated traffic
 // of a bus of controllers, sent through each model and counted against what was sent. The
 // benchmark (bench/datalink/framing_bench.cpp) runs the same models over hours of traffic.
+#include "sanitizers.h"
 #include "timing.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,14 @@ Outcome through(const std::vector<Sent>& wire, HandOver how, KnownMids* known = 
     return o;
 }
 
+// The models' minutes of traffic: under AddressSanitizer they cost half a minute each, and the
+// framing's code runs there in the framing cases and under the fuzz target.
+#if defined(KDOR_ADDRESS_SANITIZER)
+#define SKIP_UNDER_ADDRESS_SANITIZER() GTEST_SKIP() << "minutes of traffic through the models"
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() static_cast<void>(0)
+#endif
+
 bool atLeast999PerMille(std::size_t part, std::size_t all) {
     return part * 1000 >= all * 999;
 }
@@ -60,6 +69,7 @@ bool atLeast999PerMille(std::size_t part, std::size_t all) {
 // MIDs a pair may go out as one message), at least 999 messages in 1000 are delivered whole
 // and none merged; with visible idles or 1 ms chunks, every one.
 TEST(J1708FramingTiming, FiveControllersUnderEveryHandOver) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     Bus bus(1587, Bus::five());
     const auto wire = bus.run(60s);
     for (auto how : kModels) {
@@ -79,6 +89,7 @@ TEST(J1708FramingTiming, FiveControllersUnderEveryHandOver) {
 // delivered from its first message (with no idle at all, all but at most its first one),
 // and one below MID 128 from the fifth, which makes its MID known.
 TEST(J1708FramingTiming, SlowControllersAreDelivered) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
     controllers.push_back({150, 60s, 0s});
     controllers.push_back({151, 300s, 0s});
@@ -106,6 +117,7 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
 // all but a few where the tty hides every idle (those go out merged with the message before
 // until a reading shows its MID).
 TEST(J1708FramingTiming, AControllerThatAppearsMidRun) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
     controllers.push_back({160, 100ms, 30s});
     Bus bus(5, controllers);
@@ -125,6 +137,7 @@ TEST(J1708FramingTiming, AControllerThatAppearsMidRun) {
 // model lets the noise teach a MID, and what the noise hides stays rare. (Noise that passes the
 // checksum from MID 128 on is delivered: nothing tells it from a message.)
 TEST(J1708FramingTiming, NoiseBurstsTeachNoMidUnderEveryHandOver) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
     Bus bus(66, Bus::five());
     bus.noiseBursts(8);
     const auto wire = bus.run(120s);
