@@ -3,11 +3,16 @@
 // What TVX3's wait walk decides apart from the screens: the run's settings, which waits and
 // dialog buttons a run walks, and the trucks it makes to open a screen's gates.
 
+#include "table_images.h"
 #include "truck.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace waitwalk {
@@ -51,5 +56,38 @@ struct GateTruck {
 // the latest step alone first; the full sweep also every other step.
 std::vector<GateTruck> gateTrucks(const sim::Truck& truck, const std::vector<int>& startupEntries,
                                   const WalkRun& run);
+
+// The truck at the latest step the program supports (unchanged when it is there already).
+GateTruck atLatestStep(const sim::Truck& truck);
+
+// A table request the truck received (proprietary message 95): its controller, table, offset
+// and length, and whether it writes. Reads of the directory (the RAM monitor) are left out.
+struct TableRequest {
+    int mid = 0;
+    int table = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool write = false;
+};
+std::vector<TableRequest> tableRequests(const std::vector<sim::Bytes>& sent, std::size_t from = 0);
+
+// A truck made from `base` that opens what the table bytes a screen read hold shut: each byte
+// the reads got that holds 0 in `images` (the base truck's tables) set to all ones, RAM and
+// EEPROM; of the one-byte reads only, or of every read. None when no such byte was read.
+std::optional<GateTruck> readBytesSet(const GateTruck& base, const testsupport::TableImages& images,
+                                      const std::vector<TableRequest>& reads, bool oneByteReads);
+
+// The tables (controller, table) requests asked for that `images` lack, each with the size
+// that holds every byte asked for.
+using LackedTables = std::map<std::pair<int, int>, std::size_t>;
+LackedTables lackedTables(const testsupport::TableImages& images,
+                          const std::vector<TableRequest>& requests);
+
+// The actions walked again on a truck made to hold the tables they lacked, at most.
+inline constexpr std::size_t MostTablesAdded = 100;
+
+// A truck made from `base` that also holds the lacked tables (addressed by their own number),
+// zeros of their size.
+GateTruck withTables(const GateTruck& base, const LackedTables& tables);
 
 } // namespace waitwalk
