@@ -147,23 +147,35 @@ std::optional<GateTruck> readBytesSet(const GateTruck& base, const testsupport::
 LackedTables lackedTables(const testsupport::TableImages& images,
                           const std::vector<TableRequest>& requests) {
     LackedTables out;
-    for (const TableRequest& r : requests)
-        if (!images.ram.contains({r.mid, r.table})) {
+    for (const TableRequest& r : requests) {
+        const auto held = images.ram.find({r.mid, r.table});
+        if (held == images.ram.end() || held->second.size() < r.offset + r.length) {
             std::size_t& size = out[{r.mid, r.table}];
             size = std::max(size, r.offset + r.length);
         }
+    }
     return out;
 }
 
 GateTruck withTables(const GateTruck& base, const LackedTables& tables) {
     std::string name = base.name + (base.name.empty() ? "" : ", ") + "table";
     for (const auto& [key, size] : tables)
-        name += " " + std::to_string(key.first) + "/" + std::to_string(key.second);
-    return {name + " added", then(base, [tables](sim::Truck& t) {
+        name += " " + std::to_string(key.first) + "/" + std::to_string(key.second) + " of " +
+                std::to_string(size) + " bytes";
+    return {name + " held", then(base, [tables](sim::Truck& t) {
                 for (const auto& [key, size] : tables) {
                     const auto c = t.controller(static_cast<std::uint8_t>(key.first));
-                    if (const auto side = c ? c->proprietarySide() : nullptr)
-                        side->addTable(static_cast<std::uint8_t>(key.second), Bytes(size, 0));
+                    const auto side = c ? c->proprietarySide() : nullptr;
+                    if (!side)
+                        continue;
+                    // A table held shorter keeps its bytes and its directory entry.
+                    const auto number = static_cast<std::uint8_t>(key.second);
+                    Bytes ram = side->ramImage(number).value_or(Bytes{});
+                    Bytes eeprom = side->eepromImage(number).value_or(ram);
+                    ram.resize(std::max(ram.size(), size), 0);
+                    eeprom.resize(std::max(eeprom.size(), size), 0);
+                    side->addTable(number, eeprom);
+                    side->setRamImage(number, ram);
                 }
             })};
 }

@@ -77,8 +77,8 @@ std::vector<TableRequest> tableRequests(const std::vector<sim::Bytes>& sent, std
 std::optional<GateTruck> readBytesSet(const GateTruck& base, const testsupport::TableImages& images,
                                       const std::vector<TableRequest>& reads, bool oneByteReads);
 
-// The tables (controller, table) requests asked for that `images` lack, each with the size
-// that holds every byte asked for.
+// The tables (controller, table) requests asked for that `images` lack or hold shorter than
+// asked, each with the size that holds every byte asked for.
 using LackedTables = std::map<std::pair<int, int>, std::size_t>;
 LackedTables lackedTables(const testsupport::TableImages& images,
                           const std::vector<TableRequest>& requests);
@@ -86,8 +86,8 @@ LackedTables lackedTables(const testsupport::TableImages& images,
 // The actions walked again on a truck made to hold the tables they lacked, at most.
 inline constexpr std::size_t MostTablesAdded = 100;
 
-// A truck made from `base` that also holds the lacked tables (addressed by their own number),
-// zeros of their size.
+// A truck made from `base` that also holds the lacked tables at their size: a table it lacks
+// as zeros (addressed by its own number), one it holds shorter with zeros after its bytes.
 GateTruck withTables(const GateTruck& base, const LackedTables& tables);
 
 } // namespace waitwalk

@@ -802,6 +802,10 @@ protected:
         for (std::size_t a = 0; a < actions.size(); ++a) {
             Action& action = actions[a];
             SCOPED_TRACE(action.name() + (gateName.empty() ? "" : " on " + gateName));
+            // An action on a truck made to hold the tables it lacked, once (the same action
+            // can lack them after two set-ups).
+            if (addingTables && !walkedWithTables.insert(action.name() + " on " + gateName).second)
+                continue;
             const bool walked = runSettings.only.empty() || runSettings.only == action.name();
             const bool isAction = firstPass(action);
             ++actionsTried;
@@ -1022,6 +1026,7 @@ protected:
     std::set<std::string> windowOpened;       // a window's push buttons seen enabled
     std::vector<std::pair<Action, GateTruck>> lacking; // actions again on trucks made for them
     bool addingTables = false;
+    std::set<std::string> walkedWithTables;
 };
 
 TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
