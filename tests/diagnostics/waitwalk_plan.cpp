@@ -73,8 +73,8 @@ std::function<void(sim::Truck&)> toStep(const Bytes& id, int step) {
 }
 
 // `base` made, then `more`.
-std::function<void(sim::Truck&)> then(const GateTruck& base,
-                                      std::function<void(sim::Truck&)> more) {
+std::function<void(sim::Truck&)> madeThen(const GateTruck& base,
+                                          std::function<void(sim::Truck&)> more) {
     return [first = base.make, more = std::move(more)](sim::Truck& t) {
         if (first)
             first(t);
@@ -98,8 +98,10 @@ std::vector<TableRequest> tableRequests(const std::vector<Bytes>& sent, std::siz
     std::vector<TableRequest> out;
     for (std::size_t i = from; i < sent.size(); ++i) {
         const Bytes& m = sent[i];
+        // A write's continuation ('w', its position, bytes) counts its bytes only: three more
+        // follow its count.
         if (m.size() < 11 || m[0] != 172 || m[1] != 254 || m[3] != 95 ||
-            (m[5] != 'R' && m[5] != 'w') || m[6] == 255)
+            std::size_t{m[4]} + 5 != m.size() || (m[5] != 'R' && m[5] != 'w') || m[6] == 255)
             continue;
         out.push_back({m[2], m[6], static_cast<std::size_t>(m[7] | m[8] << 8),
                        static_cast<std::size_t>(m[9] | m[10] << 8), m[5] == 'w'});
@@ -126,7 +128,7 @@ std::optional<GateTruck> readBytesSet(const GateTruck& base, const testsupport::
     std::string name = base.name + (base.name.empty() ? "" : ", ") + std::to_string(count) +
                        (oneByteReads ? " one-byte" : "") + " table values read as 0 set";
     return GateTruck{
-        name, then(base, [bytes](sim::Truck& t) {
+        name, madeThen(base, [bytes](sim::Truck& t) {
             for (const auto& [key, offsets] : bytes) {
                 auto side = t.controller(static_cast<std::uint8_t>(key.first))->proprietarySide();
                 const auto number = static_cast<std::uint8_t>(key.second);
@@ -162,7 +164,7 @@ GateTruck withTables(const GateTruck& base, const LackedTables& tables) {
     for (const auto& [key, size] : tables)
         name += " " + std::to_string(key.first) + "/" + std::to_string(key.second) + " of " +
                 std::to_string(size) + " bytes";
-    return {name + " held", then(base, [tables](sim::Truck& t) {
+    return {name + " held", madeThen(base, [tables](sim::Truck& t) {
                 for (const auto& [key, size] : tables) {
                     const auto c = t.controller(static_cast<std::uint8_t>(key.first));
                     const auto side = c ? c->proprietarySide() : nullptr;

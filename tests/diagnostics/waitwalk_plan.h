@@ -83,9 +83,6 @@ using LackedTables = std::map<std::pair<int, int>, std::size_t>;
 LackedTables lackedTables(const testsupport::TableImages& images,
                           const std::vector<TableRequest>& requests);
 
-// The actions walked again on a truck made to hold the tables they lacked, at most.
-inline constexpr std::size_t MostTablesAdded = 100;
-
 // A truck made from `base` that also holds the lacked tables at their size: a table it lacks
 // as zeros (addressed by its own number), one it holds shorter with zeros after its bytes.
 GateTruck withTables(const GateTruck& base, const LackedTables& tables);

@@ -7,21 +7,24 @@
 // the selections the screen then offers: a check box and an option of each group, a list's other
 // entry), a started test's button once more (its stop), and each button of a dialog it leaves open
 // (its boxes filled with values they take) or of a window it opens beside the main one (also after
-// a button of that window that starts no exchange). Push buttons the truck keeps hidden or
-// disabled are walked on the first truck made from it that opens them (the latest software step,
-// with each flag the program reads at its start set). A first pass runs each action undisturbed
-// and counts its waits (the kernel's WaitsBegun); the walk then runs it again for each wait k it
-// walks and, at wait k, presses one way out: the screen's Back or Cancel, Escape, a key at the
-// main window, the main window's close, or a click on any other enabled button of the screen, of
-// its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out
-// and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1 presses every way out
-// at every wait, tries every software step for the gates and clicks again a button whose waiting
-// set-up left it under another caption. Afterwards: the program still runs and reaches its main
-// menu (or, after its close, closed its port), RAM and EEPROM of every controller are as before
-// the screen opened or as the undisturbed action left them, and each table write after the press
-// puts back a byte as it was or is one the undisturbed action wrote. Each action that waits must
-// get a press; each case prints its actions, waits walked, way outs pressed, the windows seen
-// waiting, the trucks made, and the push buttons no truck opened.
+// a button of that window that starts no exchange; a button of it that waits, also after the
+// selections the window offers). Push buttons the truck keeps hidden or disabled (of the screen,
+// or of such a window at its opening) are walked on the first truck made from it that opens them
+// (the latest software step, with each flag the program reads at its start set, then with the
+// table bytes the opening read as 0 set to all ones); an action that asks for tables the truck
+// lacks (or holds shorter) is walked again on a truck that holds them. A first pass runs each
+// action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs it again
+// for each wait k it walks and, at wait k, presses one way out: the screen's Back or Cancel,
+// Escape, a key at the main window, the main window's close, or a click on any other enabled button
+// of the screen, of its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed)
+// rotates the way out and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1
+// presses every way out at every wait, tries every software step for the gates and clicks again a
+// button whose waiting set-up left it under another caption. Afterwards: the program still runs and
+// reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every controller
+// are as before the screen opened or as the undisturbed action left them, and each table write
+// after the press puts back a byte as it was or is one the undisturbed action wrote. Each action
+// that waits must get a press; each case prints its actions, waits walked, way outs pressed, the
+// windows seen waiting, the trucks made, and the push buttons no truck opened.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -896,8 +899,7 @@ protected:
             for (const std::string& b : done.windowShut)
                 windowShut.try_emplace(b, done);
             // An action that asked for tables the truck lacks: again on a truck that holds them.
-            if (isAction && !done.lacked.empty() && !addingTables &&
-                lacking.size() < MostTablesAdded) {
+            if (isAction && !done.lacked.empty() && !addingTables) {
                 Action again;
                 again.steps = done.steps;
                 again.route = done.route;
