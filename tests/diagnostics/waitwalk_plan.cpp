@@ -182,6 +182,37 @@ GateTruck withTables(const GateTruck& base, const LackedTables& tables) {
             })};
 }
 
+Flags zeroFlagsRead(const sim::Truck& truck, const std::vector<Bytes>& sent, std::size_t from) {
+    Flags out;
+    for (std::size_t i = from; i < sent.size(); ++i) {
+        const Bytes& m = sent[i];
+        if (m.size() != 11 || m[0] != 172 || m[1] != 254 || m[3] != 95 || m[4] != 6 ||
+            m[5] != 'R' || m[6] != 255)
+            continue;
+        const auto c = truck.controller(m[2]);
+        const auto side = c ? c->proprietarySide() : nullptr;
+        const int first = m[7] | m[8] << 8;
+        const int count = m[9] | m[10] << 8;
+        for (int e = first; side && e < first + count && e <= 0xFFFF; ++e)
+            if (side->entry(static_cast<std::uint16_t>(e)) == Bytes{0})
+                out.insert({m[2], e});
+    }
+    return out;
+}
+
+GateTruck withFlagsSet(const GateTruck& base, const Flags& flags) {
+    std::string name =
+        base.name + (base.name.empty() ? "" : ", ") + "entr" + (flags.size() == 1 ? "y" : "ies");
+    for (const auto& [mid, entry] : flags)
+        name += " " + std::to_string(mid) + "/" + std::to_string(entry);
+    return {name + " set", madeThen(base, [flags](sim::Truck& t) {
+                for (const auto& [mid, entry] : flags)
+                    t.controller(static_cast<std::uint8_t>(mid))
+                        ->proprietarySide()
+                        ->setEntry(static_cast<std::uint16_t>(entry), Bytes{1});
+            })};
+}
+
 std::vector<GateTruck> gateTrucks(const sim::Truck& truck, const std::vector<int>& startupEntries,
                                   const WalkRun& run) {
     std::vector<GateTruck> out;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,5 +87,14 @@ LackedTables lackedTables(const testsupport::TableImages& images,
 // A truck made from `base` that also holds the lacked tables at their size: a table it lacks
 // as zeros (addressed by its own number), one it holds shorter with zeros after its bytes.
 GateTruck withTables(const GateTruck& base, const LackedTables& tables);
+
+// The one-byte RAM monitor entries (controller, entry) the requests read that hold 0 on the
+// truck: flags that can hold a branch of an action shut.
+using Flags = std::set<std::pair<int, int>>;
+Flags zeroFlagsRead(const sim::Truck& truck, const std::vector<sim::Bytes>& sent,
+                    std::size_t from = 0);
+
+// A truck made from `base` with the flags set (1).
+GateTruck withFlagsSet(const GateTruck& base, const Flags& flags);
 
 } // namespace waitwalk

@@ -18,8 +18,9 @@
 // Escape, a key at the main window, the main window's close, or a click on any other enabled button
 // of the screen, of its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed)
 // rotates the way out and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1
-// presses every way out at every wait, tries every software step for the gates and clicks again a
-// button whose waiting set-up left it under another caption. Afterwards: the program still runs and
+// presses every way out at every wait, tries every software step for the gates, walks an action
+// that read one-byte RAM monitor entries as 0 again with them set, and clicks again a button whose
+// waiting set-up left it under another caption. Afterwards: the program still runs and
 // reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every controller
 // are as before the screen opened or as the undisturbed action left them, and each table write
 // after the press puts back a byte as it was or is one the undisturbed action wrote. Each action
@@ -135,6 +136,7 @@ struct Action {
     std::set<std::string> windowShut;         // and its push buttons hidden or disabled then
     std::vector<std::string> offered;         // the window's selections before its last step
     LackedTables lacked;    // the tables its last step asked for that the truck lacks
+    Flags zeroFlags;        // the one-byte RAM monitor entries it read as 0
     std::size_t pumped = 0; // its waits that took events (a way out can be pressed in them)
     std::size_t presses = 0;
     std::string lastBox; // the text of the last message box it showed
@@ -638,6 +640,7 @@ protected:
         for (const auto& w : testsupport::tableWrites(truck().received(), sentBefore))
             action.writes.insert(w);
         action.lacked = lackedTables(action.before, tableRequests(truck().received(), sentBefore));
+        action.zeroFlags = zeroFlagsRead(truck(), truck().received(), sentBefore);
         action.waits = static_cast<std::size_t>(waitsBegun() - from);
         action.pumped =
             static_cast<std::size_t>(std::distance(pumpedIn.upper_bound(from), pumpedIn.end()));
@@ -898,13 +901,15 @@ protected:
                 windowOpened.insert(b);
             for (const std::string& b : done.windowShut)
                 windowShut.try_emplace(b, done);
-            // An action that asked for tables the truck lacks: again on a truck that holds them.
-            if (isAction && !done.lacked.empty() && !addingTables) {
-                Action again;
-                again.steps = done.steps;
-                again.route = done.route;
+            // An action that asked for tables the truck lacks: again on a truck that holds them;
+            // in the full sweep, one that read flags as 0 also again with them set.
+            Action again;
+            again.steps = done.steps;
+            again.route = done.route;
+            if (isAction && !done.lacked.empty() && !addingTables)
                 lacking.push_back({again, withTables({gateName, gate}, done.lacked)});
-            }
+            if (isAction && runSettings.full && !done.zeroFlags.empty() && !addingTables)
+                lacking.push_back({again, withFlagsSet({gateName, gate}, done.zeroFlags)});
             if (!isAction || !walked || done.pumped == 0)
                 continue;
             Action& walking = actions[a];
@@ -1091,7 +1096,8 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
         for (const std::string& b : window.second)
             shut.insert("window " + b);
     }
-    // The actions that asked for tables the truck lacked, on trucks that hold them.
+    // The actions that asked for tables the truck lacked, on trucks that hold them (and in the
+    // full sweep, those that read flags as 0, with them set).
     addingTables = true;
     for (const auto& [action, made] : lacking) {
         gate = made.make;
