@@ -3,11 +3,17 @@
 // What TVX3's wait walk decides apart from the screens: the run's settings, which waits and
 // dialog buttons a run walks, and the trucks it makes to open a screen's gates.
 
+#include "table_images.h"
 #include "truck.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace waitwalk {
@@ -51,5 +57,44 @@ struct GateTruck {
 // the latest step alone first; the full sweep also every other step.
 std::vector<GateTruck> gateTrucks(const sim::Truck& truck, const std::vector<int>& startupEntries,
                                   const WalkRun& run);
+
+// The truck at the latest step the program supports (unchanged when it is there already).
+GateTruck atLatestStep(const sim::Truck& truck);
+
+// A table request the truck received (proprietary message 95): its controller, table, offset
+// and length, and whether it writes. Reads of the directory (the RAM monitor) are left out.
+struct TableRequest {
+    int mid = 0;
+    int table = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool write = false;
+};
+std::vector<TableRequest> tableRequests(const std::vector<sim::Bytes>& sent, std::size_t from = 0);
+
+// A truck made from `base` that opens what the table bytes a screen read hold shut: each byte
+// the reads got that holds 0 in `images` (the base truck's tables) set to all ones, RAM and
+// EEPROM; of the one-byte reads only, or of every read. None when no such byte was read.
+std::optional<GateTruck> readBytesSet(const GateTruck& base, const testsupport::TableImages& images,
+                                      const std::vector<TableRequest>& reads, bool oneByteReads);
+
+// The tables (controller, table) requests asked for that `images` lack or hold shorter than
+// asked, each with the size that holds every byte asked for.
+using LackedTables = std::map<std::pair<int, int>, std::size_t>;
+LackedTables lackedTables(const testsupport::TableImages& images,
+                          const std::vector<TableRequest>& requests);
+
+// A truck made from `base` that also holds the lacked tables at their size: a table it lacks
+// as zeros (addressed by its own number), one it holds shorter with zeros after its bytes.
+GateTruck withTables(const GateTruck& base, const LackedTables& tables);
+
+// The one-byte RAM monitor entries (controller, entry) the requests read that hold 0 on the
+// truck: flags that can hold a branch of an action shut.
+using Flags = std::set<std::pair<int, int>>;
+Flags zeroFlagsRead(const sim::Truck& truck, const std::vector<sim::Bytes>& sent,
+                    std::size_t from = 0);
+
+// A truck made from `base` with the flags set (1).
+GateTruck withFlagsSet(const GateTruck& base, const Flags& flags);
 
 } // namespace waitwalk

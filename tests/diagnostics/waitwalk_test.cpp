@@ -7,21 +7,25 @@
 // the selections the screen then offers: a check box and an option of each group, a list's other
 // entry), a started test's button once more (its stop), and each button of a dialog it leaves open
 // (its boxes filled with values they take) or of a window it opens beside the main one (also after
-// a button of that window that starts no exchange). Push buttons the truck keeps hidden or
-// disabled are walked on the first truck made from it that opens them (the latest software step,
-// with each flag the program reads at its start set). A first pass runs each action undisturbed
-// and counts its waits (the kernel's WaitsBegun); the walk then runs it again for each wait k it
-// walks and, at wait k, presses one way out: the screen's Back or Cancel, Escape, a key at the
-// main window, the main window's close, or a click on any other enabled button of the screen, of
-// its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed) rotates the way out
-// and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1 presses every way out
-// at every wait, tries every software step for the gates and clicks again a button whose waiting
-// set-up left it under another caption. Afterwards: the program still runs and reaches its main
-// menu (or, after its close, closed its port), RAM and EEPROM of every controller are as before
-// the screen opened or as the undisturbed action left them, and each table write after the press
-// puts back a byte as it was or is one the undisturbed action wrote. Each action that waits must
-// get a press; each case prints its actions, waits walked, way outs pressed, the windows seen
-// waiting, the trucks made, and the push buttons no truck opened.
+// a button of that window that starts no exchange; a button of it that waits, also after the
+// selections the window offers). Push buttons the truck keeps hidden or disabled (of the screen,
+// or of such a window at its opening) are walked on the first truck made from it that opens them
+// (the latest software step, with each flag the program reads at its start set, then with the
+// table bytes the opening read as 0 set to all ones); an action that asks for tables the truck
+// lacks (or holds shorter) is walked again on a truck that holds them. A first pass runs each
+// action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs it again
+// for each wait k it walks and, at wait k, presses one way out: the screen's Back or Cancel,
+// Escape, a key at the main window, the main window's close, or a click on any other enabled button
+// of the screen, of its dialog or of its window. The run's seed (KDOR_WAITWALK_SEED, printed)
+// rotates the way out and, on a long action, which of its waits are walked; KDOR_WAITWALK_FULL=1
+// presses every way out at every wait, tries every software step for the gates, walks an action
+// that read one-byte RAM monitor entries as 0 again with them set, and clicks again a button whose
+// waiting set-up left it under another caption. Afterwards: the program still runs and
+// reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every controller
+// are as before the screen opened or as the undisturbed action left them, and each table write
+// after the press puts back a byte as it was or is one the undisturbed action wrote. Each action
+// that waits must get a press; each case prints its actions, waits walked, way outs pressed, the
+// windows seen waiting, the trucks made, and the push buttons no truck opened.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -128,6 +132,11 @@ struct Action {
     std::string dialog;                       // a dialog it left open
     std::vector<std::string> dialogButtons;   // and its buttons
     std::vector<std::string> windowButtons;   // and of a window it opened beside the main one
+    std::vector<std::string> windowPicks;     // the selections that window offered then
+    std::set<std::string> windowShut;         // and its push buttons hidden or disabled then
+    std::vector<std::string> offered;         // the window's selections before its last step
+    LackedTables lacked;    // the tables its last step asked for that the truck lacks
+    Flags zeroFlags;        // the one-byte RAM monitor entries it read as 0
     std::size_t pumped = 0; // its waits that took events (a way out can be pressed in them)
     std::size_t presses = 0;
     std::string lastBox; // the text of the last message box it showed
@@ -384,8 +393,20 @@ protected:
             return true;
         }
         QWidget* screen = current();
+        // A selection the screen does not hold is the window's beside it; one there that an
+        // earlier selection has closed is passed over.
+        const auto inScreenOrWindow = [&]<class W>(const std::string& name, W*) -> W* {
+            W* w = screen ? screen->findChild<W*>(name.c_str()) : nullptr;
+            QWidget* beside = frontWindow();
+            return w || !beside ? w : beside->findChild<W*>(name.c_str());
+        };
+        const auto passedOver = [&](QWidget* w) {
+            return w && !usable(w) && w->window() == frontWindow();
+        };
         if (const auto name = after("choose ")) {
-            auto* list = screen ? screen->findChild<QComboBox*>(name->c_str()) : nullptr;
+            auto* list = inScreenOrWindow(*name, static_cast<QComboBox*>(nullptr));
+            if (passedOver(list))
+                return true;
             if (!usable(list) || list->count() < 2)
                 return false;
             const int other = list->currentIndex() == 0 ? 1 : 0;
@@ -395,9 +416,11 @@ protected:
             return true;
         }
         const auto pick = after("pick ");
-        auto* button =
-            screen ? screen->findChild<QAbstractButton*>(pick ? pick->c_str() : text.c_str())
-                   : nullptr;
+        auto* button = pick     ? inScreenOrWindow(*pick, static_cast<QAbstractButton*>(nullptr))
+                       : screen ? screen->findChild<QAbstractButton*>(text.c_str())
+                                : nullptr;
+        if (pick && passedOver(button))
+            return true;
         if (!usable(button))
             return false;
         arm();
@@ -616,6 +639,8 @@ protected:
             return false;
         for (const auto& w : testsupport::tableWrites(truck().received(), sentBefore))
             action.writes.insert(w);
+        action.lacked = lackedTables(action.before, tableRequests(truck().received(), sentBefore));
+        action.zeroFlags = zeroFlagsRead(truck(), truck().received(), sentBefore);
         action.waits = static_cast<std::size_t>(waitsBegun() - from);
         action.pumped =
             static_cast<std::size_t>(std::distance(pumpedIn.upper_bound(from), pumpedIn.end()));
@@ -623,10 +648,15 @@ protected:
         action.dialog = closedDialog;
         if (boxes.shown().size() > boxesBefore)
             action.lastBox = boxes.shown().back().text.left(70).toStdString();
-        if (QWidget* beside = frontWindow())
+        if (QWidget* beside = frontWindow()) {
             for (auto* b : buttonsOf(beside))
                 if (qobject_cast<QPushButton*>(b))
                     action.windowButtons.push_back(b->objectName().toStdString());
+            action.windowPicks = picksOf(beside);
+            for (auto* b : beside->findChildren<QPushButton*>())
+                if (!b->objectName().isEmpty() && (!b->isEnabled() || !b->isVisible()))
+                    action.windowShut.insert(b->objectName().toStdString());
+        }
         const bool stillRunning = window->isVisible();
         const std::string& last = action.steps.back();
         if (auto* now = current(); stillRunning && isCaseScreen(now) &&
@@ -778,6 +808,10 @@ protected:
         for (std::size_t a = 0; a < actions.size(); ++a) {
             Action& action = actions[a];
             SCOPED_TRACE(action.name() + (gateName.empty() ? "" : " on " + gateName));
+            // An action on a truck made to hold the tables it lacked, once (the same action
+            // can lack them after two set-ups).
+            if (addingTables && !walkedWithTables.insert(action.name() + " on " + gateName).second)
+                continue;
             const bool walked = runSettings.only.empty() || runSettings.only == action.name();
             const bool isAction = firstPass(action);
             ++actionsTried;
@@ -848,8 +882,34 @@ protected:
             if (own.size() == 2 && own.back().starts_with("window ") && !isAction &&
                 done.waits == 0)
                 for (const std::string& b : done.windowButtons)
-                    if ("window " + b != own.back())
+                    if ("window " + b != own.back()) {
                         actions.push_back(workedAfter("window " + b));
+                        actions.back().offered = done.windowPicks;
+                    }
+            // One of those that waits: again after the selections the window offered before
+            // it, so that what it sends is another than what the window read.
+            if (isAction && !done.offered.empty() && own.back().starts_with("window ")) {
+                Action picked;
+                picked.steps.assign(done.steps.begin(), done.steps.end() - 1);
+                picked.steps.insert(picked.steps.end(), done.offered.begin(), done.offered.end());
+                picked.steps.push_back(own.back());
+                picked.route = done.route;
+                actions.push_back(picked);
+            }
+            // The window's push buttons it kept shut: walked on a truck made from what it read.
+            for (const std::string& b : done.windowButtons)
+                windowOpened.insert(b);
+            for (const std::string& b : done.windowShut)
+                windowShut.try_emplace(b, done);
+            // An action that asked for tables the truck lacks: again on a truck that holds them;
+            // in the full sweep, one that read flags as 0 also again with them set.
+            Action again;
+            again.steps = done.steps;
+            again.route = done.route;
+            if (isAction && !done.lacked.empty() && !addingTables)
+                lacking.push_back({again, withTables({gateName, gate}, done.lacked)});
+            if (isAction && runSettings.full && !done.zeroFlags.empty() && !addingTables)
+                lacking.push_back({again, withFlagsSet({gateName, gate}, done.zeroFlags)});
             if (!isAction || !walked || done.pumped == 0)
                 continue;
             Action& walking = actions[a];
@@ -873,6 +933,64 @@ protected:
                 pressAt(walking, 0, runSettings.seed);
             EXPECT_GT(walking.presses, 0u) << "no way out was pressed in its waits";
         }
+    }
+
+    // Walks the push buttons `names` of the screen (or, `inWindow`, of the window `opening`
+    // leaves open) on trucks made from the latest step whose table bytes the opening read as 0
+    // are set (of its one-byte reads, else of all); erases those a truck opened.
+    void walkOnReadGates(const Action& opening, std::set<std::string>& names, bool inWindow,
+                         std::vector<std::string>& trucksUsed) {
+        gate = nullptr;
+        loadTruck();
+        const GateTruck latest = atLatestStep(truck());
+        gate = latest.make;
+        gateName = latest.name;
+        restart();
+        const Images base = images();
+        const std::size_t from = truck().received().size();
+        run(opening, {});
+        const std::vector<TableRequest> reads = tableRequests(truck().received(), from);
+        for (const bool oneByte : {true, false}) {
+            const std::optional<GateTruck> made = readBytesSet(latest, base, reads, oneByte);
+            if (!made)
+                continue;
+            gate = made->make;
+            gateName = made->name;
+            restart();
+            toMainMenu();
+            if (!run(opening, {}))
+                continue;
+            QWidget* in = inWindow ? frontWindow() : current();
+            std::vector<std::string> shown;
+            std::vector<Action> more;
+            for (auto* b : buttonsOf(in)) {
+                if (!qobject_cast<QPushButton*>(b))
+                    continue;
+                const std::string name = b->objectName().toStdString();
+                shown.push_back(name);
+                if (!names.contains(name))
+                    continue;
+                names.erase(name);
+                if (inWindow) {
+                    Action a;
+                    a.steps = opening.steps;
+                    a.steps.push_back("window " + name);
+                    a.route = opening.route;
+                    more.push_back(a);
+                } else {
+                    more.push_back(acting({name}));
+                    pushButtons.insert(name);
+                }
+            }
+            if (more.empty())
+                continue;
+            trucksUsed.push_back(made->name);
+            walk(more, shown);
+            if (names.empty())
+                break;
+        }
+        gate = nullptr;
+        gateName.clear();
     }
 
     std::optional<std::uint64_t> armedAt;
@@ -911,6 +1029,11 @@ protected:
     std::vector<int> startupEntries;
     std::function<void(sim::Truck&)> gate;
     std::string gateName;
+    std::map<std::string, Action> windowShut; // a window's push button shut, and its opening
+    std::set<std::string> windowOpened;       // a window's push buttons seen enabled
+    std::vector<std::pair<Action, GateTruck>> lacking; // actions again on trucks made for them
+    bool addingTables = false;
+    std::set<std::string> walkedWithTables;
 };
 
 TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
@@ -956,6 +1079,35 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
         gate = nullptr;
         gateName.clear();
     }
+    // Those still shut, and a window's push buttons shut at its opening: walked on a truck
+    // made from the table bytes the opening read.
+    if (!shut.empty())
+        walkOnReadGates(acting({}), shut, false, trucksUsed);
+    std::map<std::vector<std::string>, std::pair<Action, std::set<std::string>>> windowsShut;
+    for (const auto& [b, opening] : windowShut)
+        if (!windowOpened.contains(b)) {
+            auto& [at, names] =
+                windowsShut.try_emplace(opening.steps, opening, std::set<std::string>{})
+                    .first->second;
+            names.insert(b);
+        }
+    for (auto& [steps, window] : windowsShut) {
+        walkOnReadGates(window.first, window.second, true, trucksUsed);
+        for (const std::string& b : window.second)
+            shut.insert("window " + b);
+    }
+    // The actions that asked for tables the truck lacked, on trucks that hold them (and in the
+    // full sweep, those that read flags as 0, with them set).
+    addingTables = true;
+    for (const auto& [action, made] : lacking) {
+        gate = made.make;
+        gateName = made.name;
+        restart();
+        trucksUsed.push_back(made.name);
+        walk({action}, {});
+    }
+    gate = nullptr;
+    gateName.clear();
     std::string waiting;
     for (const std::string& c : waitedIn)
         waiting += " " + c;
