@@ -93,19 +93,20 @@ function(kdor_test_fixture name)
     set_target_properties(${name} PROPERTIES KDOR_TEST_PROGRAM ON)
 endfunction()
 
-# kdor_bench(name SOURCES a.cpp ... [LIBS x ...] [INCLUDES dir ...] [TRUCK])
+# kdor_bench(name SOURCES a.cpp ... [LIBS x ...] [INCLUDES dir ...] [TRUCK] [SMOKE arg ...])
 # A Google Benchmark executable in the build's bench/ folder. CTest runs it once briefly
 # (label "bench") so that every test run proves it still works; figures come from running
 # it by hand. TRUCK: it drives the programs against the simulated truck, as the window tests
 # do (built after the libraries and adapter they load, run on the offscreen platform with
-# HOME and the XDG folders in the build tree).
+# HOME and the XDG folders in the build tree). SMOKE: arguments of that brief run (such as a
+# filter to one case of many alike).
 function(kdor_bench name)
-    cmake_parse_arguments(B "TRUCK" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+    cmake_parse_arguments(B "TRUCK" "" "SOURCES;LIBS;INCLUDES;SMOKE" ${ARGN})
     add_executable(${name} ${B_SOURCES})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support ${B_INCLUDES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.01)
+    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.01 ${B_SMOKE})
     # A high cost starts the benchmarks (some run the tool's pauses in real time) first, so
     # that none is left running alone at the end of the test run.
     set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 300 COST 1000)
