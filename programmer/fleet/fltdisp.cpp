@@ -390,10 +390,6 @@ void FltDisp::applyRules() {
     loading_ = false;
 }
 
-bool FltDisp::edited(const QWidget* control) const {
-    return typedAndLeft(control) || changed(control);
-}
-
 void FltDisp::leaveBox(QLineEdit* b) {
     using namespace fltdispparts;
     if (!b || !edited(b))

@@ -127,9 +127,6 @@ private:
     // The sample reset after the sample size was written; false when its write failed.
     bool resetSampleIfChanged();
     bool changed(const QWidget* control) const { return changedSinceOpening(control); }
-    // Changed since the opening, or a box left after typing in this visit (its text as read
-    // or not).
-    bool edited(const QWidget* control) const;
 
     int step_ = 0;
     int zone_ = 0;
