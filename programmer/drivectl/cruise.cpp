@@ -684,18 +684,18 @@ bool Cruise::checkBeforeSave() {
     // A field's rule runs when the technician edited the field, or a field its rule reads, or
     // changed the mode that has its word written; a value left as read goes back as read.
     const bool modeChanged = changedSinceOpening(modeBox_);
-    const auto edited = [this](CruiseField f) { return changedSinceOpening(field(f)); };
-    const bool holdEdited = edited(CruiseField::Hold) || modeChanged;
+    const auto fieldEdited = [this](CruiseField f) { return edited(field(f)); };
+    const bool holdEdited = fieldEdited(CruiseField::Hold) || modeChanged;
     dc::CruiseFields f = fieldTexts();
-    if (edited(CruiseField::Bump) || modeChanged)
+    if (fieldEdited(CruiseField::Bump) || modeChanged)
         dc::leaveBump(f);
-    if (edited(CruiseField::AccelBump) || holdEdited)
+    if (fieldEdited(CruiseField::AccelBump) || holdEdited)
         dc::alignBump(f.accelBump, f.hold);
-    if (edited(CruiseField::DecelBump) || holdEdited)
+    if (fieldEdited(CruiseField::DecelBump) || holdEdited)
         dc::alignBump(f.decelBump, f.hold);
-    if (edited(CruiseField::MinRoadSpeed))
+    if (fieldEdited(CruiseField::MinRoadSpeed))
         dc::leaveMinRoadSpeed(f);
-    if (edited(CruiseField::MaxRoadSpeed))
+    if (fieldEdited(CruiseField::MaxRoadSpeed))
         dc::leaveMaxRoadSpeed(f);
     if (holdEdited)
         dc::leaveHold(f);
@@ -708,14 +708,14 @@ bool Cruise::checkBeforeSave() {
     }
     if (incentiveEnabledNow()) {
         // The room of the increase depends on the max road speed.
-        if ((edited(CruiseField::Incentive) || edited(CruiseField::MaxRoadSpeed)) &&
+        if ((fieldEdited(CruiseField::Incentive) || fieldEdited(CruiseField::MaxRoadSpeed)) &&
             incentiveInputs() != incentiveChecked_) {
             refreshIncentiveSpeedLimit();
             f = fieldTexts();
             dc::leaveIncentive(f);
             setFieldTexts(f);
         }
-        if (edited(CruiseField::Penalty)) {
+        if (fieldEdited(CruiseField::Penalty)) {
             f = fieldTexts();
             dc::leavePenalty(f);
             setFieldTexts(f);

@@ -738,7 +738,7 @@ bool Throttle::checkBeforeSave() {
     dc::ThrottleFields f = fieldTexts();
     for (int n = 1; n <= dc::ThrottleFieldCount; ++n) {
         // A value left as read goes back as read, inside the field's bounds or not.
-        if (changedSinceOpening(texts_[static_cast<std::size_t>(n)]))
+        if (edited(texts_[static_cast<std::size_t>(n)]))
             dc::leaveField(f, n);
     }
     setFieldTexts(f);

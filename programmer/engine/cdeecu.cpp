@@ -693,7 +693,7 @@ void CDEECU::validateAll() {
     for (const Box b : {Box::HighIdle, Box::CoolantOn, Box::AirOn, Box::AcTime, Box::FanTime,
                         Box::PtoRate, Box::CoolantOff}) {
         // A box the technician did not edit keeps the value read, inside its bounds or not.
-        if (changedSinceOpening(boxes_.at(b)))
+        if (edited(boxes_.at(b)))
             validate(boxes_.at(b));
     }
 }

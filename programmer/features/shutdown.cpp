@@ -570,11 +570,12 @@ void Shutdown::updateWarningTimeHelp() {
 
 bool Shutdown::checkBeforeSave() {
     // The warning time's upper limit follows the timer: applied when either was edited.
-    if (changedSinceOpening(timerBox_) || changedSinceOpening(warningTimeBox_))
+    if (edited(timerBox_) || edited(warningTimeBox_))
         limitWarningTime();
     // The limits' order is checked once the technician changed a limit or turned the option
     // on: limits stored out of order that nobody touched go back as read.
-    const bool ambientEdited = anyChanged({ambientMinBox_, ambientMaxBox_, ambientBox_});
+    const bool ambientEdited =
+        edited(ambientMinBox_) || edited(ambientMaxBox_) || edited(ambientBox_);
     if (ambientWritten() && ambientEdited &&
         ambientMinBox_->text().toDouble() > ambientMaxBox_->text().toDouble()) {
         platform::MsgBox("Minimum Ambient Air Temperature must not be higher than Maximum Ambient "

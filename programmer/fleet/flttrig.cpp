@@ -289,7 +289,7 @@ void FltTrig::leaveBox(QLineEdit* b) {
 bool FltTrig::checkBeforeSave() {
     // A box the technician did not edit keeps the value read, even outside the box's bounds.
     for (const char* name : ClampOrder) {
-        if (changedSinceOpening(box(name)))
+        if (edited(box(name)))
             leaveBox(box(name));
     }
     return true;

@@ -381,7 +381,7 @@ void FltTheft::correct(QLineEdit* target) {
 bool FltTheft::checkBeforeSave() {
     // A value the technician did not touch goes back as read, inside its bounds or not.
     for (int n = 1; n <= 7; ++n) {
-        if (changedSinceOpening(box(n)))
+        if (edited(box(n)))
             correct(box(n));
     }
     return true;

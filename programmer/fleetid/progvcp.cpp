@@ -646,15 +646,14 @@ void ProgVCP::Check3_Click() {
 bool ProgVCP::checkBeforeSave() {
     // The frame has run the own rule of every box the technician edited; the rules between
     // boxes follow, for the boxes they read that were edited.
-    const bool roadSpeedEdited = changedSinceOpening(box("Text6"));
+    const bool roadSpeedEdited = edited(box("Text6"));
     if (roadSpeedEdited)
         roadSpeedExit();
-    if (roadSpeedEdited || changedSinceOpening(box("Text9")))
+    if (roadSpeedEdited || edited(box("Text9")))
         lowerGearExit();
-    if (changedSinceOpening(box("txtDIIncrease")))
+    if (edited(box("txtDIIncrease")))
         incentiveExit();
-    const bool brakeEdited =
-        changedSinceOpening(box("txtEBEngage")) || changedSinceOpening(box("txtEBDisengage"));
+    const bool brakeEdited = edited(box("txtEBEngage")) || edited(box("txtEBDisengage"));
     if (brakeRead_ && brakeEdited && !frame(Brake)->isHidden() &&
         !engineBrakeDelaysValid(box("txtEBEngage")->text(), box("txtEBDisengage")->text())) {
         platform::MsgBox("The value of Engine Brake Disengagement Delay in Cruise must be less "

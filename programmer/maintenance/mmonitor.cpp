@@ -358,16 +358,12 @@ std::optional<double> MMonitor::showDateDialog(int column, const QString& captio
     return dialog.date();
 }
 
-bool MMonitor::edited(int n) const {
-    return typedAndLeft(box(n)) || changedSinceOpening(box(n));
-}
-
 void MMonitor::leaveField(int n) {
     Texts t = texts();
     const LeaveOutcome outcome = leaveBox(n, t, context_, references_);
     // A box's bounds and its alarm pairing apply to what the technician entered; a value as
     // loaded stays as read.
-    if (edited(n))
+    if (edited(box(n)))
         setTexts(t);
     if (outcome.warnPredictive)
         platform::MsgBox("Setting the distance alarm to 0 will disable Predictive Oil Change.",
@@ -391,7 +387,7 @@ bool MMonitor::checkBeforeSave() {
     // The sweep runs the rule of every box the technician edited; a box as loaded gets none,
     // nor its messages.
     for (int n = 1; n <= Boxes; ++n) {
-        if (edited(n))
+        if (edited(box(n)))
             leaveField(n);
     }
     if (missingReferenceDate(texts(), context_, references_)) {

@@ -77,9 +77,6 @@ private:
     // The boxes' texts as the opening left them.
     Texts openingTexts() const;
     void setTexts(const Texts& texts);
-    // Whether the technician edited box n: typed into it and left it in this visit, or it
-    // holds another text than the load gave it.
-    bool edited(int n) const;
     // The focus-loss rule of a box with its dialogs.
     void leaveField(int n);
     void scrollTo(int value);

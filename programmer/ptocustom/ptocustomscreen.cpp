@@ -537,10 +537,6 @@ void PtoCustomScreen::showValues(const pc::PairValues& v) {
     }
 }
 
-bool PtoCustomScreen::edited(const QWidget* box) const {
-    return typedAndLeft(box) || changed({box});
-}
-
 bool PtoCustomScreen::correctionApplies(int pto, ValueRow row) const {
     const bool bump = row == ValueRow::AccelBump || row == ValueRow::DecelBump;
     return edited(valueBox(pto, row)) || (bump && edited(valueBox(pto, ValueRow::Hold)));

@@ -62,10 +62,9 @@ private:
     void showSelections(const ::ptocustom::Selections& s);
     ::ptocustom::PairValues values() const;
     void showValues(const ::ptocustom::PairValues& v);
-    // A box's correction applies once the technician edited it (typed into it and left it, or
-    // changed it), and a bump's also once its PTO's hold was edited.
+    // A box's correction applies once the technician edited it, and a bump's also once its
+    // PTO's hold was edited.
     bool correctionApplies(int pto, ::ptocustom::ValueRow row) const;
-    bool edited(const QWidget* box) const;
     // The values after a box's or the save's corrections, shown where they apply.
     void showCorrected(::ptocustom::PairValues corrected);
     QLineEdit* valueBox(int pto, ::ptocustom::ValueRow row) const;

@@ -180,7 +180,7 @@ void ParameterScreenFrame::clampIfEdited(QLineEdit* box) {
     // A value the technician did not touch goes back as read, inside its bounds or not.
     const bool numberBox = std::any_of(numbers_.begin(), numbers_.end(),
                                        [box](const auto& entry) { return entry.first == box; });
-    if (numberBox && changedSinceOpening(box))
+    if (numberBox && edited(box))
         clamp(box);
 }
 

@@ -212,6 +212,15 @@ protected:
     // editing control of the screen (check boxes, radio buttons, combo boxes, text boxes); a
     // control it did not take never counts as changed, and checkControls names it.
     bool changedSinceOpening(const QWidget* control) const;
+    // Whether the technician edited a control: changed it since the opening, or typed or pasted
+    // into the box and left it (or saved with it focused), whatever text it holds now. A focus
+    // passing through, a click into a box and a re-pick of the entry a list holds are no edit.
+    // A box's bounds, its exit rule, the rules between boxes and their messages apply to an
+    // edited control; what a save writes follows changedSinceOpening, so a box typed back to
+    // the text it was read with goes back as read.
+    bool edited(const QWidget* control) const {
+        return changedSinceOpening(control) || typedAndLeft(control);
+    }
     // What the opening took of a control (its controlState); invalid when it did not take it.
     QVariant openingState(const QWidget* control) const;
     // The one rule of a box's edits: a box's bounds (its NumberRule) and its exit rule apply
@@ -227,9 +236,6 @@ protected:
     virtual bool takesPoint(const QLineEdit* box) const;
     // Whether the technician typed or pasted into the box since it last took the focus.
     bool typedSinceFocus(const QWidget* box) const { return typedSinceFocus_.contains(box); }
-    // Whether the technician typed or pasted into the box and then left it (or saved with it
-    // focused) since the screen opened: an edit, whatever text the box holds now.
-    bool typedAndLeft(const QWidget* box) const { return typedAndLeft_.contains(box); }
     // Reads one parameter at once through the kernel (a vehicle directory entry or an engine
     // table), for readFields and writeFields overrides only (the loading and programming
     // states, when the technician cannot start another exchange); nullopt when the read
@@ -301,6 +307,9 @@ private:
     void boxFocusIn(QWidget* box, Qt::FocusReason reason);
     void boxFocusOut(QWidget* box, Qt::FocusReason reason);
     void leaveEditedBox(QWidget* box);
+    // Whether the technician typed or pasted into the box and then left it (or saved with it
+    // focused) since the screen opened (see edited).
+    bool typedAndLeft(const QWidget* box) const { return typedAndLeft_.contains(box); }
     // The maximum lengths the screen gave its boxes, taken over by the key filter.
     void takeTypedLengths();
     // A comma typed into a box that takes a point becomes the point.

@@ -158,6 +158,7 @@ public:
     std::optional<std::string> read(const tables::Parameter& p) const { return bytesRead(p); }
     QVariant opened(const QWidget* c) const { return openingState(c); }
     bool changed(const QWidget* c) const { return changedSinceOpening(c); }
+    bool isEdited(const QWidget* c) const { return edited(c); }
 
     void applyRules() override {
         if (!idleOn->isChecked())
@@ -264,6 +265,22 @@ TEST_F(Bind, ShowsEachKindAndWritesOnlyWhatChanged) {
     expected[36] = 0x01; // the switch; the threshold beside it as read, without rounding
     EXPECT_EQ(ram(), image(expected));
     EXPECT_EQ(eeprom(), image(expected));
+}
+
+// A box typed back to the text it was read with is an edit (its rules apply) but not a change:
+// the save writes the bytes read, not the shown value encoded again (2900 shows as 7 and would
+// go back as 2884).
+TEST_F(Bind, TheReadTextTypedAgainGoesBackAsRead) {
+    setCustomerData(Stored);
+    BindProbe* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->brake->text(), "7");
+    typeInto(screen->brake, "7");
+    QTest::keyClick(screen->brake, Qt::Key_Tab);
+    EXPECT_TRUE(screen->isEdited(screen->brake));
+    EXPECT_FALSE(screen->changed(screen->brake));
+    save(screen);
+    EXPECT_EQ(ram(), image(Stored));
 }
 
 // The opening snapshot as a screen asks for it: what each control held when the opening

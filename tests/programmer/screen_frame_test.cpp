@@ -84,6 +84,7 @@ public:
         return ParameterScreenFrame::readFields();
     }
     void onLeave() override { ++leaves; }
+    bool isEdited(const QWidget* c) const { return edited(c); }
 
     QGroupBox* group;
     QLineEdit* value;
@@ -260,6 +261,38 @@ TEST_F(Frame, BoxRulesRunOnlyAfterTyping) {
     EXPECT_EQ(screen->temperature->text(), "-40");
     EXPECT_EQ(screen->exits, 2);
     leaveWith(screen, screen->cmdCancel(), Qt::Key_Escape);
+}
+
+// The frame's one meaning of an edit: a change since the opening, or a box typed into and left
+// whatever text it then holds. A focus pass, a click into a box and a check set back are none,
+// and a box's bounds apply to an edit only.
+TEST_F(Frame, AnEditIsAChangeOrATypedLeaveNeverAPassOrAClick) {
+    setCustomerData({{25, 5}, {28, 0xC4}, {29, 0x09}}); // value 2500, above the box's 2000
+    Probe* screen = open();
+    ASSERT_NE(screen, nullptr);
+    passFocusThroughControls(screen);
+    QTest::mouseClick(screen->value, Qt::LeftButton);
+    screen->flag->click();
+    screen->flag->click();
+    screen->cmdCancel()->setFocus();
+    for (const QWidget* c : std::initializer_list<const QWidget*>{
+             screen->value, screen->temperature, screen->flag, screen->quiet})
+        EXPECT_FALSE(screen->isEdited(c)) << c->objectName().toStdString();
+    EXPECT_EQ(screen->value->text(), "2500");
+
+    typeInto(screen->value, "2500"); // the text read, typed again
+    QTest::keyClick(screen->value, Qt::Key_Tab);
+    EXPECT_TRUE(screen->isEdited(screen->value));
+    EXPECT_EQ(screen->value->text(), "2000") << "the box's bounds apply to an edit";
+    EXPECT_FALSE(screen->isEdited(screen->flag));
+
+    answer(MsgBoxResult::Yes);
+    QPointer<QWidget> watch(screen);
+    clickSaveExit(screen);
+    ASSERT_TRUE(waitGone(watch));
+    EXPECT_EQ(ram()[25], 5);
+    EXPECT_EQ(ram()[28], 2000 & 0xFF);
+    EXPECT_EQ(ram()[29], 2000 >> 8);
 }
 
 TEST_F(Frame, NumericFieldsFilterKeysAndClampSilently) {

@@ -1,5 +1,7 @@
 #include "unchanged_save_rows.h"
 
+#include "history_tables.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -206,8 +208,8 @@ std::vector<FixedBytes> makeFixedValues() {
          {0x01},
          0xFF,
          "an engine controller of the earlier family (software types 4 to 10)",
-         "the earlier engine family's saved flag: 1 in every image, with the programming "
-         "history record it brings",
+         "the earlier engine family's saved flag: 1 in every image (the programming history "
+         "record the save writes is a row of historyWrites)",
          [](const Held& h) { return h.engineType > 0 && h.engineType < 100; }},
         // Shutdown options.
         {"Shutdown",
@@ -360,6 +362,38 @@ std::optional<std::uint32_t> Held::entryValue(int entry) const {
 
 const std::vector<FixedBytes>& fixedValues() {
     static const std::vector<FixedBytes> rows = makeFixedValues();
+    return rows;
+}
+
+const std::vector<HistoryWrite>& historyWrites() {
+    static const std::vector<HistoryWrite> rows{
+        {nullptr, 142, 222,
+         "each password access of data type 1 to 3 that a controller approved (the type its "
+         "message carries: fleet data at steps 43 and 52)",
+         "the approved access is recorded in the vehicle controller's group of its data type, "
+         "in RAM only: no EEPROM save of entry 222 follows",
+         [](const Held& h, const std::vector<int>& accessTypes) {
+             std::vector<HistoryGroup> out;
+             for (const int type : accessTypes) {
+                 if (type >= 1 && type <= 3)
+                     out.push_back(
+                         {sim::historyGroupOffset(h.step, type), sim::historyGroupSize(h.step)});
+             }
+             return out;
+         },
+         false},
+        {"CDEECU", 128, 0, "an engine controller of the earlier family (software types 4 to 10)",
+         "the engine customer data's save records itself in the engine controller's customer "
+         "group (offset 320), and the write commits table 0; the later family records only a "
+         "save that changed something",
+         [](const Held& h, const std::vector<int>&) {
+             std::vector<HistoryGroup> out;
+             if (h.engineType > 0 && h.engineType < 100)
+                 out.push_back({2 * 160, static_cast<int>(sim::earlierGroupRecords)});
+             return out;
+         },
+         true},
+    };
     return rows;
 }
 

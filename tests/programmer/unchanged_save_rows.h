@@ -59,4 +59,31 @@ struct FixedBytes {
 // Every screen's fixed writes.
 const std::vector<FixedBytes>& fixedValues();
 
+// A group of 16-byte programming history records in a table: the offset of its first record
+// and how many it holds.
+struct HistoryGroup {
+    std::size_t offset;
+    int records;
+};
+
+// The programming history records a save writes, each of 16 bytes: the location the password
+// dialog showed, blank-padded to 12 characters, then the time of the write in controller seconds,
+// least significant byte first. Each goes into its group's oldest record as the table holds it
+// then: the first record of the smallest time, the time bytes "0000" and "1---" counting as 0.
+struct HistoryWrite {
+    const char* screen; // null: every screen
+    std::uint8_t mid;   // the controller whose history table it is
+    int entry;          // its table: a vehicle controller directory entry; the table for MID 128
+    const char* condition;
+    const char* why;
+    // The groups written, one record each, in order, from what the truck held and the data
+    // types of the password accesses the controllers approved meanwhile.
+    std::function<std::vector<HistoryGroup>(const Held&, const std::vector<int>& accessTypes)>
+        groups;
+    bool committed; // the write commits the table to EEPROM
+};
+
+// Every history record a save writes.
+const std::vector<HistoryWrite>& historyWrites();
+
 } // namespace walktest

@@ -3,9 +3,10 @@
 // control by Tab, every text box clicked, every list re-picked and closed with Escape) and saved by
 // a click on its save button, against awkward and seeded random trucks, under the "C" number form
 // and under a decimal comma: every table and directory entry of the simulated truck, RAM and
-// EEPROM, is as it was afterwards except the bytes a screen writes as a fixed value
-// (unchanged_save_rows.cpp); a table is committed to EEPROM only by a save that wrote it; a second
-// opening and save then writes exactly what the first left. The windows come from the program's own
+// EEPROM, is as it was afterwards except the bytes a screen writes as a fixed value and the
+// programming history records its opening and save write (unchanged_save_rows.cpp); a table is
+// committed to EEPROM only by a save that wrote it; a second opening and save then leaves what the
+// first left but for its own history records. The windows come from the program's own
 // registration. The pass and the save show no message but the save's confirmation.
 #include "screen_fixture.h"
 
@@ -18,7 +19,10 @@
 #include "fleetid/frmoxdrmon.h"
 #include "programscreens.h"
 
+#include "history_tables.h"
 #include "profile.h"
+
+#include "clock/clock.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <map>
 #include <optional>
 #include <random>
@@ -195,31 +200,59 @@ struct TruckImage : testsupport::TableImages {
     std::map<std::pair<int, int>, Bytes> entries; // (mid, directory entry)
 };
 
-// The programming histories: a save records one there, as it must.
-constexpr std::pair<int, int> HistoryTables[] = {{142, 9}, {128, 0}};
+// How a programming history table's records lie: the offset of the first and their size.
+struct RecordLayout {
+    std::size_t first;
+    std::size_t size;
+};
+using RecordLayouts = std::map<std::pair<int, int>, RecordLayout>;
 
-bool isHistory(const std::pair<int, int>& key) {
-    return std::find(std::begin(HistoryTables), std::end(HistoryTables), key) !=
-           std::end(HistoryTables);
+std::string hexBytes(const Bytes& bytes, std::size_t from, std::size_t count) {
+    std::ostringstream out;
+    out << std::hex << std::setfill('0');
+    for (std::size_t i = from; i < from + count; ++i) {
+        if (i > from)
+            out << ' ';
+        if (i < bytes.size())
+            out << std::setw(2) << static_cast<int>(bytes[i]);
+        else
+            out << "--";
+    }
+    return out.str();
 }
 
-std::string differences(const TruckImage& expected, const TruckImage& actual) {
+// Every byte that differs, as a row each; in a programming history table a differing record
+// is one row with both records' bytes.
+std::string differences(const TruckImage& expected, const TruckImage& actual,
+                        const RecordLayouts& histories) {
     std::ostringstream out;
-    const auto compare = [&out](const char* what, const auto& a, const auto& b) {
+    const auto compare = [&out, &histories](const char* what, const auto& a, const auto& b) {
         for (const auto& [key, bytes] : b) {
-            if (isHistory(key) && std::string_view(what) != "entry")
-                continue;
             const auto it = a.find(key);
             if (it == a.end()) {
                 out << what << " " << key.first << ":" << key.second << " appeared\n";
                 continue;
             }
-            for (std::size_t i = 0; i < std::max(bytes.size(), it->second.size()); ++i) {
+            const auto layout = histories.find(key);
+            const bool history = layout != histories.end() && std::string_view(what) != "entry";
+            const std::size_t end = std::max(bytes.size(), it->second.size());
+            for (std::size_t i = 0; i < end; ++i) {
                 const int was = i < it->second.size() ? it->second[i] : -1;
                 const int now = i < bytes.size() ? bytes[i] : -1;
-                if (was != now)
-                    out << what << " MID " << key.first << " table " << key.second << " offset "
-                        << i << ": " << was << " -> " << now << "\n";
+                if (was == now)
+                    continue;
+                if (history && i >= layout->second.first) {
+                    const RecordLayout r = layout->second;
+                    const std::size_t start = r.first + (i - r.first) / r.size * r.size;
+                    out << what << " MID " << key.first << " table " << key.second
+                        << " history record at offset " << start << ": expected "
+                        << hexBytes(it->second, start, r.size) << ", found "
+                        << hexBytes(bytes, start, r.size) << "\n";
+                    i = start + r.size - 1;
+                    continue;
+                }
+                out << what << " MID " << key.first << " table " << key.second << " offset " << i
+                    << ": " << was << " -> " << now << "\n";
             }
         }
     };
@@ -227,6 +260,32 @@ std::string differences(const TruckImage& expected, const TruckImage& actual) {
     compare("EEPROM", expected.eeprom, actual.eeprom);
     compare("entry", expected.entries, actual.entries);
     return out.str();
+}
+
+std::uint32_t controllerNow() {
+    return static_cast<std::uint32_t>(platform::utcNowSeconds());
+}
+
+// The record a history writer overwrites in a group: the first of the smallest time, the time
+// bytes "0000" and "1---" counting as 0.
+std::size_t oldestRecord(const Bytes& table, const HistoryGroup& g) {
+    constexpr std::uint32_t Dashes = 757935409; // "1---"
+    std::size_t oldest = 0;
+    std::uint32_t oldestTime = 0;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(g.records); ++r) {
+        const std::size_t at = g.offset + r * sim::historyRecordSize;
+        if (at + sim::historyRecordSize > table.size())
+            break;
+        std::uint32_t time =
+            sim::decodeHistoryRecord(std::span(table).subspan(at, sim::historyRecordSize)).time;
+        if (time == sim::emptyHistoryTime || time == Dashes)
+            time = 0;
+        if (r == 0 || time < oldestTime) {
+            oldest = r;
+            oldestTime = time;
+        }
+    }
+    return oldest;
 }
 
 // The controls Tab stops at now within `root`, in the order of the focus chain from the first.
@@ -390,6 +449,95 @@ protected:
                 out.eeprom[key] = it->second;
         }
         return out;
+    }
+
+    // Where a run of the walk began: the password accesses each controller had been asked for
+    // and the time.
+    struct RunStart {
+        std::map<int, std::size_t> accesses;
+        std::uint32_t time = 0;
+    };
+    RunStart runStart() {
+        RunStart r;
+        for (const int mid : {142, 128}) {
+            if (auto s = side(static_cast<std::uint8_t>(mid)))
+                r.accesses[mid] = s->accesses().size();
+        }
+        r.time = controllerNow();
+        return r;
+    }
+
+    // The data types of the accesses the controllers approved since the run began.
+    std::vector<int> approvedSince(const RunStart& start) {
+        std::vector<int> out;
+        for (const auto& [mid, count] : start.accesses) {
+            const auto accesses = side(static_cast<std::uint8_t>(mid))->accesses();
+            for (std::size_t i = count; i < accesses.size(); ++i) {
+                if (accesses[i].approved)
+                    out.push_back(accesses[i].type);
+            }
+        }
+        return out;
+    }
+
+    // How the records of the truck's programming history tables lie.
+    RecordLayouts historyLayouts(const TruckImage& image) const {
+        RecordLayouts out;
+        const Held h = held(image);
+        if (const auto table = h.tableOf(222))
+            out[{142, *table}] = {2, sim::historyRecordSize};
+        const bool later = h.engineType >= 100;
+        out[{128, 0}] = later ? RecordLayout{sim::edc7FactoryBank, sim::edc7RecordSize}
+                              : RecordLayout{0, sim::historyRecordSize};
+        return out;
+    }
+
+    // Puts into `expected` the programming history records the run directs (historyWrites),
+    // each with the location the password dialog showed and the time `actual` holds where it
+    // lies within the run (else the run's start, so that the record differs). Returns the
+    // records as rows, for a failure.
+    std::string putHistories(TruckImage& expected, const TruckImage& actual, const Held& h,
+                             const RunStart& start) {
+        const std::uint32_t end = controllerNow();
+        std::ostringstream rows;
+        const std::vector<int> types = approvedSince(start);
+        const std::string location =
+            script->prompts.empty() ? std::string() : script->prompts.back().location.substr(0, 12);
+        for (const HistoryWrite& w : historyWrites()) {
+            if (w.screen && GetParam().screen != w.screen)
+                continue;
+            const auto table = w.mid == 128 ? std::optional<int>(w.entry) : h.tableOf(w.entry);
+            const auto it = table ? expected.ram.find({w.mid, *table}) : expected.ram.end();
+            if (it == expected.ram.end())
+                continue;
+            Bytes& image = it->second;
+            const auto found = actual.ram.find(it->first);
+            bool wrote = false;
+            for (const HistoryGroup& g : w.groups(h, types)) {
+                const std::size_t at = g.offset + oldestRecord(image, g) * sim::historyRecordSize;
+                if (at + sim::historyRecordSize > image.size())
+                    continue;
+                std::uint32_t time = start.time;
+                if (found != actual.ram.end() &&
+                    at + sim::historyRecordSize <= found->second.size()) {
+                    const std::uint32_t t =
+                        sim::decodeHistoryRecord(
+                            std::span(found->second).subspan(at, sim::historyRecordSize))
+                            .time;
+                    if (t >= start.time && t <= end)
+                        time = t;
+                }
+                const Bytes record = sim::encode(sim::HistoryRecord{location, time});
+                std::copy(record.begin(), record.end(), image.begin() + static_cast<long>(at));
+                wrote = true;
+                rows << "  MID " << int(w.mid) << " table " << *table << " offset " << at << ": "
+                     << hexBytes(record, 0, record.size()) << " (\"" << location
+                     << "\", a time from " << start.time << " to " << end << "): " << w.why << "\n";
+            }
+            if (wrote && w.committed)
+                expected.eeprom[it->first] = image;
+        }
+        return rows.str();
     }
 
     // The tables the truck was asked to commit to EEPROM from the `from` counts on.
@@ -705,7 +853,7 @@ protected:
             << GetParam().screen << ": Save/Exit was not refused (" << refused.why << ")";
         EXPECT_EQ(opened.frame->state(), State::Editing)
             << GetParam().screen << " left at Save/Exit";
-        const std::string changed = differences(before, image());
+        const std::string changed = differences(before, image(), historyLayouts(before));
         EXPECT_TRUE(changed.empty()) << "the refused Save/Exit wrote:\n" << changed;
         if (opened.window && opened.cancel->isEnabled())
             clickButton(opened.cancel);
@@ -786,21 +934,28 @@ TEST_P(UnchangedSave, WritesBackWhatItRead) {
             GTEST_SKIP() << "awaiting a mend: " << a.why;
     }
     const TruckImage before = image();
+    const RecordLayouts layouts = historyLayouts(before);
     const auto saves = saveCounts();
     const std::size_t sent = truck().received().size();
+    const RunStart firstRun = runStart();
     const bool saved = openPassAndSave();
     if (!notOffered.empty())
         GTEST_SKIP() << GetParam().screen << " is not offered on this truck: " << notOffered;
     if (!leftAtOpening.empty()) {
-        const std::string changed = differences(before, image());
-        EXPECT_TRUE(changed.empty()) << changed;
+        const TruckImage left = image();
+        TruckImage expected = before;
+        const std::string records = putHistories(expected, left, held(before), firstRun);
+        const std::string changed = differences(expected, left, layouts);
+        EXPECT_TRUE(changed.empty()) << changed << "the history records expected:\n" << records;
         GTEST_SKIP() << GetParam().screen << " left at its opening: " << leftAtOpening;
     }
     ASSERT_TRUE(saved) << GetParam().screen << " did not open and leave";
     const TruckImage first = image();
     const auto committed = savedSince(saves);
-    const std::string changed = differences(expectedAfter(before, committed), first);
-    EXPECT_TRUE(changed.empty()) << changed;
+    TruckImage expected = expectedAfter(before, committed);
+    const std::string records = putHistories(expected, first, held(before), firstRun);
+    const std::string changed = differences(expected, first, layouts);
+    EXPECT_TRUE(changed.empty()) << changed << "the history records expected:\n" << records;
     // A table goes to EEPROM only from a save that wrote it.
     std::set<std::pair<int, int>> written;
     for (const auto& [mid, table, offset, firstByte] :
@@ -811,17 +966,21 @@ TEST_P(UnchangedSave, WritesBackWhatItRead) {
             written.insert({142, *table});
     }
     for (const auto& key : committed) {
-        if (!isHistory(key)) {
-            EXPECT_TRUE(written.contains(key))
-                << "MID " << key.first << " table " << key.second
-                << " committed to EEPROM by a save that did not write it";
-        }
+        EXPECT_TRUE(written.contains(key))
+            << "MID " << key.first << " table " << key.second
+            << " committed to EEPROM by a save that did not write it";
     }
 
     freshMsgBoxes();
+    const RunStart secondRun = runStart();
     ASSERT_TRUE(openPassAndSave()) << GetParam().screen << " did not open and leave again";
-    const std::string again = differences(first, image());
-    EXPECT_TRUE(again.empty()) << "the second save changed what the first left:\n" << again;
+    const TruckImage second = image();
+    TruckImage expectedAgain = first;
+    const std::string againRecords = putHistories(expectedAgain, second, held(first), secondRun);
+    const std::string again = differences(expectedAgain, second, layouts);
+    EXPECT_TRUE(again.empty()) << "the second save changed what the first left:\n"
+                               << again << "the history records expected:\n"
+                               << againRecords;
 }
 
 void PrintTo(const WalkCase& c, std::ostream* out) {
