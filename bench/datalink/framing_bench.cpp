@@ -1,6 +1,8 @@
 // The serial line's framing over generated J1587 traffic.
-//   framing:      runs cut per second by the reading of one run (splitRun)
-//   guessRates:   over a million generated messages, with the bus's MIDs known:
+//   framing:      runs read per second by the line's framing (LineFraming), each run alone
+//                 after an idle and read again once the line stays idle, the bus's MIDs known
+//   guessRates:   over a million generated messages, with the bus's MIDs known, the reading
+//                 of one run between two idles (readRun):
 //                   cut_alone    messages sent alone (idle before and after) that were cut
 //                   whole_pairs  pairs sent with no idle between that stayed one message
 //                   any_mid      messages alone that a framing trusting every MID cut
@@ -22,7 +24,7 @@
 //                 and before_first (messages sent before the first one delivered whole).
 //   noiseOnly:    a line of nothing but noise for about 27 hours: MIDs the framing ever knew.
 //
-// Figures: README ("How the serial line finds where messages end").
+// Figures: platform/serialdrv/README.md.
 #include "serialdrv/framing.h"
 #include "timing.h"
 #include "traffic.h"
@@ -40,16 +42,31 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::j1708::BusMids;
 using platform::j1708::KnownMids;
-using platform::j1708::splitRun;
+using platform::j1708::LineFraming;
 
 constexpr std::uint32_t kSeed = 1587;
+const BusMids::Clock::time_point kThen = BusMids::Clock::time_point{} + std::chrono::hours(1);
 
-KnownMids busMids() {
-    KnownMids mids;
-    for (auto m : serialtest::Traffic::kMids)
-        mids.learn(m);
-    return mids;
+// A bus that knows `mids` (every MID with `all`).
+BusMids busKnowing(bool all) {
+    BusMids b;
+    for (int m = 0; m < 256; ++m) {
+        const auto mid = static_cast<std::uint8_t>(m);
+        const auto& on = serialtest::Traffic::kMids;
+        if (all || std::find(on.begin(), on.end(), mid) != on.end())
+            for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i)
+                b.heard(mid, kThen);
+    }
+    return b;
+}
+
+// The messages of a run read between two idles with the line idle after it.
+std::size_t piecesAlone(const Bytes& run, const BusMids& mids) {
+    const std::size_t idles[] = {0};
+    return platform::j1708::readRun(run, idles, {}, platform::j1708::RunEnd::settled, {mids, kThen})
+        .pieces.size();
 }
 
 // Runs of one message, or of two sent back to back.
@@ -70,12 +87,24 @@ std::vector<Bytes> runs(std::size_t count, bool pairs) {
 void framing(benchmark::State& state) {
     const bool pairs = state.range(0) != 0;
     const auto all = runs(10000, pairs);
-    const KnownMids mids = busMids();
+    LineFraming line;
+    auto t = kThen;
+    // The bus shows its MIDs first.
+    for (const auto& run : runs(100, false)) {
+        line.settled(run, t);
+        line.ended(run, true, t);
+        t += std::chrono::milliseconds(100);
+    }
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const auto& run : all) {
-            benchmark::DoNotOptimize(splitRun(run, mids));
+            const auto split = line.ended(run, true, t);
+            const std::span<const std::uint8_t> kept(run.data() + split.used,
+                                                     run.size() - split.used);
+            benchmark::DoNotOptimize(line.settled(kept, t + std::chrono::milliseconds(30)));
+            benchmark::DoNotOptimize(split);
             bytes += run.size();
+            t += std::chrono::milliseconds(100);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -87,10 +116,8 @@ BENCHMARK(framing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The guess rates over a million generated messages and pairs (counted once; the time is
 // incidental).
 void guessRates(benchmark::State& state, std::size_t kCount) {
-    const KnownMids mids = busMids();
-    KnownMids every;
-    for (int m = 0; m < 256; ++m)
-        every.learn(static_cast<std::uint8_t>(m));
+    const BusMids mids = busKnowing(false);
+    const BusMids every = busKnowing(true);
     double cutAlone = 0;
     double wholePairs = 0;
     double anyMid = 0;
@@ -100,10 +127,10 @@ void guessRates(benchmark::State& state, std::size_t kCount) {
         for (std::size_t i = 0; i < kCount; ++i) {
             Bytes a = traffic.message();
             const Bytes b = traffic.message();
-            cutAlone += splitRun(a, mids).pieces.size() > 1 ? 1 : 0;
-            anyMid += splitRun(a, every).pieces.size() > 1 ? 1 : 0;
+            cutAlone += piecesAlone(a, mids) > 1 ? 1 : 0;
+            anyMid += piecesAlone(a, every) > 1 ? 1 : 0;
             a.insert(a.end(), b.begin(), b.end());
-            wholePairs += splitRun(a, mids).pieces.size() == 1 ? 1 : 0;
+            wholePairs += piecesAlone(a, mids) == 1 ? 1 : 0;
         }
     }
     state.counters["cut_alone"] = cutAlone / kCount;

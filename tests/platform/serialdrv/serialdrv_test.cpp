@@ -278,7 +278,8 @@ TEST_F(SerialDriverTest, FramesOfEveryLegalSizeArriveAndOthersAreDropped) {
         bool delivered;
     };
     const std::vector<Case> cases{
-        {"MID and checksum", withChecksum({142}), true},
+        {"MID and checksum, no data", withChecksum({142}), false},
+        {"one parameter", withChecksum({142, 84, 0}), true},
         {"149 message bytes", withChecksum(longest), true},
         {"150 message bytes", withChecksum(tooLong), false},
         {"bad checksum", {128, 84, 16, 0x11}, false},
