@@ -605,6 +605,10 @@ TEST_F(SerialFramingTest, AMessageAloneIsNeverCut) {
 // A run counts as dropped only when it gives no message: a message alone, which the framing
 // keeps until the line has stayed quiet, is none, and neither is the marker's run after it; a
 // run of noise alone is one.
+// Whether bytes were kept must be asked after the read that keeps them. The driver asks in one
+// function, after the read: when it asked in the same call's arguments, this case caught the
+// stale answer only where the compiler evaluated the question first (GCC does, clang does not),
+// so the order no longer rests on the compiler at all.
 TEST_F(SerialFramingTest, OnlyARunThatGivesNoMessageCountsAsDropped) {
     selectAndListen();
     showMids({speed});
