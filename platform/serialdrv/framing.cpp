@@ -194,13 +194,16 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     std::vector<Best> best(n + 1);
     best[n] = {true, false, false, 0, 0, n};
     std::size_t nextIdle = n;
+    int idlesAfter = 0; // observed idles inside the bytes from i to the end
     // Where a reading that drops bytes from some offset on resumes best, past that offset: at
     // a message, or at the end once the line is idle for good (before that, bytes at the end
     // that read as nothing may begin a message).
     std::size_t resume = end == RunEnd::settled ? n : kNone;
     for (std::size_t i = n; i-- > 0;) {
-        if (atIdle[i + 1])
+        if (atIdle[i + 1]) {
             nextIdle = i + 1;
+            idlesAfter += i + 1 < n ? 1 : 0;
+        }
         if (inside[i])
             continue;
         Best b;
@@ -225,8 +228,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             // came one read per byte (a chunk of a latency timer may begin inside a message).
             if (bytes[i] < kFirstJ1587Mid)
                 messageEnds(bytes, i, [&](std::size_t end) {
-                    if (atIdle[i] && atIdle[end] && inside[i + 2])
-                        consider(end, unseenScore + 2 * kIdleScore, false);
+                    if (atIdle[i] && inside[i + 2])
+                        consider(end, unseenScore + kIdleScore + (atIdle[end] ? kIdleScore : 0),
+                                 false);
                     else if (best[end].messages > 0)
                         consider(end, -kDropOther, false);
                     return false;
@@ -234,12 +238,13 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             best[i] = b;
             continue;
         }
-        // Kept bytes that span an observed idle are less likely the start of one message, and
-        // more than a message's worth are none: they are kept only to be dropped once more
-        // comes (what ends a run cannot be told from what only paused).
-        const int keptScore = n - i >= kMaxMessageBytes ? -kDropInside
-                              : nextIdle < n            ? -kKeptOverIdle
-                                                        : 0;
+        // Kept bytes that span observed idles are less likely the start of one message, the
+        // less the more idles they span, and more than a message's worth are none: they are
+        // kept only to be dropped once more comes (what ends a run cannot be told from what
+        // only paused).
+        const int keptScore = n - i >= kMaxMessageBytes
+                                  ? -kDropInside
+                                  : -std::min(idlesAfter * kKeptOverIdle, kDropInside - 1);
         if (end != RunEnd::settled && beats(keptScore, 0, b))
             b = {true, true, false, keptScore, 0, n};
         const int base = midScore(bytes[i]) + (atIdle[i] ? kIdleScore : 0);
@@ -344,10 +349,11 @@ bool endsAt(const std::vector<Piece>& pieces, std::size_t at) {
                        [&](const Piece& p) { return p.offset + p.size == at; });
 }
 
-// What the bytes the reading did not deliver show of the bus: a message of another standard
-// whose MID is not known, alone between two observed idles after messages or between two
-// well-formed messages; a chain of three or more well-formed J1587 messages of one MID (a new
-// controller alone on a line that never looks idle). Whether a MID became known.
+// What the bytes the reading did not deliver as messages of their own show of the bus: a
+// message of another standard whose MID is not known, alone between two observed idles after
+// messages, between two well-formed messages, or read on as the end of the message before
+// across an observed idle; a chain of three or more well-formed J1587 messages of one MID (a
+// new controller alone on a line that never looks idle). Whether a MID became known.
 bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
                       BusMids::Clock::time_point now) {
     const auto run = marks.run;
@@ -376,6 +382,19 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
                                                     [&](const Piece& p) { return p.offset == to; });
         if (alone || between)
             hear(mid);
+    }
+    // A message of another standard whose MID is not known, read on as the end of a
+    // well-formed J1587 message before it, where an observed idle after messages parted them:
+    // it shows its MID as it would alone (once known, the two are read apart).
+    for (const auto& p : formed) {
+        const std::size_t to = p.offset + p.size;
+        for (std::size_t i : marks.idles) {
+            if (i <= p.offset || i >= to || run[i] >= kFirstJ1587Mid || mids.known().has(run[i]) ||
+                !marks.teaches(i) || !wellFormed(run.subspan(i, to - i)) ||
+                !wellFormedJ1587(run, {p.offset, i - p.offset}))
+                continue;
+            hear(run[i]);
+        }
     }
     // Chains of one MID in the bytes dropped at the start and between messages.
     std::vector<Piece> spans = r.skipped;

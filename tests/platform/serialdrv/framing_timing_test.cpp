@@ -107,9 +107,7 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
                     o.sentBy[0x45], o.beforeFirstWhole[0x45], o.gluedAcrossIdle, o.malformed);
         EXPECT_EQ(o.mergedFrom, 0u);
         EXPECT_EQ(o.gluedAcrossIdle, 0u);
-        if (how != HandOver::loaded) {
-            EXPECT_EQ(o.malformed, 0u);
-        }
+        EXPECT_EQ(o.malformed, 0u);
         if (how == HandOver::atOnce) {
             EXPECT_EQ(o.cut, 0u);
         }
@@ -125,7 +123,9 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
 // Beside the five, a controller below MID 128 every five seconds and one once a minute: no
 // delivered message runs on across an idle the driver saw into the next one, none from MID
 // 128 on is anything but a well-formed J1587 message, and where the tty hands the bytes over
-// one at a time none is cut and each below MID 128 is delivered from its fifth message.
+// one at a time none is cut and each below MID 128 is delivered from its fifth message. (With
+// 16 ms chunks a message of a MID below 128 not known yet may still go out as the end of the
+// one before: the chunk boundary that shows the idle may as well lie inside one message.)
 TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
@@ -348,6 +348,10 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
                               0x5B, 0x14, 0x6E, 0x99, 0x64, 0x5C, 0xA7};
     const Bytes mid153(zeroSumInside.begin() + 11, zeroSumInside.end());
     const Bytes speedAndOther{0x83, 0x54, 0x00, 0x29, 0x45, 0x01, 0xBA};
+    // MID 130 with PIDs 92, 168 and 243: its first four bytes read as a message of their own,
+    // the rest passes the checksum but is no J1587 message.
+    const Bytes startSumsToZero{0x82, 0x5C, 0x7A, 0xA8, 0xB1, 0x46, 0xF3, 0x02, 0x7E, 0x21, 0x75};
+    const Bytes next{0x80, 0xBE, 0x01, 0xEE, 0xD3};
     const auto bus =
         joined(times(BusMids::kRunsToLearn, first), times(BusMids::kRunsToLearn, speed));
     const auto pair = [&](Micros at) {
@@ -378,6 +382,17 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
          singly(0us, zeroSumInside),
          {zeroSumInside}},
         {"MID and checksum only", bus, {{10ms, {0x88, 0x78}}}, {}},
+        {"a message whose start reads as one, the rest handed over late, then the next late",
+         joined(times(BusMids::kRunsToLearn, startSumsToZero), times(BusMids::kRunsToLearn, next)),
+         then(singly(0us, Bytes(startSumsToZero.begin(), startSumsToZero.begin() + 4)),
+              {{9000us, Bytes(startSumsToZero.begin() + 4, startSumsToZero.begin() + 8)},
+               {9400us, {startSumsToZero[8]}},
+               {10400us, {startSumsToZero[9]}},
+               {11500us, {startSumsToZero[10]}},
+               {14000us, {next[0]}},
+               {17000us, {next[1], next[2]}},
+               {20000us, {next[3], next[4]}}}),
+         {startSumsToZero, next}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
