@@ -16,12 +16,17 @@
 //                      MID 151 every five minutes, MID 69 (below 128) once a minute
 //                   3  five controllers and MID 160 (every 100 ms) from half an hour on, and
 //                      MID 71 (below 128, every 200 ms) from 40 minutes on, for an hour
+//                   4  five controllers, MID 69 (below 128) once a minute and MID 70 (below
+//                      128) every five seconds, for an hour
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
 //                 messages); whole_per_mille; taught (MIDs known at the end that are not on
-//                 the bus); for the slow and new controllers their whole and sent counts,
-//                 and before_first (messages sent before the first one delivered whole).
+//                 the bus); glued (delivered messages that hold bytes of two sent ones an
+//                 observed idle separated); malformed (delivered from MID 128 on that are no
+//                 well-formed J1587 message); for the slow and new controllers their whole and
+//                 sent counts, and before_first (messages sent before the first one delivered
+//                 whole).
 //   noiseOnly:    a line of nothing but noise for about 27 hours: MIDs the framing ever knew.
 //
 // Figures: platform/serialdrv/README.md.
@@ -174,6 +179,10 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({160, 100ms, length / 2});
         controllers.push_back({71, 200ms, length * 2 / 3});
         watched = {160, 71};
+    } else if (bus == 4) {
+        controllers.push_back({69, 60s, 0s});
+        controllers.push_back({70, 5s, 0s});
+        watched = {69, 70};
     }
     Bus generator(kSeed, controllers);
     if (bus == 1)
@@ -201,6 +210,8 @@ void timingModels(benchmark::State& state, bool brief) {
     state.counters["whole_from_1s_per_mille"] =
         1000.0 * static_cast<double>(o.wholeFrom) / static_cast<double>(o.sentFrom);
     state.counters["taught"] = taught;
+    state.counters["glued"] = static_cast<double>(o.gluedAcrossIdle);
+    state.counters["malformed"] = static_cast<double>(o.malformed);
     for (auto m : watched) {
         const std::string mid = "mid" + std::to_string(m);
         state.counters[mid + "_whole"] = static_cast<double>(o.wholeBy[m]);
@@ -258,7 +269,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
+        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

@@ -349,11 +349,13 @@ bool endsAt(const std::vector<Piece>& pieces, std::size_t at) {
                        [&](const Piece& p) { return p.offset + p.size == at; });
 }
 
-// What the bytes the reading did not deliver as messages of their own show of the bus: a
-// message of another standard whose MID is not known, alone between two observed idles after
-// messages, between two well-formed messages, or read on as the end of the message before
-// across an observed idle; a chain of three or more well-formed J1587 messages of one MID (a
-// new controller alone on a line that never looks idle). Whether a MID became known.
+// What the bytes the reading did not deliver show of the bus: a message of another standard
+// whose MID is not known, alone between two observed idles after messages or between two
+// well-formed messages; a chain of three or more well-formed J1587 messages of one MID (a new
+// controller alone on a line that never looks idle). Whether a MID became known. (A message
+// of another standard read on as the end of the message before across an observed idle
+// teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
+// happens to read as a message, shows the same bytes and times.)
 bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
                       BusMids::Clock::time_point now) {
     const auto run = marks.run;
@@ -382,19 +384,6 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
                                                     [&](const Piece& p) { return p.offset == to; });
         if (alone || between)
             hear(mid);
-    }
-    // A message of another standard whose MID is not known, read on as the end of a
-    // well-formed J1587 message before it, where an observed idle after messages parted them:
-    // it shows its MID as it would alone (once known, the two are read apart).
-    for (const auto& p : formed) {
-        const std::size_t to = p.offset + p.size;
-        for (std::size_t i : marks.idles) {
-            if (i <= p.offset || i >= to || run[i] >= kFirstJ1587Mid || mids.known().has(run[i]) ||
-                !marks.teaches(i) || !wellFormed(run.subspan(i, to - i)) ||
-                !wellFormedJ1587(run, {p.offset, i - p.offset}))
-                continue;
-            hear(run[i]);
-        }
     }
     // Chains of one MID in the bytes dropped at the start and between messages.
     std::vector<Piece> spans = r.skipped;

@@ -12,7 +12,9 @@
 // valid messages back to back always have a valid checksum together, and when the first
 // one's checksum byte is below 128 the pair also parses exactly as one longer J1587 message
 // (the checksum reads as a PID whose data byte is the second MID); what settles such a
-// reading is the MIDs the bus has shown (BusMids).
+// reading is the MIDs the bus has shown (BusMids). The times of the tty's reads bound where a
+// boundary can lie: between bytes that arrived closer together than a byte and the shortest
+// idle, none does (joinedReads).
 //
 // Line noise must not teach MIDs: one run of random bytes in 256 has a valid checksum, and
 // about one in a thousand also parses as J1587. So a MID is known only once it has started
