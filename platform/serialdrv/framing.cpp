@@ -253,9 +253,11 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             return false;
         });
         // Between two observed idles the checksum alone makes a message, on the idles' word
-        // only.
-        if (atIdle[i] && atIdle[nextIdle] && nextIdle - i >= kMinMessageBytes &&
-            nextIdle - i <= kMaxMessageBytes && checksumValid(bytes.subspan(i, nextIdle - i)))
+        // only, and not before bytes that may still complete a message begun in it (a late
+        // hand-over shows an idle inside a message, whose start then passes the checksum).
+        if (atIdle[i] && atIdle[nextIdle] && (nextIdle == n || end == RunEnd::settled) &&
+            nextIdle - i >= kMinMessageBytes && nextIdle - i <= kMaxMessageBytes &&
+            checksumValid(bytes.subspan(i, nextIdle - i)))
             consider(nextIdle, kChecksumOnlyScore, true);
         best[i] = b;
         if (b.valid && !b.skip && b.messages > 0 &&

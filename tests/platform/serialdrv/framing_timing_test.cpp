@@ -352,6 +352,14 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
     // the rest passes the checksum but is no J1587 message.
     const Bytes startSumsToZero{0x82, 0x5C, 0x7A, 0xA8, 0xB1, 0x46, 0xF3, 0x02, 0x7E, 0x21, 0x75};
     const Bytes next{0x80, 0xBE, 0x01, 0xEE, 0xD3};
+    // MID 128 whose first four bytes pass the checksum.
+    const Bytes longStartSumsToZero{0x80, 0xC2, 0x08, 0xB6, 0xC7, 0x70, 0x76, 0x6A, 0xFA, 0x67,
+                                    0xAB, 0xC2, 0x08, 0x34, 0xC3, 0xD1, 0x58, 0x61, 0x6F, 0x66,
+                                    0x6C, 0xEA, 0x05, 0xF5, 0x2B, 0x16, 0x8F, 0x28, 0x75};
+    auto part = [&](std::size_t from, std::size_t to) {
+        return Bytes(longStartSumsToZero.begin() + static_cast<std::ptrdiff_t>(from),
+                     longStartSumsToZero.begin() + static_cast<std::ptrdiff_t>(to));
+    };
     const auto bus =
         joined(times(BusMids::kRunsToLearn, first), times(BusMids::kRunsToLearn, speed));
     const auto pair = [&](Micros at) {
@@ -393,6 +401,14 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
                {17000us, {next[1], next[2]}},
                {20000us, {next[3], next[4]}}}),
          {startSumsToZero, next}},
+        {"a message handed over late in parts, the first of which passes the checksum",
+         joined(times(BusMids::kRunsToLearn, longStartSumsToZero),
+                times(BusMids::kRunsToLearn, next)),
+         {{4200us, part(0, 4)},
+          {12500us, part(4, 12)},
+          {24000us, part(12, 23)},
+          {31000us, part(23, 29)}},
+         {longStartSumsToZero}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
