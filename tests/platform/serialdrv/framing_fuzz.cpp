@@ -2,8 +2,8 @@
 // bytes it was handed, each a complete message of 3 to 150 bytes with a valid checksum and none
 // of a MID below 128 it did not know when it read them (the same reading may then forget it on
 // the evidence of other pieces); the bytes it keeps are the ones it did not deliver. The input's
-// first byte says how many of the following bytes are read positions (offsets where no message
-// may end, as the tty's reads show).
+// first byte says how many of the following bytes are read positions (offsets inside the bytes
+// where no message may begin or end, as the tty's reads show).
 #include "serialdrv/framing.h"
 
 #include <algorithm>
@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 !checksumValid(std::span(pending).subspan(p.offset, p.size)) ||
                 (pending[p.offset] < 128 && !before.has(pending[p.offset]) &&
                  !line.known().has(pending[p.offset])) ||
-                std::binary_search(joined.begin(), joined.end(), p.offset) ||
-                std::binary_search(joined.begin(), joined.end(), p.offset + p.size))
+                (p.offset > 0 && std::binary_search(joined.begin(), joined.end(), p.offset)) ||
+                (p.offset + p.size < pending.size() &&
+                 std::binary_search(joined.begin(), joined.end(), p.offset + p.size)))
                 __builtin_trap();
             at = p.offset + p.size;
         }
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t += std::chrono::seconds(1);
     }
     before = line.known();
-    check(line.settled(pending, t));
+    check(line.settled(pending, t, joined));
     if (!pending.empty())
         __builtin_trap(); // a line idle for good keeps nothing
     return 0;
