@@ -155,9 +155,8 @@ std::chrono::microseconds lineTime(std::size_t bytes) {
 }
 
 std::vector<std::uint8_t> onBus(std::vector<std::uint8_t> extra) {
-    std::vector<std::uint8_t> mids(serialtest::Traffic::kMids.begin(),
-                                   serialtest::Traffic::kMids.end());
-    mids.insert(mids.end(), extra.begin(), extra.end());
+    std::vector<std::uint8_t> mids = std::move(extra);
+    mids.insert(mids.begin(), serialtest::Traffic::kMids.begin(), serialtest::Traffic::kMids.end());
     return mids;
 }
 
