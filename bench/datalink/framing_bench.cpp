@@ -1,6 +1,8 @@
 // The serial line's framing over generated J1587 traffic.
-//   framing:      runs cut per second by the reading of one run (splitRun)
-//   guessRates:   over a million generated messages, with the bus's MIDs known:
+//   framing:      runs read per second by the line's framing (LineFraming), each run alone
+//                 after an idle and read again once the line stays idle, the bus's MIDs known
+//   guessRates:   over a million generated messages, with the bus's MIDs known, the reading
+//                 of one run between two idles (readRun):
 //                   cut_alone    messages sent alone (idle before and after) that were cut
 //                   whole_pairs  pairs sent with no idle between that stayed one message
 //                   any_mid      messages alone that a framing trusting every MID cut
@@ -14,15 +16,20 @@
 //                      MID 151 every five minutes, MID 69 (below 128) once a minute
 //                   3  five controllers and MID 160 (every 100 ms) from half an hour on, and
 //                      MID 71 (below 128, every 200 ms) from 40 minutes on, for an hour
+//                   4  five controllers, MID 69 (below 128) once a minute and MID 70 (below
+//                      128) every five seconds, for an hour
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
 //                 messages); whole_per_mille; taught (MIDs known at the end that are not on
-//                 the bus); for the slow and new controllers their whole and sent counts,
-//                 and before_first (messages sent before the first one delivered whole).
+//                 the bus); glued (delivered messages that hold bytes of two sent ones an
+//                 observed idle separated); malformed (delivered from MID 128 on that are no
+//                 well-formed J1587 message); for the slow and new controllers their whole and
+//                 sent counts, and before_first (messages sent before the first one delivered
+//                 whole).
 //   noiseOnly:    a line of nothing but noise for about 27 hours: MIDs the framing ever knew.
 //
-// Figures: README ("How the serial line finds where messages end").
+// Figures: platform/serialdrv/README.md.
 #include "serialdrv/framing.h"
 #include "timing.h"
 #include "traffic.h"
@@ -40,16 +47,31 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::j1708::BusMids;
 using platform::j1708::KnownMids;
-using platform::j1708::splitRun;
+using platform::j1708::LineFraming;
 
 constexpr std::uint32_t kSeed = 1587;
+const BusMids::Clock::time_point kThen = BusMids::Clock::time_point{} + std::chrono::hours(1);
 
-KnownMids busMids() {
-    KnownMids mids;
-    for (auto m : serialtest::Traffic::kMids)
-        mids.learn(m);
-    return mids;
+// A bus that knows `mids` (every MID with `all`).
+BusMids busKnowing(bool all) {
+    BusMids b;
+    for (int m = 0; m < 256; ++m) {
+        const auto mid = static_cast<std::uint8_t>(m);
+        const auto& on = serialtest::Traffic::kMids;
+        if (all || std::find(on.begin(), on.end(), mid) != on.end())
+            for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i)
+                b.heard(mid, kThen);
+    }
+    return b;
+}
+
+// The messages of a run read between two idles with the line idle after it.
+std::size_t piecesAlone(const Bytes& run, const BusMids& mids) {
+    const std::size_t idles[] = {0};
+    return platform::j1708::readRun(run, idles, {}, platform::j1708::RunEnd::settled, {mids, kThen})
+        .pieces.size();
 }
 
 // Runs of one message, or of two sent back to back.
@@ -70,12 +92,24 @@ std::vector<Bytes> runs(std::size_t count, bool pairs) {
 void framing(benchmark::State& state) {
     const bool pairs = state.range(0) != 0;
     const auto all = runs(10000, pairs);
-    const KnownMids mids = busMids();
+    LineFraming line;
+    auto t = kThen;
+    // The bus shows its MIDs first.
+    for (const auto& run : runs(100, false)) {
+        line.settled(run, t);
+        line.ended(run, true, t);
+        t += std::chrono::milliseconds(100);
+    }
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const auto& run : all) {
-            benchmark::DoNotOptimize(splitRun(run, mids));
+            const auto split = line.ended(run, true, t);
+            const std::span<const std::uint8_t> kept(run.data() + split.used,
+                                                     run.size() - split.used);
+            benchmark::DoNotOptimize(line.settled(kept, t + std::chrono::milliseconds(30)));
+            benchmark::DoNotOptimize(split);
             bytes += run.size();
+            t += std::chrono::milliseconds(100);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -87,10 +121,8 @@ BENCHMARK(framing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The guess rates over a million generated messages and pairs (counted once; the time is
 // incidental).
 void guessRates(benchmark::State& state, std::size_t kCount) {
-    const KnownMids mids = busMids();
-    KnownMids every;
-    for (int m = 0; m < 256; ++m)
-        every.learn(static_cast<std::uint8_t>(m));
+    const BusMids mids = busKnowing(false);
+    const BusMids every = busKnowing(true);
     double cutAlone = 0;
     double wholePairs = 0;
     double anyMid = 0;
@@ -100,10 +132,10 @@ void guessRates(benchmark::State& state, std::size_t kCount) {
         for (std::size_t i = 0; i < kCount; ++i) {
             Bytes a = traffic.message();
             const Bytes b = traffic.message();
-            cutAlone += splitRun(a, mids).pieces.size() > 1 ? 1 : 0;
-            anyMid += splitRun(a, every).pieces.size() > 1 ? 1 : 0;
+            cutAlone += piecesAlone(a, mids) > 1 ? 1 : 0;
+            anyMid += piecesAlone(a, every) > 1 ? 1 : 0;
             a.insert(a.end(), b.begin(), b.end());
-            wholePairs += splitRun(a, mids).pieces.size() == 1 ? 1 : 0;
+            wholePairs += piecesAlone(a, mids) == 1 ? 1 : 0;
         }
     }
     state.counters["cut_alone"] = cutAlone / kCount;
@@ -123,9 +155,8 @@ std::chrono::microseconds lineTime(std::size_t bytes) {
 }
 
 std::vector<std::uint8_t> onBus(std::vector<std::uint8_t> extra) {
-    std::vector<std::uint8_t> mids(serialtest::Traffic::kMids.begin(),
-                                   serialtest::Traffic::kMids.end());
-    mids.insert(mids.end(), extra.begin(), extra.end());
+    std::vector<std::uint8_t> mids = std::move(extra);
+    mids.insert(mids.begin(), serialtest::Traffic::kMids.begin(), serialtest::Traffic::kMids.end());
     return mids;
 }
 
@@ -147,6 +178,10 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({160, 100ms, length / 2});
         controllers.push_back({71, 200ms, length * 2 / 3});
         watched = {160, 71};
+    } else if (bus == 4) {
+        controllers.push_back({69, 60s, 0s});
+        controllers.push_back({70, 5s, 0s});
+        watched = {69, 70};
     }
     Bus generator(kSeed, controllers);
     if (bus == 1)
@@ -174,6 +209,8 @@ void timingModels(benchmark::State& state, bool brief) {
     state.counters["whole_from_1s_per_mille"] =
         1000.0 * static_cast<double>(o.wholeFrom) / static_cast<double>(o.sentFrom);
     state.counters["taught"] = taught;
+    state.counters["glued"] = static_cast<double>(o.gluedAcrossIdle);
+    state.counters["malformed"] = static_cast<double>(o.malformed);
     for (auto m : watched) {
         const std::string mid = "mid" + std::to_string(m);
         state.counters[mid + "_whole"] = static_cast<double>(o.wholeBy[m]);
@@ -231,7 +268,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
+        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

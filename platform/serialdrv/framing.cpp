@@ -38,7 +38,7 @@ void messageEnds(std::span<const std::uint8_t> run, std::size_t start, Found fou
     if (run[start] < kFirstJ1587Mid) {
         for (std::size_t p = start + 1; p < run.size() && p - start < kMaxMessageBytes; ++p) {
             sum += run[p];
-            if ((sum & 0xFFu) == 0 && found(p + 1))
+            if (p - start >= 2 && (sum & 0xFFu) == 0 && found(p + 1))
                 return;
         }
         return;
@@ -94,48 +94,12 @@ bool checksumValid(std::span<const std::uint8_t> line) {
     return (sum & 0xFFu) == 0;
 }
 
-Split splitRun(std::span<const std::uint8_t> run, const KnownMids& known) {
-    const std::size_t n = run.size();
-    if (n > 0 && !mayStart(run[0], known))
-        return {};
-    const auto next = earliestCuts(run, [&](std::uint8_t mid) { return known.has(mid); });
-    Split split;
-    if (cutsInTwoOrMore(next)) {
-        for (std::size_t at = 0; at < n; at = next[at])
-            split.pieces.push_back({at, next[at] - at});
-        split.guess = Guess::cut;
-        return split;
-    }
-    if (n >= kMinMessageBytes && n <= kMaxMessageBytes && checksumValid(run)) {
-        split.pieces.push_back({0, n});
-        if (cutsInTwoOrMore(earliestCuts(run, [](std::uint8_t) { return true; })))
-            split.guess = Guess::whole;
-    }
-    return split;
-}
-
-Split splitLeading(std::span<const std::uint8_t> run, const KnownMids& known) {
-    if (!run.empty() && !mayStart(run[0], known))
-        return {};
-    // reached[e]: run[0..e) cuts into complete messages as splitRun cuts.
-    std::vector<bool> reached(run.size() + 1, false);
-    reached[0] = true;
-    std::size_t longest = 0;
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        if (!reached[i] || (i > 0 && !known.has(run[i])))
-            continue;
-        messageEnds(run, i, [&](std::size_t end) {
-            reached[end] = true;
-            longest = std::max(longest, end);
-            return false;
-        });
-    }
-    if (longest == 0)
-        return {};
-    // The end of the last piece is a guess too: the line showed no idle there.
-    Split split = splitRun(run.first(longest), known);
-    split.guess = Guess::cut;
-    return split;
+std::vector<std::size_t> joinedReads(std::span<const TtyRead> reads) {
+    std::vector<std::size_t> joined;
+    for (std::size_t k = 1; k + 1 < reads.size(); ++k)
+        if (reads[k + 1].at - reads[k - 1].at < kShortestBoundary)
+            joined.push_back(reads[k + 1].offset);
+    return joined;
 }
 
 bool wellFormed(std::span<const std::uint8_t> message) {
@@ -205,8 +169,8 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 } // namespace
 
-Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles, RunEnd end,
-                const BusView& bus) {
+Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
+                std::span<const std::size_t> joined, RunEnd end, const BusView& bus) {
     const std::size_t n = bytes.size();
     const KnownMids& known = bus.mids.known();
     std::vector<bool> atIdle(n + 1, false);
@@ -214,6 +178,12 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
         if (i <= n)
             atIdle[i] = true;
     atIdle[n] = atIdle[n] || end != RunEnd::open;
+    // No message begins or ends where the reads show the bytes on either side arrived too close
+    // together: no reading goes on from there.
+    std::vector<bool> inside(n + 1, false);
+    for (auto j : joined)
+        if (j > 0 && j < n)
+            inside[j] = true;
     const int unseenScore = known.any() ? -1 : kChainedScore;
     auto midScore = [&](std::uint8_t mid) {
         return known.has(mid)                       ? kKnownScore
@@ -224,13 +194,18 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     std::vector<Best> best(n + 1);
     best[n] = {true, false, false, 0, 0, n};
     std::size_t nextIdle = n;
+    int idlesAfter = 0; // observed idles inside the bytes from i to the end
     // Where a reading that drops bytes from some offset on resumes best, past that offset: at
     // a message, or at the end once the line is idle for good (before that, bytes at the end
     // that read as nothing may begin a message).
     std::size_t resume = end == RunEnd::settled ? n : kNone;
     for (std::size_t i = n; i-- > 0;) {
-        if (atIdle[i + 1])
+        if (atIdle[i + 1]) {
             nextIdle = i + 1;
+            idlesAfter += i + 1 < n ? 1 : 0;
+        }
+        if (inside[i])
+            continue;
         Best b;
         auto consider = [&](std::size_t end, int score, bool message) {
             const Best& after = best[end];
@@ -248,22 +223,28 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
         if (resume != kNone)
             consider(resume, -kDropInside, false);
         if (!mayStart(bytes[i], known)) {
-            // A message of another standard whose MID is not known yet, between messages.
+            // A message of another standard whose MID is not known yet: dropped between
+            // messages, and held back where it lies between two observed idles and its bytes
+            // came one read per byte (a chunk of a latency timer may begin inside a message).
             if (bytes[i] < kFirstJ1587Mid)
                 messageEnds(bytes, i, [&](std::size_t end) {
-                    if (end - i > kMinMessageBytes && best[end].messages > 0)
+                    if (atIdle[i] && inside[i + 2])
+                        consider(end, unseenScore + kIdleScore + (atIdle[end] ? kIdleScore : 0),
+                                 false);
+                    else if (best[end].messages > 0)
                         consider(end, -kDropOther, false);
                     return false;
                 });
             best[i] = b;
             continue;
         }
-        // Kept bytes that span an observed idle are less likely the start of one message, and
-        // more than a message's worth are none: they are kept only to be dropped once more
-        // comes (what ends a run cannot be told from what only paused).
-        const int keptScore = n - i >= kMaxMessageBytes ? -kDropInside
-                              : nextIdle < n            ? -kKeptOverIdle
-                                                        : 0;
+        // Kept bytes that span observed idles are less likely the start of one message, the
+        // less the more idles they span, and more than a message's worth are none: they are
+        // kept only to be dropped once more comes (what ends a run cannot be told from what
+        // only paused).
+        const int keptScore = n - i >= kMaxMessageBytes
+                                  ? -kDropInside
+                                  : -std::min(idlesAfter * kKeptOverIdle, kDropInside - 1);
         if (end != RunEnd::settled && beats(keptScore, 0, b))
             b = {true, true, false, keptScore, 0, n};
         const int base = midScore(bytes[i]) + (atIdle[i] ? kIdleScore : 0);
@@ -272,9 +253,11 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             return false;
         });
         // Between two observed idles the checksum alone makes a message, on the idles' word
-        // only.
-        if (atIdle[i] && atIdle[nextIdle] && nextIdle - i >= kMinMessageBytes &&
-            nextIdle - i <= kMaxMessageBytes && checksumValid(bytes.subspan(i, nextIdle - i)))
+        // only, and not before bytes that may still complete a message begun in it (a late
+        // hand-over shows an idle inside a message, whose start then passes the checksum).
+        if (atIdle[i] && atIdle[nextIdle] && (nextIdle == n || end == RunEnd::settled) &&
+            nextIdle - i >= kMinMessageBytes && nextIdle - i <= kMaxMessageBytes &&
+            checksumValid(bytes.subspan(i, nextIdle - i)))
             consider(nextIdle, kChecksumOnlyScore, true);
         best[i] = b;
         if (b.valid && !b.skip && b.messages > 0 &&
@@ -339,68 +322,111 @@ bool wellFormedJ1587(std::span<const std::uint8_t> run, const Piece& p) {
     return run[p.offset] >= kFirstJ1587Mid && wellFormed(run.subspan(p.offset, p.size));
 }
 
-} // namespace
-
-Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEnd end,
-                        Clock::time_point now) {
-    const std::size_t n = run.size();
-    const std::size_t kept =
-        kept_.size() <= n && std::equal(kept_.begin(), kept_.end(), run.begin()) ? kept_.size() : 0;
-    // Offsets where a run began (after an observed idle, or the line's first byte read), and
-    // whether each teaches: it followed an observed idle and the bytes before it ended in
-    // messages.
+// Where runs began in the bytes the framing reads (after an observed idle, or the line's first
+// byte read), and whether each teaches: it followed an observed idle and the bytes before it
+// ended in messages.
+struct RunMarks {
+    std::span<const std::uint8_t> run;
+    RunEnd end = RunEnd::idle;
     std::vector<std::size_t> idles;
     std::vector<bool> clean;
-    if (kept > 0) {
-        for (const auto& [at, teaches] : keptIdles_) {
-            idles.push_back(at);
-            clean.push_back(teaches);
-        }
-    }
-    if ((afterIdle || !started_) && kept < n) {
-        idles.push_back(kept);
-        clean.push_back(afterIdle && !afterNoise_);
-    }
-    started_ = true;
-    auto idleAt = [&](std::size_t at) {
-        return static_cast<std::size_t>(std::find(idles.begin(), idles.end(), at) - idles.begin());
-    };
-    auto atIdle = [&](std::size_t at) { return idleAt(at) < idles.size(); };
-    const BusView view{mids_, now};
 
-    Reading r = readRun(run, idles, end, view);
-    // A message of another standard whose MID is not known is dropped, but shows its MID when
-    // it lay alone between two idles after messages, or between two well-formed messages.
+    std::size_t idleAt(std::size_t at) const {
+        return static_cast<std::size_t>(std::find(idles.begin(), idles.end(), at) - idles.begin());
+    }
+    bool atIdle(std::size_t at) const { return idleAt(at) < idles.size(); }
+    bool teaches(std::size_t at) const {
+        const std::size_t k = idleAt(at);
+        return k < idles.size() && clean[k];
+    }
+    // An observed idle, or the end of a run that ended.
+    bool boundary(std::size_t at) const {
+        return atIdle(at) || (at == run.size() && end != RunEnd::open);
+    }
+};
+
+// Whether a piece of the reading ends or starts at an offset.
+bool endsAt(const std::vector<Piece>& pieces, std::size_t at) {
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [&](const Piece& p) { return p.offset + p.size == at; });
+}
+
+// What the bytes the reading did not deliver show of the bus: a message of another standard
+// whose MID is not known, alone between two observed idles after messages or between two
+// well-formed messages; a chain of three or more well-formed J1587 messages of one MID (a new
+// controller alone on a line that never looks idle). Whether a MID became known. (A message
+// of another standard read on as the end of the message before across an observed idle
+// teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
+// happens to read as a message, shows the same bytes and times.)
+bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
+                      BusMids::Clock::time_point now) {
+    const auto run = marks.run;
+    const std::size_t n = run.size();
+    std::vector<Piece> formed; // the well-formed J1587 messages of the reading
+    for (const auto& p : r.pieces)
+        if (wellFormedJ1587(run, p))
+            formed.push_back(p);
+    if (r.kept && wellFormedJ1587(run, *r.kept))
+        formed.push_back(*r.kept);
     bool learned = false;
+    auto hear = [&](std::uint8_t mid) {
+        const bool before = mids.known().has(mid);
+        mids.heard(mid, now);
+        learned = learned || (!before && mids.known().has(mid));
+    };
     for (const auto& q : r.skipped) {
         const std::uint8_t mid = run[q.offset];
         if (mid >= kFirstJ1587Mid || !wellFormed(run.subspan(q.offset, q.size)))
             continue;
+        const std::size_t to = q.offset + q.size;
         const bool alone =
-            atIdle(q.offset) && clean[idleAt(q.offset)] &&
-            (atIdle(q.offset + q.size) || (q.offset + q.size == n && end != RunEnd::open));
-        auto endsAt = [&](std::size_t to) {
-            return std::any_of(r.pieces.begin(), r.pieces.end(), [&](const Piece& p) {
-                return p.offset + p.size == to && wellFormedJ1587(run, p);
-            });
-        };
-        auto startsAt = [&](std::size_t from) {
-            return std::any_of(r.pieces.begin(), r.pieces.end(),
-                               [&](const Piece& p) {
-                                   return p.offset == from && wellFormedJ1587(run, p);
-                               }) ||
-                   (r.kept && r.kept->offset == from && wellFormedJ1587(run, *r.kept));
-        };
-        if (alone || (endsAt(q.offset) && startsAt(q.offset + q.size))) {
-            mids_.heard(mid, now);
-            learned = learned || mids_.known().has(mid);
+            marks.teaches(q.offset) && (marks.atIdle(to) || (to == n && marks.end != RunEnd::open));
+        const bool between =
+            endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
+                                                    [&](const Piece& p) { return p.offset == to; });
+        if (alone || between)
+            hear(mid);
+    }
+    // Chains of one MID in the bytes dropped at the start and between messages.
+    std::vector<Piece> spans = r.skipped;
+    if (first > 0)
+        spans.push_back({0, first});
+    for (const auto& span : spans) {
+        constexpr int kChainToLearn = 3;
+        const std::size_t to = span.offset + span.size;
+        for (std::size_t at = span.offset; at < to;) {
+            const std::uint8_t mid = run[at];
+            std::vector<std::size_t> starts;
+            std::size_t p = at;
+            while (mid >= kFirstJ1587Mid && p < to && run[p] == mid) {
+                std::size_t next = 0;
+                messageEnds(run.first(to), p, [&](std::size_t e) {
+                    if (!wellFormed(run.subspan(p, e - p)))
+                        return false;
+                    next = e;
+                    return true;
+                });
+                if (next == 0)
+                    break;
+                starts.push_back(p);
+                p = next;
+            }
+            if (starts.size() < kChainToLearn) {
+                ++at;
+                continue;
+            }
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                hear(mid);
+            at = p;
         }
     }
-    if (learned)
-        r = readRun(run, idles, end, view);
+    return learned;
+}
 
-    // The run ended in messages unless it had bytes that are none: dropped bytes that fail
-    // the checksum.
+// The offset of the first byte the reading delivered, kept or dropped as a piece (bytes
+// before it were dropped as beginning no reading), and whether the run had bytes that are no
+// message: dropped bytes that fail the checksum.
+std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Reading& r) {
     std::size_t first = r.kept ? r.kept->offset : r.used;
     for (const auto& p : r.pieces)
         first = std::min(first, p.offset);
@@ -410,20 +436,24 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         noise = noise || !checksumValid(run.subspan(q.offset, q.size));
     }
     noise = noise || (first > 0 && !checksumValid(run.first(first)));
-    noise = noise || (r.pieces.empty() && !r.kept && r.skipped.empty() && r.used == n);
+    noise = noise || (r.pieces.empty() && !r.kept && r.skipped.empty() && r.used == run.size());
+    return {first, noise};
+}
 
-    // What the reading teaches: chains of well-formed J1587 messages away from dropped bytes,
-    // and a well-formed message after an idle that followed messages. A cut at a known MID into a
-    // part that is not well-formed speaks against it, in a run that is not noise.
+// What the delivered and kept messages teach: chains of well-formed J1587 messages away from
+// dropped bytes, and a well-formed message after an idle that followed messages. A cut at a
+// known MID into a part that is not well-formed speaks against it, in a run that is not noise.
+void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
+                       bool noise, BusMids::Clock::time_point now) {
+    const auto run = marks.run;
     std::vector<Piece> all = r.pieces;
     if (r.kept)
         all.push_back(*r.kept);
     // Whether the bytes just before `at` in this run ended in a message (or there are none).
     auto afterMessage = [&](std::size_t at) {
-        auto endsAt = [&](const Piece& q) { return q.offset + q.size == at; };
-        return at == 0 || std::any_of(r.pieces.begin(), r.pieces.end(), endsAt) ||
+        return at == 0 || endsAt(r.pieces, at) ||
                std::any_of(r.skipped.begin(), r.skipped.end(), [&](const Piece& q) {
-                   return endsAt(q) && checksumValid(run.subspan(q.offset, q.size));
+                   return q.offset + q.size == at && checksumValid(run.subspan(q.offset, q.size));
                });
     };
     // A message next to dropped bytes may be noise that reads as one.
@@ -439,8 +469,8 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         // Two well-formed messages with no observed idle between them.
         auto chainedTo = [&](const Piece& q) {
             return wellFormedJ1587(run, q) &&
-                   ((q.offset + q.size == p.offset && !atIdle(p.offset)) ||
-                    (p.offset + p.size == q.offset && !atIdle(q.offset)));
+                   ((q.offset + q.size == p.offset && !marks.atIdle(p.offset)) ||
+                    (p.offset + p.size == q.offset && !marks.atIdle(q.offset)));
         };
         const bool formed = wellFormed(run.subspan(p.offset, p.size));
         const bool chained =
@@ -448,19 +478,24 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
             ((j > 0 && chainedTo(all[j - 1]) && !nearDropped(all[j - 1])) ||
              (j + 1 < all.size() && chainedTo(all[j + 1]) && !nearDropped(all[j + 1])));
         if (chained && !nearDropped(p))
-            mids_.heard(mid, now);
-        else if (atIdle(p.offset) && clean[idleAt(p.offset)] && afterMessage(p.offset) && formed)
-            mids_.heard(mid, now);
-        if (!noise && !atIdle(p.offset) && !formed && mids_.known().has(mid))
-            mids_.doubt(mid);
+            mids.heard(mid, now);
+        else if (marks.teaches(p.offset) && afterMessage(p.offset) && formed)
+            mids.heard(mid, now);
+        if (!noise && !marks.atIdle(p.offset) && !formed && mids.known().has(mid))
+            mids.doubt(mid);
     }
+}
 
+// The messages of the reading that go out, and how much of a guess they were.
+Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& mids,
+                  BusMids::Clock::time_point now) {
+    const auto run = marks.run;
     Split split;
     split.pieces = std::move(r.pieces);
     // A message below MID 128 goes out only under a MID still known after what this reading
     // taught: bytes that one reading both took for such a message and spoke against are dropped.
     std::erase_if(split.pieces, [&](const Piece& p) {
-        return run[p.offset] < kFirstJ1587Mid && !mids_.known().has(run[p.offset]);
+        return run[p.offset] < kFirstJ1587Mid && !mids.known().has(run[p.offset]);
     });
     // In a run that also had bytes that are none (noise), a message that runs on across an
     // observed idle needs a MID the bus has shown: random bytes read as J1587 now and then,
@@ -468,16 +503,15 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     if (noise)
         std::erase_if(split.pieces, [&](const Piece& p) {
             const std::uint8_t mid = run[p.offset];
-            return !mids_.known().has(mid) && !mids_.heardLately(mid, now) &&
-                   std::any_of(idles.begin(), idles.end(), [&](std::size_t i) {
+            return !mids.known().has(mid) && !mids.heardLately(mid, now) &&
+                   std::any_of(marks.idles.begin(), marks.idles.end(), [&](std::size_t i) {
                        return i > p.offset && i < p.offset + p.size;
                    });
         });
     split.used = r.used;
-    auto boundary = [&](std::size_t at) { return atIdle(at) || (at == n && end != RunEnd::open); };
-    bool guessed = false;
-    for (const auto& p : split.pieces)
-        guessed = guessed || !boundary(p.offset) || !boundary(p.offset + p.size);
+    const bool guessed = std::any_of(split.pieces.begin(), split.pieces.end(), [&](const Piece& p) {
+        return !marks.boundary(p.offset) || !marks.boundary(p.offset + p.size);
+    });
     if (guessed) {
         split.guess = Guess::cut;
     } else if (split.pieces.size() == 1 &&
@@ -486,29 +520,60 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
                                 [](std::uint8_t) { return true; }))) {
         split.guess = Guess::whole;
     }
+    return split;
+}
+
+} // namespace
+
+Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEnd end,
+                        Clock::time_point now, std::span<const std::size_t> joined) {
+    const std::size_t n = run.size();
+    const std::size_t kept =
+        kept_.size() <= n && std::equal(kept_.begin(), kept_.end(), run.begin()) ? kept_.size() : 0;
+    RunMarks marks{run, end, {}, {}};
+    if (kept > 0) {
+        for (const auto& [at, teaches] : keptIdles_) {
+            marks.idles.push_back(at);
+            marks.clean.push_back(teaches);
+        }
+    }
+    if ((afterIdle || !started_) && kept < n) {
+        marks.idles.push_back(kept);
+        marks.clean.push_back(afterIdle && !afterNoise_);
+    }
+    started_ = true;
+    const BusView view{mids_, now};
+
+    Reading r = readRun(run, marks.idles, joined, end, view);
+    if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now))
+        r = readRun(run, marks.idles, joined, end, view);
+    const auto [first, noise] = noiseOf(run, r);
+    learnFromMessages(mids_, marks, r, first, noise, now);
 
     // A run after which bytes were kept that do not complete a message did not end in
     // messages either.
     afterNoise_ = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n));
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
     keptIdles_.clear();
-    for (std::size_t k = 0; k < idles.size(); ++k)
-        if (idles[k] >= r.used && idles[k] < n)
-            keptIdles_.emplace_back(idles[k] - r.used, clean[k]);
-    return split;
+    for (std::size_t k = 0; k < marks.idles.size(); ++k)
+        if (marks.idles[k] >= r.used && marks.idles[k] < n)
+            keptIdles_.emplace_back(marks.idles[k] - r.used, marks.clean[k]);
+    return deliverable(marks, std::move(r), noise, mids_, now);
 }
 
-Split LineFraming::ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now) {
-    return read(run, afterIdle, RunEnd::idle, now);
+Split LineFraming::ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,
+                         std::span<const std::size_t> joined) {
+    return read(run, afterIdle, RunEnd::idle, now, joined);
 }
 
-Split LineFraming::leading(std::span<const std::uint8_t> run, bool afterIdle,
-                           Clock::time_point now) {
-    return read(run, afterIdle, RunEnd::open, now);
+Split LineFraming::leading(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,
+                           std::span<const std::size_t> joined) {
+    return read(run, afterIdle, RunEnd::open, now, joined);
 }
 
-Split LineFraming::settled(std::span<const std::uint8_t> run, Clock::time_point now) {
-    return read(run, false, RunEnd::settled, now);
+Split LineFraming::settled(std::span<const std::uint8_t> run, Clock::time_point now,
+                           std::span<const std::size_t> joined) {
+    return read(run, false, RunEnd::settled, now, joined);
 }
 
 } // namespace platform::j1708

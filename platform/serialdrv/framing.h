@@ -12,7 +12,9 @@
 // valid messages back to back always have a valid checksum together, and when the first
 // one's checksum byte is below 128 the pair also parses exactly as one longer J1587 message
 // (the checksum reads as a PID whose data byte is the second MID); what settles such a
-// reading is the MIDs the bus has shown (BusMids).
+// reading is the MIDs the bus has shown (BusMids). The times of the tty's reads bound where a
+// boundary can lie: between bytes that arrived closer together than a byte and the shortest
+// idle, none does (joinedReads).
 //
 // Line noise must not teach MIDs: one run of random bytes in 256 has a valid checksum, and
 // about one in a thousand also parses as J1587. So a MID is known only once it has started
@@ -36,8 +38,8 @@
 
 namespace platform::j1708 {
 
-// Bytes of one message on the line, checksum included.
-inline constexpr std::size_t kMinMessageBytes = 2;
+// Bytes of one message on the line: MID, at least one data byte, checksum.
+inline constexpr std::size_t kMinMessageBytes = 3;
 inline constexpr std::size_t kMaxMessageBytes = 150;
 
 // The sum of all bytes, checksum included, is 0 modulo 256.
@@ -76,18 +78,23 @@ struct Split {
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
 };
 
-// The messages of a run that ended at an observed idle. The run is cut into two or more
-// parts, the earliest cut first, when every part is a complete message with a valid
-// checksum (a J1587 message, or below MID 128 one of unknown layout) and every part after
-// the first starts with a MID in `known`. Otherwise a run of 2 to 150 bytes with a valid
-// checksum is one message, and anything else is no message at all. A part that starts with
-// a MID below 128 not in `known` is no message either: a run that starts so gives nothing.
-Split splitRun(std::span<const std::uint8_t> run, const KnownMids& known);
+// One read of the tty: where its bytes begin in the run, and when it returned.
+struct TtyRead {
+    std::size_t offset = 0;
+    std::chrono::steady_clock::time_point at;
+};
 
-// The messages at the start of a run that has not ended yet but grew too long to wait for:
-// the longest beginning of the run that cuts as splitRun cuts. The bytes after the last
-// piece stay for the rest of the run.
-Split splitLeading(std::span<const std::uint8_t> run, const KnownMids& known);
+// The shortest time from the arrival of one message's last byte to the next message's first:
+// a byte time and the shortest idle with its priority wait (22 bit times, 2.29 ms at 9600
+// baud), less the baud rate's tolerance.
+inline constexpr std::chrono::microseconds kShortestBoundary{2200};
+
+// The offsets between two reads at which no message can end. A read takes every byte that has
+// arrived, so the last byte of read k arrived after read k-1 returned and the first byte of
+// read k+1 before it returned: where read k+1 returned less than kShortestBoundary after read
+// k-1, those two bytes arrived too close together for a boundary between them. Bytes handed
+// over one read per byte, a byte time apart, are joined so.
+std::vector<std::size_t> joinedReads(std::span<const TtyRead> reads);
 
 // A message whose first byte names its sender beyond doubt when it follows an idle line:
 // at least one byte between MID and checksum, and from MID 128 on parameters that end
@@ -157,8 +164,9 @@ struct Reading {
 };
 
 // Reads bytes that the tty handed over without a visible idle between them except at
-// `idles` (offsets where a run began, in increasing order) and at their `end`. No position
-// is taken as a boundary on its timing alone: the bytes are read as the sequence of
+// `idles` (offsets where a run began, in increasing order) and at their `end`; no message
+// begins or ends at the `joined` offsets (joinedReads). No other position is taken as a
+// boundary on its timing alone: the bytes are read as the sequence of
 // complete messages (a J1587 message whose parameters end exactly at a byte that makes its
 // sum 0; below MID 128 a known MID's message ending at any such byte; a run between two
 // observed idles that passes the checksum) that scores best. A message of a known MID scores
@@ -167,22 +175,28 @@ struct Reading {
 // more than bytes kept for the next run; a message that starts or ends at an observed idle
 // scores a little more; of two readings that score the same, the one with fewer messages wins.
 // Bytes between two observed idles that read as nothing, and a message of another standard
-// whose MID is not known between two messages, are dropped at a cost.
+// whose MID is not known between two messages, are dropped at a cost. A message of another
+// standard whose MID is not known that starts at an observed idle is held back: it scores as
+// a message of a MID never heard and is not delivered (Reading::skipped), so that it is not
+// read as the end of the message before.
 // The last message before bytes that do not end a message is kept with them, and so is the
 // last message of bytes whose end is not settled: a message may look complete where the tty
 // made up an idle inside it. Bytes at the start that begin no reading are dropped.
-Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles, RunEnd end,
-                const BusView& bus);
+Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
+                std::span<const std::size_t> joined, RunEnd end, const BusView& bus);
 
 // The framing of one line: reads its runs (readRun) and learns its bus's MIDs from them.
 // A run teaches its first message's MID when it followed an observed idle, the message is
 // well-formed, and the run before it ended in messages (noise comes in bursts of runs that
 // do not: a run of a burst that happens to pass the checksum mostly follows one). A chain of
 // two or more well-formed J1587 messages teaches each of their MIDs: noise gives such a
-// chain about once in a million runs. A cut at a known MID that leaves a part that is not a
-// well-formed message is evidence against that MID. In a run that also has bytes that are no
-// message, a message that runs on across an observed idle is delivered only under a MID known
-// or heard lately.
+// chain about once in a million runs; so does a chain of three or more well-formed messages
+// of one MID in bytes the reading dropped (a new controller alone on a line that never looks
+// idle). A message of another standard whose MID is not known teaches it where it lay alone
+// between two observed idles after messages, or between two well-formed messages. A cut at a known
+// MID that leaves a part that is not a well-formed message is evidence against that MID. In a run
+// that also has bytes that are no message, a message that runs on across an observed idle is
+// delivered only under a MID known or heard lately.
 //
 // The caller keeps the bytes after `used` and hands them back at the start of the next run
 // (a run that does not start with them is read on its own).
@@ -191,17 +205,21 @@ public:
     using Clock = BusMids::Clock;
 
     // A run that ended at an observed idle (the bytes kept before, then the run's own);
-    // `afterIdle` when the line was seen idle before the run's own first byte.
-    Split ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now);
+    // `afterIdle` when the line was seen idle before the run's own first byte; `joined`: the
+    // offsets where no message can end (joinedReads).
+    Split ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,
+                std::span<const std::size_t> joined = {});
     // A run grown too long to wait for its idle.
-    Split leading(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now);
+    Split leading(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,
+                  std::span<const std::size_t> joined = {});
     // The bytes kept at the last run's end, once the line stayed idle for kSettleTime.
-    Split settled(std::span<const std::uint8_t> kept, Clock::time_point now);
+    Split settled(std::span<const std::uint8_t> kept, Clock::time_point now,
+                  std::span<const std::size_t> joined = {});
     const KnownMids& known() const { return mids_.known(); }
 
 private:
-    Split read(std::span<const std::uint8_t> run, bool afterIdle, RunEnd end,
-               Clock::time_point now);
+    Split read(std::span<const std::uint8_t> run, bool afterIdle, RunEnd end, Clock::time_point now,
+               std::span<const std::size_t> joined);
 
     BusMids mids_;
     bool started_ = false;           // a run was read

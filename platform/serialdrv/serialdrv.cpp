@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -150,13 +151,17 @@ struct SerialDriver::Port {
     UniqueFd wake;
 
     // Receive state, used under the driver's read lock only: the bytes of the run in
-    // progress with the tick count of each read that added to it, the time of the last
-    // read, the framing with the MIDs the line has shown, and the messages of finished runs
-    // not yet read.
+    // progress with each read that added to it (where its bytes begin, when it returned, and
+    // the tick count then), the time of the last read, the framing with the MIDs the line has
+    // shown, and the messages of finished runs not yet read.
+    struct Read {
+        j1708::TtyRead read;
+        std::uint32_t tick = 0;
+    };
     std::vector<std::uint8_t> pending;
     std::size_t kept = 0; // bytes of `pending` kept from the last run the framing read
     bool settled = true;  // the kept bytes were read once the line stayed idle
-    std::vector<std::pair<std::size_t, std::uint32_t>> chunkTicks; // offset, tick
+    std::vector<Read> reads;
     std::chrono::steady_clock::time_point lastRead;
     // The run in progress began after an observed idle, so its first byte is a MID. Not so
     // for the first run after selecting the port until the line has been seen idle: the port
@@ -172,9 +177,14 @@ struct SerialDriver::Port {
     // stay pending: they join the next run, or are read again once the line stays idle.
     j1708::Split finishRun(j1708::RunEnd end) {
         const auto now = std::chrono::steady_clock::now();
-        auto split = end == j1708::RunEnd::idle   ? framing.ended(pending, runAfterIdle, now)
-                     : end == j1708::RunEnd::open ? framing.leading(pending, runAfterIdle, now)
-                                                  : framing.settled(pending, now);
+        std::vector<j1708::TtyRead> ttyReads;
+        for (const auto& r : reads)
+            ttyReads.push_back(r.read);
+        const auto joined = j1708::joinedReads(ttyReads);
+        auto split = end == j1708::RunEnd::idle ? framing.ended(pending, runAfterIdle, now, joined)
+                     : end == j1708::RunEnd::open
+                         ? framing.leading(pending, runAfterIdle, now, joined)
+                         : framing.settled(pending, now, joined);
         if (end != j1708::RunEnd::settled)
             runAfterIdle = end == j1708::RunEnd::idle;
         settled = end == j1708::RunEnd::settled;
@@ -182,10 +192,10 @@ struct SerialDriver::Port {
             Received r;
             const auto first = pending.begin() + static_cast<std::ptrdiff_t>(piece.offset);
             r.message.assign(first, first + static_cast<std::ptrdiff_t>(piece.size - 1));
-            for (const auto& [offset, tick] : chunkTicks) {
-                if (offset > piece.offset)
+            for (const auto& read : reads) {
+                if (read.read.offset > piece.offset)
                     break;
-                r.tick = tick;
+                r.tick = read.tick;
             }
             ready.push_back(std::move(r));
         }
@@ -194,20 +204,25 @@ struct SerialDriver::Port {
         return split;
     }
 
-    // Drops the first `used` bytes of the run.
+    // Drops the first `used` bytes of the run. The read that the kept bytes begin in stays
+    // as one that begins at their start: its time still bounds when the reads after it came.
     void keepFrom(std::size_t used) {
-        std::uint32_t tick = 0;
-        std::vector<std::pair<std::size_t, std::uint32_t>> left;
-        for (const auto& [offset, t] : chunkTicks) {
-            if (offset <= used)
-                tick = t;
-            else
-                left.emplace_back(offset - used, t);
+        std::optional<Read> within;
+        std::vector<Read> left;
+        for (auto read : reads) {
+            if (read.read.offset <= used) {
+                within = read;
+            } else {
+                read.read.offset -= used;
+                left.push_back(read);
+            }
         }
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
-        if (!pending.empty() && (left.empty() || left.front().first != 0))
-            left.insert(left.begin(), {0, tick});
-        chunkTicks = std::move(left);
+        if (!pending.empty() && within && (left.empty() || left.front().read.offset != 0)) {
+            within->read.offset = 0;
+            left.insert(left.begin(), *within);
+        }
+        reads = std::move(left);
     }
 };
 
@@ -416,12 +431,9 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         if (r == 0) {
             // The line went idle: the run is complete, and the next byte starts a message.
             if (inRun) {
-                // Whether bytes were kept is asked after the read that keeps them: the
-                // arguments of one call are evaluated in no set order.
-                const auto split = port->finishRun(j1708::RunEnd::idle);
-                count(split, true, port->kept > 0);
+                finishRun(*port, j1708::RunEnd::idle);
             } else if (settling) {
-                count(port->finishRun(j1708::RunEnd::settled), false, false);
+                finishRun(*port, j1708::RunEnd::settled);
             }
             port->runAfterIdle = true;
             continue;
@@ -431,11 +443,10 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
             const ssize_t n = ::read(port->line.get(), chunk.data(), chunk.size());
             if (n > 0) {
                 port->lastRead = std::chrono::steady_clock::now();
-                port->chunkTicks.emplace_back(port->pending.size(), tickCount());
+                port->reads.push_back({{port->pending.size(), port->lastRead}, tickCount()});
                 port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
                 if (port->pending.size() >= kMaxRunBytes) {
-                    const auto split = port->finishRun(j1708::RunEnd::open);
-                    count(split, true, port->kept > 0);
+                    finishRun(*port, j1708::RunEnd::open);
                 }
                 continue;
             }
@@ -449,7 +460,7 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
         port->hungUp = true;
         port->pending.clear();
         port->kept = 0;
-        port->chunkTicks.clear();
+        port->reads.clear();
         return false;
     }
 
@@ -474,7 +485,10 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
     return true;
 }
 
-void SerialDriver::count(const j1708::Split& split, bool run, bool kept) {
+void SerialDriver::finishRun(Port& port, j1708::RunEnd end) {
+    const j1708::Split split = port.finishRun(end);
+    const bool run = end != j1708::RunEnd::settled;
+    const bool kept = run && port.kept > 0;
     std::lock_guard lock(countsMutex_);
     counts_.runs += run ? 1 : 0;
     counts_.messages += split.pieces.size();

@@ -76,9 +76,10 @@ private:
     bool readFrame(void* out, std::size_t outSize, std::size_t* returned);
     bool releasePort();
     std::shared_ptr<Port> currentPort() const;
-    // Counts a read of the framing: `run` when it ended a run, `kept` when bytes were kept
-    // (a run that gave no message then is not dropped yet).
-    void count(const j1708::Split& split, bool run, bool kept);
+    // Reads the port's run into messages and counts the read: a run ended at an idle or cut
+    // for length, or the kept bytes read once the line stayed idle. A run that gave no message
+    // counts as dropped unless the framing kept bytes of it (they may yet give one).
+    void finishRun(Port& port, j1708::RunEnd end);
 
     const int cancelFd_;
     const std::chrono::microseconds frameIdle_;

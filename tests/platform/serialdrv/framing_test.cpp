@@ -19,7 +19,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using platform::j1708::Guess;
 using platform::j1708::KnownMids;
 using platform::j1708::Piece;
 
@@ -70,8 +69,30 @@ KnownMids everyMid() {
 // The bus of the tables: the MIDs of the messages above.
 const KnownMids bus = known({128, 131, 132, 142, 0x45});
 
+using platform::j1708::BusMids;
+using platform::j1708::RunEnd;
+
+const BusMids::Clock::time_point kThen = BusMids::Clock::time_point{} + std::chrono::hours(1);
+
+// A bus that knows `mids`.
+BusMids busKnowing(const KnownMids& mids) {
+    BusMids b;
+    for (int m = 0; m < 256; ++m)
+        for (int i = 0; i < BusMids::kRunsToLearnBelow128 && mids.has(static_cast<std::uint8_t>(m));
+             ++i)
+            b.heard(static_cast<std::uint8_t>(m), kThen);
+    return b;
+}
+
+// The messages of a run read alone, between two observed idles with the line idle after it.
+std::vector<Piece> readAlone(const Bytes& run, const BusMids& mids, RunEnd end = RunEnd::settled) {
+    const std::size_t idles[] = {0};
+    return platform::j1708::readRun(run, idles, {}, end, {mids, kThen}).pieces;
+}
+
 } // namespace
 
+// A run read alone between two idles with the line idle after it.
 TEST(J1708Framing, RunsAreCutOnlyIntoMessagesOfMidsTheBusHasShown) {
     // 128 84 10 34 sums to 0: the start of this message reads as a whole message, but what
     // follows is too short to be one.
@@ -83,96 +104,73 @@ TEST(J1708Framing, RunsAreCutOnlyIntoMessagesOfMidsTheBusHasShown) {
         Bytes run;
         KnownMids mids;
         std::vector<Bytes> messages;
-        Guess guess;
     } cases[] = {
-        {"one message", speed, bus, {speed}, Guess::none},
-        {"two back to back", joined({speed, engine}), bus, {speed, engine}, Guess::cut},
+        {"one message", speed, bus, {speed}},
+        {"two back to back", joined({speed, engine}), bus, {speed, engine}},
         {"three back to back",
          joined({clockAndDate, speed, engine}),
          bus,
-         {clockAndDate, speed, engine},
-         Guess::cut},
+         {clockAndDate, speed, engine}},
         {"counted, proprietary and page-two parameters",
          joined({proprietary, clockAndDate, pageTwo, speed}),
          bus,
-         {proprietary, clockAndDate, pageTwo, speed},
-         Guess::cut},
+         {proprietary, clockAndDate, pageTwo, speed}},
         {"two messages longer than one frame together",
          joined({longA, longB}),
          bus,
-         {longA, longB},
-         Guess::cut},
+         {longA, longB}},
         {"a message whose parameters sum to 0 before a MID never seen",
          zeroSumInside,
          bus,
-         {zeroSumInside},
-         Guess::whole},
+         {zeroSumInside}},
         {"the same once MID 153 has shown itself",
          zeroSumInside,
          known({128, 153}),
          {Bytes(zeroSumInside.begin(), zeroSumInside.begin() + 11),
-          Bytes(zeroSumInside.begin() + 11, zeroSumInside.end())},
-         Guess::cut},
+          Bytes(zeroSumInside.begin() + 11, zeroSumInside.end())}},
         {"a pair whose second MID never started a run",
          joined({speed, engine}),
          known({131}),
-         {joined({speed, engine})},
-         Guess::whole},
+         {joined({speed, engine})}},
         {"a message of another standard after a J1587 one",
          joined({speed, other}),
          bus,
-         {speed, other},
-         Guess::cut},
+         {speed, other}},
         {"a message of another standard before a J1587 one",
          joined({other, speed}),
          bus,
-         {other, speed},
-         Guess::cut},
-        {"another standard's MID never seen",
+         {other, speed}},
+        {"another standard's MID never seen: held back, not read as the message's end",
          joined({speed, other}),
          known({131}),
-         {joined({speed, other})},
-         Guess::whole},
-        {"a message whose start sums to 0",
-         firstPartSumsToZero,
-         bus,
-         {firstPartSumsToZero},
-         Guess::whole},
+         {speed}},
+        {"a message whose start sums to 0", firstPartSumsToZero, bus, {firstPartSumsToZero}},
         {"a message of another standard stays whole",
          withChecksum({100, 1, 2, 3}),
          known({100}),
-         {withChecksum({100, 1, 2, 3})},
-         Guess::none},
+         {withChecksum({100, 1, 2, 3})}},
         {"a message of another standard whose MID is not known is none",
          withChecksum({100, 1, 2, 3}),
          bus,
-         {},
-         Guess::none},
-        {"nor is a run it starts", joined({other, speed}), known({131}), {}, Guess::none},
-        {"MID and checksum only", withChecksum({142}), bus, {withChecksum({142})}, Guess::none},
+         {}},
+        {"nor before a message", joined({other, speed}), known({131}), {speed}},
+        {"MID and checksum only", withChecksum({142}), bus, {}},
         {"a proprietary message with bytes after its count",
          withChecksum({142, 254, 172, 5, 1, 9, 9}),
          bus,
-         {withChecksum({142, 254, 172, 5, 1, 9, 9})},
-         Guess::none},
-        {"noise", noise, bus, {}, Guess::none},
-        {"noise before a message", joined({noise, speed}), bus, {}, Guess::none},
-        {"noise after a message", joined({speed, noise}), bus, {}, Guess::none},
-        {"noise between messages", joined({speed, noise, engine}), bus, {}, Guess::none},
-        {"a bad checksum", {128, 84, 16, 0x11}, bus, {}, Guess::none},
-        {"a lone byte", {0x80}, bus, {}, Guess::none},
-        {"nothing", {}, bus, {}, Guess::none},
-        {"too long for one message and not cut",
-         joined({longA, Bytes(60, 0x20)}),
-         bus,
-         {},
-         Guess::none},
+         {withChecksum({142, 254, 172, 5, 1, 9, 9})}},
+        {"noise", noise, bus, {}},
+        {"noise before a message", joined({noise, speed}), bus, {speed}},
+        {"noise after a message", joined({speed, noise}), bus, {speed}},
+        {"noise between messages", joined({speed, noise, engine}), bus, {speed, engine}},
+        {"a bad checksum", {128, 84, 16, 0x11}, bus, {}},
+        {"a lone byte", {0x80}, bus, {}},
+        {"nothing", {}, bus, {}},
+        {"a message and bytes that are none", joined({longA, Bytes(60, 0x20)}), bus, {longA}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto split = platform::j1708::splitRun(c.run, c.mids);
-        EXPECT_EQ(cut(c.run, split.pieces), c.messages);
-        EXPECT_EQ(split.guess, c.guess);
+        EXPECT_EQ(cut(c.run, readAlone(c.run, busKnowing(c.mids))), c.messages);
     }
 }
 
@@ -185,22 +183,16 @@ TEST(J1708Framing, TheBeginningOfARunThatHasNotEnded) {
     } cases[] = {
         {"messages and the start of one more",
          joined({speed, engine, Bytes(clockAndDate.begin(), clockAndDate.begin() + 5)}),
-         {speed, engine}},
-        {"whole messages only", joined({longA, speed}), {longA, speed}},
+         {speed}},
+        {"whole messages only: the last may go on", joined({longA, speed}), {longA}},
         {"no message at the start", joined({noise, speed}), {}},
         {"only part of a message", Bytes(longA.begin(), longA.begin() + 50), {}},
         {"a MID below 128 not known", joined({withChecksum({100, 1, 2, 3}), speed}), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(cut(c.run, platform::j1708::splitLeading(c.run, bus).pieces), c.messages);
+        EXPECT_EQ(cut(c.run, readAlone(c.run, busKnowing(bus), RunEnd::open)), c.messages);
     }
-    // A part of a MID never seen ends the beginning before it.
-    const Bytes two = joined({speed, other});
-    EXPECT_EQ(cut(two, platform::j1708::splitLeading(two, known({131})).pieces),
-              std::vector<Bytes>{speed});
-    EXPECT_EQ(cut(two, platform::j1708::splitLeading(two, known({131, 0x45})).pieces),
-              (std::vector<Bytes>{speed, other}));
 }
 
 // Generated traffic of a bus of a few controllers that have all shown their MIDs: a message
@@ -213,24 +205,24 @@ TEST(J1708Framing, GeneratedMessagesAloneStayWholeAndPairsComeApart) {
     for (auto m : serialtest::Traffic::kMids)
         mids.learn(m);
     constexpr int kMessages = 20000;
-    const KnownMids any = everyMid();
+    const BusMids bus = busKnowing(mids);
+    const BusMids anyBus = busKnowing(everyMid());
     int cutAlone = 0;
     int cutTrustingAnyMid = 0;
     for (int i = 0; i < kMessages; ++i) {
         const Bytes a = traffic.message();
         const Bytes b = traffic.message();
-        const auto alone = platform::j1708::splitRun(a, mids);
-        ASSERT_FALSE(alone.pieces.empty());
-        cutTrustingAnyMid += platform::j1708::splitRun(a, any).pieces.size() > 1 ? 1 : 0;
-        if (alone.pieces.size() > 1) {
+        const auto alone = readAlone(a, bus);
+        ASSERT_FALSE(alone.empty());
+        cutTrustingAnyMid += readAlone(a, anyBus).size() > 1 ? 1 : 0;
+        if (alone.size() > 1) {
             ++cutAlone;
             continue;
         }
-        if (platform::j1708::splitRun(b, mids).pieces.size() > 1)
+        if (readAlone(b, bus).size() > 1)
             continue;
         const Bytes pair = joined({a, b});
-        EXPECT_EQ(cut(pair, platform::j1708::splitRun(pair, mids).pieces),
-                  (std::vector<Bytes>{a, b}));
+        EXPECT_EQ(cut(pair, readAlone(pair, bus)), (std::vector<Bytes>{a, b}));
     }
     RecordProperty("cutAlone", cutAlone);
     RecordProperty("cutTrustingAnyMid", cutTrustingAnyMid);
@@ -238,7 +230,8 @@ TEST(J1708Framing, GeneratedMessagesAloneStayWholeAndPairsComeApart) {
     EXPECT_GE(cutTrustingAnyMid, 10 * cutAlone);
 }
 
-// A seed is a count of MIDs, those MIDs, then the run (as the fuzz target reads it).
+// A seed is a count, that many bytes (the fuzz target takes them for offsets where no message
+// ends; here they are MIDs the bus has shown), then a run of several messages.
 TEST(J1708Framing, TheFuzzSeedsAreRunsOfSeveralMessages) {
     std::size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FRAMING_SEEDS)) {
@@ -252,18 +245,14 @@ TEST(J1708Framing, TheFuzzSeedsAreRunsOfSeveralMessages) {
         for (std::size_t i = 1; i <= seed[0]; ++i)
             mids.learn(seed[i]);
         const Bytes run(seed.begin() + 1 + seed[0], seed.end());
-        const auto pieces = platform::j1708::splitRun(run, mids).pieces;
-        if (entry.path().filename() == "noise-between")
-            EXPECT_TRUE(pieces.empty());
-        else
-            EXPECT_GE(pieces.size(), 2u);
+        const auto pieces = readAlone(run, busKnowing(mids));
+        EXPECT_GE(pieces.size(), 2u);
     }
     EXPECT_GE(seeds, 3u);
 }
 
 namespace {
 
-using platform::j1708::BusMids;
 using platform::j1708::LineFraming;
 using Clock = BusMids::Clock;
 using namespace std::chrono_literals;

@@ -87,7 +87,9 @@ TEST(J1708FramingTiming, FiveControllersUnderEveryHandOver) {
 
 // Controllers that send once a minute and once in five minutes beside the five: each is
 // delivered from its first message (with no idle at all, all but at most its first one),
-// and one below MID 128 from the fifth, which makes its MID known.
+// and one below MID 128 from the fifth, which makes its MID known. No delivered message runs
+// on across an idle the driver saw into the next one, and none from MID 128 on is anything but
+// a well-formed J1587 message; where the tty hands the bytes over one at a time none is cut.
 TEST(J1708FramingTiming, SlowControllersAreDelivered) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
@@ -99,11 +101,16 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
     for (auto how : kModels) {
         SCOPED_TRACE(name(how));
         const auto o = through(wire, how);
-        std::printf(
-            "    MID 150: %zu of %zu, MID 151: %zu of %zu, MID 69: %zu of %zu (first after %zu)\n",
-            o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
-            o.sentBy[0x45], o.beforeFirstWhole[0x45]);
+        std::printf("    MID 150: %zu of %zu, MID 151: %zu of %zu, MID 69: %zu of %zu (first after "
+                    "%zu); glued across an idle %zu, malformed %zu\n",
+                    o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
+                    o.sentBy[0x45], o.beforeFirstWhole[0x45], o.gluedAcrossIdle, o.malformed);
         EXPECT_EQ(o.mergedFrom, 0u);
+        EXPECT_EQ(o.gluedAcrossIdle, 0u);
+        EXPECT_EQ(o.malformed, 0u);
+        if (how == HandOver::atOnce) {
+            EXPECT_EQ(o.cut, 0u);
+        }
         const std::size_t missed = how == HandOver::never ? 1 : 0;
         EXPECT_GE(o.wholeBy[150] + missed, o.sentBy[150]);
         EXPECT_GE(o.wholeBy[151] + missed, o.sentBy[151]);
@@ -111,6 +118,59 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
             EXPECT_EQ(o.beforeFirstWhole[0x45], std::size_t{BusMids::kRunsToLearnBelow128 - 1});
         }
     }
+}
+
+// Beside the five, a controller below MID 128 every five seconds and one once a minute: no
+// delivered message runs on across an idle the driver saw into the next one, none from MID
+// 128 on is anything but a well-formed J1587 message, and where the tty hands the bytes over
+// one at a time none is cut and each below MID 128 is delivered from its fifth message. (With
+// 16 ms chunks a message of a MID below 128 not known yet may still go out as the end of the
+// one before: the chunk boundary that shows the idle may as well lie inside one message.)
+TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    auto controllers = Bus::five();
+    controllers.push_back({0x45, 60s, 0s});
+    controllers.push_back({0x46, 5s, 0s});
+    Bus bus(99, controllers);
+    const auto wire = bus.run(300s);
+    for (auto how : kModels) {
+        SCOPED_TRACE(name(how));
+        const auto o = through(wire, how);
+        std::printf("    MID 69: %zu of %zu (first after %zu), MID 70: %zu of %zu (first after "
+                    "%zu); glued across an idle %zu, malformed %zu\n",
+                    o.wholeBy[0x45], o.sentBy[0x45], o.beforeFirstWhole[0x45], o.wholeBy[0x46],
+                    o.sentBy[0x46], o.beforeFirstWhole[0x46], o.gluedAcrossIdle, o.malformed);
+        if (how != HandOver::chunks16) {
+            EXPECT_EQ(o.gluedAcrossIdle, 0u);
+            EXPECT_EQ(o.malformed, 0u);
+        }
+        if (how == HandOver::atOnce || how == HandOver::chunks1) {
+            EXPECT_EQ(o.cut, 0u);
+            for (std::uint8_t mid : {0x45, 0x46}) {
+                EXPECT_EQ(o.beforeFirstWhole[mid], std::size_t{BusMids::kRunsToLearnBelow128 - 1});
+                EXPECT_EQ(o.wholeBy[mid] + BusMids::kRunsToLearnBelow128 - 1, o.sentBy[mid]);
+            }
+        }
+    }
+}
+
+// A controller whose MID the line has not shown sends alone, back to back, on a line that never
+// looks idle, after the five have made theirs known: its own chain of well-formed messages
+// makes its MID known, and it is delivered from its first few messages.
+TEST(J1708FramingTiming, ANewControllerAloneOnALineWithoutIdles) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    Bus five(3, Bus::five());
+    auto wire = five.run(10s);
+    Bus alone(4, {{160, 1us, 0s}});
+    for (auto s : alone.run(20s)) {
+        s.start += 10s;
+        wire.push_back(std::move(s));
+    }
+    const auto o = through(wire, HandOver::never);
+    std::printf("    MID 160: %zu of %zu, first whole after %zu\n", o.wholeBy[160], o.sentBy[160],
+                o.beforeFirstWhole[160]);
+    EXPECT_LE(o.beforeFirstWhole[160], 5u);
+    EXPECT_GE(o.wholeBy[160] * 100, o.sentBy[160] * 99);
 }
 
 // A controller that starts sending half way through: delivered from its second message on,
@@ -211,5 +271,147 @@ TEST(J1708FramingTiming, BytesHandedOverAtGivenTimes) {
                                    stream.begin() + static_cast<std::ptrdiff_t>(d.at + d.size));
         }
         EXPECT_EQ(delivered, c.delivered);
+    }
+}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Chunk {
+    Micros at;
+    Bytes bytes;
+};
+
+// The bytes of `message` handed over one at a time as they arrive, its first bit at `start`.
+std::vector<Chunk> singly(Micros start, const Bytes& message) {
+    std::vector<Chunk> out;
+    for (std::size_t i = 0; i < message.size(); ++i)
+        out.push_back({start + static_cast<long>(i + 1) * kByteTime, {message[i]}});
+    return out;
+}
+
+std::vector<Chunk> then(std::vector<Chunk> a, const std::vector<Chunk>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the driver delivers from `chunks` after the messages of `shown` went out alone, each
+// 100 ms after the one before (the line seen idle before the first): the bus has shown them.
+std::vector<Bytes> deliveredAfter(const std::vector<Bytes>& shown, const std::vector<Chunk>& chunks,
+                                  bool seesIdles = true) {
+    DriverModel driver(seesIdles);
+    Bytes stream;
+    Micros t{100000};
+    for (const auto& m : shown) {
+        driver.bytes(t, m);
+        stream.insert(stream.end(), m.begin(), m.end());
+        t += Micros{100000};
+    }
+    driver.bytes(t, {}); // the line stays idle until the chunks come
+    const std::size_t before = driver.delivered().size();
+    for (const auto& c : chunks) {
+        driver.bytes(t + c.at, c.bytes);
+        stream.insert(stream.end(), c.bytes.begin(), c.bytes.end());
+    }
+    driver.end();
+    std::vector<Bytes> delivered;
+    for (std::size_t i = before; i < driver.delivered().size(); ++i) {
+        const auto& d = driver.delivered()[i];
+        delivered.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(d.at),
+                               stream.begin() + static_cast<std::ptrdiff_t>(d.at + d.size));
+    }
+    return delivered;
+}
+
+std::vector<Bytes> times(std::size_t n, const Bytes& m) {
+    return std::vector<Bytes>(n, m);
+}
+
+std::vector<Bytes> joined(const std::vector<Bytes>& a, const std::vector<Bytes>& b) {
+    auto all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+} // namespace
+
+// Messages handed over at given times to a framing that has heard the bus: what it delivers.
+TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
+    // MID 136 with PIDs 49, 117 and 84; then a message of another standard, MID 69, which
+    // reads on as PIDs 81 and 126 of the first.
+    const Bytes first{0x88, 0x31, 0x83, 0x75, 0x37, 0x54, 0x73, 0x51};
+    const Bytes second{0x45, 0x7E, 0x22, 0x1B};
+    const Bytes speed{0x83, 0x54, 0x00, 0x29};
+    // MID 128 whose first four parameters sum to 0; the rest reads as a message of MID 153.
+    const Bytes zeroSumInside{0x80, 0x54, 0x8C, 0xBE, 0xE2, 0x0F, 0x5C, 0xB8,
+                              0x5B, 0x14, 0x6E, 0x99, 0x64, 0x5C, 0xA7};
+    const Bytes mid153(zeroSumInside.begin() + 11, zeroSumInside.end());
+    const Bytes speedAndOther{0x83, 0x54, 0x00, 0x29, 0x45, 0x01, 0xBA};
+    // MID 130 with PIDs 92, 168 and 243: its first four bytes read as a message of their own,
+    // the rest passes the checksum but is no J1587 message.
+    const Bytes startSumsToZero{0x82, 0x5C, 0x7A, 0xA8, 0xB1, 0x46, 0xF3, 0x02, 0x7E, 0x21, 0x75};
+    const Bytes next{0x80, 0xBE, 0x01, 0xEE, 0xD3};
+    // MID 128 whose first four bytes pass the checksum.
+    const Bytes longStartSumsToZero{0x80, 0xC2, 0x08, 0xB6, 0xC7, 0x70, 0x76, 0x6A, 0xFA, 0x67,
+                                    0xAB, 0xC2, 0x08, 0x34, 0xC3, 0xD1, 0x58, 0x61, 0x6F, 0x66,
+                                    0x6C, 0xEA, 0x05, 0xF5, 0x2B, 0x16, 0x8F, 0x28, 0x75};
+    auto part = [&](std::size_t from, std::size_t to) {
+        return Bytes(longStartSumsToZero.begin() + static_cast<std::ptrdiff_t>(from),
+                     longStartSumsToZero.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const auto bus =
+        joined(times(BusMids::kRunsToLearn, first), times(BusMids::kRunsToLearn, speed));
+    const auto pair = [&](Micros at) {
+        return then(singly(at, first),
+                    singly(at + static_cast<long>(first.size()) * kByteTime + 3560us, second));
+    };
+    std::vector<Chunk> pairs;
+    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i)
+        pairs = then(pairs, pair(i * 100ms));
+    struct Case {
+        const char* what;
+        std::vector<Bytes> shown;
+        std::vector<Chunk> chunks;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"a message below MID 128 not known yet, 3.56 ms after one of a known MID",
+         bus,
+         pair(0us),
+         {first}},
+        {"such pairs show MID 69: the fifth is delivered", bus, pairs,
+         joined(times(BusMids::kRunsToLearnBelow128, first), {second})},
+        {"a message and one below MID 128 not known in one hand-over",
+         bus,
+         {{10ms, speedAndOther}},
+         {speed}},
+        {"a message handed over one byte at a time is not cut",
+         joined(times(BusMids::kRunsToLearn, zeroSumInside), times(BusMids::kRunsToLearn, mid153)),
+         singly(0us, zeroSumInside),
+         {zeroSumInside}},
+        {"MID and checksum only", bus, {{10ms, {0x88, 0x78}}}, {}},
+        {"a message whose start reads as one, the rest handed over late, then the next late",
+         joined(times(BusMids::kRunsToLearn, startSumsToZero), times(BusMids::kRunsToLearn, next)),
+         then(singly(0us, Bytes(startSumsToZero.begin(), startSumsToZero.begin() + 4)),
+              {{9000us, Bytes(startSumsToZero.begin() + 4, startSumsToZero.begin() + 8)},
+               {9400us, {startSumsToZero[8]}},
+               {10400us, {startSumsToZero[9]}},
+               {11500us, {startSumsToZero[10]}},
+               {14000us, {next[0]}},
+               {17000us, {next[1], next[2]}},
+               {20000us, {next[3], next[4]}}}),
+         {startSumsToZero, next}},
+        {"a message handed over late in parts, the first of which passes the checksum",
+         joined(times(BusMids::kRunsToLearn, longStartSumsToZero),
+                times(BusMids::kRunsToLearn, next)),
+         {{4200us, part(0, 4)},
+          {12500us, part(4, 12)},
+          {24000us, part(12, 23)},
+          {31000us, part(23, 29)}},
+         {longStartSumsToZero}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(deliveredAfter(c.shown, c.chunks), c.delivered);
     }
 }

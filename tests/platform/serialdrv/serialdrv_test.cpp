@@ -278,7 +278,8 @@ TEST_F(SerialDriverTest, FramesOfEveryLegalSizeArriveAndOthersAreDropped) {
         bool delivered;
     };
     const std::vector<Case> cases{
-        {"MID and checksum", withChecksum({142}), true},
+        {"MID and checksum, no data", withChecksum({142}), false},
+        {"one parameter", withChecksum({142, 84, 0}), true},
         {"149 message bytes", withChecksum(longest), true},
         {"150 message bytes", withChecksum(tooLong), false},
         {"bad checksum", {128, 84, 16, 0x11}, false},
@@ -604,6 +605,10 @@ TEST_F(SerialFramingTest, AMessageAloneIsNeverCut) {
 // A run counts as dropped only when it gives no message: a message alone, which the framing
 // keeps until the line has stayed quiet, is none, and neither is the marker's run after it; a
 // run of noise alone is one.
+// Whether bytes were kept must be asked after the read that keeps them. The driver asks in one
+// function, after the read: when it asked in the same call's arguments, this case caught the
+// stale answer only where the compiler evaluated the question first (GCC does, clang does not),
+// so the order no longer rests on the compiler at all.
 TEST_F(SerialFramingTest, OnlyARunThatGivesNoMessageCountsAsDropped) {
     selectAndListen();
     showMids({speed});

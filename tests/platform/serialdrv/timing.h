@@ -43,6 +43,10 @@ struct Outcome {
     // Phantoms that run on across the transmissions (noise runs and messages) they are made
     // of, from a MID that no controller on the bus sends.
     std::size_t phantomAcross = 0;
+    // Delivered messages that hold bytes of two sent messages an observed idle separated, and
+    // those from MID 128 on that are no well-formed J1587 message.
+    std::size_t gluedAcrossIdle = 0;
+    std::size_t malformed = 0;
     std::size_t sentFrom = 0, wholeFrom = 0, mergedFrom = 0; // the same after the first second
     // For each MID: messages sent, delivered whole, and how many it had sent before its first
     // whole one (all of them when none was).
@@ -159,9 +163,12 @@ public:
             if (pending_.size() > kept_)
                 finish(last_ + kRunIdle, true);
             afterIdle_ = true;
+            idles_.push_back(start_ + pending_.size());
         }
         if (seesIdles_ && when - last_ > kSettle)
             settle(last_ + kSettle);
+        if (!chunk.empty())
+            reads_.push_back({pending_.size(), at(when)});
         pending_.insert(pending_.end(), chunk.begin(), chunk.end());
         last_ = when;
         if (pending_.size() >= kRunBytes)
@@ -175,24 +182,40 @@ public:
 
     const std::vector<Delivered>& delivered() const { return delivered_; }
     const platform::j1708::LineFraming& framing() const { return framing_; }
+    // Stream offsets where the driver saw the line idle before a byte.
+    const std::vector<std::size_t>& idles() const { return idles_; }
 
 private:
     static Clock::time_point at(Micros when) {
         return Clock::time_point{} + std::chrono::hours(1) + when;
     }
     void finish(Micros when, bool idle) {
-        take(idle ? framing_.ended(pending_, afterIdle_, at(when))
-                  : framing_.leading(pending_, afterIdle_, at(when)));
+        const auto joined = platform::j1708::joinedReads(reads_);
+        take(idle ? framing_.ended(pending_, afterIdle_, at(when), joined)
+                  : framing_.leading(pending_, afterIdle_, at(when), joined));
         afterIdle_ = idle;
     }
     void settle(Micros when) {
         if (kept_ > 0 && !settled_)
-            take(framing_.settled(pending_, at(when)));
+            take(framing_.settled(pending_, at(when), platform::j1708::joinedReads(reads_)));
         settled_ = true;
     }
     void take(const platform::j1708::Split& split) {
         for (const auto& p : split.pieces)
             delivered_.push_back({start_ + p.offset, p.size});
+        // The read the kept bytes begin in stays, as the driver keeps it.
+        std::vector<platform::j1708::TtyRead> left;
+        for (auto r : reads_) {
+            if (r.offset <= split.used) {
+                left.assign(1, {0, r.at});
+            } else {
+                r.offset -= split.used;
+                left.push_back(r);
+            }
+        }
+        if (split.used == pending_.size())
+            left.clear();
+        reads_ = std::move(left);
         pending_.erase(pending_.begin(),
                        pending_.begin() + static_cast<std::ptrdiff_t>(split.used));
         start_ += split.used;
@@ -209,6 +232,8 @@ private:
     Micros last_{0};
     bool afterIdle_ = false;
     std::vector<Delivered> delivered_;
+    std::vector<std::size_t> idles_;
+    std::vector<platform::j1708::TtyRead> reads_; // of the bytes in pending_
 };
 
 // The times at which the tty hands each byte over.
@@ -285,6 +310,18 @@ inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_
         for (std::size_t i = first; i <= last; ++i)
             message = message && spans[i].message;
         const bool aligned = spans[first].from == d.at && spans[last].to == d.at + d.size;
+        for (std::size_t i = first + 1; i <= last; ++i) {
+            if (std::binary_search(driver.idles().begin(), driver.idles().end(), spans[i].from)) {
+                ++o.gluedAcrossIdle;
+                break;
+            }
+        }
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = first; i <= last; ++i)
+            for (std::size_t k = std::max(d.at, spans[i].from);
+                 k < std::min(d.at + d.size, spans[i].to); ++k)
+                bytes.push_back(wire[i].bytes[k - spans[i].from]);
+        o.malformed += bytes[0] >= 128 && !platform::j1708::wellFormed(bytes) ? 1 : 0;
         if (!message) {
             ++o.phantom;
             const std::uint8_t mid = wire[first].bytes[d.at - spans[first].from];
