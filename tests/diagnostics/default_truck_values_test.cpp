@@ -117,6 +117,8 @@ TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
     EXPECT_EQ(label("Label16(3)").trimmed().toStdString(), defaulttruck::EngineSerial);
     EXPECT_EQ(label("Label16(11)").trimmed().toStdString(), defaulttruck::VehicleSerial);
     EXPECT_EQ(label("Label16(12)").trimmed().toStdString(), defaulttruck::UnitId);
+    EXPECT_EQ(label("Label16(0)").trimmed().toStdString(), "6H0012345") << "the EECU serial";
+    EXPECT_EQ(label("Label16(20)").trimmed().toStdString(), "Installed") << "the fuel level sensor";
     EXPECT_TRUE((Range{250, 600}.holds(label("Label16(4)").toDouble())))
         << label("Label16(4)").toStdString();
     EXPECT_TRUE((Range{1500, 2100}.holds(label("Label16(5)").toDouble())))
