@@ -60,7 +60,7 @@ std::vector<Route> routes() {
          {"Diagnostics", "Command1"},
          {},
          // The engine's own records in the 22-byte layout; no never-written slot listed.
-         {"  7D04-2B6E    ", "  3F2A-91C0    ", "  121840 Engine Hrs.", "  86210 Engine Hrs."},
+         {"  7D04-2B6E    ", "  3F2A-91C0    ", "  3460 Engine Hrs.", "  2140 Engine Hrs."},
          {QString(QChar(0xFF)), "2106", "1970", "4294967295"}},
         {"GovernorToggle",
          "VehicleInfo",

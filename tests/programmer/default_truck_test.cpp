@@ -1,17 +1,22 @@
 // Every screen of QWL3 against the default truck (the one the run scripts start): each screen
 // the program registers, opened from its hub as a technician opens it, with the truck's own
-// passwords, reaches its working state without an error box or an unexpected window.
+// passwords, reaches its working state without an error box or an unexpected window; the
+// vehicle component parameters and the identity it shows are believable and those TVX3 shows.
+#include "default_truck.h"
 #include "screen_fixture.h"
 #include "screen_walk.h"
 #include "whole_program.h"
 
 #include "fleetid/fleetmnu.h"
+#include "fleetid/progvcp.h"
 
 #include "profile.h"
 #include "session/dalform.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <ostream>
@@ -50,7 +55,7 @@ std::vector<Route> routes() {
     return out;
 }
 
-class DefaultTruckScreens : public ScreenTruck, public ::testing::WithParamInterface<Route> {
+class DefaultTruckProgram : public ScreenTruck {
 protected:
     void SetUp() override {
         ScreenTruck::SetUp();
@@ -103,6 +108,9 @@ protected:
     }
 };
 
+class DefaultTruckScreens : public DefaultTruckProgram,
+                            public ::testing::WithParamInterface<Route> {};
+
 TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
     const Route& route = GetParam();
     startProgram();
@@ -139,5 +147,43 @@ TEST_P(DefaultTruckScreens, OpensWithoutAnErrorBox) {
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, DefaultTruckScreens, ::testing::ValuesIn(routes()),
                          [](const auto& info) { return info.param.command; });
+
+// The vehicle component parameters a technician believes, and the identity TVX3 shows too.
+TEST_F(DefaultTruckProgram, VehicleComponentsAndIdentityAreBelievable) {
+    startProgram();
+    QPushButton* button = program->mainMenu()->button("CmdProgVehicle");
+    ASSERT_NE(button, nullptr);
+    freshMsgBoxes();
+    button->click();
+    settle();
+    auto* screen = program->findChild<qwl3::fleetid::ProgVCP*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitLoaded(screen));
+    testsupport::expectNoErrorBoxOrWindow("ProgVCP", msgBoxes->shown(), modals);
+    EXPECT_EQ(screen->headerBox("lblEngSN")->text().toStdString(), defaulttruck::EngineSerial);
+    EXPECT_EQ(screen->box("Text1")->text().trimmed().toStdString(), defaulttruck::UnitId);
+    struct Box {
+        const char* name;
+        const char* what;
+        defaulttruck::Range range;
+    };
+    const Box boxes[] = {
+        {"Text2", "top gear ratio", {0.6, 1.0}},
+        {"Text11", "carrier ratio", {2.5, 7}},
+        {"Text12", "tire revolutions per mile", {450, 550}},
+        {"Text5", "road speed pickup teeth", {8, 60}},
+        {"Text6", "road speed limit", {55, 75}},
+        {"Text10", "battery low voltage", {10.5, 12}},
+        {"Text3", "alternator low voltage", {11.5, 12.5}},
+        {"Text4", "alternator high voltage", {14, 15.5}},
+        {"txtCustTorqLimit", "customer torque limit", {1000, 2100}},
+        {"txtCustGearRatio", "torque limit gear ratio", {1, 15}},
+        {"txtTorqRampUpTime", "torque limit ramp time", {1, 10}},
+    };
+    for (const Box& b : boxes) {
+        const QString shown = screen->box(b.name)->text();
+        EXPECT_TRUE(b.range.holds(shown.toDouble())) << b.what << ": " << shown.toStdString();
+    }
+}
 
 } // namespace

@@ -291,6 +291,12 @@ Controller::Replies Controller::broadcast() const {
         if (!m.empty())
             replies.push_back(std::move(m));
     }
+    // Longer values (the totals) go in messages of their own.
+    for (const auto pid : broadcast_) {
+        const auto it = pid < 256 ? data_.find(static_cast<std::uint8_t>(pid)) : data_.end();
+        if (it != data_.end() && due(pid))
+            addParameter(it->first, it->second, replies);
+    }
     return replies;
 }
 

@@ -94,7 +94,8 @@ public:
     // Clear requests (PID 195) taken so far.
     int clearRequests() const;
 
-    // PIDs sent unasked at every broadcast, in this order.
+    // PIDs sent unasked at every broadcast, in this order; the one- and two-byte values share
+    // messages, each longer one (a total) has a message of its own.
     void setBroadcast(std::vector<std::uint16_t> pids);
     // A broadcast PID with a period goes out only once that much time has passed since it
     // last went (the truck's broadcast interval is the finest step); zero: every broadcast.

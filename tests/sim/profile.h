@@ -17,7 +17,7 @@
 //         "clockRuns": true,                 default true
 //         "parameters": {"84": 0, "190": 6000},     one- and two-byte PIDs, raw values
 //         "totals": {"247": 123456},         PIDs 235, 236, 244-250, raw counts
-//         "broadcast": [84, 190],            PIDs sent unasked
+//         "broadcast": [84, 190, 245],       PIDs sent unasked (totals too)
 //         "broadcastPeriodsMs": {"110": 1000},  a broadcast PID sent only this often
 //         "faults": [{"pid": 84, "fmi": 2, "active": false, "count": 3},
 //                    {"sid": 251, "fmi": 4}]  "expansion": true adds 256 to the number

@@ -299,6 +299,25 @@ TEST_F(BaseTruck, PagedRequestsAndBroadcasts) {
     EXPECT_EQ(live[2], (Bytes{128, 255, 84, 60})) << "paged values after their escape";
 }
 
+// A total in the broadcast list goes unasked too, in a message of its own with its count byte,
+// as a controller that broadcasts its odometer sends it.
+TEST_F(BaseTruck, TotalsBroadcastInMessagesOfTheirOwn) {
+    sim::Controller& vecu = *truck.controller(142);
+    vecu.setTotal(245, 0x000BB483);
+    vecu.setBroadcast({84, 245, 91});
+    truck.controller(128)->setBroadcast({});
+    truck.setBroadcastInterval(20ms);
+    std::vector<Bytes> live;
+    while (live.size() < 2) {
+        const auto m = truck.waitToTool(5s);
+        ASSERT_TRUE(m) << "broadcasts come without a request";
+        if (m->bytes.at(0) == 142)
+            live.push_back(m->bytes);
+    }
+    EXPECT_EQ(live[0], (Bytes{142, 84, 0, 91, 0}));
+    EXPECT_EQ(live[1], (Bytes{142, 245, 4, 0x83, 0xB4, 0x0B, 0x00}));
+}
+
 TEST_F(BaseTruck, MisbehavingControllers) {
     auto engine = truck.controller(128);
     engine->setMisbehaviour({.silent = true});
