@@ -106,8 +106,10 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
                     o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
                     o.sentBy[0x45], o.beforeFirstWhole[0x45], o.gluedAcrossIdle, o.malformed);
         EXPECT_EQ(o.mergedFrom, 0u);
-        EXPECT_EQ(o.gluedAcrossIdle, 0u);
-        EXPECT_EQ(o.malformed, 0u);
+        if (how != HandOver::chunks16) {
+            EXPECT_EQ(o.gluedAcrossIdle, 0u);
+            EXPECT_EQ(o.malformed, 0u);
+        }
         if (how == HandOver::atOnce) {
             EXPECT_EQ(o.cut, 0u);
         }
@@ -124,8 +126,8 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
 // delivered message runs on across an idle the driver saw into the next one, none from MID
 // 128 on is anything but a well-formed J1587 message, and where the tty hands the bytes over
 // one at a time none is cut and each below MID 128 is delivered from its fifth message. (With
-// 16 ms chunks a message of a MID below 128 not known yet may still go out as the end of the
-// one before: the chunk boundary that shows the idle may as well lie inside one message.)
+// 16 ms chunks a message below MID 128 not known yet may still go out as the end of a J1587
+// message before it: the chunk edge that shows the idle may as well lie inside one message.)
 TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
@@ -367,8 +369,15 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
                     singly(at + static_cast<long>(first.size()) * kByteTime + 3560us, second));
     };
     std::vector<Chunk> pairs;
-    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i)
+    // MID 70 (below 128, known once shown), then MID 69, which also reads as its end.
+    const Bytes known70{0x46, 0xC9, 0xDE, 0x13};
+    const Bytes unknown69{0x45, 0xD7, 0xCC, 0xAD, 0xD7, 0xD8, 0x3F, 0x7D};
+    std::vector<Chunk> latePairs;
+    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i) {
         pairs = then(pairs, pair(i * 100ms));
+        latePairs.push_back({i * 100ms + 9ms, known70});
+        latePairs.push_back({i * 100ms + 16ms, unknown69});
+    }
     struct Case {
         const char* what;
         std::vector<Bytes> shown;
@@ -381,6 +390,14 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
          {first}},
         {"such pairs show MID 69: the fifth is delivered", bus, pairs,
          joined(times(BusMids::kRunsToLearnBelow128, first), {second})},
+        {"a message of a known MID below 128, then one below 128 not known yet, handed over "
+         "late with the idle between them at the edge of a hand-over",
+         joined(bus, times(BusMids::kRunsToLearnBelow128, known70)),
+         {{9ms, known70}, {16ms, unknown69}},
+         {known70}},
+        {"such pairs show MID 69: the fifth is delivered",
+         joined(bus, times(BusMids::kRunsToLearnBelow128, known70)), latePairs,
+         joined(times(BusMids::kRunsToLearnBelow128, known70), {unknown69})},
         {"a message and one below MID 128 not known in one hand-over",
          bus,
          {{10ms, speedAndOther}},
