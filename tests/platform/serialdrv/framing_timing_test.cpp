@@ -106,10 +106,8 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
                     o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
                     o.sentBy[0x45], o.beforeFirstWhole[0x45], o.gluedAcrossIdle, o.malformed);
         EXPECT_EQ(o.mergedFrom, 0u);
-        if (how != HandOver::chunks16) {
-            EXPECT_EQ(o.gluedAcrossIdle, 0u);
-            EXPECT_EQ(o.malformed, 0u);
-        }
+        EXPECT_EQ(o.gluedAcrossIdle, 0u);
+        EXPECT_EQ(o.malformed, 0u);
         if (how == HandOver::atOnce) {
             EXPECT_EQ(o.cut, 0u);
         }
@@ -142,10 +140,8 @@ TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
                     "%zu); glued across an idle %zu, malformed %zu\n",
                     o.wholeBy[0x45], o.sentBy[0x45], o.beforeFirstWhole[0x45], o.wholeBy[0x46],
                     o.sentBy[0x46], o.beforeFirstWhole[0x46], o.gluedAcrossIdle, o.malformed);
-        if (how != HandOver::chunks16) {
-            EXPECT_EQ(o.gluedAcrossIdle, 0u);
-            EXPECT_EQ(o.malformed, 0u);
-        }
+        EXPECT_EQ(o.gluedAcrossIdle, 0u);
+        EXPECT_EQ(o.malformed, 0u);
         if (how == HandOver::atOnce || how == HandOver::chunks1) {
             EXPECT_EQ(o.cut, 0u);
             for (std::uint8_t mid : {0x45, 0x46}) {
@@ -369,15 +365,15 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
                     singly(at + static_cast<long>(first.size()) * kByteTime + 3560us, second));
     };
     std::vector<Chunk> pairs;
+    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i)
+        pairs = then(pairs, pair(i * 100ms));
     // MID 70 (below 128, known once shown), then MID 69, which also reads as its end.
     const Bytes known70{0x46, 0xC9, 0xDE, 0x13};
     const Bytes unknown69{0x45, 0xD7, 0xCC, 0xAD, 0xD7, 0xD8, 0x3F, 0x7D};
-    std::vector<Chunk> latePairs;
-    for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i) {
-        pairs = then(pairs, pair(i * 100ms));
-        latePairs.push_back({i * 100ms + 9ms, known70});
-        latePairs.push_back({i * 100ms + 16ms, unknown69});
-    }
+    const auto pair70 = [&](Micros at) {
+        return then(singly(at, known70),
+                    singly(at + static_cast<long>(known70.size()) * kByteTime + 3560us, unknown69));
+    };
     struct Case {
         const char* what;
         std::vector<Bytes> shown;
@@ -390,14 +386,15 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
          {first}},
         {"such pairs show MID 69: the fifth is delivered", bus, pairs,
          joined(times(BusMids::kRunsToLearnBelow128, first), {second})},
-        {"a message of a known MID below 128, then one below 128 not known yet, handed over "
-         "late with the idle between them at the edge of a hand-over",
+        {"after two such pairs, the same pair handed over late with the idle between them at "
+         "the edge of a latency timer's chunk",
+         bus, then(then(pair(0us), pair(100ms)), {{216ms, first}, {232ms, second}}),
+         times(3, first)},
+        {"a message of a known MID below 128, then one below 128 heard lately but not known yet, "
+         "handed over late with the idle between them at the edge of a hand-over",
          joined(bus, times(BusMids::kRunsToLearnBelow128, known70)),
-         {{9ms, known70}, {16ms, unknown69}},
-         {known70}},
-        {"such pairs show MID 69: the fifth is delivered",
-         joined(bus, times(BusMids::kRunsToLearnBelow128, known70)), latePairs,
-         joined(times(BusMids::kRunsToLearnBelow128, known70), {unknown69})},
+         then(then(pair70(0us), pair70(100ms)), {{209ms, known70}, {216ms, unknown69}}),
+         times(3, known70)},
         {"a message and one below MID 128 not known in one hand-over",
          bus,
          {{10ms, speedAndOther}},
