@@ -123,9 +123,9 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
 // Beside the five, a controller below MID 128 every five seconds and one once a minute: no
 // delivered message runs on across an idle the driver saw into the next one, none from MID
 // 128 on is anything but a well-formed J1587 message, and where the tty hands the bytes over
-// one at a time none is cut and each below MID 128 is delivered from its fifth message. (With
-// 16 ms chunks a message below MID 128 not known yet may still go out as the end of a J1587
-// message before it: the chunk edge that shows the idle may as well lie inside one message.)
+// one at a time none is cut and each below MID 128 is delivered from its fifth message. (A
+// message below MID 128 whose MID has not shown itself lately may still go out as the end of
+// the message before where a chunk's edge is all that shows the idle; none in these minutes.)
 TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
