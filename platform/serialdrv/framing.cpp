@@ -351,6 +351,35 @@ bool endsAt(const std::vector<Piece>& pieces, std::size_t at) {
                        [&](const Piece& p) { return p.offset + p.size == at; });
 }
 
+// A message that runs on across an observed idle into bytes that read as a message of another
+// standard whose MID is not known but has shown itself lately (kRunsToBeLikely): where the part
+// before the idle is itself a well-formed message, that part is the message, and the rest is
+// held back as the message of a MID not known yet (it counts towards its MID). Both readings
+// are valid; this one does not cross the idle. A MID that has not shown itself lately gets no
+// such cut: a latency timer's chunk edge inside one message whose start reads as a message,
+// before a data byte below 128, shows the same bytes and times, and is far more common than
+// a new controller below MID 128.
+void endAtIdles(const RunMarks& marks, Reading& r, const BusMids& mids,
+                BusMids::Clock::time_point now) {
+    const auto run = marks.run;
+    const KnownMids& known = mids.known();
+    for (auto& p : r.pieces) {
+        for (std::size_t i : marks.idles) {
+            if (i <= p.offset || i >= p.offset + p.size)
+                continue;
+            const Piece rest{i, p.offset + p.size - i};
+            if (run[i] >= kFirstJ1587Mid || known.has(run[i]) || !mids.heardLately(run[i], now) ||
+                rest.size < kMinMessageBytes || !wellFormed(run.subspan(p.offset, i - p.offset)))
+                continue;
+            r.skipped.push_back(rest);
+            p.size = i - p.offset;
+            break;
+        }
+    }
+    std::sort(r.skipped.begin(), r.skipped.end(),
+              [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+}
+
 // What the bytes the reading did not deliver show of the bus: a message of another standard
 // whose MID is not known, alone between two observed idles after messages or between two
 // well-formed messages; a chain of three or more well-formed J1587 messages of one MID (a new
@@ -545,8 +574,11 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     const BusView view{mids_, now};
 
     Reading r = readRun(run, marks.idles, joined, end, view);
-    if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now))
+    endAtIdles(marks, r, mids_, now);
+    if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
         r = readRun(run, marks.idles, joined, end, view);
+        endAtIdles(marks, r, mids_, now);
+    }
     const auto [first, noise] = noiseOf(run, r);
     learnFromMessages(mids_, marks, r, first, noise, now);
 

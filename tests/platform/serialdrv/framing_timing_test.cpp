@@ -123,9 +123,9 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
 // Beside the five, a controller below MID 128 every five seconds and one once a minute: no
 // delivered message runs on across an idle the driver saw into the next one, none from MID
 // 128 on is anything but a well-formed J1587 message, and where the tty hands the bytes over
-// one at a time none is cut and each below MID 128 is delivered from its fifth message. (With
-// 16 ms chunks a message of a MID below 128 not known yet may still go out as the end of the
-// one before: the chunk boundary that shows the idle may as well lie inside one message.)
+// one at a time none is cut and each below MID 128 is delivered from its fifth message. (A
+// message below MID 128 whose MID has not shown itself lately may still go out as the end of
+// the message before where a chunk's edge is all that shows the idle; none in these minutes.)
 TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     auto controllers = Bus::five();
@@ -140,10 +140,8 @@ TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
                     "%zu); glued across an idle %zu, malformed %zu\n",
                     o.wholeBy[0x45], o.sentBy[0x45], o.beforeFirstWhole[0x45], o.wholeBy[0x46],
                     o.sentBy[0x46], o.beforeFirstWhole[0x46], o.gluedAcrossIdle, o.malformed);
-        if (how != HandOver::chunks16) {
-            EXPECT_EQ(o.gluedAcrossIdle, 0u);
-            EXPECT_EQ(o.malformed, 0u);
-        }
+        EXPECT_EQ(o.gluedAcrossIdle, 0u);
+        EXPECT_EQ(o.malformed, 0u);
         if (how == HandOver::atOnce || how == HandOver::chunks1) {
             EXPECT_EQ(o.cut, 0u);
             for (std::uint8_t mid : {0x45, 0x46}) {
@@ -369,6 +367,13 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
     std::vector<Chunk> pairs;
     for (int i = 0; i < BusMids::kRunsToLearnBelow128; ++i)
         pairs = then(pairs, pair(i * 100ms));
+    // MID 70 (below 128, known once shown), then MID 69, which also reads as its end.
+    const Bytes known70{0x46, 0xC9, 0xDE, 0x13};
+    const Bytes unknown69{0x45, 0xD7, 0xCC, 0xAD, 0xD7, 0xD8, 0x3F, 0x7D};
+    const auto pair70 = [&](Micros at) {
+        return then(singly(at, known70),
+                    singly(at + static_cast<long>(known70.size()) * kByteTime + 3560us, unknown69));
+    };
     struct Case {
         const char* what;
         std::vector<Bytes> shown;
@@ -381,6 +386,15 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
          {first}},
         {"such pairs show MID 69: the fifth is delivered", bus, pairs,
          joined(times(BusMids::kRunsToLearnBelow128, first), {second})},
+        {"after two such pairs, the same pair handed over late with the idle between them at "
+         "the edge of a latency timer's chunk",
+         bus, then(then(pair(0us), pair(100ms)), {{216ms, first}, {232ms, second}}),
+         times(3, first)},
+        {"a message of a known MID below 128, then one below 128 heard lately but not known yet, "
+         "handed over late with the idle between them at the edge of a hand-over",
+         joined(bus, times(BusMids::kRunsToLearnBelow128, known70)),
+         then(then(pair70(0us), pair70(100ms)), {{209ms, known70}, {216ms, unknown69}}),
+         times(3, known70)},
         {"a message and one below MID 128 not known in one hand-over",
          bus,
          {{10ms, speedAndOther}},
