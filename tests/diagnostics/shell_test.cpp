@@ -6,6 +6,8 @@
 
 #include "session/utility.h"
 
+#include "box_titles.h"
+#include "fault_lines.h"
 #include "prefs_standin.h"
 
 #include <QLockFile>
@@ -133,6 +135,18 @@ TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {
     EXPECT_TRUE(tvx3::programData().Super10Trans);
     EXPECT_TRUE(control("SpecialDiagnostic")->isHidden());
     EXPECT_EQ(tvx3::programData().ParamCount, 19);
+}
+
+// The About box opens centred on the main window with its title bar on the screen (it once
+// opened at the screen's top left corner with its title bar off the screen).
+TEST_F(Startup, TheAboutBoxOpensCentredOnTheMainWindow) {
+    started();
+    click("Command1");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, window->windowTitle());
+    const std::vector<std::string> faults =
+        testsupport::boxPlacementFaults(boxes.shown(), window.get());
+    EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
 }
 
 class QuitTest : public Tvx3Truck {};

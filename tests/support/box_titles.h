@@ -3,6 +3,8 @@
 #include "forms/msgbox.h"
 #include "forms/titlefit.h"
 
+#include "placement_faults.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -59,6 +61,28 @@ inline std::vector<std::string> boxTitleFaults(const std::vector<platform::Shown
             faults.push_back(std::move(f));
         for (std::string& f : measuredTitleFaults(window.get()))
             faults.push_back(std::move(f));
+        window->hide();
+    }
+    return faults;
+}
+
+// The placement faults of the message boxes a script recorded, each opened for real (not modal)
+// over `parent` as MsgBox opens it, each title and text once: centred on the parent (on the
+// screen without one), with its title bar on the screen.
+inline std::vector<std::string> boxPlacementFaults(const std::vector<platform::ShownMsgBox>& shown,
+                                                   QWidget* parent) {
+    std::vector<std::string> faults;
+    std::set<std::pair<QString, QString>> seen;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const platform::ShownMsgBox& box : shown) {
+        if (!seen.emplace(box.title, box.text).second)
+            continue;
+        const std::unique_ptr<QMessageBox> window = platform::messageBox(box, parent);
+        window->show();
+        const QRect over = parent && parent->isVisible() ? parent->window()->geometry() : area;
+        for (const std::string& f :
+             placementFaults(window->geometry(), window->frameGeometry(), over, area))
+            faults.push_back(box.title.toStdString() + ": " + f);
         window->hide();
     }
     return faults;
