@@ -10,6 +10,7 @@
 #include "forms/fonts.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
+#include "forms/placement.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName("Sendral");
     platform::setMsgBoxProgramTitle("Sendral");
     platform::installHelpLayer();
+    platform::installDialogPlacement();
     session::selectProfile(session::tvx3Profile());
     tvx3::resetProgramData();
     auto dialogs = std::make_shared<tvx3::Tvx3Dialogs>();

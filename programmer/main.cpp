@@ -9,6 +9,7 @@
 #include "forms/fonts.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
+#include "forms/placement.h"
 
 #include <QApplication>
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     const QString title = QString::fromStdString(session::qwl3Profile().programName);
     platform::setMsgBoxProgramTitle(title);
     platform::installHelpLayer();
+    platform::installDialogPlacement();
 
     qwl3::SingleInstance instance(qwl3::SingleInstance::defaultFolder());
     if (!instance.acquire()) {

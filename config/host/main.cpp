@@ -5,6 +5,7 @@
 
 #include "forms/fonts.h"
 #include "forms/msgbox.h"
+#include "forms/placement.h"
 #include "registry/registry.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     platform::installFormFonts();
+    platform::installDialogPlacement();
     QApplication::setApplicationName("Kelvor Configuration Manager");
     platform::setMsgBoxProgramTitle("Kelvor Configuration Manager");
     platform::Registry store;

@@ -161,6 +161,9 @@ void UtilitiesMenu::Command2_Click() {
 void UtilitiesMenu::btnPrefs_Click() {
     auto& s = session::sessionState();
     const session::SessionSettings before = s.settings;
+    // The configuration program's wait and the link's exchanges pump events: the menu takes
+    // no click meanwhile.
+    const Wait waiting(*this);
     if (session::RunConfigurationManager())
         session::ReadSettings();
     const session::SessionSettings& now = s.settings;
@@ -168,8 +171,6 @@ void UtilitiesMenu::btnPrefs_Click() {
     const bool linkChanged =
         now.DeviceId != before.DeviceId || now.PortNumber != before.PortNumber ||
         now.ConnectionType != before.ConnectionType || now.VendorDll != before.VendorDll;
-    // The link's exchanges pump events: the menu takes no click meanwhile.
-    const Wait linking(*this);
     if (linkChanged) {
         const bool open = session::ReopenDatalink(session::ReopenReport::OpenCodes);
         session::PumpEvents();

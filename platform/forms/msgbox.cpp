@@ -1,6 +1,7 @@
 #include "forms/msgbox.h"
 
 #include "forms/hourglass.h"
+#include "forms/placement.h"
 #include "forms/seams.h"
 #include "forms/titlefit.h"
 
@@ -84,7 +85,7 @@ private:
 
 MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
     if (parent == nullptr)
-        parent = QApplication::activeWindow();
+        parent = dialogParent();
     const std::unique_ptr<QMessageBox> dialog = messageBox(box, parent);
     {
         const detail::ArrowPointer arrow;

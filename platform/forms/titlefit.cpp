@@ -9,10 +9,12 @@ namespace platform {
 int titleBarWidth(const QString& title) {
     if (title.isEmpty())
         return 0;
-    // The title bars' usual face (a bold sans serif of 8 points), not the application's: the
-    // program may set a smaller one of its own, which the window manager does not draw in.
+    // A bold sans serif of 10 points, not the application's face: the common window managers'
+    // title faces (openbox's bold 8 points at 100 dpi, xfwm's bold 9 points, the 10 and 11
+    // point faces of the desktops' themes) draw a title no wider, and the program may set a
+    // smaller face of its own, which the window manager does not draw in.
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPointSizeF(8);
+    font.setPointSizeF(10);
     font.setBold(true);
     const QFontMetrics metrics(font);
     // The icon and the minimize, maximize and close buttons (which a window manager may show

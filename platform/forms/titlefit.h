@@ -10,8 +10,8 @@ class QWidget;
 namespace platform {
 
 // The width a window needs for its whole title in the title bar the window manager draws: the
-// title in the title bars' usual bold face, with room for the window's icon and its minimize,
-// maximize and close buttons beside it.
+// title in a bold face at least as wide as the common window managers' title faces, with room
+// for the window's icon and its minimize, maximize and close buttons beside it.
 int titleBarWidth(const QString& title);
 
 // A window of a fixed size made as wide as its title needs, when it is narrower, with what it

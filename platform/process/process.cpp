@@ -45,12 +45,12 @@ std::string signalText(int sig) {
 
 } // namespace
 
-ProcessResult runAndWait(const std::filesystem::path& program,
-                         const std::vector<std::string>& args) {
-    std::string path = program.string();
+ChildProcess::ChildProcess(const std::filesystem::path& program,
+                           const std::vector<std::string>& args)
+    : path_(program.string()) {
     std::vector<std::string> strings;
     strings.reserve(args.size() + 1);
-    strings.push_back(path);
+    strings.push_back(path_);
     strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : strings)
@@ -60,18 +60,50 @@ ProcessResult runAndWait(const std::filesystem::path& program,
     const SpawnAttributes attributes;
     pid_t pid = 0;
     if (const int err =
-            posix_spawn(&pid, path.c_str(), nullptr, attributes.get(), argv.data(), environ);
-        err != 0)
-        return {false, -1, "cannot start " + path + ": " + std::strerror(err)};
-
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return {true, -1, "cannot wait for " + path + ": " + std::strerror(errno)};
+            posix_spawn(&pid, path_.c_str(), nullptr, attributes.get(), argv.data(), environ);
+        err != 0) {
+        result_ = ProcessResult{false, -1, "cannot start " + path_ + ": " + std::strerror(err)};
+        return;
     }
-    if (WIFSIGNALED(status))
-        return {true, 128 + WTERMSIG(status), path + " " + signalText(WTERMSIG(status))};
-    return {true, WEXITSTATUS(status), {}};
+    pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+    if (!result_)
+        reap(true);
+}
+
+bool ChildProcess::ended() {
+    return result_ || reap(false);
+}
+
+const ProcessResult& ChildProcess::wait() {
+    if (!result_)
+        reap(true);
+    return *result_;
+}
+
+bool ChildProcess::reap(bool block) {
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0)
+        return false; // still running
+    if (done < 0)
+        result_ = ProcessResult{true, -1, "cannot wait for " + path_ + ": " + std::strerror(errno)};
+    else if (WIFSIGNALED(status))
+        result_ =
+            ProcessResult{true, 128 + WTERMSIG(status), path_ + " " + signalText(WTERMSIG(status))};
+    else
+        result_ = ProcessResult{true, WEXITSTATUS(status), {}};
+    return true;
+}
+
+ProcessResult runAndWait(const std::filesystem::path& program,
+                         const std::vector<std::string>& args) {
+    ChildProcess child(program, args);
+    return child.wait();
 }
 
 bool isExecutable(const std::filesystem::path& p) {

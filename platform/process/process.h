@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,34 @@ struct ProcessResult {
     std::string error; // why it could not start, or the signal that ended it; empty otherwise
 };
 
-// Starts `program` by its path (no shell, no PATH search) with `args` as its arguments
-// (argv[0] is the program path) and waits until it ends.
+// A program started by its path (no shell, no PATH search) with `args` as its arguments
+// (argv[0] is the program path), running beside this one. Its end can be looked for without
+// blocking, so that a wait for it keeps the caller's event loop running.
+class ChildProcess {
+public:
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args);
+    // A child still running is waited for: a wait is meant to run to the child's end.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // True once the program has ended (or could not start); never blocks.
+    bool ended();
+    // Blocks until the program has ended.
+    const ProcessResult& wait();
+    // How the program ended; only meaningful once ended() is true.
+    const ProcessResult& result() const { return *result_; }
+
+private:
+    bool reap(bool block);
+
+    std::string path_;
+    int pid_ = -1;
+    std::optional<ProcessResult> result_;
+};
+
+// Starts `program` as ChildProcess does and waits until it ends (blocking).
 ProcessResult runAndWait(const std::filesystem::path& program,
                          const std::vector<std::string>& args);
 

@@ -351,6 +351,9 @@ void MainMenu::CmdSetTime_Click() {
 void MainMenu::CmdUtilities_Click() {
     const bool wasUtilitiesOnly = utilitiesOnly_;
     SetMainMenuEnabled(0);
+    // The configuration program's wait and the reconnect take no click or key, with the
+    // hourglass from their start.
+    std::optional<platform::BusyState> reconnecting(std::in_place, this);
     if (mainWindow_)
         mainWindow_->hide();
     session::Close_Port();
@@ -358,7 +361,6 @@ void MainMenu::CmdUtilities_Click() {
         platform::MsgBox("Could not execute the Kelvor Configuration Manager.");
     // The window comes back drawn, with the hourglass, before the link opens again: the open
     // blocks without drawing. A close meanwhile is held as in the kernel's waits.
-    std::optional<platform::BusyState> reconnecting(std::in_place, this);
     if (mainWindow_) {
         const session::EventScope drawing;
         platform::ShowPainted(mainWindow_);

@@ -1,6 +1,7 @@
 #include "session/configmgr.h"
 
 #include "session/sessionstate.h"
+#include "session/utility.h"
 
 #include "process/process.h"
 #include "registry/registry.h"
@@ -17,6 +18,9 @@ namespace {
 
 // The query buffer of the original reader: longer values do not fit.
 constexpr std::size_t QueryBufferSize = 255;
+
+// How often a wait for the configuration program looks whether it has ended.
+constexpr int ProgramPollMs = 10;
 
 std::string trimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -86,8 +90,11 @@ bool RunConfigurationManager() {
 
 bool RunConfigurationManager(const std::filesystem::path& sharedFolder) {
     const std::filesystem::path program = sharedFolder / "kelvor-config";
-    const platform::ProcessResult result = platform::runAndWait(program, {});
-    return result.started;
+    platform::ChildProcess child(program, {});
+    if (!child.started())
+        return false;
+    WaitWithEventsUntil([&child] { return child.ended(); }, ProgramPollMs);
+    return true;
 }
 
 std::string GetCurrentPath() {

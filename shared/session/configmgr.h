@@ -31,8 +31,9 @@ std::string GetUnitsSetting();     // "English" when missing
 std::string GetLocationSetting();  // always empty: the location has no setting
 
 // Starts the configuration program (kelvor-config in the shared folder) without arguments and
-// waits for it to end. True when it ran and was waited for; false, and nothing shown, when
-// it could not be started.
+// waits for it to end, as the kernel's waits do: the windows' events go on being processed
+// and a close is held until it has ended. True when it ran and was waited for; false, and
+// nothing shown, when it could not be started.
 bool RunConfigurationManager();
 bool RunConfigurationManager(const std::filesystem::path& sharedFolder);
 

@@ -4,6 +4,7 @@
 #include "session/notice.h"
 
 #include "forms/msgbox.h"
+#include "forms/placement.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -78,13 +79,13 @@ MsgAnswer MsgBoxDialogs::message(const std::string& text, const std::string& tit
 }
 
 ConnectErrorChoice MsgBoxDialogs::connectError() {
-    frmConnectError dialog(QApplication::activeWindow());
+    frmConnectError dialog(platform::dialogParent());
     dialog.exec();
     return dialog.choice();
 }
 
 void MsgBoxDialogs::notice(const std::string& caution) {
-    Notice dialog(QApplication::activeWindow());
+    Notice dialog(platform::dialogParent());
     dialog.lblCaution()->setText(QString::fromStdString(caution));
     dialog.exec();
 }

@@ -272,6 +272,14 @@ void DelayWithEvents(int ms) {
     } while (rounds < maxRounds && !quitting() && !end.passed());
 }
 
+void WaitWithEventsUntil(const std::function<bool()>& done, int pauseMs) {
+    ++sessionState().WaitsBegun;
+    while (!done()) {
+        pumpRound();
+        platform::sleepMs(static_cast<std::uint32_t>(std::max(pauseMs, 1)));
+    }
+}
+
 std::int16_t WaitForStatus66(std::uint8_t mid, double seconds) {
     const int limit = static_cast<int>(std::lround(seconds * 1000)) +
                       (seconds > 0 ? profile().timing.status66ExtraMs : 0);

@@ -11,6 +11,7 @@
 #include "j1587/j1587.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -58,6 +59,9 @@ void PumpEvents();
 // Processes events and sleeps 1 ms until ms of the tool's clock (clock/clock.h) have passed
 // or ms + 1 rounds have been made.
 void DelayWithEvents(int ms);
+// Processes events and sleeps pauseMs between polls until done() holds, however long that
+// takes (a child program's end): one wait, which a quit does not cut short.
+void WaitWithEventsUntil(const std::function<bool()>& done, int pauseMs);
 // Polls the read status of mid until it is 1: the last status polled.
 [[nodiscard]] std::int16_t WaitForStatus66(std::uint8_t mid, double seconds);
 // Poll the 79 / 86 reply of mid until it is no longer -1: the reply, or -1.

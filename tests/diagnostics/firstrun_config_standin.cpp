@@ -10,6 +10,7 @@ int main() {
     const char* marker = std::getenv(testsupport::PrefsMarkerVariable);
     if (!marker)
         return 2;
+    testsupport::stayWhileHeld();
     platform::Registry store;
     if (!seedStore(store))
         return 3;

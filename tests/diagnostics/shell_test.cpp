@@ -6,6 +6,10 @@
 
 #include "session/utility.h"
 
+#include "box_titles.h"
+#include "fault_lines.h"
+#include "prefs_standin.h"
+
 #include <QLockFile>
 #include <QTimer>
 
@@ -131,6 +135,18 @@ TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {
     EXPECT_TRUE(tvx3::programData().Super10Trans);
     EXPECT_TRUE(control("SpecialDiagnostic")->isHidden());
     EXPECT_EQ(tvx3::programData().ParamCount, 19);
+}
+
+// The About box opens centred on the main window with its title bar on the screen (it once
+// opened at the screen's top left corner with its title bar off the screen).
+TEST_F(Startup, TheAboutBoxOpensCentredOnTheMainWindow) {
+    started();
+    click("Command1");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, window->windowTitle());
+    const std::vector<std::string> faults =
+        testsupport::boxPlacementFaults(boxes.shown(), window.get());
+    EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
 }
 
 class QuitTest : public Tvx3Truck {};
@@ -275,6 +291,87 @@ TEST_F(Preferences, BackDuringTheReopenIsDropped) {
     EXPECT_EQ(window->currentScreen(), menu);
     EXPECT_TRUE(session::sessionState().PortOpen);
     EXPECT_TRUE(control("btnPrefs")->isEnabled());
+}
+
+// Counts the paints of a widget while a condition holds.
+class PaintCount : public QObject {
+public:
+    PaintCount(QWidget* watched, std::function<bool()> counting) : counting_(std::move(counting)) {
+        watched->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && counting_())
+            ++paints;
+        return false;
+    }
+
+private:
+    std::function<bool()> counting_;
+};
+
+// The configuration program is waited for as the truck is: while it is open the window thread
+// keeps its event loop (timers fire, the menu is painted), clicks and keys on the menu reach
+// nothing, and a close of the main window waits for the program's end and is then carried out.
+TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
+    openUtilities();
+    QWidget* menu = screen("UtilitiesMenu");
+    const int runs = prefsRuns();
+    testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
+    bool clicked = false;
+    const auto programOpen = [&] { return clicked && prefsRuns() == runs; };
+    PaintCount painted(menu, programOpen);
+    int ticks = 0;
+    bool closeHeld = false;
+    std::size_t sentWhileOpen = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!programOpen())
+            return;
+        switch (++ticks) {
+        case 1:
+            menu->update();
+            break;
+        case 2:
+            for (const char* name : {"Back", "btnPrefs", "Command1", "Command2"})
+                QTest::mouseClick(control(name), Qt::LeftButton);
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space})
+                QTest::keyClick(menu->focusWidget() ? menu->focusWidget() : menu, key);
+            window->close();
+            closeHeld = window->isVisible();
+            break;
+        default:
+            if (painted.paints > 0) {
+                sentWhileOpen = truck().received().size();
+                hold.let();
+            }
+        }
+    });
+    probe.start(20);
+    // What the menu's start sent has reached the truck.
+    std::size_t sent = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const std::size_t before = std::exchange(sent, truck().received().size());
+        QTest::qWait(200);
+        return truck().received().size() == before;
+    }));
+    truck().clearReceived();
+    clicked = true;
+    click("btnPrefs");
+    clicked = false;
+    probe.stop();
+    EXPECT_EQ(prefsRuns(), runs + 1) << "one run: the second click reached nothing";
+    EXPECT_GE(ticks, 3) << "the timers stood still while the program was open";
+    EXPECT_GT(painted.paints, 0) << "the menu was not painted while the program was open";
+    EXPECT_EQ(sentWhileOpen, 0u);
+    EXPECT_TRUE(fileDialogs.asked().empty());
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(window->currentScreen(), menu);
+    EXPECT_TRUE(closeHeld) << "the close did not wait for the program";
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }, 10s))
+        << "the held close was not carried out";
 }
 
 TEST_F(Preferences, AConnectionTypeChangeReopensAndAFailedOpenLeavesThePortClosed) {

@@ -54,6 +54,10 @@ void Tvx3Truck::SetUp() {
 }
 
 void Tvx3Truck::TearDown() {
+    // Every box the case raised opens centred on the main window and on the screen.
+    const std::vector<std::string> places =
+        testsupport::boxPlacementFaults(boxes.shown(), window.get());
+    EXPECT_TRUE(places.empty()) << testsupport::faultLines(places);
     window.reset();
     // Every box the case raised shows its whole title.
     const std::vector<std::string> titles = testsupport::boxTitleFaults(boxes.shown());

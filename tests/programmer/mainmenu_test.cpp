@@ -12,6 +12,7 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "prefs_standin.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -311,6 +312,45 @@ TEST_F(MainMenuTest, PreferencesPaintsTheMenuAndShowsTheWaitBeforeReconnecting) 
         << "the first paint came only once the link was being opened";
     EXPECT_TRUE(watch.paints.front().hourglass);
     EXPECT_TRUE(watch.paints.front().closeHeld) << "a close while it is drawn waits";
+}
+
+// The configuration program is waited for as the truck is: while it is open the kernel's wait
+// rounds go on (the program's dialogs process the windows' events at each), the main window
+// stays hidden with the hourglass, and the link opens again only once it has ended.
+TEST_F(MainMenuTest, PreferencesKeepsTheEventLoopWhileTheConfigurationProgramIsOpen) {
+    connectedShell();
+    loadedMenu();
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    const int runs = prefsRuns();
+    const int connects = adapter.connects();
+    testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
+    bool clicked = false;
+    int rounds = 0;
+    bool hiddenWithHourglass = true;
+    bool linkClosed = true;
+    script->onPump = [&] {
+        if (!clicked || prefsRuns() != runs)
+            return;
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        hiddenWithHourglass = hiddenWithHourglass && !window->isVisible() && pointer &&
+                              pointer->shape() == Qt::WaitCursor;
+        linkClosed =
+            linkClosed && !session::sessionState().PortOpen && adapter.connects() == connects;
+        if (++rounds == 3)
+            hold.let();
+    };
+    clicked = true;
+    menu->button("CmdUtilities")->click();
+    clicked = false;
+    script->onPump = nullptr;
+    EXPECT_EQ(prefsRuns(), runs + 1);
+    EXPECT_GE(rounds, 3) << "the window thread stood still while the program was open";
+    EXPECT_TRUE(hiddenWithHourglass);
+    EXPECT_TRUE(linkClosed);
+    EXPECT_EQ(adapter.connects(), connects + 1) << "the link opened again afterwards";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(menu->button("CmdSetTime")->isEnabled());
 }
 
 TEST_F(MainMenuTest, PreferencesWithoutTheConfigurationProgramSaysSo) {

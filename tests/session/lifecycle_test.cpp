@@ -2,6 +2,8 @@
 // dalcore.so and the simulated truck.
 #include "kernel_fixture.h"
 
+#include "prefs_standin.h"
+
 #include "session/configmgr.h"
 
 #include "dynlib/dynlib.h"
@@ -224,6 +226,41 @@ TEST_F(Lifecycle, ARefusedOpenGoesStraightToTheDialogAndPreferencesReconnect) {
         EXPECT_EQ(sessionState().settings.DeviceId, 1);
         EXPECT_EQ(sessionState().KDOR_Step_Number, 41);
         EXPECT_EQ(adapter.connects() - connects, 2) << "device 2 refused, then device 1";
+        Close_Port();
+        adapter.reset();
+        adapter.truck().setBroadcastInterval(0ms);
+    }
+}
+
+// The dialog's Preferences waits for the configuration program as for the truck: the windows'
+// events go on being processed, a close is held and no exchange can start until it has ended.
+TEST_F(Lifecycle, PreferencesWaitsForTheConfigurationProgramWithEvents) {
+    for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+        SCOPED_TRACE(profile->programName);
+        storeAdapterSettings("2"); // the simulated adapter has no device 2
+        std::filesystem::remove(home.root() / "prefs-runs");
+        setenv("KDOR_PREFS_VALUES", "Device ID=1", 1);
+        start(*profile);
+        testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
+        dialogs->choices = {ConnectErrorChoice::Preferences};
+        bool answered = false;
+        dialogs->onConnectError = [&] { answered = true; };
+        int pumpsWhileOpen = 0;
+        bool heldThroughout = true;
+        dialogs->onPump = [&] {
+            if (!answered || prefsRuns() != 0)
+                return;
+            ++pumpsWhileOpen;
+            heldThroughout = heldThroughout && InsideWait() && !ExchangeAllowed();
+            if (pumpsWhileOpen == 3)
+                hold.let();
+        };
+        EXPECT_TRUE(connect_kdor());
+        dialogs->onPump = nullptr;
+        EXPECT_EQ(prefsRuns(), 1);
+        EXPECT_GE(pumpsWhileOpen, 3) << "no events were processed while the program was open";
+        EXPECT_TRUE(heldThroughout);
+        EXPECT_EQ(sessionState().KDOR_Step_Number, 41) << "the new settings were read";
         Close_Port();
         adapter.reset();
         adapter.truck().setBroadcastInterval(0ms);

@@ -8,6 +8,7 @@ int main() {
     const char* marker = std::getenv(testsupport::PrefsMarkerVariable);
     if (!marker)
         return 2;
+    testsupport::stayWhileHeld();
     platform::Registry store;
     store.createKey(testsupport::PrefsCommonKey);
     testsupport::storePrefsChoices(store, marker);

@@ -3,20 +3,29 @@
 // The configuration program's stand-ins in the tests. A fixture names a marker file
 // (KDOR_PREFS_MARKER) and may list choices (KDOR_PREFS_VALUES: "name=text" for a text,
 // "name:=number" for a number, separated by ';'); each run of a stand-in writes the choices
-// into the Common key of the store and adds a line to the marker.
+// into the Common key of the store and adds a line to the marker. A fixture may also hold the
+// stand-ins open (KDOR_PREFS_HOLD names a file): a run then stays open, as the technician's
+// program would, while that file exists.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace testsupport {
 
 inline const std::string PrefsCommonKey = "Software\\Kelvor Zoruda, Inc\\Common";
 inline constexpr const char* PrefsMarkerVariable = "KDOR_PREFS_MARKER";
 inline constexpr const char* PrefsValuesVariable = "KDOR_PREFS_VALUES";
+inline constexpr const char* PrefsHoldVariable = "KDOR_PREFS_HOLD";
+// The longest a held stand-in stays open: a caller that never lets it go ends its case.
+inline constexpr std::chrono::seconds PrefsLongestHold{10};
 
 // Points the stand-ins at a marker, with no choices.
 inline void pointPrefsStandIn(const std::filesystem::path& marker) {
@@ -27,6 +36,40 @@ inline void pointPrefsStandIn(const std::filesystem::path& marker) {
 inline void releasePrefsStandIn() {
     unsetenv(PrefsMarkerVariable);
     unsetenv(PrefsValuesVariable);
+    unsetenv(PrefsHoldVariable);
+}
+
+// Keeps the stand-ins open from their next run while it lives (at most PrefsLongestHold each);
+// let() lets a run that is open end.
+class PrefsStandInHold {
+public:
+    explicit PrefsStandInHold(std::filesystem::path file) : file_(std::move(file)) {
+        std::ofstream(file_) << "hold\n";
+        setenv(PrefsHoldVariable, file_.c_str(), 1);
+    }
+    ~PrefsStandInHold() {
+        let();
+        unsetenv(PrefsHoldVariable);
+    }
+    PrefsStandInHold(const PrefsStandInHold&) = delete;
+    PrefsStandInHold& operator=(const PrefsStandInHold&) = delete;
+    void let() {
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
+
+private:
+    std::filesystem::path file_;
+};
+
+// A stand-in's run stays open while the fixture holds it.
+inline void stayWhileHeld() {
+    const char* hold = std::getenv(PrefsHoldVariable);
+    if (!hold)
+        return;
+    const auto until = std::chrono::steady_clock::now() + PrefsLongestHold;
+    while (std::filesystem::exists(hold) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // How many times a stand-in ran: the lines of the marker.

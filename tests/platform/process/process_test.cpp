@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
+using platform::ChildProcess;
 using platform::isExecutable;
 using platform::runAndWait;
 
@@ -107,4 +110,27 @@ TEST_F(ProcessTest, IsExecutable) {
     EXPECT_FALSE(isExecutable(text));
     EXPECT_FALSE(isExecutable(home.root()));
     EXPECT_FALSE(isExecutable(home.root() / "missing"));
+}
+
+// A child's end is looked for without blocking: a wait for it can keep an event loop running.
+TEST_F(ProcessTest, AChildIsWatchedWithoutBlocking) {
+    const fs::path hold = home.root() / "hold";
+    std::ofstream(hold) << "hold";
+    ChildProcess child(PROCESS_PROBE, {"hold", hold.string(), "7"});
+    ASSERT_TRUE(child.started());
+    EXPECT_FALSE(child.ended()) << "the child is held open";
+    EXPECT_FALSE(child.ended());
+    fs::remove(hold);
+    while (!child.ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(child.result().started);
+    EXPECT_EQ(child.result().exitCode, 7);
+    EXPECT_TRUE(child.ended()) << "and stays ended";
+    EXPECT_EQ(child.wait().exitCode, 7);
+
+    ChildProcess missing(home.root() / "missing program", {});
+    EXPECT_FALSE(missing.started());
+    EXPECT_TRUE(missing.ended());
+    EXPECT_FALSE(missing.result().started);
+    EXPECT_NE(missing.result().error.find("missing program"), std::string::npos);
 }
