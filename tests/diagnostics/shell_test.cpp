@@ -1,6 +1,8 @@
 // TVX3's start-up, main menu and parameter catalogue against the simulated truck.
 #include "tvx3_fixture.h"
 
+#include "prefs_standin.h"
+
 #include "diagnostics/shell/defaultcontroller.h"
 #include "diagnostics/shell/mainmenu.h"
 
@@ -226,6 +228,17 @@ protected:
         EXPECT_EQ(prefsRuns(), runs + 1);
     }
 };
+
+// The configuration program left open a while: the window thread runs its event loop
+// throughout (the fixture's watchdog), and the program's wait ends when it ends.
+TEST_F(Preferences, TheWindowKeepsItsEventLoopWhileTheConfigurationProgramIsOpen) {
+    GTEST_SKIP() << "until the configuration program's wait is a kernel wait";
+    openUtilities();
+    setenv(testsupport::PrefsStayVariable, "1500", 1);
+    preferences("");
+    EXPECT_NE(screen("UtilitiesMenu"), nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+}
 
 TEST_F(Preferences, UnchangedSettingsKeepTheLink) {
     openUtilities();

@@ -30,6 +30,7 @@ Tvx3Truck::Tvx3Truck() = default;
 Tvx3Truck::~Tvx3Truck() = default;
 
 void Tvx3Truck::SetUp() {
+    watching.emplace(watchdog);
     adapter.reset();
     adapter.truck().setBroadcastInterval(0ms);
     sim::installAdapter(home.configDir() / "rp1210", build() / "sim");
@@ -64,6 +65,7 @@ void Tvx3Truck::TearDown() {
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     testsupport::releasePrefsStandIn();
+    watching.reset();
 }
 
 std::filesystem::path Tvx3Truck::build() {

@@ -14,6 +14,7 @@
 
 #include "forms/dialogs.h"
 #include "forms/msgbox.h"
+#include "loop_watchdog.h"
 #include "pid254_side.h"
 #include "registry/registry.h"
 #include "sim_adapter.h"
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,9 @@ public:
 
 protected:
     testsupport::TestClock clock; // first made, last gone
+    // Watches the window thread's event loop from the set-up to the end of the tear-down.
+    testsupport::LoopWatchdog watchdog;
+    std::optional<testsupport::LoopWatchdog::Armed> watching;
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<TestDialogs> dialogs;

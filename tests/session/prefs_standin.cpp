@@ -8,6 +8,7 @@ int main() {
     const char* marker = std::getenv(testsupport::PrefsMarkerVariable);
     if (!marker)
         return 2;
+    testsupport::stayAsAsked();
     platform::Registry store;
     store.createKey(testsupport::PrefsCommonKey);
     testsupport::storePrefsChoices(store, marker);

@@ -3,20 +3,24 @@
 // The configuration program's stand-ins in the tests. A fixture names a marker file
 // (KDOR_PREFS_MARKER) and may list choices (KDOR_PREFS_VALUES: "name=text" for a text,
 // "name:=number" for a number, separated by ';'); each run of a stand-in writes the choices
-// into the Common key of the store and adds a line to the marker.
+// into the Common key of the store and adds a line to the marker. KDOR_PREFS_STAY_MS keeps a
+// stand-in open that many milliseconds first, as a technician keeps the program open.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
 inline const std::string PrefsCommonKey = "Software\\Kelvor Zoruda, Inc\\Common";
 inline constexpr const char* PrefsMarkerVariable = "KDOR_PREFS_MARKER";
 inline constexpr const char* PrefsValuesVariable = "KDOR_PREFS_VALUES";
+inline constexpr const char* PrefsStayVariable = "KDOR_PREFS_STAY_MS";
 
 // Points the stand-ins at a marker, with no choices.
 inline void pointPrefsStandIn(const std::filesystem::path& marker) {
@@ -27,6 +31,13 @@ inline void pointPrefsStandIn(const std::filesystem::path& marker) {
 inline void releasePrefsStandIn() {
     unsetenv(PrefsMarkerVariable);
     unsetenv(PrefsValuesVariable);
+    unsetenv(PrefsStayVariable);
+}
+
+// A stand-in's stay, before it does anything.
+inline void stayAsAsked() {
+    if (const char* ms = std::getenv(PrefsStayVariable); ms && *ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
 }
 
 // How many times a stand-in ran: the lines of the marker.

@@ -1,0 +1,288 @@
+#include "loop_watchdog.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace testsupport {
+
+// The window thread's pauses without events that the programs are to make, each with its
+// length. The configuration program's wait is none of them: it is a wait with events.
+const std::vector<PlainPause>& plainPauses() {
+    static const std::vector<PlainPause> pauses{
+        {"session::(anonymous namespace)::openOnce", 2000,
+         "the port's opening: two sleeps of 1000 ms after it opened"},
+        {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
+        {"session::ReadEecuSoftwareId", 500,
+         "TVX3's engine software id: 500 ms after each request"},
+        {"session::Reset_Trip_Info", 500, "a trip reset: 500 ms after each send"},
+        {"session::(anonymous namespace)::faultCheck", 1000,
+         "QWL3's fault check before a password: 1000 ms after the code list request"},
+        {"session::(anonymous namespace)::pollReply", 5000,
+         "each of the password exchange's two replies: polled every 100 ms for up to 5 s"},
+        {"qwl3::MDIForm1::ClockCheck", 400,
+         "QWL3's clock check: 200 ms after each of its two requests"},
+    };
+    return pauses;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto Tick = std::chrono::milliseconds(20);
+
+std::string taskFile(pid_t tid, const char* name) {
+    return "/proc/self/task/" + std::to_string(tid) + "/" + name;
+}
+
+// Nanoseconds the thread has waited on a run queue for a CPU; 0 where the system does not tell.
+std::int64_t queuedNs(pid_t tid) {
+    const int fd = ::open(taskFile(tid, "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[96] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    char* end = nullptr;
+    std::strtoll(text, &end, 10); // time on a CPU
+    return std::strtoll(end, nullptr, 10);
+}
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string syscallName(long number) {
+    switch (number) {
+#ifdef SYS_poll
+    case SYS_poll:
+        return "poll";
+#endif
+    case SYS_ppoll:
+        return "ppoll";
+    case SYS_wait4:
+        return "wait4 (waitpid)";
+    case SYS_waitid:
+        return "waitid";
+    case SYS_clock_nanosleep:
+        return "clock_nanosleep";
+    case SYS_nanosleep:
+        return "nanosleep";
+    case SYS_futex:
+        return "futex (a lock or condition)";
+    case SYS_read:
+        return "read";
+    case SYS_write:
+        return "write";
+#ifdef SYS_select
+    case SYS_select:
+        return "select";
+#endif
+    case SYS_pselect6:
+        return "pselect6";
+    case SYS_epoll_pwait:
+        return "epoll_pwait";
+    default:
+        return "system call " + std::to_string(number);
+    }
+}
+
+// Where the thread is: its scheduler state and the system call it is in, if any.
+std::string threadState(pid_t tid) {
+    std::string out;
+    {
+        std::ifstream in(taskFile(tid, "stat"));
+        const std::string line((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size())
+            out = std::string("state ") + line[close + 2];
+    }
+    std::ifstream in(taskFile(tid, "syscall"));
+    std::string first;
+    if (in >> first) {
+        if (first == "running")
+            out += ", running";
+        else if (first != "-1" && !first.empty() &&
+                 std::isdigit(static_cast<unsigned char>(first[0])))
+            out += ", in " + syscallName(std::stol(first));
+    }
+    return out;
+}
+
+} // namespace
+
+struct LoopWatchdog::Spell {
+    bool open = false;
+    std::uint64_t beats = 0;
+    std::uint64_t arming = 0;
+    Clock::time_point start;
+    std::int64_t queuedAtStart = 0;
+    std::int64_t excusedMs = 0;
+    std::set<std::string_view> excusedBy;
+    bool found = false;    // a finding is pending: its stack and state below
+    bool reported = false; // its finding is out
+    std::vector<std::string> stack;
+    std::string state;
+};
+
+LoopWatchdog::LoopWatchdog()
+    : windowThread_(ThreadStacks::currentThread()), spell_(std::make_unique<Spell>()) {
+    beat_ = std::make_unique<QTimer>();
+    beat_->setTimerType(Qt::PreciseTimer);
+    beat_->setInterval(Tick);
+    QObject::connect(beat_.get(), &QTimer::timeout, beat_.get(), [this] {
+        const std::lock_guard<std::mutex> lock(beatMutex_);
+        lastBeat_ = {nowNs(), queuedNs(windowThread_)};
+        ++beats_;
+    });
+    beat_->start();
+    watcher_ = std::thread([this] { watch(); });
+}
+
+LoopWatchdog::~LoopWatchdog() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+}
+
+void LoopWatchdog::arm() {
+    if (depth_.fetch_add(1) == 0) {
+        armedAtNs_ = nowNs();
+        ++armings_;
+    }
+}
+
+void LoopWatchdog::disarm() {
+    if (depth_.fetch_sub(1) == 1)
+        ++armings_; // the spell ends here, at the latest
+    for (const std::string& f : takeFindings())
+        ADD_FAILURE() << f;
+}
+
+void LoopWatchdog::pause(bool on) {
+    if (on)
+        ++pausedDepth_;
+    else
+        --pausedDepth_;
+    armedAtNs_ = nowNs();
+    ++armings_;
+}
+
+std::vector<std::string> LoopWatchdog::takeFindings() {
+    // A spell that has a finding and is still open here ends here, as it stands.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    check(*spell_, Clock::now(), false);
+    std::vector<std::string> out;
+    out.swap(findings_);
+    return out;
+}
+
+void LoopWatchdog::watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        wake_.wait_for(lock, Tick);
+        if (stop_)
+            break;
+        check(*spell_, Clock::now(), true);
+    }
+}
+
+std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
+                                   std::int64_t queuedMs, const std::vector<std::string>& stack,
+                                   const std::string& state) const {
+    std::ostringstream out;
+    out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
+        << " ms";
+    if (spell.excusedMs > 0)
+        out << ", " << spell.excusedMs << " ms of plain pauses excused";
+    out << "; " << queuedMs << " ms more waiting for a CPU left out); when the limit passed it was "
+        << (state.empty() ? "somewhere" : state) << ", at:";
+    if (stack.empty())
+        out << "\n    (its stack could not be taken)";
+    for (std::size_t i = 0; i < stack.size(); ++i)
+        out << "\n    #" << i << " " << stack[i];
+    return out.str();
+}
+
+// Ends a spell's pending finding: described with its whole length so far.
+void LoopWatchdog::finish(Spell& spell, Clock::time_point now) {
+    if (!spell.found)
+        return;
+    const std::int64_t queued = (queuedNs(windowThread_) - spell.queuedAtStart) / 1000000;
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count();
+    findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
+    spell.found = false;
+    spell.reported = true;
+}
+
+// One round of the watcher (`measure`), or the end of an armed scope on the window thread.
+void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
+    const bool watching = depth_.load() > 0 && pausedDepth_.load() == 0;
+    const std::uint64_t beats = beats_.load();
+    const std::uint64_t arming = armings_.load();
+    const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
+    if (ended || !measure) {
+        finish(spell, now);
+        if (!ended)
+            return;
+        spell = Spell{};
+        if (!watching)
+            return;
+        spell.open = true;
+        spell.beats = beats;
+        spell.arming = arming;
+        // From the beat, when it is this spell's; else from the arming, noticed now.
+        const std::lock_guard<std::mutex> beatLock(beatMutex_);
+        const bool fromBeat =
+            beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
+        spell.start = fromBeat ? Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs)) : now;
+        spell.queuedAtStart = fromBeat ? lastBeat_.queuedNs : queuedNs(windowThread_);
+        ++spells_;
+        return;
+    }
+    if (spell.found || spell.reported || now - spell.start < Limit)
+        return;
+    const std::int64_t queuedMs = (queuedNs(windowThread_) - spell.queuedAtStart) / 1000000;
+    const std::int64_t counted =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count() - queuedMs;
+    if (counted <= Limit.count() + spell.excusedMs)
+        return;
+    const std::string state = threadState(windowThread_);
+    const std::vector<std::string> stack =
+        stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+    if (beats_.load() != spell.beats)
+        return; // the loop ran meanwhile: the next round starts a new spell
+    for (const PlainPause& pause : plainPauses()) {
+        if (spell.excusedBy.contains(pause.function))
+            continue;
+        for (const std::string& frame : stack)
+            if (frame.find(pause.function) != std::string::npos) {
+                spell.excusedBy.insert(pause.function);
+                spell.excusedMs += pause.ms;
+                return;
+            }
+    }
+    spell.found = true;
+    spell.stack = stack;
+    spell.state = state;
+}
+
+} // namespace testsupport
