@@ -23,9 +23,11 @@
 // waiting set-up left it under another caption. Afterwards: the program still runs and
 // reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every controller
 // are as before the screen opened or as the undisturbed action left them, and each table write
-// after the press puts back a byte as it was or is one the undisturbed action wrote. Each action
-// that waits must get a press; each case prints its actions, waits walked, way outs pressed, the
-// windows seen waiting, the trucks made, and the push buttons no truck opened.
+// after the press puts back a byte as it was or is one the undisturbed action wrote; throughout,
+// the window thread ran its event loop at least every 250 ms (the fixture's watchdog, whose
+// findings name the action). Each action that waits must get a press; each case prints its
+// actions, waits walked, way outs pressed, the windows seen waiting, the trucks made, and the push
+// buttons no truck opened, and fails on one of those that the plan does not list as never enabled.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -622,6 +624,7 @@ protected:
 
     // The first pass: the action undisturbed; false when it is no action (no wait).
     bool firstPass(Action& action) {
+        const auto armed = watchdog.armed(); // its spells reported under the action's name
         if (!toMainMenu())
             return false;
         loadTruck();
@@ -742,6 +745,7 @@ protected:
 
     // One press at wait k: the way out `way` of those there (modulo their number).
     void pressAt(Action& action, std::size_t k, std::size_t way) {
+        const auto armed = watchdog.armed();
         ASSERT_TRUE(toMainMenu());
         loadTruck();
         const Images before = images();

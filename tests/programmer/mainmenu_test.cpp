@@ -12,6 +12,7 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "prefs_standin.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -263,6 +264,19 @@ TEST_F(MainMenuTest, PreferencesRunsTheConfigurationReconnectsAndRereadsTheOptio
     EXPECT_FALSE(menu->button("CmdMMonitor")->isEnabled()) << "declined clock check holds";
     EXPECT_TRUE(session::sessionState().InstalledComponents.AllisonInstalled);
     EXPECT_EQ(menu->Label7()->text(), "Allison Transmission Installed");
+}
+
+// The configuration program left open a while: the window thread runs its event loop
+// throughout (the fixture's watchdog), and Preferences ends when the program ends.
+TEST_F(MainMenuTest, PreferencesKeepsTheEventLoopWhileTheConfigurationProgramIsOpen) {
+    GTEST_SKIP() << "until the configuration program's wait is a kernel wait";
+    connectedShell();
+    loadedMenu();
+    window->show();
+    setenv(testsupport::PrefsStayVariable, "1500", 1);
+    menu->button("CmdUtilities")->click();
+    EXPECT_EQ(prefsRuns(), 1);
+    EXPECT_TRUE(msgBoxes->shown().empty());
 }
 
 // Records the paints of a widget: whether the hourglass showed, whether a close would be held,

@@ -13,6 +13,7 @@ ShellTruck::ShellTruck() = default;
 ShellTruck::~ShellTruck() = default;
 
 void ShellTruck::SetUp() {
+    watching.emplace(watchdog);
     AccessTruck::SetUp();
     setOptionBytes({});
     msgBoxes = std::make_unique<platform::MsgBoxScript>();
@@ -24,6 +25,7 @@ void ShellTruck::TearDown() {
     EXPECT_TRUE(titles.empty()) << testsupport::faultLines(titles);
     msgBoxes.reset();
     AccessTruck::TearDown();
+    watching.reset();
 }
 
 void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {

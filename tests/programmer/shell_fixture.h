@@ -5,6 +5,7 @@
 // answer the modal windows the shell opens.
 #include "access_fixture.h"
 #include "case_timer.h"
+#include "loop_watchdog.h"
 
 #include "session/sessionstate.h"
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,9 @@ protected:
 
     std::shared_ptr<ShellScript> shell;
     std::unique_ptr<platform::MsgBoxScript> msgBoxes;
+    // Watches the window thread's event loop from the set-up to the end of the tear-down.
+    testsupport::LoopWatchdog watchdog;
+    std::optional<testsupport::LoopWatchdog::Armed> watching;
 };
 
 // Processes events until the condition holds or the limit has passed.

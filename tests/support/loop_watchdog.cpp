@@ -19,8 +19,7 @@ namespace testsupport {
 // length. The configuration program's wait is none of them: it is a wait with events.
 const std::vector<PlainPause>& plainPauses() {
     static const std::vector<PlainPause> pauses{
-        {"session::(anonymous namespace)::openOnce", 2000,
-         "the port's opening: two sleeps of 1000 ms after it opened"},
+        {"session::Open_Port", 2000, "the port's opening: two sleeps of 1000 ms after it opened"},
         {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
         {"session::ReadEecuSoftwareId", 500,
          "TVX3's engine software id: 500 ms after each request"},
