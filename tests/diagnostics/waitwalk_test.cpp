@@ -1121,6 +1121,10 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     std::string made;
     for (const std::string& t : trucksUsed)
         made += " [" + t + "]";
+    for (const std::string& b : shut)
+        EXPECT_FALSE(whyNeverEnabled(GetParam().command, b).empty())
+            << b << " was shown enabled on no truck the walk made, and is not listed among the "
+            << "buttons the program never enables (waitwalk_plan.cpp)";
     std::cout << GetParam().command << ": " << actionsTried << " actions tried, " << waitsWalked
               << " waits walked, " << pressesMade << " way outs pressed; waited in:" << waiting
               << (made.empty() ? "" : "; on trucks made:" + made)

@@ -9,6 +9,12 @@ void ShellScript::notice(const std::string& caution) {
     notices.push_back(caution);
 }
 
+void ShellScript::pumpEvents() {
+    AccessScript::pumpEvents();
+    if (loopRound)
+        loopRound();
+}
+
 ShellTruck::ShellTruck() = default;
 ShellTruck::~ShellTruck() = default;
 
@@ -38,6 +44,7 @@ void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {
 void ShellTruck::startShell() {
     session::selectProfile(session::qwl3Profile());
     shell = std::make_shared<ShellScript>();
+    shell->loopRound = [this] { watchdog.beat(); };
     script = shell;
     dialogs = shell;
     session::sessionState().setDialogs(script);

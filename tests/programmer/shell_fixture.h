@@ -38,7 +38,11 @@ using accesstest::typed;
 class ShellScript : public accesstest::AccessScript {
 public:
     void notice(const std::string& caution) override;
+    // A round of the kernel's waits: where the program's own dialogs process the window
+    // events, these count a round of the event loop (`loopRound`).
+    void pumpEvents() override;
     std::vector<std::string> notices;
+    std::function<void()> loopRound;
 };
 
 class ShellTruck : public accesstest::AccessTruck {

@@ -16,18 +16,22 @@
 namespace testsupport {
 
 // The window thread's pauses without events that the programs are to make, each with its
-// length. The configuration program's wait is none of them: it is a wait with events.
+// length in the programs' milliseconds (the tests' faster clock makes them shorter), named by
+// the function that makes it. The configuration program's wait is none of them: it is to be a
+// wait with events.
 const std::vector<PlainPause>& plainPauses() {
     static const std::vector<PlainPause> pauses{
         {"session::Open_Port", 2000, "the port's opening: two sleeps of 1000 ms after it opened"},
         {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
         {"session::ReadEecuSoftwareId", 500,
          "TVX3's engine software id: 500 ms after each request"},
-        {"session::Reset_Trip_Info", 500, "a trip reset: 500 ms after each send"},
-        {"session::(anonymous namespace)::faultCheck", 1000,
-         "QWL3's fault check before a password: 1000 ms after the code list request"},
-        {"session::(anonymous namespace)::pollReply", 5000,
-         "each of the password exchange's two replies: polled every 100 ms for up to 5 s"},
+        {"session::Reset_Trip", 500, "a trip reset: 500 ms after each send"},
+        {"session::Get_From_Table", 300,
+         "TVX3's table read: 150 ms after each of its two tries (of the directory, of the table)"},
+        {"session::Get_From_Table255", 10, "a directory read: 10 ms before its reply is polled"},
+        {"session::KDOR_Password_Access", 11000,
+         "the password access: QWL3's 1000 ms after the fault list request, then each of the "
+         "exchange's two replies polled every 100 ms for up to 5 s"},
         {"qwl3::MDIForm1::ClockCheck", 400,
          "QWL3's clock check: 200 ms after each of its two requests"},
     };
@@ -143,11 +147,7 @@ LoopWatchdog::LoopWatchdog()
     beat_ = std::make_unique<QTimer>();
     beat_->setTimerType(Qt::PreciseTimer);
     beat_->setInterval(Tick);
-    QObject::connect(beat_.get(), &QTimer::timeout, beat_.get(), [this] {
-        const std::lock_guard<std::mutex> lock(beatMutex_);
-        lastBeat_ = {nowNs(), queuedNs(windowThread_)};
-        ++beats_;
-    });
+    QObject::connect(beat_.get(), &QTimer::timeout, beat_.get(), [this] { beat(); });
     beat_->start();
     watcher_ = std::thread([this] { watch(); });
 }
@@ -159,6 +159,12 @@ LoopWatchdog::~LoopWatchdog() {
     }
     wake_.notify_all();
     watcher_.join();
+}
+
+void LoopWatchdog::beat() {
+    const std::lock_guard<std::mutex> lock(beatMutex_);
+    lastBeat_ = {nowNs(), queuedNs(windowThread_)};
+    ++beats_;
 }
 
 void LoopWatchdog::arm() {
@@ -272,8 +278,9 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     for (const PlainPause& pause : plainPauses()) {
         if (spell.excusedBy.contains(pause.function))
             continue;
+        const std::string called = std::string(pause.function) + "(";
         for (const std::string& frame : stack)
-            if (frame.find(pause.function) != std::string::npos) {
+            if (frame.find(called) != std::string::npos) {
                 spell.excusedBy.insert(pause.function);
                 spell.excusedMs += pause.ms;
                 return;

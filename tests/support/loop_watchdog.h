@@ -2,13 +2,14 @@
 
 // A watchdog of the window thread's event loop. A timer of that thread beats every 20 ms,
 // which it can only do while the thread runs its event loop (an exec, a processEvents, the
-// kernel's waits). A watching thread measures each spell between beats by what the window
-// thread did in it: time spent waiting for a CPU (a loaded machine, a sanitizer build's other
-// threads) is left out; time on a CPU outside the loop or asleep in any system call counts.
-// Once a spell counts over 250 ms the window thread's stack is taken there and then, and the
-// spell becomes a finding, reported as a test failure when the armed scope ends, unless that
-// stack is in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
-// that a program's own description gives), which is excused for its length.
+// kernel's waits); a test's stand-in for the program's own pump beats too (beat()). A watching
+// thread measures each spell between beats by what the window thread did in it: time spent waiting
+// for a CPU (a loaded machine, a sanitizer build's other threads) is left out; time on a CPU
+// outside the loop or asleep in any system call counts. Once a spell counts over 250 ms the window
+// thread's stack is taken there and then, and the spell becomes a finding, reported as a test
+// failure when the armed scope ends, unless that stack is in one of the plain pauses listed in
+// loop_watchdog.cpp (a sleep without events that a program's own description gives), which is
+// excused for its length.
 
 #include "thread_stack.h"
 
@@ -30,7 +31,7 @@ class QTimer;
 namespace testsupport {
 
 // A pause of the window thread without events that the program is to make: excused, up to its
-// length, in a spell whose stack holds a frame whose name holds `function`.
+// length, in a spell whose stack holds a frame of `function` (its qualified name).
 struct PlainPause {
     std::string_view function;
     int ms;
@@ -81,6 +82,11 @@ public:
         LoopWatchdog& dog_;
     };
     [[nodiscard]] Paused paused() { return Paused(*this); }
+
+    // A round of events processed elsewhere than through the event loop: by a test's stand-in
+    // for the program's own pump, where the program processes its window events. On the
+    // window thread.
+    void beat();
 
     // The findings so far, taken (each a description with the stack).
     std::vector<std::string> takeFindings();
