@@ -87,6 +87,27 @@ TEST_F(Startup, QuitInTheConnectDialogEndsWithoutANotice) {
     EXPECT_FALSE(session::sessionState().PortOpen);
 }
 
+// The connect-error dialog's Preferences with the configuration program left open a while:
+// the window thread runs its event loop throughout (the fixture's watchdog), and the settings
+// it stores connect.
+TEST_F(Startup, ConnectErrorPreferencesKeepsTheEventLoopWhileTheConfigurationProgramIsOpen) {
+    GTEST_SKIP() << "until the configuration program's wait is a kernel wait";
+    platform::Registry store;
+    store.setDword(CommonStoreKey, "Use Hwlink", 1);
+    setenv("KDOR_PREFS_VALUES", "Use Hwlink:=0", 1);
+    setenv(testsupport::PrefsStayVariable, "1500", 1);
+    bool answered = false;
+    startingConnectErrorAnswer = [&answered] {
+        const bool first = !answered;
+        answered = true;
+        return first ? session::ConnectErrorChoice::Preferences : session::ConnectErrorChoice::Quit;
+    };
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(prefsRuns(), 1);
+    EXPECT_EQ(dialogs->connectErrors, 1);
+    EXPECT_NE(screen("MainMenu"), nullptr);
+}
+
 TEST_F(Startup, UnsupportedStepCarriesOnAsStep12) {
     Bytes id = bytesOf("7QZ399B03");
     id.push_back(255);

@@ -95,6 +95,7 @@ bool Tvx3Truck::startProgram() {
     session::selectProfile(session::tvx3Profile());
     tvx3::resetProgramData();
     dialogs = std::make_shared<TestDialogs>();
+    dialogs->connectErrorAnswer = startingConnectErrorAnswer;
     session::sessionState().setDialogs(dialogs);
     session::sessionState().SharedFolderOverride = shared();
     session::sessionState().Version = {3, 2, 0};

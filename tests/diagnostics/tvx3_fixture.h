@@ -100,6 +100,8 @@ public:
 
     // The program started as main() starts it; the result of the start-up sequence.
     bool startProgram();
+    // The connect-error dialog's answer from the program's start (Quit when none is set).
+    std::function<session::ConnectErrorChoice()> startingConnectErrorAnswer;
 
     // Started, with the main menu shown and the truck's log emptied.
     void started();

@@ -1128,7 +1128,9 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     std::cout << GetParam().command << ": " << actionsTried << " actions tried, " << waitsWalked
               << " waits walked, " << pressesMade << " way outs pressed; waited in:" << waiting
               << (made.empty() ? "" : "; on trucks made:" + made)
-              << (unopened.empty() ? "" : "; never shown enabled:" + unopened) << std::endl;
+              << (unopened.empty() ? "" : "; never shown enabled:" + unopened)
+              << "; longest spell outside the event loop " << watchdog.longestSpellMs() << " ms"
+              << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WaitWalk, ::testing::ValuesIn(walkCases()),

@@ -1,5 +1,7 @@
 #include "loop_watchdog.h"
 
+#include "clock/clock.h"
+
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -16,9 +19,9 @@
 namespace testsupport {
 
 // The window thread's pauses without events that the programs are to make, each with its
-// length in the programs' milliseconds (the tests' faster clock makes them shorter), named by
-// the function that makes it. The configuration program's wait is none of them: it is to be a
-// wait with events.
+// length in the programs' milliseconds (excused as the tool's clock runs: the tests' faster
+// clock makes them shorter), named by the function that makes it. The configuration program's wait
+// is none of them: it is to be a wait with events.
 const std::vector<PlainPause>& plainPauses() {
     static const std::vector<PlainPause> pauses{
         {"session::Open_Port", 2000, "the port's opening: two sleeps of 1000 ms after it opened"},
@@ -62,10 +65,12 @@ std::int64_t queuedNs(pid_t tid) {
     return std::strtoll(end, nullptr, 10);
 }
 
+std::int64_t nsOf(Clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
 std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return nsOf(Clock::now());
 }
 
 std::string syscallName(long number) {
@@ -246,6 +251,18 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
     if (ended || !measure) {
         finish(spell, now);
+        if (ended && spell.open && now - spell.start > Limit / 2) {
+            // Ended by a beat: measured to it.
+            Beat end{nsOf(now), queuedNs(windowThread_)};
+            if (beats != spell.beats) {
+                const std::lock_guard<std::mutex> beatLock(beatMutex_);
+                end = lastBeat_;
+            }
+            const std::int64_t counted =
+                (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart)) / 1000000;
+            if (counted > longestMs_.load())
+                longestMs_ = counted;
+        }
         if (!ended)
             return;
         spell = Spell{};
@@ -275,16 +292,19 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
     if (beats_.load() != spell.beats)
         return; // the loop ran meanwhile: the next round starts a new spell
+    // A listed pause: the thread asleep in the sleep that function makes.
+    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
+        return frame.find("platform::sleepMs(") != std::string::npos;
+    });
     for (const PlainPause& pause : plainPauses()) {
-        if (spell.excusedBy.contains(pause.function))
-            continue;
         const std::string called = std::string(pause.function) + "(";
-        for (const std::string& frame : stack)
-            if (frame.find(called) != std::string::npos) {
-                spell.excusedBy.insert(pause.function);
-                spell.excusedMs += pause.ms;
-                return;
-            }
+        if (sleeping == stack.end() || sleeping + 1 == stack.end() ||
+            (sleeping + 1)->find(called) == std::string::npos ||
+            spell.excusedBy.contains(pause.function))
+            continue;
+        spell.excusedBy.insert(pause.function);
+        spell.excusedMs += platform::realMs(pause.ms); // as the clock runs
+        return;
     }
     spell.found = true;
     spell.stack = stack;

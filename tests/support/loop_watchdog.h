@@ -31,7 +31,8 @@ class QTimer;
 namespace testsupport {
 
 // A pause of the window thread without events that the program is to make: excused, up to its
-// length, in a spell whose stack holds a frame of `function` (its qualified name).
+// length, in a spell whose stack, taken when the limit passed, is in the platform's sleep
+// called from `function` (its qualified name).
 struct PlainPause {
     std::string_view function;
     int ms;
@@ -91,8 +92,10 @@ public:
     // The findings so far, taken (each a description with the stack).
     std::vector<std::string> takeFindings();
 
-    // Spells measured and the longest one that counted, for the cost and the margin.
+    // Spells measured, and the longest one's counted milliseconds (excused pauses included),
+    // for the cost and the margin.
     std::uint64_t spellsMeasured() const { return spells_.load(); }
+    std::int64_t longestSpellMs() const { return longestMs_.load(); }
 
 private:
     struct Spell;
@@ -120,6 +123,7 @@ private:
     std::atomic<int> pausedDepth_{0};
     std::atomic<std::uint64_t> armings_{0}; // a new arming starts a new spell
     std::atomic<std::uint64_t> spells_{0};
+    std::atomic<std::int64_t> longestMs_{0};
     ThreadStacks stacks_;
 
     std::mutex mutex_;             // guards what follows
