@@ -30,7 +30,6 @@ Tvx3Truck::Tvx3Truck() = default;
 Tvx3Truck::~Tvx3Truck() = default;
 
 void Tvx3Truck::SetUp() {
-    watching.emplace(watchdog);
     adapter.reset();
     adapter.truck().setBroadcastInterval(0ms);
     sim::installAdapter(home.configDir() / "rp1210", build() / "sim");
@@ -52,9 +51,11 @@ void Tvx3Truck::SetUp() {
             side(142)->setEntry(static_cast<std::uint16_t>(620 + 27 * r + k), Bytes{0});
     side(142)->setEntry(728, Bytes{0x85});
     side(142)->addTable(15, Bytes(16, 0x85), 234);
+    watching.emplace(watchdog);
 }
 
 void Tvx3Truck::TearDown() {
+    watching.reset(); // the program's actions are over: its window goes with the case
     window.reset();
     // Every box the case raised shows its whole title.
     const std::vector<std::string> titles = testsupport::boxTitleFaults(boxes.shown());
@@ -65,7 +66,6 @@ void Tvx3Truck::TearDown() {
     while (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
     testsupport::releasePrefsStandIn();
-    watching.reset();
 }
 
 std::filesystem::path Tvx3Truck::build() {

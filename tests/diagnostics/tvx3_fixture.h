@@ -127,7 +127,7 @@ public:
 
 protected:
     testsupport::TestClock clock; // first made, last gone
-    // Watches the window thread's event loop from the set-up to the end of the tear-down.
+    // Watches the window thread's event loop from the end of the set-up to the tear-down.
     testsupport::LoopWatchdog watchdog;
     std::optional<testsupport::LoopWatchdog::Armed> watching;
     testsupport::TempHome home;

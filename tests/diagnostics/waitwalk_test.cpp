@@ -736,7 +736,10 @@ protected:
 
     void restart() {
         dialogs->onPump = nullptr;
-        window.reset();
+        {
+            const auto ending = watchdog.paused(); // its window gone, unwatched as in the tear-down
+            window.reset();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session::Close_Port();
         loadTruck();
@@ -1129,7 +1132,8 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
               << " waits walked, " << pressesMade << " way outs pressed; waited in:" << waiting
               << (made.empty() ? "" : "; on trucks made:" + made)
               << (unopened.empty() ? "" : "; never shown enabled:" + unopened)
-              << "; longest spell outside the event loop " << watchdog.longestSpellMs() << " ms"
+              << "; longest spell outside the event loop " << watchdog.longestSpellMs()
+              << " ms (the watchdog's thread on a CPU " << watchdog.watcherCpuMs() << " ms)"
               << std::endl;
 }
 

@@ -19,19 +19,19 @@ ShellTruck::ShellTruck() = default;
 ShellTruck::~ShellTruck() = default;
 
 void ShellTruck::SetUp() {
-    watching.emplace(watchdog);
     AccessTruck::SetUp();
     setOptionBytes({});
     msgBoxes = std::make_unique<platform::MsgBoxScript>();
+    watching.emplace(watchdog);
 }
 
 void ShellTruck::TearDown() {
+    watching.reset(); // the program's actions are over: its windows go with the case
     // Every box the case raised shows its whole title.
     const std::vector<std::string> titles = testsupport::boxTitleFaults(msgBoxes->shown());
     EXPECT_TRUE(titles.empty()) << testsupport::faultLines(titles);
     msgBoxes.reset();
     AccessTruck::TearDown();
-    watching.reset();
 }
 
 void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {

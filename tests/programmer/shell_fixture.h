@@ -87,7 +87,7 @@ protected:
 
     std::shared_ptr<ShellScript> shell;
     std::unique_ptr<platform::MsgBoxScript> msgBoxes;
-    // Watches the window thread's event loop from the set-up to the end of the tear-down.
+    // Watches the window thread's event loop from the end of the set-up to the tear-down.
     testsupport::LoopWatchdog watchdog;
     std::optional<testsupport::LoopWatchdog::Armed> watching;
 };

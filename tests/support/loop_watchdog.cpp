@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -28,7 +29,7 @@ const std::vector<PlainPause>& plainPauses() {
         {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
         {"session::ReadEecuSoftwareId", 500,
          "TVX3's engine software id: 500 ms after each request"},
-        {"session::Reset_Trip", 500, "a trip reset: 500 ms after each send"},
+        {"session::Reset_Trip", 2000, "a trip reset: 500 ms after each of up to four sends"},
         {"session::Get_From_Table", 300,
          "TVX3's table read: 150 ms after each of its two tries (of the directory, of the table)"},
         {"session::Get_From_Table255", 10, "a directory read: 10 ms before its reply is polled"},
@@ -50,8 +51,9 @@ std::string taskFile(pid_t tid, const char* name) {
     return "/proc/self/task/" + std::to_string(tid) + "/" + name;
 }
 
-// Nanoseconds the thread has waited on a run queue for a CPU; 0 where the system does not tell.
-std::int64_t queuedNs(pid_t tid) {
+// A field of the thread's scheduler figures (0: its time on a CPU; 1: its time waiting on a
+// run queue for one), in nanoseconds; 0 where the system does not tell.
+std::int64_t schedNs(pid_t tid, int field) {
     const int fd = ::open(taskFile(tid, "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
@@ -61,8 +63,12 @@ std::int64_t queuedNs(pid_t tid) {
     if (n <= 0)
         return 0;
     char* end = nullptr;
-    std::strtoll(text, &end, 10); // time on a CPU
-    return std::strtoll(end, nullptr, 10);
+    const std::int64_t onCpu = std::strtoll(text, &end, 10);
+    return field == 0 ? onCpu : std::strtoll(end, nullptr, 10);
+}
+
+std::int64_t queuedNs(pid_t tid) {
+    return schedNs(tid, 1);
 }
 
 std::int64_t nsOf(Clock::time_point at) {
@@ -71,6 +77,27 @@ std::int64_t nsOf(Clock::time_point at) {
 
 std::int64_t nowNs() {
     return nsOf(Clock::now());
+}
+
+// The run-queue time of the process's other threads, the watcher's own included (it is
+// seldom queued).
+std::int64_t othersQueuedNs(pid_t window) {
+    std::int64_t sum = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string name = task.path().filename().string();
+        const pid_t tid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+        if (tid != window)
+            sum += queuedNs(tid);
+    }
+    return sum;
+}
+
+// Whether the thread is blocked in a futex: on a lock, a condition, a join, a semaphore.
+bool waitingOnAThread(pid_t tid) {
+    std::ifstream in(taskFile(tid, "syscall"));
+    long number = -1;
+    return in >> number && number == SYS_futex;
 }
 
 std::string syscallName(long number) {
@@ -141,6 +168,12 @@ struct LoopWatchdog::Spell {
     std::int64_t queuedAtStart = 0;
     std::int64_t excusedMs = 0;
     std::set<std::string_view> excusedBy;
+    // From half the limit on: the time the thread was seen waiting on another thread of the
+    // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
+    bool watchingWaits = false;
+    Clock::time_point lastLook;
+    std::int64_t waitingOnThreadsNs = 0;
+    std::int64_t othersQueuedAtHalf = 0;
     bool found = false;    // a finding is pending: its stack and state below
     bool reported = false; // its finding is out
     std::vector<std::string> stack;
@@ -204,7 +237,13 @@ std::vector<std::string> LoopWatchdog::takeFindings() {
     return out;
 }
 
+std::int64_t LoopWatchdog::watcherCpuMs() const {
+    const pid_t tid = watcherThread_.load();
+    return tid ? schedNs(tid, 0) / 1000000 : 0;
+}
+
 void LoopWatchdog::watch() {
+    watcherThread_ = ThreadStacks::currentThread();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         wake_.wait_for(lock, Tick);
@@ -235,7 +274,12 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
 void LoopWatchdog::finish(Spell& spell, Clock::time_point now) {
     if (!spell.found)
         return;
-    const std::int64_t queued = (queuedNs(windowThread_) - spell.queuedAtStart) / 1000000;
+    const std::int64_t othersQueued =
+        spell.watchingWaits ? othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf : 0;
+    const std::int64_t queued =
+        (queuedNs(windowThread_) - spell.queuedAtStart +
+         std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
+        1000000;
     const auto wall =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count();
     findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
@@ -280,9 +324,23 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         ++spells_;
         return;
     }
-    if (spell.found || spell.reported || now - spell.start < Limit)
+    if (spell.found || spell.reported || now - spell.start < Limit / 2)
         return;
-    const std::int64_t queuedMs = (queuedNs(windowThread_) - spell.queuedAtStart) / 1000000;
+    // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
+    if (!spell.watchingWaits) {
+        spell.watchingWaits = true;
+        spell.othersQueuedAtHalf = othersQueuedNs(windowThread_);
+    } else if (waitingOnAThread(windowThread_)) {
+        spell.waitingOnThreadsNs += nsOf(now) - nsOf(spell.lastLook);
+    }
+    spell.lastLook = now;
+    if (now - spell.start < Limit)
+        return;
+    const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
+    const std::int64_t queuedMs =
+        (queuedNs(windowThread_) - spell.queuedAtStart +
+         std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
+        1000000;
     const std::int64_t counted =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count() - queuedMs;
     if (counted <= Limit.count() + spell.excusedMs)

@@ -3,13 +3,15 @@
 // A watchdog of the window thread's event loop. A timer of that thread beats every 20 ms,
 // which it can only do while the thread runs its event loop (an exec, a processEvents, the
 // kernel's waits); a test's stand-in for the program's own pump beats too (beat()). A watching
-// thread measures each spell between beats by what the window thread did in it: time spent waiting
-// for a CPU (a loaded machine, a sanitizer build's other threads) is left out; time on a CPU
-// outside the loop or asleep in any system call counts. Once a spell counts over 250 ms the window
-// thread's stack is taken there and then, and the spell becomes a finding, reported as a test
-// failure when the armed scope ends, unless that stack is in one of the plain pauses listed in
-// loop_watchdog.cpp (a sleep without events that a program's own description gives), which is
-// excused for its length.
+// thread measures each spell between beats by what the window thread did in it: time spent
+// waiting for a CPU (a loaded machine, a sanitizer build's other threads) is left out, and so
+// is time spent waiting on the process's other threads (a lock, the painter's helpers) up to
+// the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
+// other system call counts. Once a spell counts over 250 ms the window thread's stack is taken
+// there and then, and the spell becomes a finding, reported as a test failure when the armed
+// scope ends, unless that stack is asleep in one of the plain pauses listed in
+// loop_watchdog.cpp (a sleep without events that the programs are to make), which is excused
+// for its length.
 
 #include "thread_stack.h"
 
@@ -96,6 +98,8 @@ public:
     // for the cost and the margin.
     std::uint64_t spellsMeasured() const { return spells_.load(); }
     std::int64_t longestSpellMs() const { return longestMs_.load(); }
+    // The watching thread's own time on a CPU so far.
+    std::int64_t watcherCpuMs() const;
 
 private:
     struct Spell;
@@ -124,6 +128,7 @@ private:
     std::atomic<std::uint64_t> armings_{0}; // a new arming starts a new spell
     std::atomic<std::uint64_t> spells_{0};
     std::atomic<std::int64_t> longestMs_{0};
+    std::atomic<pid_t> watcherThread_{0};
     ThreadStacks stacks_;
 
     std::mutex mutex_;             // guards what follows
