@@ -11,6 +11,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,10 +31,16 @@ using Clock = std::chrono::steady_clock;
     std::this_thread::sleep_for(length);
 }
 
+// Computes for `length` of this thread's time on a CPU, however long a loaded machine makes it.
 [[gnu::noinline]] void computeOutsideTheLoop(std::chrono::milliseconds length) {
-    const auto end = Clock::now() + length;
+    const auto onCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto end = onCpu() + length;
     std::atomic<unsigned> sink{0};
-    while (Clock::now() < end)
+    while (onCpu() < end)
         sink.fetch_add(1, std::memory_order_relaxed);
 }
 
