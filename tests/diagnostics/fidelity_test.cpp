@@ -104,7 +104,9 @@ TEST_F(MainWindowFidelity, MenuButtonStatesHoldOnEveryShowing) {
             }
         }
         EXPECT_TRUE(ramMonitorReads().empty()) << "the vehicle is read once per connect";
-        // The program ends before the next case starts it again.
+        // The program ends before the next case starts it again (its window gone, unwatched as
+        // in the tear-down).
+        const auto ending = watchdog.paused();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,6 +1,8 @@
 // TVX3's start-up, main menu and parameter catalogue against the simulated truck.
 #include "tvx3_fixture.h"
 
+#include "prefs_standin.h"
+
 #include "diagnostics/shell/defaultcontroller.h"
 #include "diagnostics/shell/mainmenu.h"
 
@@ -87,6 +89,26 @@ TEST_F(Startup, QuitInTheConnectDialogEndsWithoutANotice) {
     EXPECT_TRUE(dialogs->notices.empty());
     EXPECT_GE(dialogs->connectErrors, 1);
     EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
+// The connect-error dialog's Preferences with the configuration program left open a while:
+// the window thread runs its event loop throughout (the fixture's watchdog), and the settings
+// it stores connect.
+TEST_F(Startup, ConnectErrorPreferencesKeepsTheEventLoopWhileTheConfigurationProgramIsOpen) {
+    platform::Registry store;
+    store.setDword(CommonStoreKey, "Use Hwlink", 1);
+    setenv("KDOR_PREFS_VALUES", "Use Hwlink:=0", 1);
+    setenv(testsupport::PrefsStayVariable, "1500", 1);
+    bool answered = false;
+    startingConnectErrorAnswer = [&answered] {
+        const bool first = !answered;
+        answered = true;
+        return first ? session::ConnectErrorChoice::Preferences : session::ConnectErrorChoice::Quit;
+    };
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(prefsRuns(), 1);
+    EXPECT_EQ(dialogs->connectErrors, 1);
+    EXPECT_NE(screen("MainMenu"), nullptr);
 }
 
 TEST_F(Startup, UnsupportedStepCarriesOnAsStep12) {
@@ -242,6 +264,16 @@ protected:
         EXPECT_EQ(prefsRuns(), runs + 1);
     }
 };
+
+// The configuration program left open a while: the window thread runs its event loop
+// throughout (the fixture's watchdog), and the program's wait ends when it ends.
+TEST_F(Preferences, TheWindowKeepsItsEventLoopWhileTheConfigurationProgramIsOpen) {
+    openUtilities();
+    setenv(testsupport::PrefsStayVariable, "1500", 1);
+    preferences("");
+    EXPECT_NE(screen("UtilitiesMenu"), nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+}
 
 TEST_F(Preferences, UnchangedSettingsKeepTheLink) {
     openUtilities();

@@ -51,9 +51,11 @@ void Tvx3Truck::SetUp() {
             side(142)->setEntry(static_cast<std::uint16_t>(620 + 27 * r + k), Bytes{0});
     side(142)->setEntry(728, Bytes{0x85});
     side(142)->addTable(15, Bytes(16, 0x85), 234);
+    watching.emplace(watchdog);
 }
 
 void Tvx3Truck::TearDown() {
+    watching.reset(); // the program's actions are over: its window goes with the case
     // Every box the case raised opens centred on the main window and on the screen.
     const std::vector<std::string> places =
         testsupport::boxPlacementFaults(boxes.shown(), window.get());
@@ -97,6 +99,7 @@ bool Tvx3Truck::startProgram() {
     session::selectProfile(session::tvx3Profile());
     tvx3::resetProgramData();
     dialogs = std::make_shared<TestDialogs>();
+    dialogs->connectErrorAnswer = startingConnectErrorAnswer;
     session::sessionState().setDialogs(dialogs);
     session::sessionState().SharedFolderOverride = shared();
     session::sessionState().Version = {3, 2, 0};

@@ -14,6 +14,7 @@
 
 #include "forms/dialogs.h"
 #include "forms/msgbox.h"
+#include "loop_watchdog.h"
 #include "pid254_side.h"
 #include "registry/registry.h"
 #include "sim_adapter.h"
@@ -36,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,8 @@ public:
 
     // The program started as main() starts it; the result of the start-up sequence.
     bool startProgram();
+    // The connect-error dialog's answer from the program's start (Quit when none is set).
+    std::function<session::ConnectErrorChoice()> startingConnectErrorAnswer;
 
     // Started, with the main menu shown and the truck's log emptied.
     void started();
@@ -123,6 +127,9 @@ public:
 
 protected:
     testsupport::TestClock clock; // first made, last gone
+    // Watches the window thread's event loop from the end of the set-up to the tear-down.
+    testsupport::LoopWatchdog watchdog;
+    std::optional<testsupport::LoopWatchdog::Armed> watching;
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<TestDialogs> dialogs;

@@ -249,4 +249,20 @@ std::vector<GateTruck> gateTrucks(const sim::Truck& truck, const std::vector<int
     return out;
 }
 
+const std::vector<NeverEnabled>& neverEnabled() {
+    static const std::vector<NeverEnabled> buttons{
+        {"SpecialDiags", "cbCylinderBalance",
+         "created disabled and disabled again by the idle state; nothing enables it, so no "
+         "cylinder balance test can be started"},
+    };
+    return buttons;
+}
+
+std::string_view whyNeverEnabled(std::string_view screen, std::string_view button) {
+    for (const NeverEnabled& b : neverEnabled())
+        if (b.screen == screen && b.button == button)
+            return b.why;
+    return {};
+}
+
 } // namespace waitwalk

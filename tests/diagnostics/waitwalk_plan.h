@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,5 +97,17 @@ Flags zeroFlagsRead(const sim::Truck& truck, const std::vector<sim::Bytes>& sent
 
 // A truck made from `base` with the flags set (1).
 GateTruck withFlagsSet(const GateTruck& base, const Flags& flags);
+
+// A push button that the program never enables (or never shows) on any truck, with the reason:
+// the walk fails on a button no truck it made opened unless it is listed here.
+struct NeverEnabled {
+    std::string_view screen; // the registered screen's command
+    std::string_view button; // its name; one of a window the screen opens: "window " + name
+    std::string_view why;
+};
+const std::vector<NeverEnabled>& neverEnabled();
+
+// The reason the program never enables the button, or empty when it is not listed.
+std::string_view whyNeverEnabled(std::string_view screen, std::string_view button);
 
 } // namespace waitwalk

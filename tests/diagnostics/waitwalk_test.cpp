@@ -23,9 +23,11 @@
 // waiting set-up left it under another caption. Afterwards: the program still runs and
 // reaches its main menu (or, after its close, closed its port), RAM and EEPROM of every controller
 // are as before the screen opened or as the undisturbed action left them, and each table write
-// after the press puts back a byte as it was or is one the undisturbed action wrote. Each action
-// that waits must get a press; each case prints its actions, waits walked, way outs pressed, the
-// windows seen waiting, the trucks made, and the push buttons no truck opened.
+// after the press puts back a byte as it was or is one the undisturbed action wrote; throughout,
+// the window thread ran its event loop at least every 250 ms (the fixture's watchdog, whose
+// findings name the action). Each action that waits must get a press; each case prints its
+// actions, waits walked, way outs pressed, the windows seen waiting, the trucks made, and the push
+// buttons no truck opened, and fails on one of those that the plan does not list as never enabled.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -622,6 +624,7 @@ protected:
 
     // The first pass: the action undisturbed; false when it is no action (no wait).
     bool firstPass(Action& action) {
+        const auto armed = watchdog.armed(); // its spells reported under the action's name
         if (!toMainMenu())
             return false;
         loadTruck();
@@ -733,7 +736,10 @@ protected:
 
     void restart() {
         dialogs->onPump = nullptr;
-        window.reset();
+        {
+            const auto ending = watchdog.paused(); // its window gone, unwatched as in the tear-down
+            window.reset();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session::Close_Port();
         loadTruck();
@@ -742,6 +748,7 @@ protected:
 
     // One press at wait k: the way out `way` of those there (modulo their number).
     void pressAt(Action& action, std::size_t k, std::size_t way) {
+        const auto armed = watchdog.armed();
         ASSERT_TRUE(toMainMenu());
         loadTruck();
         const Images before = images();
@@ -1117,10 +1124,17 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     std::string made;
     for (const std::string& t : trucksUsed)
         made += " [" + t + "]";
+    for (const std::string& b : shut)
+        EXPECT_FALSE(whyNeverEnabled(GetParam().command, b).empty())
+            << b << " was shown enabled on no truck the walk made, and is not listed among the "
+            << "buttons the program never enables (waitwalk_plan.cpp)";
     std::cout << GetParam().command << ": " << actionsTried << " actions tried, " << waitsWalked
               << " waits walked, " << pressesMade << " way outs pressed; waited in:" << waiting
               << (made.empty() ? "" : "; on trucks made:" + made)
-              << (unopened.empty() ? "" : "; never shown enabled:" + unopened) << std::endl;
+              << (unopened.empty() ? "" : "; never shown enabled:" + unopened)
+              << "; longest spell outside the event loop " << watchdog.longestSpellMs()
+              << " ms (the watchdog's thread on a CPU " << watchdog.watcherCpuMs() << " ms)"
+              << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WaitWalk, ::testing::ValuesIn(walkCases()),

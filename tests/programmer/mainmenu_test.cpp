@@ -314,8 +314,8 @@ TEST_F(MainMenuTest, PreferencesPaintsTheMenuAndShowsTheWaitBeforeReconnecting) 
     EXPECT_TRUE(watch.paints.front().closeHeld) << "a close while it is drawn waits";
 }
 
-// The configuration program is waited for as the truck is: while it is open the kernel's wait
-// rounds go on (the program's dialogs process the windows' events at each), the main window
+// The configuration program is waited for as the truck is (the fixture's watchdog sees the window
+// thread's rounds throughout): while it is open the kernel's wait rounds go on (the program's dialogs process the windows' events at each), the main window
 // stays hidden with the hourglass, and the link opens again only once it has ended.
 TEST_F(MainMenuTest, PreferencesKeepsTheEventLoopWhileTheConfigurationProgramIsOpen) {
     connectedShell();

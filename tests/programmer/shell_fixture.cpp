@@ -9,6 +9,12 @@ void ShellScript::notice(const std::string& caution) {
     notices.push_back(caution);
 }
 
+void ShellScript::pumpEvents() {
+    AccessScript::pumpEvents();
+    if (loopRound)
+        loopRound();
+}
+
 ShellTruck::ShellTruck() = default;
 ShellTruck::~ShellTruck() = default;
 
@@ -16,9 +22,11 @@ void ShellTruck::SetUp() {
     AccessTruck::SetUp();
     setOptionBytes({});
     msgBoxes = std::make_unique<platform::MsgBoxScript>();
+    watching.emplace(watchdog);
 }
 
 void ShellTruck::TearDown() {
+    watching.reset(); // the program's actions are over: its windows go with the case
     // Every box the case raised shows its whole title.
     const std::vector<std::string> titles = testsupport::boxTitleFaults(msgBoxes->shown());
     EXPECT_TRUE(titles.empty()) << testsupport::faultLines(titles);
@@ -36,6 +44,7 @@ void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {
 void ShellTruck::startShell() {
     session::selectProfile(session::qwl3Profile());
     shell = std::make_shared<ShellScript>();
+    shell->loopRound = [this] { watchdog.beat(); };
     script = shell;
     dialogs = shell;
     session::sessionState().setDialogs(script);

@@ -5,6 +5,7 @@
 // answer the modal windows the shell opens.
 #include "access_fixture.h"
 #include "case_timer.h"
+#include "loop_watchdog.h"
 
 #include "session/sessionstate.h"
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,11 @@ using accesstest::typed;
 class ShellScript : public accesstest::AccessScript {
 public:
     void notice(const std::string& caution) override;
+    // A round of the kernel's waits: where the program's own dialogs process the window
+    // events, these count a round of the event loop (`loopRound`).
+    void pumpEvents() override;
     std::vector<std::string> notices;
+    std::function<void()> loopRound;
 };
 
 class ShellTruck : public accesstest::AccessTruck {
@@ -81,6 +87,9 @@ protected:
 
     std::shared_ptr<ShellScript> shell;
     std::unique_ptr<platform::MsgBoxScript> msgBoxes;
+    // Watches the window thread's event loop from the end of the set-up to the tear-down.
+    testsupport::LoopWatchdog watchdog;
+    std::optional<testsupport::LoopWatchdog::Armed> watching;
 };
 
 // Processes events until the condition holds or the limit has passed.

@@ -9,6 +9,7 @@ int main() {
     if (!marker)
         return 2;
     testsupport::stayWhileHeld();
+    testsupport::stayAsAsked();
     platform::Registry store;
     store.createKey(testsupport::PrefsCommonKey);
     testsupport::storePrefsChoices(store, marker);

@@ -5,7 +5,8 @@
 // "name:=number" for a number, separated by ';'); each run of a stand-in writes the choices
 // into the Common key of the store and adds a line to the marker. A fixture may also hold the
 // stand-ins open (KDOR_PREFS_HOLD names a file): a run then stays open, as the technician's
-// program would, while that file exists.
+// program would, while that file exists. KDOR_PREFS_STAY_MS keeps a
+// stand-in open that many milliseconds first.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,7 @@ inline constexpr const char* PrefsValuesVariable = "KDOR_PREFS_VALUES";
 inline constexpr const char* PrefsHoldVariable = "KDOR_PREFS_HOLD";
 // The longest a held stand-in stays open: a caller that never lets it go ends its case.
 inline constexpr std::chrono::seconds PrefsLongestHold{10};
+inline constexpr const char* PrefsStayVariable = "KDOR_PREFS_STAY_MS";
 
 // Points the stand-ins at a marker, with no choices.
 inline void pointPrefsStandIn(const std::filesystem::path& marker) {
@@ -37,6 +39,7 @@ inline void releasePrefsStandIn() {
     unsetenv(PrefsMarkerVariable);
     unsetenv(PrefsValuesVariable);
     unsetenv(PrefsHoldVariable);
+    unsetenv(PrefsStayVariable);
 }
 
 // Keeps the stand-ins open from their next run while it lives (at most PrefsLongestHold each);
@@ -70,6 +73,12 @@ inline void stayWhileHeld() {
     const auto until = std::chrono::steady_clock::now() + PrefsLongestHold;
     while (std::filesystem::exists(hold) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// A stand-in's stay, before it does anything.
+inline void stayAsAsked() {
+    if (const char* ms = std::getenv(PrefsStayVariable); ms && *ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtol(ms, nullptr, 10)));
 }
 
 // How many times a stand-in ran: the lines of the marker.

@@ -1,0 +1,372 @@
+#include "loop_watchdog.h"
+
+#include "clock/clock.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace testsupport {
+
+// The window thread's pauses without events that the programs are to make, each with its
+// length in the programs' milliseconds (excused as the tool's clock runs: the tests' faster
+// clock makes them shorter), named by the function that makes it. The configuration program's wait
+// is none of them: it is to be a wait with events.
+const std::vector<PlainPause>& plainPauses() {
+    static const std::vector<PlainPause> pauses{
+        {"session::Open_Port", 2000, "the port's opening: two sleeps of 1000 ms after it opened"},
+        {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
+        {"session::ReadEecuSoftwareId", 500,
+         "TVX3's engine software id: 500 ms after each request"},
+        {"session::Reset_Trip", 2000, "a trip reset: 500 ms after each of up to four sends"},
+        {"session::Get_From_Table", 300,
+         "TVX3's table read: 150 ms after each of its two tries (of the directory, of the table)"},
+        {"session::Get_From_Table255", 10, "a directory read: 10 ms before its reply is polled"},
+        {"session::KDOR_Password_Access", 11000,
+         "the password access: QWL3's 1000 ms after the fault list request, then each of the "
+         "exchange's two replies polled every 100 ms for up to 5 s"},
+        {"qwl3::MDIForm1::ClockCheck", 400,
+         "QWL3's clock check: 200 ms after each of its two requests"},
+    };
+    return pauses;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto Tick = std::chrono::milliseconds(20);
+
+std::string taskFile(pid_t tid, const char* name) {
+    return "/proc/self/task/" + std::to_string(tid) + "/" + name;
+}
+
+// A field of the thread's scheduler figures (0: its time on a CPU; 1: its time waiting on a
+// run queue for one), in nanoseconds; 0 where the system does not tell.
+std::int64_t schedNs(pid_t tid, int field) {
+    const int fd = ::open(taskFile(tid, "schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[96] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    char* end = nullptr;
+    const std::int64_t onCpu = std::strtoll(text, &end, 10);
+    return field == 0 ? onCpu : std::strtoll(end, nullptr, 10);
+}
+
+std::int64_t queuedNs(pid_t tid) {
+    return schedNs(tid, 1);
+}
+
+std::int64_t nsOf(Clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+std::int64_t nowNs() {
+    return nsOf(Clock::now());
+}
+
+// The run-queue time of the process's other threads, the watcher's own included (it is
+// seldom queued).
+std::int64_t othersQueuedNs(pid_t window) {
+    std::int64_t sum = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string name = task.path().filename().string();
+        const pid_t tid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+        if (tid != window)
+            sum += queuedNs(tid);
+    }
+    return sum;
+}
+
+// Whether the thread is blocked in a futex: on a lock, a condition, a join, a semaphore.
+bool waitingOnAThread(pid_t tid) {
+    std::ifstream in(taskFile(tid, "syscall"));
+    long number = -1;
+    return in >> number && number == SYS_futex;
+}
+
+std::string syscallName(long number) {
+    switch (number) {
+#ifdef SYS_poll
+    case SYS_poll:
+        return "poll";
+#endif
+    case SYS_ppoll:
+        return "ppoll";
+    case SYS_wait4:
+        return "wait4 (waitpid)";
+    case SYS_waitid:
+        return "waitid";
+    case SYS_clock_nanosleep:
+        return "clock_nanosleep";
+    case SYS_nanosleep:
+        return "nanosleep";
+    case SYS_futex:
+        return "futex (a lock or condition)";
+    case SYS_read:
+        return "read";
+    case SYS_write:
+        return "write";
+#ifdef SYS_select
+    case SYS_select:
+        return "select";
+#endif
+    case SYS_pselect6:
+        return "pselect6";
+    case SYS_epoll_pwait:
+        return "epoll_pwait";
+    default:
+        return "system call " + std::to_string(number);
+    }
+}
+
+// Where the thread is: its scheduler state and the system call it is in, if any.
+std::string threadState(pid_t tid) {
+    std::string out;
+    {
+        std::ifstream in(taskFile(tid, "stat"));
+        const std::string line((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size())
+            out = std::string("state ") + line[close + 2];
+    }
+    std::ifstream in(taskFile(tid, "syscall"));
+    std::string first;
+    if (in >> first) {
+        if (first == "running")
+            out += ", running";
+        else if (first != "-1" && !first.empty() &&
+                 std::isdigit(static_cast<unsigned char>(first[0])))
+            out += ", in " + syscallName(std::stol(first));
+    }
+    return out;
+}
+
+} // namespace
+
+struct LoopWatchdog::Spell {
+    bool open = false;
+    std::uint64_t beats = 0;
+    std::uint64_t arming = 0;
+    Clock::time_point start;
+    std::int64_t queuedAtStart = 0;
+    std::int64_t excusedMs = 0;
+    std::set<std::string_view> excusedBy;
+    // From half the limit on: the time the thread was seen waiting on another thread of the
+    // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
+    bool watchingWaits = false;
+    Clock::time_point lastLook;
+    std::int64_t waitingOnThreadsNs = 0;
+    std::int64_t othersQueuedAtHalf = 0;
+    bool found = false;    // a finding is pending: its stack and state below
+    bool reported = false; // its finding is out
+    std::vector<std::string> stack;
+    std::string state;
+};
+
+LoopWatchdog::LoopWatchdog()
+    : windowThread_(ThreadStacks::currentThread()), spell_(std::make_unique<Spell>()) {
+    beat_ = std::make_unique<QTimer>();
+    beat_->setTimerType(Qt::PreciseTimer);
+    beat_->setInterval(Tick);
+    QObject::connect(beat_.get(), &QTimer::timeout, beat_.get(), [this] { beat(); });
+    beat_->start();
+    watcher_ = std::thread([this] { watch(); });
+}
+
+LoopWatchdog::~LoopWatchdog() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    watcher_.join();
+}
+
+void LoopWatchdog::beat() {
+    const std::lock_guard<std::mutex> lock(beatMutex_);
+    lastBeat_ = {nowNs(), queuedNs(windowThread_)};
+    ++beats_;
+}
+
+void LoopWatchdog::arm() {
+    if (depth_.fetch_add(1) == 0) {
+        armedAtNs_ = nowNs();
+        ++armings_;
+    }
+}
+
+void LoopWatchdog::disarm() {
+    if (depth_.fetch_sub(1) == 1)
+        ++armings_; // the spell ends here, at the latest
+    for (const std::string& f : takeFindings())
+        ADD_FAILURE() << f;
+}
+
+void LoopWatchdog::pause(bool on) {
+    if (on)
+        ++pausedDepth_;
+    else
+        --pausedDepth_;
+    armedAtNs_ = nowNs();
+    ++armings_;
+}
+
+std::vector<std::string> LoopWatchdog::takeFindings() {
+    // A spell that has a finding and is still open here ends here, as it stands.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    check(*spell_, Clock::now(), false);
+    std::vector<std::string> out;
+    out.swap(findings_);
+    return out;
+}
+
+std::int64_t LoopWatchdog::watcherCpuMs() const {
+    const pid_t tid = watcherThread_.load();
+    return tid ? schedNs(tid, 0) / 1000000 : 0;
+}
+
+void LoopWatchdog::watch() {
+    watcherThread_ = ThreadStacks::currentThread();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        wake_.wait_for(lock, Tick);
+        if (stop_)
+            break;
+        check(*spell_, Clock::now(), true);
+    }
+}
+
+std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
+                                   std::int64_t queuedMs, const std::vector<std::string>& stack,
+                                   const std::string& state) const {
+    std::ostringstream out;
+    out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
+        << " ms";
+    if (spell.excusedMs > 0)
+        out << ", " << spell.excusedMs << " ms of plain pauses excused";
+    out << "; " << queuedMs << " ms more waiting for a CPU left out); when the limit passed it was "
+        << (state.empty() ? "somewhere" : state) << ", at:";
+    if (stack.empty())
+        out << "\n    (its stack could not be taken)";
+    for (std::size_t i = 0; i < stack.size(); ++i)
+        out << "\n    #" << i << " " << stack[i];
+    return out.str();
+}
+
+// Ends a spell's pending finding: described with its whole length so far.
+void LoopWatchdog::finish(Spell& spell, Clock::time_point now) {
+    if (!spell.found)
+        return;
+    const std::int64_t othersQueued =
+        spell.watchingWaits ? othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf : 0;
+    const std::int64_t queued =
+        (queuedNs(windowThread_) - spell.queuedAtStart +
+         std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
+        1000000;
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count();
+    findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
+    spell.found = false;
+    spell.reported = true;
+}
+
+// One round of the watcher (`measure`), or the end of an armed scope on the window thread.
+void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
+    const bool watching = depth_.load() > 0 && pausedDepth_.load() == 0;
+    const std::uint64_t beats = beats_.load();
+    const std::uint64_t arming = armings_.load();
+    const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
+    if (ended || !measure) {
+        finish(spell, now);
+        if (ended && spell.open && now - spell.start > Limit / 2) {
+            // Ended by a beat: measured to it.
+            Beat end{nsOf(now), queuedNs(windowThread_)};
+            if (beats != spell.beats) {
+                const std::lock_guard<std::mutex> beatLock(beatMutex_);
+                end = lastBeat_;
+            }
+            const std::int64_t counted =
+                (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart)) / 1000000;
+            if (counted > longestMs_.load())
+                longestMs_ = counted;
+        }
+        if (!ended)
+            return;
+        spell = Spell{};
+        if (!watching)
+            return;
+        spell.open = true;
+        spell.beats = beats;
+        spell.arming = arming;
+        // From the beat, when it is this spell's; else from the arming, noticed now.
+        const std::lock_guard<std::mutex> beatLock(beatMutex_);
+        const bool fromBeat =
+            beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
+        spell.start = fromBeat ? Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs)) : now;
+        spell.queuedAtStart = fromBeat ? lastBeat_.queuedNs : queuedNs(windowThread_);
+        ++spells_;
+        return;
+    }
+    if (spell.found || spell.reported || now - spell.start < Limit / 2)
+        return;
+    // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
+    if (!spell.watchingWaits) {
+        spell.watchingWaits = true;
+        spell.othersQueuedAtHalf = othersQueuedNs(windowThread_);
+    } else if (waitingOnAThread(windowThread_)) {
+        spell.waitingOnThreadsNs += nsOf(now) - nsOf(spell.lastLook);
+    }
+    spell.lastLook = now;
+    if (now - spell.start < Limit)
+        return;
+    const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
+    const std::int64_t queuedMs =
+        (queuedNs(windowThread_) - spell.queuedAtStart +
+         std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
+        1000000;
+    const std::int64_t counted =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count() - queuedMs;
+    if (counted <= Limit.count() + spell.excusedMs)
+        return;
+    const std::string state = threadState(windowThread_);
+    const std::vector<std::string> stack =
+        stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+    if (beats_.load() != spell.beats)
+        return; // the loop ran meanwhile: the next round starts a new spell
+    // A listed pause: the thread asleep in the sleep that function makes.
+    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
+        return frame.find("platform::sleepMs(") != std::string::npos;
+    });
+    for (const PlainPause& pause : plainPauses()) {
+        const std::string called = std::string(pause.function) + "(";
+        if (sleeping == stack.end() || sleeping + 1 == stack.end() ||
+            (sleeping + 1)->find(called) == std::string::npos ||
+            spell.excusedBy.contains(pause.function))
+            continue;
+        spell.excusedBy.insert(pause.function);
+        spell.excusedMs += platform::realMs(pause.ms); // as the clock runs
+        return;
+    }
+    spell.found = true;
+    spell.stack = stack;
+    spell.state = state;
+}
+
+} // namespace testsupport

@@ -1,0 +1,142 @@
+#pragma once
+
+// A watchdog of the window thread's event loop. A timer of that thread beats every 20 ms,
+// which it can only do while the thread runs its event loop (an exec, a processEvents, the
+// kernel's waits); a test's stand-in for the program's own pump beats too (beat()). A watching
+// thread measures each spell between beats by what the window thread did in it: time spent
+// waiting for a CPU (a loaded machine, a sanitizer build's other threads) is left out, and so
+// is time spent waiting on the process's other threads (a lock, the painter's helpers) up to
+// the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
+// other system call counts. Once a spell counts over 250 ms the window thread's stack is taken
+// there and then, and the spell becomes a finding, reported as a test failure when the armed
+// scope ends, unless that stack is asleep in one of the plain pauses listed in
+// loop_watchdog.cpp (a sleep without events that the programs are to make), which is excused
+// for its length.
+
+#include "thread_stack.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class QTimer;
+
+namespace testsupport {
+
+// A pause of the window thread without events that the program is to make: excused, up to its
+// length, in a spell whose stack, taken when the limit passed, is in the platform's sleep
+// called from `function` (its qualified name).
+struct PlainPause {
+    std::string_view function;
+    int ms;
+    std::string_view what;
+};
+
+// Every such pause of the two programs (loop_watchdog.cpp).
+const std::vector<PlainPause>& plainPauses();
+
+class LoopWatchdog {
+public:
+    static constexpr std::chrono::milliseconds Limit{250};
+
+    // Made on the window thread, with the application there.
+    LoopWatchdog();
+    ~LoopWatchdog();
+    LoopWatchdog(const LoopWatchdog&) = delete;
+    LoopWatchdog& operator=(const LoopWatchdog&) = delete;
+
+    // Watching while it lives; the spells found in it are reported as failures (with the
+    // scoped traces of that moment) when it ends. Scopes nest.
+    class Armed {
+    public:
+        explicit Armed(LoopWatchdog& dog) : dog_(&dog) { dog_->arm(); }
+        ~Armed() {
+            if (dog_)
+                dog_->disarm();
+        }
+        Armed(Armed&& other) noexcept : dog_(other.dog_) { other.dog_ = nullptr; }
+        Armed(const Armed&) = delete;
+        Armed& operator=(const Armed&) = delete;
+        Armed& operator=(Armed&&) = delete;
+
+    private:
+        LoopWatchdog* dog_;
+    };
+    [[nodiscard]] Armed armed() { return Armed(*this); }
+
+    // Not watching while it lives (work of the test's own between the actions it drives).
+    class Paused {
+    public:
+        explicit Paused(LoopWatchdog& dog) : dog_(dog) { dog_.pause(true); }
+        ~Paused() { dog_.pause(false); }
+        Paused(const Paused&) = delete;
+        Paused& operator=(const Paused&) = delete;
+
+    private:
+        LoopWatchdog& dog_;
+    };
+    [[nodiscard]] Paused paused() { return Paused(*this); }
+
+    // A round of events processed elsewhere than through the event loop: by a test's stand-in
+    // for the program's own pump, where the program processes its window events. On the
+    // window thread.
+    void beat();
+
+    // The findings so far, taken (each a description with the stack).
+    std::vector<std::string> takeFindings();
+
+    // Spells measured, and the longest one's counted milliseconds (excused pauses included),
+    // for the cost and the margin.
+    std::uint64_t spellsMeasured() const { return spells_.load(); }
+    std::int64_t longestSpellMs() const { return longestMs_.load(); }
+    // The watching thread's own time on a CPU so far.
+    std::int64_t watcherCpuMs() const;
+
+private:
+    struct Spell;
+    void arm();
+    void disarm();
+    void pause(bool on);
+    void watch();
+    // Under the mutex.
+    void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
+    void finish(Spell& spell, std::chrono::steady_clock::time_point now);
+    std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
+                         const std::vector<std::string>& stack, const std::string& state) const;
+
+    const pid_t windowThread_;
+    std::unique_ptr<QTimer> beat_;
+    std::atomic<std::uint64_t> beats_{0};
+    struct Beat {
+        std::int64_t atNs = 0;     // steady clock
+        std::int64_t queuedNs = 0; // the window thread's run-queue time then
+    };
+    std::mutex beatMutex_;
+    Beat lastBeat_; // under beatMutex_
+    std::atomic<std::int64_t> armedAtNs_{0};
+    std::atomic<int> depth_{0};
+    std::atomic<int> pausedDepth_{0};
+    std::atomic<std::uint64_t> armings_{0}; // a new arming starts a new spell
+    std::atomic<std::uint64_t> spells_{0};
+    std::atomic<std::int64_t> longestMs_{0};
+    std::atomic<pid_t> watcherThread_{0};
+    ThreadStacks stacks_;
+
+    std::mutex mutex_;             // guards what follows
+    std::unique_ptr<Spell> spell_; // the spell being measured
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::vector<std::string> findings_;
+    std::thread watcher_;
+};
+
+} // namespace testsupport

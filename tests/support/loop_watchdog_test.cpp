@@ -1,0 +1,162 @@
+// The event-loop watchdog on the window thread: a spell outside the loop over its limit is a
+// finding that says where the thread was; the loop's own waits, and time spent waiting for a
+// CPU, are not.
+#include "loop_watchdog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Kept out of line and named, so that a finding's stack shows them.
+[[gnu::noinline]] void sleepOutsideTheLoop(std::chrono::milliseconds length) {
+    std::this_thread::sleep_for(length);
+}
+
+// Computes for `length` of this thread's time on a CPU, however long a loaded machine makes it.
+[[gnu::noinline]] void computeOutsideTheLoop(std::chrono::milliseconds length) {
+    const auto onCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto end = onCpu() + length;
+    std::atomic<unsigned> sink{0};
+    while (onCpu() < end)
+        sink.fetch_add(1, std::memory_order_relaxed);
+}
+
+void pumpFor(std::chrono::milliseconds length, std::chrono::milliseconds pause) {
+    const auto end = Clock::now() + length;
+    while (Clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+struct WatchCase {
+    const char* name;
+    std::function<void()> act;
+    const char* where; // a text the finding holds; null: no finding
+};
+
+TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
+    const std::vector<WatchCase> cases{
+        {"asleep outside the loop", [] { sleepOutsideTheLoop(600ms); }, "sleepOutsideTheLoop"},
+        {"computing outside the loop", [] { computeOutsideTheLoop(600ms); },
+         "computeOutsideTheLoop"},
+        {"two spells under the limit",
+         [] {
+             sleepOutsideTheLoop(150ms);
+             QTest::qWait(60);
+             sleepOutsideTheLoop(150ms);
+         },
+         nullptr},
+        {"events processed every 10 ms", [] { pumpFor(800ms, 10ms); }, nullptr},
+        {"the loop's own wait", [] { QTest::qWait(800); }, nullptr},
+    };
+    testsupport::LoopWatchdog dog;
+    QTest::qWait(50);
+    for (const WatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> found;
+        {
+            auto armed = dog.armed();
+            QTest::qWait(50);
+            c.act();
+            QTest::qWait(50);
+            found = dog.takeFindings();
+        }
+        if (!c.where) {
+            EXPECT_TRUE(found.empty()) << (found.empty() ? "" : found.front());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NE(found[0].find("ran no event loop"), std::string::npos) << found[0];
+        EXPECT_NE(found[0].find(c.where), std::string::npos) << found[0];
+    }
+}
+
+TEST(LoopWatchdog, ASpellEndedByTheScopeIsReportedThere) {
+    testsupport::LoopWatchdog dog;
+    std::vector<std::string> found;
+    {
+        auto armed = dog.armed();
+        sleepOutsideTheLoop(500ms);
+        found = dog.takeFindings();
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].find("clock_nanosleep"), std::string::npos) << found[0];
+}
+
+TEST(LoopWatchdog, WatchesOnlyWhileArmedAndNotPaused) {
+    testsupport::LoopWatchdog dog;
+    sleepOutsideTheLoop(400ms);
+    auto armed = dog.armed();
+    {
+        auto paused = dog.paused();
+        sleepOutsideTheLoop(400ms);
+    }
+    QTest::qWait(50);
+    EXPECT_TRUE(dog.takeFindings().empty());
+}
+
+// A window thread made to wait for a CPU: pinned to one with threads that keep it busy, at the
+// lowest priority there is, while it processes events every millisecond. A thread of its own,
+// which keeps that priority to its end.
+TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &all))
+        ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 4; ++i)
+        busy.emplace_back([&stop, one] {
+            sched_setaffinity(0, sizeof one, &one);
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    std::vector<std::string> found;
+    std::uint64_t spells = 0;
+    std::thread window([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        setpriority(PRIO_PROCESS, 0, 19); // this thread only (Linux)
+        QEventLoop loop;                  // the thread's event dispatcher
+        testsupport::LoopWatchdog dog;
+        auto armed = dog.armed();
+        pumpFor(1500ms, 1ms);
+        spells = dog.spellsMeasured();
+        found = dog.takeFindings();
+    });
+    window.join();
+    stop = true;
+    for (auto& t : busy)
+        t.join();
+    EXPECT_GT(spells, 0u);
+    EXPECT_TRUE(found.empty()) << found.front();
+}
+
+} // namespace

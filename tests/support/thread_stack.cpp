@@ -1,0 +1,265 @@
+#include "thread_stack.h"
+
+#include <cxxabi.h>
+#include <elf.h>
+#include <errno.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+constexpr int MaxFrames = 64;
+constexpr std::size_t MaxName = 200;
+
+// What the signal handler writes: a signal handler reaches no object but a static one.
+struct Capture {
+    std::atomic<pid_t> tid{0};
+    std::atomic<int> count{-1};
+    void* frames[MaxFrames] = {};
+};
+
+Capture& capture() {
+    static Capture c;
+    return c;
+}
+
+int stackSignal() {
+    return SIGRTMIN + 4;
+}
+
+void onStackSignal(int) {
+    const int saved = errno;
+    Capture& c = capture();
+    if (c.tid.load(std::memory_order_acquire) == static_cast<pid_t>(::syscall(SYS_gettid)) &&
+        c.count.load(std::memory_order_acquire) < 0)
+        c.count.store(backtrace(c.frames, MaxFrames), std::memory_order_release);
+    errno = saved;
+}
+
+// The loaded object that holds an address: its file and load base.
+struct Loaded {
+    const void* address = nullptr;
+    std::string path;
+    std::uintptr_t base = 0;
+    bool found = false;
+};
+
+int findLoaded(dl_phdr_info* info, std::size_t, void* data) {
+    auto* want = static_cast<Loaded*>(data);
+    const auto at = reinterpret_cast<std::uintptr_t>(want->address);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& p = info->dlpi_phdr[i];
+        const std::uintptr_t start = info->dlpi_addr + p.p_vaddr;
+        if (p.p_type == PT_LOAD && at >= start && at < start + p.p_memsz) {
+            want->path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : "/proc/self/exe";
+            want->base = info->dlpi_addr;
+            want->found = true;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::string demangled(std::string_view name) {
+    const std::string mangled(name);
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && plain ? std::string(plain.get()) : mangled;
+}
+
+std::string hex(std::uintptr_t value) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value);
+    return "0x" + out;
+}
+
+} // namespace
+
+// A file's function symbols (its full symbol table, else its dynamic one), mapped read-only.
+struct ThreadStacks::Module {
+    struct Symbol {
+        std::uintptr_t start;
+        std::uintptr_t size;
+        std::string_view name;
+    };
+    std::string path;
+    void* map = MAP_FAILED;
+    std::size_t length = 0;
+    std::vector<Symbol> symbols; // by start
+
+    explicit Module(std::string file) : path(std::move(file)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(sizeof(ElfW(Ehdr)))) {
+            length = static_cast<std::size_t>(st.st_size);
+            map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+        }
+        ::close(fd);
+        if (map != MAP_FAILED)
+            readSymbols();
+    }
+    ~Module() {
+        if (map != MAP_FAILED)
+            ::munmap(map, length);
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    void readSymbols() {
+        const auto* bytes = static_cast<const char*>(map);
+        const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(bytes);
+        if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+            header->e_shoff + std::size_t{header->e_shnum} * sizeof(ElfW(Shdr)) > length)
+            return;
+        const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(bytes + header->e_shoff);
+        for (const unsigned kind : {SHT_SYMTAB, SHT_DYNSYM}) {
+            for (unsigned i = 0; i < header->e_shnum; ++i) {
+                const ElfW(Shdr)& table = sections[i];
+                if (table.sh_type != kind || table.sh_link >= header->e_shnum ||
+                    table.sh_offset + table.sh_size > length)
+                    continue;
+                const ElfW(Shdr)& strings = sections[table.sh_link];
+                if (strings.sh_offset + strings.sh_size > length)
+                    continue;
+                const auto* symbol = reinterpret_cast<const ElfW(Sym)*>(bytes + table.sh_offset);
+                const std::size_t count = table.sh_size / sizeof(ElfW(Sym));
+                for (std::size_t k = 0; k < count; ++k) {
+                    const ElfW(Sym)& s = symbol[k];
+                    if (ELF64_ST_TYPE(s.st_info) != STT_FUNC || s.st_value == 0 ||
+                        s.st_name >= strings.sh_size)
+                        continue;
+                    const char* name = bytes + strings.sh_offset + s.st_name;
+                    symbols.push_back(
+                        {s.st_value, s.st_size,
+                         std::string_view(name, ::strnlen(name, strings.sh_size - s.st_name))});
+                }
+            }
+            if (!symbols.empty())
+                break;
+        }
+        std::sort(symbols.begin(), symbols.end(),
+                  [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
+    }
+
+    // The function that holds an offset of the file's addresses, or empty.
+    std::string_view functionAt(std::uintptr_t offset) const {
+        auto it = std::upper_bound(symbols.begin(), symbols.end(), offset,
+                                   [](std::uintptr_t at, const Symbol& s) { return at < s.start; });
+        while (it != symbols.begin()) {
+            --it;
+            if (offset < it->start + std::max<std::uintptr_t>(it->size, 1))
+                return it->name;
+            if (it->size != 0)
+                break;
+        }
+        return {};
+    }
+};
+
+struct ThreadStacks::Previous {
+    struct sigaction action {};
+};
+
+ThreadStacks::ThreadStacks() : previous_(std::make_unique<Previous>()) {
+    void* warm[4];
+    backtrace(warm, 4); // loads the unwinder now, not inside the handler
+    capture();
+    struct sigaction action {};
+    action.sa_handler = onStackSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(stackSignal(), &action, &previous_->action);
+}
+
+ThreadStacks::~ThreadStacks() {
+    sigaction(stackSignal(), &previous_->action, nullptr);
+}
+
+pid_t ThreadStacks::currentThread() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+std::vector<void*> ThreadStacks::take(pid_t tid, std::chrono::milliseconds limit) {
+    const std::lock_guard<std::mutex> lock(taking_);
+    Capture& c = capture();
+    c.count.store(-1, std::memory_order_release);
+    c.tid.store(tid, std::memory_order_release);
+    std::vector<void*> out;
+    if (::syscall(SYS_tgkill, ::getpid(), tid, stackSignal()) == 0) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (c.count.load(std::memory_order_acquire) < 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int n = c.count.load(std::memory_order_acquire);
+        if (n > 0)
+            out.assign(c.frames, c.frames + n);
+    }
+    c.tid.store(0, std::memory_order_release);
+    return out;
+}
+
+const ThreadStacks::Module* ThreadStacks::moduleOf(const std::string& path) {
+    auto& module = modules_[path];
+    if (!module)
+        module = std::make_unique<Module>(path);
+    return module.get();
+}
+
+std::vector<std::string> ThreadStacks::named(const std::vector<void*>& frames) {
+    const std::lock_guard<std::mutex> lock(taking_);
+    std::vector<std::string> out;
+    // The handler and the signal's return leave frames of their own above the thread's.
+    std::size_t first = 0;
+    const auto handler = reinterpret_cast<std::uintptr_t>(&onStackSignal);
+    for (std::size_t i = 0; i < frames.size() && i < 4; ++i) {
+        const auto at = reinterpret_cast<std::uintptr_t>(frames[i]);
+        if (at >= handler && at < handler + 4096)
+            first = i + 2;
+    }
+    for (std::size_t i = first; i < frames.size(); ++i) {
+        // A return address is one past its call: the call's own byte names the caller.
+        const auto at = reinterpret_cast<std::uintptr_t>(frames[i]) - (i > first ? 1 : 0);
+        Loaded loaded;
+        loaded.address = reinterpret_cast<const void*>(at);
+        dl_iterate_phdr(findLoaded, &loaded);
+        if (!loaded.found) {
+            out.push_back(hex(at));
+            continue;
+        }
+        const std::string file = loaded.path == "/proc/self/exe"
+                                     ? program_invocation_short_name
+                                     : loaded.path.substr(loaded.path.find_last_of('/') + 1);
+        const std::string_view name = moduleOf(loaded.path)->functionAt(at - loaded.base);
+        std::string function = demangled(name);
+        if (function.size() > MaxName)
+            function = function.substr(0, MaxName) + "...";
+        out.push_back(name.empty() ? file + "+" + hex(at - loaded.base)
+                                   : function + " (" + file + ")");
+    }
+    return out;
+}
+
+} // namespace testsupport

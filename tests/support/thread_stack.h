@@ -1,0 +1,48 @@
+#pragma once
+
+// The stack of another thread of this process, taken while it runs or blocks: a signal makes
+// the thread record its return addresses, which are then named from the symbol tables of the
+// program and its libraries (static functions included, so no debugger is needed).
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ThreadStacks {
+public:
+    // Installs the handler of the signal that asks for a stack; the one in place before comes
+    // back with the destructor. One at a time in a process.
+    ThreadStacks();
+    ~ThreadStacks();
+    ThreadStacks(const ThreadStacks&) = delete;
+    ThreadStacks& operator=(const ThreadStacks&) = delete;
+
+    // The return addresses of thread `tid`, innermost first; empty when it did not answer
+    // within `limit`. A system call the thread is blocked in is restarted or ends with EINTR,
+    // as after any signal.
+    std::vector<void*> take(pid_t tid, std::chrono::milliseconds limit);
+
+    // The frames named: "function (library)", or "library+offset" where no symbol holds it.
+    std::vector<std::string> named(const std::vector<void*>& frames);
+
+    // The thread's id, as the system names it.
+    static pid_t currentThread();
+
+private:
+    struct Module;
+    const Module* moduleOf(const std::string& path);
+
+    std::mutex taking_;
+    std::map<std::string, std::unique_ptr<Module>> modules_;
+    struct Previous;
+    std::unique_ptr<Previous> previous_;
+};
+
+} // namespace testsupport
