@@ -315,8 +315,9 @@ TEST_F(MainMenuTest, PreferencesPaintsTheMenuAndShowsTheWaitBeforeReconnecting) 
 }
 
 // The configuration program is waited for as the truck is (the fixture's watchdog sees the window
-// thread's rounds throughout): while it is open the kernel's wait rounds go on (the program's dialogs process the windows' events at each), the main window
-// stays hidden with the hourglass, and the link opens again only once it has ended.
+// thread's rounds throughout): while it is open the kernel's wait rounds go on (the program's
+// dialogs process the windows' events at each), the main window stays hidden with the hourglass,
+// and the link opens again only once it has ended.
 TEST_F(MainMenuTest, PreferencesKeepsTheEventLoopWhileTheConfigurationProgramIsOpen) {
     connectedShell();
     loadedMenu();
