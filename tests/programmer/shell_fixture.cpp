@@ -9,6 +9,24 @@ void ShellScript::notice(const std::string& caution) {
     notices.push_back(caution);
 }
 
+void ShellScript::pumpEvents() {
+    waitRounds.round();
+    AccessScript::pumpEvents();
+}
+
+void ShellScript::setHourglass(bool on) {
+    AccessScript::setHourglass(on);
+    pointer_.setHourglass(on);
+}
+
+void ShellScript::waitBegins() {
+    pointer_.waitBegins();
+}
+
+void ShellScript::waitEnds() {
+    pointer_.waitEnds();
+}
+
 ShellTruck::ShellTruck() = default;
 ShellTruck::~ShellTruck() = default;
 

@@ -5,7 +5,9 @@
 // answer the modal windows the shell opens.
 #include "access_fixture.h"
 #include "case_timer.h"
+#include "wait_rounds.h"
 
+#include "session/msgboxdialogs.h"
 #include "session/sessionstate.h"
 
 #include "clock/clock.h"
@@ -32,11 +34,21 @@ using namespace std::chrono_literals;
 using accesstest::cancelled;
 using accesstest::typed;
 
-// The kernel's dialogs, also recording the connection notice.
+// The kernel's dialogs, also recording the connection notice. The mouse pointer is the
+// program's own (its MsgBoxDialogs), and each round of the kernel's waits shows the busy one.
 class ShellScript : public accesstest::AccessScript {
 public:
     void notice(const std::string& caution) override;
+    void pumpEvents() override;
+    void setHourglass(bool on) override;
+    void waitBegins() override;
+    void waitEnds() override;
     std::vector<std::string> notices;
+    // The waits here process no window events: the pointer is what they show.
+    testsupport::WaitRounds waitRounds{testsupport::WaitRounds::Check::Pointer};
+
+private:
+    session::MsgBoxDialogs pointer_;
 };
 
 class ShellTruck : public accesstest::AccessTruck {

@@ -4,7 +4,8 @@
 // the round's events are processed, the busy pointer shows and every window on the screen has
 // been painted since it was shown. A fixture makes one (before any window of the case is shown)
 // and calls round() at each round of the kernel's waits; each different failure is reported
-// once, with the wait round it was seen at.
+// once, with the wait round it was seen at. A fixture whose waits process no window events
+// checks the pointer only.
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -22,7 +23,10 @@ namespace testsupport {
 
 class WaitRounds : public QObject {
 public:
-    WaitRounds() { QApplication::instance()->installEventFilter(this); }
+    enum class Check { PointerAndWindows, Pointer };
+    explicit WaitRounds(Check check = Check::PointerAndWindows) : check_(check) {
+        QApplication::instance()->installEventFilter(this);
+    }
     ~WaitRounds() override { QApplication::instance()->removeEventFilter(this); }
     WaitRounds(const WaitRounds&) = delete;
     WaitRounds& operator=(const WaitRounds&) = delete;
@@ -33,6 +37,8 @@ public:
         const QCursor* pointer = QGuiApplication::overrideCursor();
         if (!pointer || pointer->shape() != Qt::WaitCursor)
             fail("no busy pointer during the wait");
+        if (check_ == Check::Pointer)
+            return;
         for (const QPointer<QWidget>& w : unpainted_)
             if (w && w->isVisible())
                 fail("window " + name(w) + " unpainted during the wait");
@@ -86,6 +92,7 @@ private:
             ADD_FAILURE() << what << " (first seen at wait round " << rounds_ << ")";
     }
 
+    Check check_;
     std::vector<QPointer<QWidget>> unpainted_;
     std::set<std::string> failures_;
     long rounds_ = 0;
