@@ -95,9 +95,8 @@ void MsgBoxDialogs::pumpEvents() {
 }
 
 void MsgBoxDialogs::waitBegins() {
-    if (waits_++ > 0)
-        return;
-    waitPointer_.emplace();
+    if (waits_++ == 0)
+        waitPointer_.emplace();
     platform::PaintShownWindows();
 }
 

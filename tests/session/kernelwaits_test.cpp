@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,4 +70,33 @@ TEST(KernelWaits, ShowTheBusyPointerAndAPaintedFaultTableFromTheFirstRound) {
         }
         sessionState().setDialogs(nullptr);
     }
+}
+
+// The hourglass a screen ends in the middle of a wait (a timer's handler, a read's own end)
+// does not end the wait's busy pointer; after the wait the pointer is the screen's again.
+TEST(KernelWaits, KeepTheBusyPointerWhenTheHourglassEndsDuringThem) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    for (const bool hourglassAfter : {false, true}) {
+        SCOPED_TRACE(hourglassAfter ? "hourglass set again" : "hourglass ended");
+        SetHourglass(true);
+        QTimer::singleShot(0, [hourglassAfter] {
+            SetHourglass(false);
+            if (hourglassAfter)
+                SetHourglass(true);
+        });
+        const long before = dialogs->rounds.rounds();
+        DelayWithEvents(100);
+        EXPECT_GT(dialogs->rounds.rounds(), before + 1);
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        if (hourglassAfter) {
+            ASSERT_NE(pointer, nullptr);
+            EXPECT_EQ(pointer->shape(), Qt::WaitCursor);
+        } else {
+            EXPECT_EQ(pointer, nullptr);
+        }
+        SetHourglass(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
 }
