@@ -15,4 +15,10 @@ void DelayWithEvents(int ms);
 // milliseconds as DelayWithEvents counts them, then paints it at once.
 void ShowPainted(QWidget* window, int ms = 1000);
 
+// Has the program's shown windows painted before a wait goes on: processes events until the
+// window system shows every visible window that is not minimised, for at most about `ms`
+// milliseconds in all, then paints at once those it had not shown. Returns at once when every
+// such window is shown already.
+void PaintShownWindows(int ms = 1000);
+
 } // namespace platform

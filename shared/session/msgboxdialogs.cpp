@@ -3,6 +3,7 @@
 #include "session/frmconnecterror.h"
 #include "session/notice.h"
 
+#include "forms/delaywithevents.h"
 #include "forms/msgbox.h"
 #include "forms/placement.h"
 
@@ -92,6 +93,17 @@ void MsgBoxDialogs::notice(const std::string& caution) {
 
 void MsgBoxDialogs::pumpEvents() {
     QCoreApplication::processEvents();
+}
+
+void MsgBoxDialogs::waitBegins() {
+    if (waits_++ == 0)
+        waitPointer_.emplace();
+    platform::PaintShownWindows();
+}
+
+void MsgBoxDialogs::waitEnds() {
+    if (waits_ > 0 && --waits_ == 0)
+        waitPointer_.reset();
 }
 
 void MsgBoxDialogs::setHourglass(bool on) {

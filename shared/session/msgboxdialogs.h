@@ -20,6 +20,10 @@ public:
     ConnectErrorChoice connectError() override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
+    // The busy pointer from a wait's first moment to its end; the windows shown before it
+    // painted first.
+    void waitBegins() override;
+    void waitEnds() override;
     void setHourglass(bool on) override;
     void setmessage(const std::string& text) override;
     // The program's own handler, or a quit of the application once its event loop runs.
@@ -31,6 +35,8 @@ public:
 
 private:
     std::optional<platform::Hourglass> hourglass_;
+    std::optional<platform::Hourglass> waitPointer_;
+    int waits_ = 0;
     std::function<void(const QString&)> statusLine_;
     std::function<void()> quit_;
 };

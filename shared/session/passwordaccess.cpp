@@ -69,6 +69,7 @@ void linkOnBoth() {
 // Polls every 100 ms, without processing events, until reply() is no longer -1 or the time
 // is up: the reply, or -1.
 template <class F> std::int16_t pollReply(F reply) {
+    const WaitPointer pointer;
     const auto timeout = platform::Deadline::forReply(PasswordReplyWaitMs);
     for (;;) {
         const std::int16_t value = reply();
@@ -99,10 +100,12 @@ bool faultCheck(std::uint8_t mid, int dataType) {
     }
     s.FaultTableMid = mid;
     dal::readTable(mid, ToolMid);
-    if (policy().faultWaitWithEvents)
+    if (policy().faultWaitWithEvents) {
         DelayWithEvents(FaultListWaitMs);
-    else
+    } else {
+        const WaitPointer pointer; // the plain wait processes no events
         platform::sleepMs(FaultListWaitMs);
+    }
     const std::int16_t n = dal::getListLength(mid, 0);
     linkOnBoth();
     if (policy().faultOutcome == FaultCheckOutcome::ShowAndGoOn) {

@@ -27,6 +27,10 @@ public:
 
     // Processes the pending window events once; the kernel calls it while it waits.
     virtual void pumpEvents() {}
+    // A wait of the kernel begins and ends (waits nest). From its first round to its end the
+    // program shows the busy pointer, and a window shown before it is painted before it goes on.
+    virtual void waitBegins() {}
+    virtual void waitEnds() {}
     // The mouse pointer over the program's windows: the hourglass, or the default pointer.
     virtual void setHourglass(bool on) { (void)on; }
     // The diagnostics program's status line (setmessage).

@@ -77,6 +77,7 @@ public:
     const Profile& profile() const { return *profile_; }
 
     SessionDialogs& dialogs() { return *dialogs_; }
+    std::shared_ptr<SessionDialogs> sharedDialogs() const { return dialogs_; }
     void setDialogs(std::shared_ptr<SessionDialogs> dialogs);
 
     ReplyBuffer replyBuffer;

@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,20 +39,28 @@ void pumpRound() {
     sessionState().dialogs().pumpEvents();
 }
 
+// One wait from its first round to its end: counted, with the busy pointer throughout.
+class WaitSpan {
+    struct Counted {
+        Counted() { ++sessionState().WaitsBegun; }
+    };
+
+    Counted counted_; // counted before the pointer shows
+    WaitPointer pointer_;
+};
+
 // Polls until done() holds or limitMs have passed, processing events and sleeping pauseMs
 // between polls. True when done() held; a wait ends at once once the program is to end.
 template <class F> bool pollFor(int limitMs, int pauseMs, F done) {
     const auto timeout = platform::Deadline::forReply(limitMs);
-    bool begun = false;
+    std::optional<WaitSpan> span;
     for (;;) {
         if (done())
             return true;
         if (quitting() || limitMs < 0 || timeout.passed())
             return false;
-        if (!begun) {
-            ++sessionState().WaitsBegun;
-            begun = true;
-        }
+        if (!span)
+            span.emplace();
         pumpRound();
         platform::sleepMs(static_cast<std::uint32_t>(pauseMs));
     }
@@ -224,6 +234,15 @@ std::int16_t readVecuIdWithStep(SessionState& s) {
 
 } // namespace
 
+WaitPointer::WaitPointer() : dialogs_(sessionState().sharedDialogs()) {
+    EventScope scope;
+    dialogs_->waitBegins();
+}
+
+WaitPointer::~WaitPointer() {
+    dialogs_->waitEnds();
+}
+
 bool ExchangeAllowed() {
     const SessionState& s = sessionState();
     return s.eventDepth == 0 && !s.QuitRequested;
@@ -256,7 +275,7 @@ void SetHourglass(bool on) {
 }
 
 void PumpEvents() {
-    ++sessionState().WaitsBegun;
+    const WaitSpan span;
     pumpRound();
 }
 
@@ -264,7 +283,7 @@ void DelayWithEvents(int ms) {
     const platform::Deadline end(ms);
     const std::int64_t maxRounds = std::int64_t{ms} + 1;
     std::int64_t rounds = 0;
-    ++sessionState().WaitsBegun;
+    const WaitSpan span;
     do {
         pumpRound();
         platform::sleepMs(1);

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace session {
+
+class SessionDialogs;
 
 inline constexpr std::uint8_t ToolMid = j1587::mid::tool;
 inline constexpr std::uint8_t SecondToolMid = j1587::mid::secondTool;
@@ -55,6 +58,19 @@ bool CloseHeld();
 void SetHourglass(bool on);
 
 // Waits.
+// Shows the busy pointer while it lives, the windows shown before it painted first: what each
+// wait does from its first round to its end, and what a pause that processes no window events
+// does around it.
+class WaitPointer {
+public:
+    WaitPointer();
+    ~WaitPointer();
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+
+private:
+    std::shared_ptr<SessionDialogs> dialogs_;
+};
 void PumpEvents();
 // Processes events and sleeps 1 ms until ms of the tool's clock (clock/clock.h) have passed
 // or ms + 1 rounds have been made.

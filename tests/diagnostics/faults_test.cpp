@@ -128,6 +128,24 @@ TEST_F(Faults, ActiveFaultsOfBothControllersWithDictionaryTexts) {
     EXPECT_NE(screen("FltMenu"), nullptr);
 }
 
+// All Active Faults: the busy pointer from the click through the screen's load (its reads of
+// the fault reporter's captures) to the end of the first list, every window painted meanwhile.
+TEST_F(Faults, AllActiveFaultsShowsTheBusyPointerFromTheClickToTheFirstList) {
+    truck().setBroadcastInterval(50ms);
+    openFltMenu();
+    const long before = dialogs->waitRounds.rounds();
+    click("ActiveFaults");
+    auto* s = qobject_cast<tvx3::ActFaults*>(window->currentScreen());
+    ASSERT_NE(s, nullptr);
+    EXPECT_GT(dialogs->waitRounds.rounds(), before) << "the load waits for the truck";
+    const QCursor* pointer = QGuiApplication::overrideCursor();
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(pointer->shape(), Qt::WaitCursor);
+    ASSERT_TRUE(waitFor([&] { return s->refreshes() > 0; }));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the first list ends the wait";
+    EXPECT_TRUE(dialogs->waitRounds.failures().empty());
+}
+
 TEST_F(Faults, NoActiveFaultsGiveTwoLineBreaks) {
     controller(128)->setFaults({pid(110, 0, false, 1)});
     controller(142)->setFaults({});

@@ -499,8 +499,9 @@ INSTANTIATE_TEST_SUITE_P(
                               true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// "Oil Change" shows the hourglass while its handler runs; "Oil Change and Filter" does not.
-// Both leave the pointer as it was.
+// "Oil Change" shows the hourglass while its handler runs; "Oil Change and Filter" sets none of
+// its own, but the request's wait for the truck shows the busy pointer all the same. Both leave
+// the pointer as it was.
 class MaintResetPointer : public MaintResetTest,
                           public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
 
@@ -522,5 +523,5 @@ TEST_P(MaintResetPointer, DuringTheRequest) {
 
 INSTANTIATE_TEST_SUITE_P(OilItems, MaintResetPointer,
                          ::testing::Values(std::pair{"Command1", true},
-                                           std::pair{"Command2", false}),
+                                           std::pair{"Command2", true}),
                          [](const auto& info) { return std::string(info.param.first); });

@@ -17,6 +17,7 @@ void TestDialogs::notice(const std::string& caution) {
 }
 
 void TestDialogs::pumpEvents() {
+    waitRounds.round();
     if (onPump)
         onPump();
     tvx3::Tvx3Dialogs::pumpEvents();

@@ -20,6 +20,7 @@
 #include "sim_adapter.h"
 #include "temp_home.h"
 #include "test_clock.h"
+#include "wait_rounds.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -73,6 +74,8 @@ public:
     std::function<session::ConnectErrorChoice()> connectErrorAnswer;
     // Called at each round of the kernel's waits, before the windows' events are processed.
     std::function<void()> onPump;
+    // Every round of the kernel's waits shows the busy pointer and painted windows.
+    testsupport::WaitRounds waitRounds;
 };
 
 Bytes bytesOf(std::string_view text);

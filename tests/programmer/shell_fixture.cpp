@@ -10,9 +10,23 @@ void ShellScript::notice(const std::string& caution) {
 }
 
 void ShellScript::pumpEvents() {
+    waitRounds.round();
     AccessScript::pumpEvents();
     if (loopRound)
         loopRound();
+}
+
+void ShellScript::setHourglass(bool on) {
+    AccessScript::setHourglass(on);
+    pointer_.setHourglass(on);
+}
+
+void ShellScript::waitBegins() {
+    pointer_.waitBegins();
+}
+
+void ShellScript::waitEnds() {
+    pointer_.waitEnds();
 }
 
 ShellTruck::ShellTruck() = default;

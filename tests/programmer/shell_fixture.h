@@ -6,7 +6,9 @@
 #include "access_fixture.h"
 #include "case_timer.h"
 #include "loop_watchdog.h"
+#include "wait_rounds.h"
 
+#include "session/msgboxdialogs.h"
 #include "session/sessionstate.h"
 
 #include "clock/clock.h"
@@ -34,15 +36,24 @@ using namespace std::chrono_literals;
 using accesstest::cancelled;
 using accesstest::typed;
 
-// The kernel's dialogs, also recording the connection notice.
+// The kernel's dialogs, also recording the connection notice. The mouse pointer is the
+// program's own (its MsgBoxDialogs), and each round of the kernel's waits shows the busy one.
 class ShellScript : public accesstest::AccessScript {
 public:
     void notice(const std::string& caution) override;
     // A round of the kernel's waits: where the program's own dialogs process the window
     // events, these count a round of the event loop (`loopRound`).
     void pumpEvents() override;
+    void setHourglass(bool on) override;
+    void waitBegins() override;
+    void waitEnds() override;
     std::vector<std::string> notices;
     std::function<void()> loopRound;
+    // The waits here process no window events: the pointer is what they show.
+    testsupport::WaitRounds waitRounds{testsupport::WaitRounds::Check::Pointer};
+
+private:
+    session::MsgBoxDialogs pointer_;
 };
 
 class ShellTruck : public accesstest::AccessTruck {

@@ -1,0 +1,102 @@
+// The kernel's waits as the programs show them (MsgBoxDialogs): the busy pointer from a wait's
+// first round to its end, whatever pointer the sequence left before it, and every window shown
+// before the wait painted at its first round. The case is QWL3's password access: the stored
+// fault table shown over the greyed menu, with the reads before it having ended their
+// hourglass, and a wait of the kernel going on at once.
+#include "session/faulttbl.h"
+#include "session/msgboxdialogs.h"
+#include "session/sessionstate.h"
+#include "session/utility.h"
+
+#include "forms/delaywithevents.h"
+#include "wait_rounds.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace session;
+
+namespace {
+
+// The programs' dialogs, with each round of a wait checked before its events are processed.
+class CheckedDialogs : public MsgBoxDialogs {
+public:
+    void pumpEvents() override {
+        rounds.round();
+        MsgBoxDialogs::pumpEvents();
+    }
+
+    testsupport::WaitRounds rounds;
+};
+
+struct KernelWait {
+    const char* name;
+    std::function<void()> wait;
+};
+
+} // namespace
+
+TEST(KernelWaits, ShowTheBusyPointerAndAPaintedFaultTableFromTheFirstRound) {
+    const KernelWait waits[] = {
+        {"DelayWithEvents", [] { DelayWithEvents(100); }},
+        {"PumpEvents", [] { PumpEvents(); }},
+    };
+    for (const KernelWait& w : waits) {
+        SCOPED_TRACE(w.name);
+        auto dialogs = std::make_shared<CheckedDialogs>();
+        sessionState().setDialogs(dialogs);
+        {
+            QWidget menu;
+            menu.setWindowTitle("Main Menu");
+            auto* button = new QPushButton("Program Fleet Data", &menu);
+            menu.resize(400, 300);
+            platform::ShowPainted(&menu);
+            button->setEnabled(false);
+            SetHourglass(true);
+            SetHourglass(false); // the last read before the fault check
+
+            faulttbl table(FaultTableSource{}, VecuMid);
+            table.show();
+            w.wait();
+            EXPECT_GT(dialogs->rounds.rounds(), 0);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer after the wait";
+        }
+        sessionState().setDialogs(nullptr);
+    }
+}
+
+// The hourglass a screen ends in the middle of a wait (a timer's handler, a read's own end)
+// does not end the wait's busy pointer; after the wait the pointer is the screen's again.
+TEST(KernelWaits, KeepTheBusyPointerWhenTheHourglassEndsDuringThem) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    for (const bool hourglassAfter : {false, true}) {
+        SCOPED_TRACE(hourglassAfter ? "hourglass set again" : "hourglass ended");
+        SetHourglass(true);
+        QTimer::singleShot(0, [hourglassAfter] {
+            SetHourglass(false);
+            if (hourglassAfter)
+                SetHourglass(true);
+        });
+        const long before = dialogs->rounds.rounds();
+        DelayWithEvents(100);
+        EXPECT_GT(dialogs->rounds.rounds(), before + 1);
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        if (hourglassAfter) {
+            ASSERT_NE(pointer, nullptr);
+            EXPECT_EQ(pointer->shape(), Qt::WaitCursor);
+        } else {
+            EXPECT_EQ(pointer, nullptr);
+        }
+        SetHourglass(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
+}
