@@ -354,11 +354,16 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
         return frame.find("platform::sleepMs(") != std::string::npos;
     });
+    // The function that makes it, or its own helpers between it and the sleep.
+    constexpr std::ptrdiff_t HelperFrames = 3;
+    const auto callers = sleeping == stack.end() ? stack.end() : sleeping + 1;
+    const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
     for (const PlainPause& pause : plainPauses()) {
         const std::string called = std::string(pause.function) + "(";
-        if (sleeping == stack.end() || sleeping + 1 == stack.end() ||
-            (sleeping + 1)->find(called) == std::string::npos ||
-            spell.excusedBy.contains(pause.function))
+        const bool madeThere = std::any_of(callers, callersEnd, [&](const std::string& frame) {
+            return frame.find(called) != std::string::npos;
+        });
+        if (!madeThere || spell.excusedBy.contains(pause.function))
             continue;
         spell.excusedBy.insert(pause.function);
         spell.excusedMs += platform::realMs(pause.ms); // as the clock runs

@@ -7,12 +7,13 @@
 // waiting for a CPU (a loaded machine, a sanitizer build's other threads) is left out, and so
 // is time spent waiting on the process's other threads (a lock, the painter's helpers) up to
 // the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
-// other system call counts. Once a spell counts over 250 ms the window thread's stack is taken
-// there and then, and the spell becomes a finding, reported as a test failure when the armed
-// scope ends, unless that stack is asleep in one of the plain pauses listed in
-// loop_watchdog.cpp (a sleep without events that the programs are to make), which is excused
-// for its length.
+// other system call counts. Once a spell counts over 250 ms (750 ms under AddressSanitizer) the
+// window thread's stack is taken there and then, and the spell becomes a finding, reported as a
+// test failure when the armed scope ends, unless that stack is asleep in one of the plain pauses
+// listed in loop_watchdog.cpp (a sleep without events that the programs are to make), which is
+// excused for its length.
 
+#include "sanitizers.h"
 #include "thread_stack.h"
 
 #include <sys/types.h>
@@ -34,7 +35,8 @@ namespace testsupport {
 
 // A pause of the window thread without events that the program is to make: excused, up to its
 // length, in a spell whose stack, taken when the limit passed, is in the platform's sleep
-// called from `function` (its qualified name).
+// called from `function` (its qualified name), directly or through a few helpers of its own
+// that the compiler may or may not have inlined.
 struct PlainPause {
     std::string_view function;
     int ms;
@@ -46,7 +48,12 @@ const std::vector<PlainPause>& plainPauses();
 
 class LoopWatchdog {
 public:
+    // Under AddressSanitizer the programs' own work runs several times slower: the limit with it.
+#if defined(KDOR_ADDRESS_SANITIZER)
+    static constexpr std::chrono::milliseconds Limit{750};
+#else
     static constexpr std::chrono::milliseconds Limit{250};
+#endif
 
     // Made on the window thread, with the application there.
     LoopWatchdog();
@@ -71,7 +78,9 @@ public:
     private:
         LoopWatchdog* dog_;
     };
-    [[nodiscard]] Armed armed() { return Armed(*this); }
+    [[nodiscard]] Armed armed() {
+        return Armed(*this);
+    }
 
     // Not watching while it lives (work of the test's own between the actions it drives).
     class Paused {
@@ -84,7 +93,9 @@ public:
     private:
         LoopWatchdog& dog_;
     };
-    [[nodiscard]] Paused paused() { return Paused(*this); }
+    [[nodiscard]] Paused paused() {
+        return Paused(*this);
+    }
 
     // A round of events processed elsewhere than through the event loop: by a test's stand-in
     // for the program's own pump, where the program processes its window events. On the
@@ -96,8 +107,12 @@ public:
 
     // Spells measured, and the longest one's counted milliseconds (excused pauses included),
     // for the cost and the margin.
-    std::uint64_t spellsMeasured() const { return spells_.load(); }
-    std::int64_t longestSpellMs() const { return longestMs_.load(); }
+    std::uint64_t spellsMeasured() const {
+        return spells_.load();
+    }
+    std::int64_t longestSpellMs() const {
+        return longestMs_.load();
+    }
     // The watching thread's own time on a CPU so far.
     std::int64_t watcherCpuMs() const;
 

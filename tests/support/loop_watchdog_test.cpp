@@ -58,10 +58,13 @@ struct WatchCase {
     const char* where; // a text the finding holds; null: no finding
 };
 
+// A spell well over the watchdog's limit.
+constexpr auto Over = testsupport::LoopWatchdog::Limit * 12 / 5;
+
 TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
     const std::vector<WatchCase> cases{
-        {"asleep outside the loop", [] { sleepOutsideTheLoop(600ms); }, "sleepOutsideTheLoop"},
-        {"computing outside the loop", [] { computeOutsideTheLoop(600ms); },
+        {"asleep outside the loop", [] { sleepOutsideTheLoop(Over); }, "sleepOutsideTheLoop"},
+        {"computing outside the loop", [] { computeOutsideTheLoop(Over); },
          "computeOutsideTheLoop"},
         {"two spells under the limit",
          [] {
@@ -100,7 +103,7 @@ TEST(LoopWatchdog, ASpellEndedByTheScopeIsReportedThere) {
     std::vector<std::string> found;
     {
         auto armed = dog.armed();
-        sleepOutsideTheLoop(500ms);
+        sleepOutsideTheLoop(Over);
         found = dog.takeFindings();
     }
     ASSERT_EQ(found.size(), 1u);
@@ -109,11 +112,11 @@ TEST(LoopWatchdog, ASpellEndedByTheScopeIsReportedThere) {
 
 TEST(LoopWatchdog, WatchesOnlyWhileArmedAndNotPaused) {
     testsupport::LoopWatchdog dog;
-    sleepOutsideTheLoop(400ms);
+    sleepOutsideTheLoop(Over);
     auto armed = dog.armed();
     {
         auto paused = dog.paused();
-        sleepOutsideTheLoop(400ms);
+        sleepOutsideTheLoop(Over);
     }
     QTest::qWait(50);
     EXPECT_TRUE(dog.takeFindings().empty());
