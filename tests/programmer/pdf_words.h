@@ -1,6 +1,8 @@
 #pragma once
 
 // The words of a report: those pdftotext finds in a printed PDF, and those of a saved text.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -14,14 +16,27 @@ inline QStringList wordsOf(const QString& text) {
     return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
 }
 
+// What a tool printed; nothing when it did not finish within 20 s. The window thread runs its
+// event loop meanwhile, as the programs' own waits do.
+inline std::optional<QString> toolOutput(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    const QDeadlineTimer deadline(20000);
+    while (!tool.waitForFinished(10)) {
+        if (tool.state() == QProcess::NotRunning || deadline.hasExpired())
+            return std::nullopt;
+        QCoreApplication::processEvents();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
 // The PDF's words in reading order; nothing when pdftotext did not finish. (-raw: -layout
 // joins words set close together, "0 %" into "0%".)
 inline std::optional<QStringList> pdfWords(const QString& pdf) {
-    QProcess text;
-    text.start("pdftotext", {"-raw", pdf, "-"});
-    if (!text.waitForFinished(20000))
+    const std::optional<QString> text = toolOutput("pdftotext", {"-raw", pdf, "-"});
+    if (!text)
         return std::nullopt;
-    return wordsOf(QString::fromUtf8(text.readAllStandardOutput()));
+    return wordsOf(*text);
 }
 
 } // namespace reporttest

@@ -278,11 +278,9 @@ TEST_F(ReportOutput, PrintToPdf) {
         dialogs.answerPath(txt);
         printOrSave(screen, "Command5");
     }
-    QProcess info;
-    info.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info.waitForFinished(20000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
-                    .contains(QRegularExpression("Pages: +1\n")));
+    const std::optional<QString> info = reporttest::toolOutput("pdfinfo", {pdf});
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->contains(QRegularExpression("Pages: +1\n")));
     const std::optional<QStringList> printed = reporttest::pdfWords(pdf);
     ASSERT_TRUE(printed);
     const QStringList saved =
