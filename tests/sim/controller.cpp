@@ -14,6 +14,7 @@ constexpr std::uint8_t requestToOne = 128;
 constexpr std::uint8_t faultTablePid = 194;
 constexpr std::uint8_t clearPid = 195;
 constexpr std::uint8_t idleSpeedPid = 188;
+constexpr std::uint8_t engineSpeedPid = 190;
 constexpr std::uint8_t engineMid = 128;
 constexpr std::uint8_t toolMid = 172;
 constexpr std::uint8_t clockPid = 251;
@@ -226,10 +227,8 @@ void Controller::receive(std::span<const std::uint8_t> m, Replies& replies) {
             takeClockMessage(first, m.subspan(3, 3));
     } else if (first == idleSpeedPid) {
         // [172, 188, low, high]: the tool sets the engine's idle speed.
-        if (mid_ == engineMid && m[0] == toolMid && m.size() >= 4) {
-            std::lock_guard lock(mutex_);
-            parameters_[idleSpeedPid] = static_cast<std::uint32_t>(m[2] | m[3] << 8);
-        }
+        if (mid_ == engineMid && m[0] == toolMid && m.size() >= 4)
+            takeIdleSpeed(static_cast<std::uint32_t>(m[2] | m[3] << 8));
     } else if (first == clearPid) {
         // [sender, 195, 3, MID, code, character]
         if (m.size() >= 6 && m[2] == 3 && m[3] == mid_)
@@ -247,6 +246,24 @@ void Controller::receive(std::span<const std::uint8_t> m, Replies& replies) {
         if (handler)
             handler(*this, *message, replies);
     }
+}
+
+void Controller::takeIdleSpeed(std::uint32_t speed) {
+    std::optional<std::uint32_t> was;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto idle = parameters_.find(idleSpeedPid); idle != parameters_.end()) {
+            was = idle->second;
+            // An engine idling at its idle speed goes on idling at the new one.
+            const auto engine = parameters_.find(engineSpeedPid);
+            if (engine != parameters_.end() && engine->second == idle->second)
+                engine->second = speed;
+        }
+        parameters_[idleSpeedPid] = speed;
+    }
+    // After a test that runs the engine up, it returns to the new idle speed.
+    if (const auto side = proprietarySide(); side && was)
+        side->moveTestIdle(engineSpeedPid, *was, speed);
 }
 
 Controller::Replies Controller::broadcast() const {

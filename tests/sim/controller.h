@@ -126,6 +126,8 @@ private:
     void clearFaults(std::uint8_t character);
     void takeClockMessage(std::uint8_t pid, std::span<const std::uint8_t> value);
     void addParameter(std::uint8_t pid, const Bytes& data, Replies& replies) const;
+    // The tool's idle speed message (PID 188) to the engine.
+    void takeIdleSpeed(std::uint32_t speed);
     Bytes clockBytes(std::uint8_t pid) const;
 
     const std::uint8_t mid_;

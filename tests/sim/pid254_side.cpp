@@ -186,6 +186,13 @@ void ProprietarySide::setTestLive(std::uint8_t test, std::uint16_t pid, std::uin
     live_.push_back({test, pid, running, idle});
 }
 
+void ProprietarySide::moveTestIdle(std::uint16_t pid, std::uint32_t from, std::uint32_t to) {
+    std::lock_guard lock(mutex_);
+    for (LiveValue& v : live_)
+        if (v.pid == pid && v.idle == from)
+            v.idle = to;
+}
+
 std::vector<std::pair<std::uint16_t, std::uint32_t>> ProprietarySide::liveValues() const {
     std::lock_guard lock(mutex_);
     std::vector<std::pair<std::uint16_t, std::uint32_t>> out;

@@ -114,6 +114,9 @@ public:
     // A parameter that follows a test: `running` while the test runs, `idle` otherwise.
     void setTestLive(std::uint8_t test, std::uint16_t pid, std::uint32_t running,
                      std::uint32_t idle);
+    // The engine given a new idle speed: a parameter that returns to `from` after its test
+    // returns to `to` instead.
+    void moveTestIdle(std::uint16_t pid, std::uint32_t from, std::uint32_t to);
     // The values of the parameters that follow the tests, as they stand.
     std::vector<std::pair<std::uint16_t, std::uint32_t>> liveValues() const;
     // Switch data sent to MID 171 (message 100) with every broadcast; empty for none.

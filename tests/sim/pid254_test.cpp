@@ -445,6 +445,45 @@ TEST(Pid254Profiles, ScriptedTestFromAProfile) {
                  sim::ProfileError);
 }
 
+// The tool's idle speed (PID 188) to the engine: an engine idling at its idle speed goes on
+// at the new one, and returns to it after the run-up test; an engine at another speed keeps
+// it; messages not from the tool, or to another controller, change nothing.
+TEST(Pid254Profiles, AnIdlingEngineFollowsItsIdleSpeed) {
+    struct Case {
+        const char* what;
+        std::uint32_t engineSpeed;
+        Bytes message;
+        std::uint32_t idleAfter;
+        std::uint32_t engineAfter;
+    };
+    const Case cases[] = {
+        {"idling", 2600, {172, 188, 0xF0, 0x0A}, 2800, 2800},
+        {"running faster", 4000, {172, 188, 0xF0, 0x0A}, 2800, 4000},
+        {"from another MID", 2600, {171, 188, 0xF0, 0x0A}, 2600, 2600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Truck truck;
+        truck.setBroadcastInterval(0ms);
+        sim::loadProfile(truck, R"({"controllers": [{"mid": 142, "parameters": {"84": 0}},
+            {"mid": 128, "parameters": {"188": 2600, "190": 2600},
+             "tests": {"1": {"live": {"pid": 190, "running": 7200, "idle": 2600}}}}]})");
+        const auto engine = truck.controller(128);
+        engine->setParameter(190, c.engineSpeed);
+        truck.fromTool(c.message);
+        EXPECT_EQ(engine->parameter(188), c.idleAfter);
+        EXPECT_EQ(engine->parameter(190), c.engineAfter);
+        EXPECT_EQ(truck.controller(142)->parameter(188), std::nullopt);
+        if (c.engineSpeed != 2600)
+            continue;
+        // The run-up test, started and stopped: back to the idle speed.
+        truck.fromTool(Bytes{172, 254, 128, 68, 3, 1, 1, 4});
+        EXPECT_EQ(engine->parameter(190), 7200u);
+        truck.fromTool(Bytes{172, 254, 128, 68, 2, 1, 0});
+        EXPECT_EQ(engine->parameter(190), c.idleAfter);
+    }
+}
+
 TEST(Pid254Profiles, ProfileSectionsAndTheirMistakes) {
     sim::Truck truck;
     sim::loadProfile(truck, R"({"controllers": [
