@@ -1,19 +1,25 @@
 // The default truck's values read back through TVX3's screens: one idling truck, believable on
 // every screen, and the same where two screens show one value (the switch states in the
 // monitor and Switch Status, distance and hours in the monitor and the vehicle data log, the
-// programming history's engine hours against the engine's own).
+// programming history's engine hours against the engine's own, the maintenance log's figures
+// against the truck's life, its active fault in the fault list and the monitor).
 #include "default_truck.h"
 #include "tvx3_fixture.h"
 
+#include "diagnostics/livedata/idlespeed.h"
 #include "diagnostics/records/vehicleinfo.h"
 #include "profile.h"
 #include "session/sessionstate.h"
 #include "session/settings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
@@ -62,6 +68,115 @@ LogLine logLine(const QString& log, const QString& label) {
             return {words[words.size() - 2].toDouble(), words.back().toDouble()};
     }
     return {};
+}
+
+// One figure of a maintenance item as the log shows it, Before Next and Since Last, and how far
+// the whole numbers shown may lie from the figures.
+struct Figure {
+    double beforeNext = 0;
+    double sinceLast = 0;
+    double slack = 0.5;
+    // Both 0: the item has no interval of this kind.
+    bool set() const { return beforeNext != 0 || sinceLast != 0; }
+};
+
+struct MaintenanceItem {
+    int record = 0;
+    QString label;
+    bool alert = false;
+    Figure miles;
+    Figure hours;
+    Figure days;
+};
+
+// The log's positions show the controller's records in this order.
+constexpr int DisplayOrder[15] = {1, 2, 3, 6, 11, 4, 9, 0, 5, 7, 8, 10, 12, 13, 14};
+
+// A calendar text of the log ("n days", "n weeks", "n months" of 30 days) in days, with its
+// slack: half the unit shown and the tenth of a unit Before Next is rounded to.
+std::pair<double, double> daysOf(const QString& shown) {
+    const QStringList words = shown.split(' ', Qt::SkipEmptyParts);
+    if (words.size() != 2)
+        return {-1e9, 0};
+    const double perUnit = words[1] == "months" ? 30 : words[1] == "weeks" ? 7 : 1;
+    return {words[0].toDouble() * perUnit, perUnit * 0.55};
+}
+
+// The items of the maintenance log: each position's four lines (label; distance, engine and
+// interval lines with Before Next from column 33 and Since Last from column 46).
+std::vector<MaintenanceItem> maintenanceItems(const QString& log) {
+    QStringList lines = log.split('\n');
+    for (QString& line : lines)
+        line.remove('\r');
+    std::vector<MaintenanceItem> items;
+    for (int p = 1; p <= 15 && 4 * p + 3 < lines.size(); ++p) {
+        const auto figure = [&](int line) {
+            return Figure{lines[line].mid(33, 13).toDouble(), lines[line].mid(46, 16).toDouble()};
+        };
+        MaintenanceItem item;
+        item.record = DisplayOrder[p - 1];
+        item.label = lines[4 * p].left(33).trimmed();
+        item.alert = lines[4 * p].contains("ALERT ISSUED");
+        item.label.remove("ALERT ISSUED");
+        item.label = item.label.trimmed();
+        item.miles = figure(4 * p + 1);
+        item.hours = figure(4 * p + 2);
+        const auto [before, beforeSlack] = daysOf(lines[4 * p + 3].mid(33, 13).trimmed());
+        const auto [since, sinceSlack] = daysOf(lines[4 * p + 3].mid(46, 16).trimmed());
+        item.days = {before, since, std::max(beforeSlack, sinceSlack)};
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The maintenance log believable on a truck that drove `miles` in `hours` of engine time: no
+// figure since the last service above the truck's life, no average speed above its own, at
+// most 24 engine hours a day, one distance a day for every item (some rate lies within every
+// item's figures), Before Next and Since Last adding up to the item's interval, and an alert
+// on exactly the items that are due.
+void expectBelievableMaintenance(const std::vector<MaintenanceItem>& items, double miles,
+                                 double hours) {
+    ASSERT_EQ(items.size(), 15u);
+    double slowest = 0; // miles a day: the rates every item allows
+    double fastest = 1e9;
+    int dated = 0;
+    for (const MaintenanceItem& item : items) {
+        SCOPED_TRACE(item.label.toStdString());
+        const defaulttruck::MaintenanceInterval& interval =
+            defaulttruck::MaintenanceIntervals[item.record];
+        EXPECT_LE(item.miles.sinceLast, miles);
+        EXPECT_LE(item.hours.sinceLast, hours);
+        if (item.miles.set())
+            EXPECT_NEAR(item.miles.beforeNext + item.miles.sinceLast, interval.miles, 1);
+        if (item.hours.set())
+            EXPECT_NEAR(item.hours.beforeNext + item.hours.sinceLast, interval.hours, 1);
+        if (item.days.set()) {
+            const double perUnit = item.record >= 1 && item.record <= 4 ? 1 : 30;
+            EXPECT_NEAR(item.days.beforeNext + item.days.sinceLast, interval.time * perUnit,
+                        2 * item.days.slack);
+        }
+        if (item.miles.sinceLast > 0 && item.hours.sinceLast > 0)
+            EXPECT_LE(item.miles.sinceLast / item.hours.sinceLast, miles / hours)
+                << item.miles.sinceLast << " mi in " << item.hours.sinceLast << " h";
+        if (item.days.sinceLast > item.days.slack) {
+            if (item.hours.sinceLast > 0)
+                EXPECT_LE(item.hours.sinceLast / (item.days.sinceLast - item.days.slack), 24)
+                    << item.hours.sinceLast << " h in " << item.days.sinceLast << " days";
+            if (item.miles.sinceLast > 0) {
+                ++dated;
+                slowest = std::max(slowest, (item.miles.sinceLast - 0.5) /
+                                                (item.days.sinceLast + item.days.slack));
+                fastest = std::min(fastest, (item.miles.sinceLast + 0.5) /
+                                                (item.days.sinceLast - item.days.slack));
+            }
+        }
+        const bool due = (item.miles.set() && item.miles.beforeNext <= 0) ||
+                         (item.hours.set() && item.hours.beforeNext <= 0) ||
+                         (item.days.set() && item.days.beforeNext <= 0);
+        EXPECT_EQ(item.alert, due);
+    }
+    EXPECT_GE(dated, 5);
+    EXPECT_LE(slowest, fastest) << "the items' distances a day differ";
 }
 
 class DefaultTruckValues : public Tvx3Truck {
@@ -190,6 +305,9 @@ TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
     EXPECT_EQ(label("ControllV(5)").toStdString(), "Disengaged") << "PTO1, as Switch Status has it";
     EXPECT_EQ(label("ControllV(7)").toStdString(), switches.at("Clutch").toStdString())
         << "clutch, as Switch Status has it";
+    // The vehicle controller's active fault.
+    EXPECT_TRUE(waitFor([&] { return label("FaultStatus") == "FAULT NOTED"; }))
+        << label("FaultStatus").toStdString();
 
     // The vehicle data log: the same distance and hours, counters that add up.
     go({"Diagnostics", "VehicleDataLogDisplay"});
@@ -236,6 +354,59 @@ TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
         EXPECT_LE(hours, 24 * 366 * years + 24) << line.toStdString();
     }
     EXPECT_EQ(records, 3);
+
+    // The maintenance log: what has passed since each service fits the truck's life.
+    go({"Diagnostics", "maintenance"});
+    ASSERT_TRUE(waitFor([&] {
+        auto* back = control<QAbstractButton>("Back");
+        return back && back->isEnabled() && text("Text1").contains("Sentrix");
+    }));
+    const std::vector<MaintenanceItem> items = maintenanceItems(text("Text1"));
+    expectBelievableMaintenance(items, distance.life, engine.life);
+    ASSERT_EQ(items.size(), 15u);
+    EXPECT_EQ(items[13].label.toStdString(), defaulttruck::CustomerLabel1);
+    EXPECT_EQ(items[14].label.toStdString(), defaulttruck::CustomerLabel2);
+    EXPECT_TRUE(text("Text1").contains("Washer Fluid Level         Low"));
+
+    // All Active Faults: the one active fault, the washer fluid level the Sentrix items show low.
+    go({"FaultCodes", "ActiveFaults"});
+    ASSERT_TRUE(waitFor([&] { return label("NumberAFaults") != "0"; }));
+    EXPECT_EQ(label("NumberAFaults").toStdString(), " 1");
+    EXPECT_TRUE(text("Text1").contains("Washer Fluid Level")) << text("Text1").toStdString();
+    EXPECT_TRUE(text("Text1").contains("MID: 142 PID: 80 FMI: 1 Occurrences: 1 Active"))
+        << text("Text1").toStdString();
+}
+
+// Change Idle Speed: the parked engine, idling, runs at the idle speed it was given, and the
+// monitor shows both.
+TEST_F(DefaultTruckValues, ChangedIdleSpeedIsTheSpeedTheEngineIdlesAt) {
+    session::decodeViewParameters(runScriptSelection(),
+                                  session::sessionState().settings.DefaultSelections);
+    go({"MonitorParams", "DefaultSelections", "NextB"});
+    ASSERT_EQ(monitorRows()["Engine Speed"].toDouble(), defaulttruck::IdleRpm);
+    bool dialogSeen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<tvx3::livedata::IdleSpeed*>(QApplication::activeModalWidget());
+        if (!d || dialogSeen)
+            return;
+        dialogSeen = true;
+        d->findChild<QLineEdit*>("IdleValue")->setText("700");
+        d->findChild<QAbstractButton*>("OK")->click();
+    });
+    look.start(20);
+    click("ChangeIdle");
+    ASSERT_TRUE(waitFor([&] { return dialogSeen && !QApplication::activeModalWidget(); }));
+    // 0.25 rpm a count.
+    EXPECT_TRUE(waitFor([&] { return controller(128)->parameter(188) == 2800u; }));
+    EXPECT_EQ(controller(128)->parameter(190), 2800u) << "the engine speed";
+    EXPECT_TRUE(waitFor([&] {
+        std::map<QString, QString> rows = monitorRows();
+        return rows["Engine Speed"].toDouble() == 700 &&
+               rows["Idle Engine Speed"].toDouble() == 700;
+    })) << "Engine Speed "
+        << monitorRows()["Engine Speed"].toStdString() << ", Idle Engine Speed "
+        << monitorRows()["Idle Engine Speed"].toStdString();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Every screen of QWL3 against the default truck (the one the run scripts start): each screen
 // the program registers, opened from its hub as a technician opens it, with the truck's own
 // passwords, reaches its working state without an error box or an unexpected window; the
-// vehicle component parameters and the identity it shows are believable and those TVX3 shows.
+// vehicle component parameters and the identity it shows are believable and those TVX3 shows,
+// and so are the maintenance intervals and labels TVX3's maintenance log counts with.
 #include "default_truck.h"
 #include "screen_fixture.h"
 #include "screen_walk.h"
@@ -9,6 +10,7 @@
 
 #include "fleetid/fleetmnu.h"
 #include "fleetid/progvcp.h"
+#include "maintenance/mmonitor.h"
 
 #include "profile.h"
 #include "session/dalform.h"
@@ -184,6 +186,42 @@ TEST_F(DefaultTruckProgram, VehicleComponentsAndIdentityAreBelievable) {
         const QString shown = screen->box(b.name)->text();
         EXPECT_TRUE(b.range.holds(shown.toDouble())) << b.what << ": " << shown.toStdString();
     }
+}
+
+// The maintenance monitor: the intervals TVX3's maintenance log adds up to, each one a
+// technician could have entered in its box, and the customer labels TVX3 shows.
+TEST_F(DefaultTruckProgram, MaintenanceMonitorShowsTheIntervalsTvx3Counts) {
+    using qwl3::maintenance::items;
+    startProgram();
+    QPushButton* button = program->mainMenu()->button("CmdMMonitor");
+    ASSERT_NE(button, nullptr);
+    freshMsgBoxes();
+    button->click();
+    settle();
+    auto* screen = program->findChild<qwl3::maintenance::MMonitor*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitLoaded(screen));
+    testsupport::expectNoErrorBoxOrWindow("MMonitor", msgBoxes->shown(), modals);
+    for (int c = 0; c < qwl3::maintenance::Columns; ++c) {
+        const qwl3::maintenance::Item& item = items()[std::size_t(c)];
+        SCOPED_TRACE(item.caption);
+        const defaulttruck::MaintenanceInterval& interval =
+            defaulttruck::MaintenanceIntervals[item.slot];
+        const auto expectShown = [&](int row, double value, const qwl3::maintenance::Range& range) {
+            const QString shown = screen->box(6 * c + row)->text();
+            EXPECT_EQ(shown.toDouble(), value) << "row " << row;
+            EXPECT_TRUE(value == 0 || (value >= range.minimum && value <= range.maximum))
+                << "row " << row << ": " << value << " outside " << range.minimum << " to "
+                << range.maximum;
+        };
+        expectShown(1, interval.miles, item.distance);
+        expectShown(3, interval.hours, item.hours);
+        expectShown(5, interval.time, item.time);
+    }
+    EXPECT_EQ(screen->columnCaption(13)->text().toStdString(),
+              std::string(defaulttruck::CustomerLabel1) + ":");
+    EXPECT_EQ(screen->columnCaption(14)->text().toStdString(),
+              std::string(defaulttruck::CustomerLabel2) + ":");
 }
 
 } // namespace

@@ -11,6 +11,22 @@ inline constexpr const char* UnitId = "TRUCK 42";
 // The engine idles at its idle speed.
 inline constexpr double IdleRpm = 650;
 
+// The maintenance items' intervals by record (the controller's order): distance in miles,
+// engine hours, time in days (records 1-4) or months (the others); 0 where none is set.
+struct MaintenanceInterval {
+    double miles;
+    double hours;
+    double time;
+};
+inline constexpr MaintenanceInterval MaintenanceIntervals[15] = {
+    {25000, 0, 3},   {25000, 500, 90}, {50000, 1000, 180}, {20000, 0, 180}, {0, 0, 180},
+    {10000, 0, 2},   {100000, 0, 12},  {0, 2000, 18},      {0, 0, 0},       {150000, 0, 24},
+    {250000, 0, 24}, {0, 3000, 0},     {200000, 0, 12},    {15000, 0, 4},   {30000, 0, 8},
+};
+// The customer defined items' labels.
+inline constexpr const char* CustomerLabel1 = "PUMP SERVICE";
+inline constexpr const char* CustomerLabel2 = "DEF";
+
 // A value a technician believes: inside [low, high].
 struct Range {
     double low;
