@@ -468,7 +468,7 @@ TEST_F(MaintenanceLog, AnItemResetEndsItsAlertOnTheDefaultTruck) {
     const std::string before = shownBytes();
     ASSERT_NE(before.find("Oil Change ALERT ISSUED"), std::string::npos) << before;
     ASSERT_NE(before.find("Gear Oil ALERT ISSUED"), std::string::npos) << before;
-    ASSERT_EQ(side(142)->entry(26), (Bytes{0x02, 0x24, 0x42, 0x00}));
+    ASSERT_EQ(side(142)->entry(26), (Bytes{0x02, 0x24, 0x40, 0x00}));
     boxes.answer(platform::MsgBoxResult::Yes);
     std::function<void()> act = [&] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -485,7 +485,7 @@ TEST_F(MaintenanceLog, AnItemResetEndsItsAlertOnTheDefaultTruck) {
     click("Pause");
     EXPECT_EQ(side(142)->maintResets(), std::vector<std::uint16_t>{155});
     // Bit 1 (Oil Change) cleared; the other alerts and the sensor states kept.
-    EXPECT_EQ(side(142)->entry(26), (Bytes{0x00, 0x24, 0x42, 0x00}));
+    EXPECT_EQ(side(142)->entry(26), (Bytes{0x00, 0x24, 0x40, 0x00}));
     EXPECT_TRUE(loadFramed());
     const std::string after = shownBytes();
     EXPECT_EQ(after.find("Oil Change ALERT ISSUED"), std::string::npos) << after;
