@@ -869,6 +869,14 @@ TEST_F(DefaultTruckSelfTests, RunUpRunsUntilStoppedAndTheEngineOffTestsAreRefuse
 
     click("cbEngRunUpTest");
     ASSERT_EQ(caption("cbEngRunUpTest"), "Start Test");
+    // Its "Press F1 for additional help." is answered by the help layer: no help file.
+    EXPECT_TRUE(messages().contains("Press F1 for additional help."));
+    platform::installHelpLayer();
+    QEvent enter(QEvent::Enter); // the pointer over the button, as after its click
+    QApplication::sendEvent(control("cbEngRunUpTest"), &enter);
+    QTest::keyClick(control("cbEngRunUpTest"), Qt::Key_F1);
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown().back().text, "Help topic 205 is not installed.");
     click("cbEngRunUpTest");
     EXPECT_EQ(caption("cbEngRunUpTest"), "Stop Test");
     ASSERT_TRUE(waitFor([&] { return side(128)->test(RunUp).polls >= 3; }));
@@ -877,6 +885,7 @@ TEST_F(DefaultTruckSelfTests, RunUpRunsUntilStoppedAndTheEngineOffTestsAreRefuse
     boxes.answer(platform::MsgBoxResult::Ok);
     click("cbCancelTest");
     EXPECT_TRUE(waitFor([&] { return !side(128)->test(RunUp).running; }));
+    EXPECT_EQ(controller(128)->parameter(190), 2600u) << "back at its idle speed";
 }
 
 // The default truck's stored VGT limits are calibrated ones, read as the engine controller holds

@@ -312,6 +312,16 @@ TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
     // The truck records a message before it acts on it.
     EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
     EXPECT_EQ(side(128)->test(1).parameter, 3);
+    // The status log keeps its lines until a cylinder is picked again; the next run writes its
+    // active line again.
+    EXPECT_EQ(messages().count("Test is (still) active Mid 128"), 1);
+    click("SSCheck1(2)");
+    EXPECT_FALSE(messages().contains("Test is (still) active"));
+    click("cbCylinderTest");
+    EXPECT_TRUE(waitFor([&] { return messages().contains("Test is (still) active Mid 128"); }))
+        << messages().toStdString();
+    click("cbCylinderTest");
+    EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
 }
 
 TEST_F(SpecialDiagsTest, CylinderCutoutWithoutACylinderSendsNothing) {
@@ -602,6 +612,8 @@ TEST_P(WireTest, RunsOnTheControllersTheEngineLevelAllowsAndStopsThemInOrder) {
     EXPECT_FALSE(control("cbBack")->isEnabled());
     EXPECT_TRUE(messages().startsWith("VIN 1KDOR3SIM00000042"));
     EXPECT_EQ(messages().contains("Only sensors associated with the Vehicle ECU"), !c.onEngine);
+    // Each display of the message shows all of it again, the VIN line first.
+    EXPECT_EQ(messages().count("VIN 1KDOR3SIM00000042"), 2);
     // The wire set-up writes in MS Sans Serif bold 10, as the brake set-up does.
     const QFont font = control<QPlainTextEdit>("Text1")->font();
     EXPECT_EQ(font.family(), "MS Sans Serif");
@@ -614,6 +626,7 @@ TEST_P(WireTest, RunsOnTheControllersTheEngineLevelAllowsAndStopsThemInOrder) {
     EXPECT_EQ(indicator("pbWT"), 12);
     const Bytes vehicleStart{172, 254, 142, 68, 2, 2, 1};
     const Bytes engineStart{172, 254, 128, 68, 2, 2, 1};
+    EXPECT_EQ(messages().count("VIN 1KDOR3SIM00000042"), 3);
     ASSERT_TRUE(waitFor([&] { return !commands().empty() && commands().front() == vehicleStart; }));
     ASSERT_TRUE(waitFor([&] { return side(142)->test(2).running; }));
     if (c.onEngine) {

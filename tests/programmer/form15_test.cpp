@@ -9,7 +9,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -224,6 +226,34 @@ TEST_F(ClockScreen, EntrySelectsItsWholeTextOnFocus) {
     EXPECT_TRUE(waitUntil([&] { return wholeSelected(day); }))
         << "selected: " << day->selectedText().toStdString();
     form.Command2_Click();
+}
+
+// Escape in an entry or on OK takes the focus to Cancel; Escape on Cancel leaves the dialog,
+// with the link-off to the vehicle controller, and nothing set.
+TEST_F(ClockScreen, EscapeLeadsToCancelAndLeavesFromThere) {
+    connectedShell();
+    qwl3::Form15 form;
+    open(form);
+    QApplication::setActiveWindow(&form);
+    auto* cancel = form.findChild<QPushButton*>("Command2");
+    ASSERT_NE(cancel, nullptr);
+    for (QWidget* from :
+         {static_cast<QWidget*>(form.entry(0)), static_cast<QWidget*>(form.entry(5)),
+          static_cast<QWidget*>(form.findChild<QPushButton*>("Command1"))}) {
+        SCOPED_TRACE(from->objectName().toStdString());
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Escape);
+        EXPECT_TRUE(cancel->hasFocus());
+        EXPECT_TRUE(form.isVisible());
+    }
+    QTest::keyClick(cancel, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto sent = sessionMessages();
+        return std::find(sent.begin(), sent.end(), kerneltest::SessionMessage{142, 73, 0}) !=
+               sent.end();
+    })) << "the link-off";
+    EXPECT_TRUE(settings().empty());
 }
 
 TEST_F(ClockScreen, ShowsTheTruckClockInLocalTimeRunningOn) {
