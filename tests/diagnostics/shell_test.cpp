@@ -89,6 +89,8 @@ TEST_F(Startup, QuitInTheConnectDialogEndsWithoutANotice) {
     EXPECT_TRUE(dialogs->notices.empty());
     EXPECT_GE(dialogs->connectErrors, 1);
     EXPECT_FALSE(session::sessionState().PortOpen);
+    // Nothing is left for the session to end after the application has gone.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the connect's pointer left on";
 }
 
 // The connect-error dialog's Preferences with the configuration program left open a while:
