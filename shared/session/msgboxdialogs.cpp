@@ -79,8 +79,8 @@ MsgAnswer MsgBoxDialogs::message(const std::string& text, const std::string& tit
                                      toButtons(buttons), toIcon(icon)));
 }
 
-ConnectErrorChoice MsgBoxDialogs::connectError() {
-    frmConnectError dialog(platform::dialogParent());
+ConnectErrorChoice MsgBoxDialogs::connectError(const std::function<void()>& preferences) {
+    frmConnectError dialog(platform::dialogParent(), preferences);
     dialog.exec();
     return dialog.choice();
 }

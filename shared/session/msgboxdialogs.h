@@ -17,7 +17,7 @@ class MsgBoxDialogs : public SessionDialogs {
 public:
     MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) override;
-    ConnectErrorChoice connectError() override;
+    ConnectErrorChoice connectError(const std::function<void()>& preferences) override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
     // The busy pointer from a wait's first moment to its end; the windows shown before it
