@@ -214,6 +214,27 @@ TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
     EXPECT_FALSE(adapter.connected());
 }
 
+// From the Quit on the program takes no click: one on Utilities or About while the link closes
+// reaches nothing.
+TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
+    started();
+    QWidget* menu = screen("MainMenu");
+    int presses = 0;
+    dialogs->onPump = [&] {
+        for (const char* name : {"Utilities", "Command1"})
+            if (QWidget* button = menu->findChild<QPushButton*>(name)) {
+                ++presses;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+    };
+    click("Quit");
+    dialogs->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(window->currentScreen(), menu);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(window->quitRequested());
+}
+
 TEST(ParamCatalogue, RowsByEngineKind) {
     struct Case {
         bool otherMake, naturalGas, advanced;
