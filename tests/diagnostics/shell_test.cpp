@@ -12,6 +12,7 @@
 #include "fault_lines.h"
 #include "prefs_standin.h"
 
+#include <QCursor>
 #include <QLockFile>
 #include <QTimer>
 
@@ -381,6 +382,7 @@ TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
     int ticks = 0;
     bool closeHeld = false;
     std::size_t sentWhileOpen = 0;
+    std::vector<std::string> looksLive;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (!programOpen())
@@ -388,6 +390,13 @@ TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
         switch (++ticks) {
         case 1:
             menu->update();
+            // The menu looks busy as in its other waits: greyed, under the busy pointer.
+            for (const char* name : {"Back", "btnPrefs", "Command1", "Command2"})
+                if (control(name)->isEnabled())
+                    looksLive.push_back(name);
+            if (const QCursor* pointer = QGuiApplication::overrideCursor();
+                !pointer || pointer->shape() != Qt::WaitCursor)
+                looksLive.push_back("pointer");
             break;
         case 2:
             for (const char* name : {"Back", "btnPrefs", "Command1", "Command2"})
@@ -420,6 +429,7 @@ TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
     EXPECT_EQ(prefsRuns(), runs + 1) << "one run: the second click reached nothing";
     EXPECT_GE(ticks, 3) << "the timers stood still while the program was open";
     EXPECT_GT(painted.paints, 0) << "the menu was not painted while the program was open";
+    EXPECT_EQ(looksLive, std::vector<std::string>{}) << "live while the program was open";
     EXPECT_EQ(sentWhileOpen, 0u);
     EXPECT_TRUE(fileDialogs.asked().empty());
     EXPECT_TRUE(boxes.shown().empty());
