@@ -113,6 +113,14 @@ void MsgBoxDialogs::setHourglass(bool on) {
         hourglass_.reset();
 }
 
+std::uint64_t MsgBoxDialogs::callerWindow() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr)
+        window = platform::dialogParent();
+    return window != nullptr && window->isVisible() ? static_cast<std::uint64_t>(window->winId())
+                                                    : 0;
+}
+
 void MsgBoxDialogs::setmessage(const std::string& text) {
     if (statusLine_)
         statusLine_(QString::fromStdString(text));

@@ -25,6 +25,8 @@ public:
     void waitBegins() override;
     void waitEnds() override;
     void setHourglass(bool on) override;
+    // The modal dialog shown, else the active window, else the program's main window.
+    std::uint64_t callerWindow() override;
     void setmessage(const std::string& text) override;
     // The program's own handler, or a quit of the application once its event loop runs.
     void requestQuit() override;

@@ -40,6 +40,9 @@ public:
     virtual void waitEnds() {}
     // The mouse pointer over the program's windows: the hourglass, or the default pointer.
     virtual void setHourglass(bool on) { (void)on; }
+    // The native id of the window the technician works in, above which a program the kernel
+    // starts keeps its windows; 0 when no window of the program is on the screen.
+    virtual std::uint64_t callerWindow() { return 0; }
     // The diagnostics program's status line (setmessage).
     virtual void setmessage(const std::string& text) { (void)text; }
     // Asks the program to end once the kernel has unwound to its event loop.

@@ -303,6 +303,9 @@ TEST_F(Preferences, UnchangedSettingsKeepTheLink) {
     openUtilities();
     const int connects = adapter.connects();
     preferences("");
+    // The configuration program was started over the main window, to stay above it.
+    EXPECT_EQ(testsupport::prefsStandInCallers(home.root() / "prefs-runs"),
+              std::vector<std::string>{std::to_string(window->winId())});
     EXPECT_EQ(adapter.connects(), connects);
     EXPECT_TRUE(session::sessionState().PortOpen);
     EXPECT_TRUE(adapter.connected());

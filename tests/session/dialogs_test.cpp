@@ -180,8 +180,10 @@ TEST_F(KernelDialogs, ConnectErrorStaysGreyedWhileItsPreferencesRunTheConfigurat
         const platform::MsgBoxScript boxes; // the settings' complaints (none are stored here)
 
         QPointer<QWidget> dialog;
+        std::string dialogWindow;
         whenModal([&](QWidget* modal) {
             dialog = modal;
+            dialogWindow = std::to_string(modal->winId());
             click(modal, "cmdPreferences");
         });
         int probes = 0;
@@ -214,7 +216,8 @@ TEST_F(KernelDialogs, ConnectErrorStaysGreyedWhileItsPreferencesRunTheConfigurat
         probe.start(10);
         EXPECT_TRUE(ShowConnectError());
         probe.stop();
-        EXPECT_EQ(testsupport::prefsStandInRuns(marker), 1);
+        EXPECT_EQ(testsupport::prefsStandInCallers(marker), std::vector<std::string>{dialogWindow})
+            << "started over the dialog";
         EXPECT_GE(probes, 5);
         EXPECT_EQ(faults, std::vector<std::string>{});
         EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog goes at the program's end";
