@@ -236,6 +236,26 @@ TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
     EXPECT_TRUE(window->quitRequested());
 }
 
+// The main window's close is a quit too: a click while the link closes reaches nothing.
+TEST_F(QuitTest, ClicksWhileTheWindowClosesReachNothing) {
+    started();
+    QWidget* menu = screen("MainMenu");
+    int presses = 0;
+    dialogs->onPump = [&] {
+        for (const char* name : {"Utilities", "Command1"})
+            if (QWidget* button = menu->findChild<QPushButton*>(name)) {
+                ++presses;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+    };
+    window->close();
+    dialogs->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(window->currentScreen(), menu);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST(ParamCatalogue, RowsByEngineKind) {
     struct Case {
         bool otherMake, naturalGas, advanced;

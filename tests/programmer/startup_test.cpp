@@ -125,6 +125,27 @@ TEST_F(Startup, ConnectErrorPreferencesWaitsForTheConfigurationProgramBusy) {
     EXPECT_TRUE(form->ConnectedAtStart());
 }
 
+// The main window's close is a quit too: Preferences or About clicked while the link closes
+// start nothing.
+TEST_F(Startup, ClicksWhileTheWindowClosesReachNothing) {
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_TRUE(session::sessionState().PortOpen);
+    const int runs = prefsRuns();
+    const std::size_t boxes = msgBoxes->shown().size();
+    int presses = 0;
+    shell->onPump = [&] {
+        ++presses;
+        for (const char* name : {"CmdUtilities", "Command1"})
+            QTest::mouseClick(form->mainMenu()->button(name), Qt::LeftButton);
+    };
+    form->close();
+    shell->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(prefsRuns(), runs);
+    EXPECT_EQ(msgBoxes->shown().size(), boxes);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+}
+
 TEST_F(Startup, AnUnsupportedStepEndsAfterItsNotice) {
     setVecuId("7QZ399A01");
     EXPECT_FALSE(form->Form_Load());
