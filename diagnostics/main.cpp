@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
     session::selectProfile(session::tvx3Profile());
     tvx3::resetProgramData();
     auto dialogs = std::make_shared<tvx3::Tvx3Dialogs>();
-    session::sessionState().setDialogs(dialogs);
+    const session::SessionDialogsScope sessionDialogs(dialogs);
     tvx3::MDIMain window(dialogs);
     // Every subsystem folder's screens.
     tvx3::shell::registerScreens(window.screenRegistry());

@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     platform::installFormFonts();
     session::selectProfile(session::qwl3Profile());
-    session::sessionState().setDialogs(std::make_shared<qwl3::Qwl3Dialogs>());
+    const session::SessionDialogsScope sessionDialogs(std::make_shared<qwl3::Qwl3Dialogs>());
     const QString title = QString::fromStdString(session::qwl3Profile().programName);
     platform::setMsgBoxProgramTitle(title);
     platform::installHelpLayer();

@@ -152,7 +152,7 @@ std::string advancedProfile(bool silentEngine) {
 // The kernel's forms without windows: a refused connection ends the run.
 class BenchDialogs : public tvx3::Tvx3Dialogs {
 public:
-    session::ConnectErrorChoice connectError() override {
+    session::ConnectErrorChoice connectError(const std::function<void()>&) override {
         std::fprintf(stderr, "connect error: %s\n",
                      session::sessionState().ConnectErrorDetail.c_str());
         return session::ConnectErrorChoice::Quit;

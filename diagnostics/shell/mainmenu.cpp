@@ -394,6 +394,9 @@ void MainMenu::Quit_Click() {
                          "Verify Clear Faults",
                          platform::MsgBoxButtons::OKCancel) != platform::MsgBoxResult::Ok)
         return;
+    // From here on the program takes no click or key, as in every wait.
+    hub_->setAllEnabled(false);
+    const Wait quitting(*this);
     session::Close_Port();
     session::RequestQuit();
 }

@@ -16,6 +16,7 @@
 #include "session/sessionstate.h"
 #include "session/windowhelpers.h"
 
+#include "forms/busystate.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -268,7 +269,9 @@ void MDIMain::MDIForm_Unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    // The screen's restores are exchanges: a close that comes meanwhile changes nothing.
+    // The screen's restores are exchanges: a close that comes meanwhile changes nothing, and
+    // the program takes no click or key, as in every wait.
+    const platform::BusyState unloading(this);
     unloading_ = true;
     if (current_)
         current_->Form_Unload();

@@ -162,8 +162,9 @@ void UtilitiesMenu::btnPrefs_Click() {
     auto& s = session::sessionState();
     const session::SessionSettings before = s.settings;
     // The configuration program's wait and the link's exchanges pump events: the menu takes
-    // no click meanwhile.
+    // no click meanwhile, greyed.
     const Wait waiting(*this);
+    hub_->setAllEnabled(false);
     if (session::RunConfigurationManager())
         session::ReadSettings();
     const session::SessionSettings& now = s.settings;

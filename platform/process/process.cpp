@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,20 @@ private:
     posix_spawnattr_t attr_;
 };
 
+// This program's environment with the changes applied, as "NAME=value" entries.
+std::vector<std::string> childEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!changes.contains(std::string(text.substr(0, text.find('=')))))
+            entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes)
+        if (value)
+            entries.push_back(name + "=" + *value);
+    return entries;
+}
+
 std::string signalText(int sig) {
     const char* name = sigabbrev_np(sig);
     return "ended by signal " + std::to_string(sig) +
@@ -46,7 +61,8 @@ std::string signalText(int sig) {
 } // namespace
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& args)
+                           const std::vector<std::string>& args,
+                           const EnvironmentChanges& environment)
     : path_(program.string()) {
     std::vector<std::string> strings;
     strings.reserve(args.size() + 1);
@@ -56,11 +72,16 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     for (auto& s : strings)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    std::vector<std::string> entries = childEnvironment(environment);
+    std::vector<char*> envp;
+    for (auto& e : entries)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     const SpawnAttributes attributes;
     pid_t pid = 0;
     if (const int err =
-            posix_spawn(&pid, path_.c_str(), nullptr, attributes.get(), argv.data(), environ);
+            posix_spawn(&pid, path_.c_str(), nullptr, attributes.get(), argv.data(), envp.data());
         err != 0) {
         result_ = ProcessResult{false, -1, "cannot start " + path_ + ": " + std::strerror(err)};
         return;

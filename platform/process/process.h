@@ -1,11 +1,20 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// The environment variable through which a program started over one of this program's windows
+// learns that window's native id (decimal), to keep its own windows above it.
+inline constexpr const char* CallerWindowVariable = "KDOR_CALLER_WINDOW";
+
+// Variables of a child's environment that differ from this program's: set to a value, or
+// removed (no value).
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 struct ProcessResult {
     bool started;      // the program could be started
@@ -14,11 +23,13 @@ struct ProcessResult {
 };
 
 // A program started by its path (no shell, no PATH search) with `args` as its arguments
-// (argv[0] is the program path), running beside this one. Its end can be looked for without
-// blocking, so that a wait for it keeps the caller's event loop running.
+// (argv[0] is the program path) and this program's environment with `environment` applied,
+// running beside this one. Its end can be looked for without blocking, so that a wait for it
+// keeps the caller's event loop running.
 class ChildProcess {
 public:
-    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args);
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const EnvironmentChanges& environment = {});
     // A child still running is waited for: a wait is meant to run to the child's end.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

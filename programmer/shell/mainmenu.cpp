@@ -380,6 +380,9 @@ void MainMenu::CmdUtilities_Click() {
 void MainMenu::CmdQuit_Click() {
     // Inside a wait the Quit is the main window's close, held until the wait's end.
     if (!session::InsideWait()) {
+        // From the Quit on the program takes no click or key, as in every wait.
+        SetMainMenuEnabled(0);
+        const platform::BusyState quitting(mainWindow_ ? mainWindow_ : this);
         session::Reset_KDOR();
         session::Close_Port();
     }

@@ -15,6 +15,7 @@
 #include "session/windowhelpers.h"
 
 #include "clock/clock.h"
+#include "forms/busystate.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
 
@@ -143,6 +144,8 @@ void MDIForm1::closeEvent(QCloseEvent* event) {
     // sequence to end.
     if (heldClose_->holds(event))
         return;
+    // From here on the program takes no click or key, as in every wait (its boxes do).
+    const platform::BusyState closing(this);
     // The open screen leaves first, its restores included; then the port closes.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == mainMenu_ || child->isWindow() || !child->isVisible())

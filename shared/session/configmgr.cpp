@@ -9,7 +9,10 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <system_error>
 
 namespace session {
@@ -90,7 +93,14 @@ bool RunConfigurationManager() {
 
 bool RunConfigurationManager(const std::filesystem::path& sharedFolder) {
     const std::filesystem::path program = sharedFolder / "kelvor-config";
-    platform::ChildProcess child(program, {});
+    // The caller's window, above which the program keeps its own; none named when none shows.
+    std::optional<std::string> caller;
+    if (const std::uint64_t window = sessionState().dialogs().callerWindow(); window != 0) {
+        std::array<char, 24> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), window).ptr;
+        caller = std::string(digits.data(), end);
+    }
+    platform::ChildProcess child(program, {}, {{platform::CallerWindowVariable, caller}});
     if (!child.started())
         return false;
     WaitWithEventsUntil([&child] { return child.ended(); }, ProgramPollMs);

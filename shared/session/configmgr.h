@@ -32,8 +32,9 @@ std::string GetLocationSetting();  // always empty: the location has no setting
 
 // Starts the configuration program (kelvor-config in the shared folder) without arguments and
 // waits for it to end, as the kernel's waits do: the windows' events go on being processed
-// and a close is held until it has ended. True when it ran and was waited for; false, and
-// nothing shown, when it could not be started.
+// and a close is held until it has ended. The program is told the caller's window
+// (SessionDialogs::callerWindow, in CallerWindowVariable) to keep its own windows above it. True
+// when it ran and was waited for; false, and nothing shown, when it could not be started.
 bool RunConfigurationManager();
 bool RunConfigurationManager(const std::filesystem::path& sharedFolder);
 

@@ -226,18 +226,19 @@ bool ShowConnectError() {
     SessionState& s = sessionState();
     if (s.QuitRequested)
         return false;
-    ConnectErrorChoice choice;
-    {
-        EventScope scope;
-        choice = s.dialogs().connectError();
-    }
-    switch (choice) {
-    case ConnectErrorChoice::Retry:
-        return true;
-    case ConnectErrorChoice::Preferences:
+    const auto preferences = [&s] {
         RunConfigurationManager();
         if (s.profile().rereadsSettingsOnPreferences)
             ReadSettings();
+    };
+    ConnectErrorChoice choice;
+    {
+        EventScope scope;
+        choice = s.dialogs().connectError(preferences);
+    }
+    switch (choice) {
+    case ConnectErrorChoice::Retry:
+    case ConnectErrorChoice::Preferences:
         return true;
     case ConnectErrorChoice::Quit:
         break;

@@ -2,6 +2,9 @@
 
 #include "session/sessionstate.h"
 
+#include "forms/busystate.h"
+
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,9 +35,10 @@ QString versionCaption(bool withRevision) {
            QChar(s.profile().versionLetter) + version;
 }
 
-frmConnectError::frmConnectError(QWidget* parent)
+frmConnectError::frmConnectError(QWidget* parent, std::function<void()> preferences)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      preferences_(std::move(preferences)) {
     setObjectName("frmConnectError");
     setWindowTitle(versionCaption(true));
     setModal(true);
@@ -88,16 +92,37 @@ void frmConnectError::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
+void frmConnectError::closeEvent(QCloseEvent* event) {
+    if (runningPreferences_) {
+        event->ignore(); // closes with Preferences once the configuration program has ended
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 void frmConnectError::cmdRetry_Click() {
     closeWith(ConnectErrorChoice::Retry);
 }
 
 void frmConnectError::cmdPreferences_Click() {
+    if (preferences_ && !runningPreferences_) {
+        const platform::BusyState busy(this);
+        setButtonsEnabled(false);
+        runningPreferences_ = true;
+        preferences_();
+        runningPreferences_ = false;
+        setButtonsEnabled(true);
+    }
     closeWith(ConnectErrorChoice::Preferences);
 }
 
 void frmConnectError::cmdQuit_Click() {
     closeWith(ConnectErrorChoice::Quit);
+}
+
+void frmConnectError::setButtonsEnabled(bool on) {
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setEnabled(on);
 }
 
 void frmConnectError::closeWith(ConnectErrorChoice choice) {

@@ -4,24 +4,30 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class QCloseEvent;
 class QShowEvent;
 class QHideEvent;
 
 namespace session {
 
 // The connect-error dialog: the three probable reasons and the buttons Retry, Preferences and
-// Quit, each of which closes it with its choice. Its caption is the program's name and
-// version. While it is shown the pointer is the arrow.
+// Quit, each of which closes it with its choice; Preferences first runs `preferences` (the
+// configuration program), while the dialog stays shown, greyed, taking no input or close. Its
+// caption is the program's name and version. While it waits for the technician the pointer
+// is the arrow.
 class frmConnectError : public QDialog {
     Q_OBJECT
 public:
-    explicit frmConnectError(QWidget* parent = nullptr);
+    explicit frmConnectError(QWidget* parent = nullptr, std::function<void()> preferences = {});
 
     ConnectErrorChoice choice() const { return choice_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void cmdRetry_Click();
@@ -31,8 +37,12 @@ private slots:
 private:
     void closeWith(ConnectErrorChoice choice);
 
+    void setButtonsEnabled(bool on);
+
+    std::function<void()> preferences_;
     ConnectErrorChoice choice_ = ConnectErrorChoice::Quit;
     bool arrowPushed_ = false;
+    bool runningPreferences_ = false;
 };
 
 // The dialogs' caption: the program's name, two blanks, the version letter and the version,

@@ -61,9 +61,18 @@ void openOnce(SessionState& s) {
     dal::flushNewMessages();
 }
 
+// The kernel's hourglass while it lives, ended on every way out.
+class KernelHourglass {
+public:
+    KernelHourglass() { SetHourglass(true); }
+    ~KernelHourglass() { SetHourglass(false); }
+    KernelHourglass(const KernelHourglass&) = delete;
+    KernelHourglass& operator=(const KernelHourglass&) = delete;
+};
+
 // TVX3: opens and identifies until a vehicle controller answers, or the program is to end.
 void connectLoop(SessionState& s) {
-    SetHourglass(true);
+    const KernelHourglass hourglass;
     s.PortOpen = false;
     ReadSettings();
     if (s.settings.PortNumber == 0 && s.settings.DeviceId == -1) {
@@ -122,7 +131,6 @@ void connectLoop(SessionState& s) {
             return;
         }
         showMessageLine("");
-        SetHourglass(false);
         return;
     }
 }

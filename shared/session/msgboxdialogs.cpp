@@ -79,8 +79,8 @@ MsgAnswer MsgBoxDialogs::message(const std::string& text, const std::string& tit
                                      toButtons(buttons), toIcon(icon)));
 }
 
-ConnectErrorChoice MsgBoxDialogs::connectError() {
-    frmConnectError dialog(platform::dialogParent());
+ConnectErrorChoice MsgBoxDialogs::connectError(const std::function<void()>& preferences) {
+    frmConnectError dialog(platform::dialogParent(), preferences);
     dialog.exec();
     return dialog.choice();
 }
@@ -111,6 +111,14 @@ void MsgBoxDialogs::setHourglass(bool on) {
         hourglass_.emplace();
     else if (!on)
         hourglass_.reset();
+}
+
+std::uint64_t MsgBoxDialogs::callerWindow() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr)
+        window = platform::dialogParent();
+    return window != nullptr && window->isVisible() ? static_cast<std::uint64_t>(window->winId())
+                                                    : 0;
 }
 
 void MsgBoxDialogs::setmessage(const std::string& text) {

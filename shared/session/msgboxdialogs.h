@@ -17,7 +17,7 @@ class MsgBoxDialogs : public SessionDialogs {
 public:
     MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) override;
-    ConnectErrorChoice connectError() override;
+    ConnectErrorChoice connectError(const std::function<void()>& preferences) override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
     // The busy pointer from a wait's first moment to its end; the windows shown before it
@@ -25,6 +25,8 @@ public:
     void waitBegins() override;
     void waitEnds() override;
     void setHourglass(bool on) override;
+    // The modal dialog shown, else the active window, else the program's main window.
+    std::uint64_t callerWindow() override;
     void setmessage(const std::string& text) override;
     // The program's own handler, or a quit of the application once its event loop runs.
     void requestQuit() override;

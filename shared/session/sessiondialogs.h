@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace session {
@@ -20,8 +22,13 @@ public:
     virtual MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,
                               MsgIcon icon) = 0;
 
-    // frmConnectError, modal; the button that closed it. The kernel carries out the choice.
-    virtual ConnectErrorChoice connectError() { return ConnectErrorChoice::Quit; }
+    // frmConnectError, modal; the button that closed it. The kernel carries out the choice,
+    // but for the work of Preferences (the configuration program and its wait), which the
+    // dialog runs as `preferences` before it closes, so that it stays on the screen meanwhile.
+    virtual ConnectErrorChoice connectError(const std::function<void()>& preferences) {
+        (void)preferences;
+        return ConnectErrorChoice::Quit;
+    }
     // The connection-type notice, modal, with this caution text.
     virtual void notice(const std::string& caution) { (void)caution; }
 
@@ -33,6 +40,9 @@ public:
     virtual void waitEnds() {}
     // The mouse pointer over the program's windows: the hourglass, or the default pointer.
     virtual void setHourglass(bool on) { (void)on; }
+    // The native id of the window the technician works in, above which a program the kernel
+    // starts keeps its windows; 0 when no window of the program is on the screen.
+    virtual std::uint64_t callerWindow() { return 0; }
     // The diagnostics program's status line (setmessage).
     virtual void setmessage(const std::string& text) { (void)text; }
     // Asks the program to end once the kernel has unwound to its event loop.

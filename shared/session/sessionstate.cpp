@@ -43,6 +43,14 @@ void selectProfile(const Profile& profile) {
     stateSlot() = std::make_unique<SessionState>(profile);
 }
 
+SessionDialogsScope::SessionDialogsScope(std::shared_ptr<SessionDialogs> dialogs) {
+    sessionState().setDialogs(std::move(dialogs));
+}
+
+SessionDialogsScope::~SessionDialogsScope() {
+    sessionState().setDialogs(nullptr);
+}
+
 MsgAnswer showMessage(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) {
     SessionState& state = sessionState();

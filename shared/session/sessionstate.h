@@ -152,6 +152,18 @@ void showMessageLine(const std::string& text);
 // back to StderrDialogs. Programs call it once at start-up.
 void selectProfile(const Profile& profile);
 
+// Installs a program's dialogs in the session while it lives; when it goes, the session lets
+// them go, and with them any pointer they show. A program's main makes it after its
+// QApplication, so that nothing of the session's windows outlives the application on any way
+// out.
+class SessionDialogsScope {
+public:
+    explicit SessionDialogsScope(std::shared_ptr<SessionDialogs> dialogs);
+    ~SessionDialogsScope();
+    SessionDialogsScope(const SessionDialogsScope&) = delete;
+    SessionDialogsScope& operator=(const SessionDialogsScope&) = delete;
+};
+
 // Shorthand for sessionState().dialogs().message with the program's name for an empty title.
 MsgAnswer showMessage(const std::string& text, const std::string& title = {},
                       MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);

@@ -292,7 +292,7 @@ void DelayWithEvents(int ms) {
 }
 
 void WaitWithEventsUntil(const std::function<bool()>& done, int pauseMs) {
-    ++sessionState().WaitsBegun;
+    const WaitSpan span;
     while (!done()) {
         pumpRound();
         platform::sleepMs(static_cast<std::uint32_t>(std::max(pauseMs, 1)));

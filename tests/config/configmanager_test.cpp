@@ -1,4 +1,5 @@
 #include "advanceddlg.h"
+#include "callerwindow.h"
 #include "dirdlg.h"
 #include "kelvorpropertysheet.h"
 #include "page1.h"
@@ -19,12 +20,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -785,3 +788,51 @@ TEST_F(ConfigTest, EveryCaptionFits) {
 }
 
 } // namespace
+
+// Started over a window of a tool program, the sheet is shown as that window's transient child
+// (above it), and so is every other window of the host without a parent; its own boxes stay
+// the sheet's. A window shown once the caller is let go, or with no caller, is no one's child.
+TEST_F(ConfigTest, TheSheetStaysAboveTheCallersWindow) {
+    completeCommon();
+    QWindow caller; // stands in for the tool program's window, as fromWinId gives it
+    QWindow* sheetParent = nullptr;
+    QWindow* boxParent = nullptr;
+    QWindow* sheetWindow = nullptr;
+    {
+        const KeepAboveCaller above(&caller);
+        CPreferencesDlg dlg;
+        dlg.runSheet = [&](CKelvorPropertySheet& sheet) {
+            sheet.show();
+            sheetWindow = sheet.windowHandle();
+            sheetParent = sheetWindow->transientParent();
+            QDialog box(&sheet);
+            box.show();
+            boxParent = box.windowHandle()->transientParent();
+            child<QPushButton>(&sheet, "IDCANCEL")->click();
+            return sheet.result();
+        };
+        EXPECT_EQ(dlg.DoModal(), 2);
+    }
+    EXPECT_EQ(sheetParent, &caller);
+    EXPECT_EQ(boxParent, sheetWindow);
+    QDialog later;
+    later.show();
+    EXPECT_EQ(later.windowHandle()->transientParent(), nullptr) << "the caller let go";
+    const KeepAboveCaller noCaller(nullptr);
+    QDialog alone;
+    alone.show();
+    EXPECT_EQ(alone.windowHandle()->transientParent(), nullptr) << "no caller";
+}
+
+// No caller is named, or the name is no window id: none is taken, and the host runs as before.
+TEST(CallerWindow, NoneNamedOrNoIdGivesNoCaller) {
+    for (const char* named : {static_cast<const char*>(nullptr), "", "0", "12ab", "-4"}) {
+        SCOPED_TRACE(named ? named : "unset");
+        if (named)
+            setenv("KDOR_CALLER_WINDOW", named, 1);
+        else
+            unsetenv("KDOR_CALLER_WINDOW");
+        EXPECT_EQ(callerWindowFromEnvironment(), nullptr);
+    }
+    unsetenv("KDOR_CALLER_WINDOW");
+}

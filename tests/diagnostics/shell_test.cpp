@@ -12,6 +12,7 @@
 #include "fault_lines.h"
 #include "prefs_standin.h"
 
+#include <QCursor>
 #include <QLockFile>
 #include <QTimer>
 
@@ -89,6 +90,8 @@ TEST_F(Startup, QuitInTheConnectDialogEndsWithoutANotice) {
     EXPECT_TRUE(dialogs->notices.empty());
     EXPECT_GE(dialogs->connectErrors, 1);
     EXPECT_FALSE(session::sessionState().PortOpen);
+    // Nothing is left for the session to end after the application has gone.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the connect's pointer left on";
 }
 
 // The connect-error dialog's Preferences with the configuration program left open a while:
@@ -212,6 +215,47 @@ TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
     EXPECT_FALSE(adapter.connected());
 }
 
+// From the Quit on the program takes no click: one on Utilities or About while the link closes
+// reaches nothing.
+TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
+    started();
+    QWidget* menu = screen("MainMenu");
+    int presses = 0;
+    dialogs->onPump = [&] {
+        for (const char* name : {"Utilities", "Command1"})
+            if (QWidget* button = menu->findChild<QPushButton*>(name)) {
+                ++presses;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+    };
+    click("Quit");
+    dialogs->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(window->currentScreen(), menu);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(window->quitRequested());
+}
+
+// The main window's close is a quit too: a click while the link closes reaches nothing.
+TEST_F(QuitTest, ClicksWhileTheWindowClosesReachNothing) {
+    started();
+    QWidget* menu = screen("MainMenu");
+    int presses = 0;
+    dialogs->onPump = [&] {
+        for (const char* name : {"Utilities", "Command1"})
+            if (QWidget* button = menu->findChild<QPushButton*>(name)) {
+                ++presses;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+    };
+    window->close();
+    dialogs->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(window->currentScreen(), menu);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST(ParamCatalogue, RowsByEngineKind) {
     struct Case {
         bool otherMake, naturalGas, advanced;
@@ -279,6 +323,9 @@ TEST_F(Preferences, UnchangedSettingsKeepTheLink) {
     openUtilities();
     const int connects = adapter.connects();
     preferences("");
+    // The configuration program was started over the main window, to stay above it.
+    EXPECT_EQ(testsupport::prefsStandInCallers(home.root() / "prefs-runs"),
+              std::vector<std::string>{std::to_string(window->winId())});
     EXPECT_EQ(adapter.connects(), connects);
     EXPECT_TRUE(session::sessionState().PortOpen);
     EXPECT_TRUE(adapter.connected());
@@ -358,6 +405,7 @@ TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
     int ticks = 0;
     bool closeHeld = false;
     std::size_t sentWhileOpen = 0;
+    std::vector<std::string> looksLive;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (!programOpen())
@@ -365,6 +413,13 @@ TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
         switch (++ticks) {
         case 1:
             menu->update();
+            // The menu looks busy as in its other waits: greyed, under the busy pointer.
+            for (const char* name : {"Back", "btnPrefs", "Command1", "Command2"})
+                if (control(name)->isEnabled())
+                    looksLive.push_back(name);
+            if (const QCursor* pointer = QGuiApplication::overrideCursor();
+                !pointer || pointer->shape() != Qt::WaitCursor)
+                looksLive.push_back("pointer");
             break;
         case 2:
             for (const char* name : {"Back", "btnPrefs", "Command1", "Command2"})
@@ -397,6 +452,7 @@ TEST_F(Preferences, TheWindowAnswersWhileTheConfigurationProgramIsOpen) {
     EXPECT_EQ(prefsRuns(), runs + 1) << "one run: the second click reached nothing";
     EXPECT_GE(ticks, 3) << "the timers stood still while the program was open";
     EXPECT_GT(painted.paints, 0) << "the menu was not painted while the program was open";
+    EXPECT_EQ(looksLive, std::vector<std::string>{}) << "live while the program was open";
     EXPECT_EQ(sentWhileOpen, 0u);
     EXPECT_TRUE(fileDialogs.asked().empty());
     EXPECT_TRUE(boxes.shown().empty());

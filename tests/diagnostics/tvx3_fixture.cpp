@@ -7,9 +7,13 @@
 
 namespace tvx3test {
 
-session::ConnectErrorChoice TestDialogs::connectError() {
+session::ConnectErrorChoice TestDialogs::connectError(const std::function<void()>& preferences) {
     ++connectErrors;
-    return connectErrorAnswer ? connectErrorAnswer() : session::ConnectErrorChoice::Quit;
+    const auto choice =
+        connectErrorAnswer ? connectErrorAnswer() : session::ConnectErrorChoice::Quit;
+    if (choice == session::ConnectErrorChoice::Preferences)
+        preferences();
+    return choice;
 }
 
 void TestDialogs::notice(const std::string& caution) {

@@ -64,7 +64,7 @@ inline void expectRecordText(const QPlainTextEdit* text, const char* family = "C
 // The program's dialogs with the two kernel forms recorded instead of shown.
 class TestDialogs : public tvx3::Tvx3Dialogs {
 public:
-    session::ConnectErrorChoice connectError() override;
+    session::ConnectErrorChoice connectError(const std::function<void()>& preferences) override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
 

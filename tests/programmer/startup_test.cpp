@@ -7,6 +7,10 @@
 #include "mdiform1.h"
 #include "singleinstance.h"
 
+#include "prefs_standin.h"
+
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,6 +91,59 @@ TEST_F(Startup, NoTruckShowsTheConnectErrorAndQuitEnds) {
     EXPECT_FALSE(session::sessionState().PortOpen);
     EXPECT_TRUE(shell->notices.empty());
     EXPECT_FALSE(dateCheckShown());
+}
+
+// The connect-error dialog's Preferences: the configuration program is waited for with the busy
+// pointer at every round (the fixture's wait rounds check each), and the connect goes on.
+TEST_F(Startup, ConnectErrorPreferencesWaitsForTheConfigurationProgramBusy) {
+    sim::Controller::Misbehaviour silent;
+    silent.silent = true;
+    controller(142)->setMisbehaviour(silent);
+    testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
+    shell->choices = {session::ConnectErrorChoice::Preferences};
+    bool answered = false;
+    shell->onConnectError = [&] {
+        answered = true;
+        controller(142)->setMisbehaviour({});
+    };
+    int rounds = 0;
+    int busyRounds = 0;
+    shell->onPump = [&] {
+        if (!answered || prefsRuns() != 0)
+            return;
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        busyRounds += pointer && pointer->shape() == Qt::WaitCursor ? 1 : 0;
+        if (++rounds == 5)
+            hold.let();
+    };
+    EXPECT_TRUE(form->Form_Load());
+    shell->onPump = nullptr;
+    EXPECT_EQ(shell->connectErrors, 1);
+    EXPECT_EQ(prefsRuns(), 1);
+    EXPECT_GE(rounds, 5) << "the window thread stood still while the program was open";
+    EXPECT_EQ(busyRounds, rounds);
+    EXPECT_TRUE(form->ConnectedAtStart());
+}
+
+// The main window's close is a quit too: Preferences or About clicked while the link closes
+// start nothing.
+TEST_F(Startup, ClicksWhileTheWindowClosesReachNothing) {
+    ASSERT_TRUE(form->Form_Load());
+    ASSERT_TRUE(session::sessionState().PortOpen);
+    const int runs = prefsRuns();
+    const std::size_t boxes = msgBoxes->shown().size();
+    int presses = 0;
+    shell->onPump = [&] {
+        ++presses;
+        for (const char* name : {"CmdUtilities", "Command1"})
+            QTest::mouseClick(form->mainMenu()->button(name), Qt::LeftButton);
+    };
+    form->close();
+    shell->onPump = nullptr;
+    EXPECT_GT(presses, 0);
+    EXPECT_EQ(prefsRuns(), runs);
+    EXPECT_EQ(msgBoxes->shown().size(), boxes);
+    EXPECT_FALSE(session::sessionState().PortOpen);
 }
 
 TEST_F(Startup, AnUnsupportedStepEndsAfterItsNotice) {

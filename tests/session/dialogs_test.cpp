@@ -1,21 +1,33 @@
 // The kernel's dialogs in the programs: the connect-error dialog, the connection-type notice,
 // and the hooks the kernel uses while it waits.
+#include "session/dalform.h"
 #include "session/frmconnecterror.h"
 #include "session/msgboxdialogs.h"
 #include "session/notice.h"
 #include "session/sessionstate.h"
+#include "session/utility.h"
 
 #include "forms/captionfit.h"
+#include "forms/msgbox.h"
+#include "prefs_standin.h"
+#include "temp_home.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace session;
 
@@ -137,13 +149,96 @@ TEST_F(KernelDialogs, EachButtonClosesTheDialogWithItsChoiceUnderTheArrowPointer
             whileShown = QGuiApplication::overrideCursor()->shape();
             click(modal, c.button);
         });
-        EXPECT_EQ(dialogs.connectError(), c.choice);
+        int preferencesRuns = 0;
+        EXPECT_EQ(dialogs.connectError([&preferencesRuns] { ++preferencesRuns; }), c.choice);
+        EXPECT_EQ(preferencesRuns, c.choice == ConnectErrorChoice::Preferences ? 1 : 0);
         EXPECT_EQ(whileShown, Qt::ArrowCursor);
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor) << "restored";
         dialogs.setHourglass(false);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
+}
+
+// Preferences in the connect-error dialog: the dialog stays on the screen while the
+// configuration program runs, greyed, under the busy pointer and taking no key or close, the
+// program started over it; it goes once the program has ended.
+TEST_F(KernelDialogs, ConnectErrorStaysGreyedWhileItsPreferencesRunTheConfigurationProgram) {
+    for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+        SCOPED_TRACE(profile->programName);
+        selectProfile(*profile);
+        testsupport::TempHome home;
+        const std::filesystem::path shared = home.root() / "shared";
+        std::filesystem::create_directories(shared);
+        std::filesystem::create_symlink(testsupport::buildDir() / "tests" / "session_prefs_standin",
+                                        shared / "kelvor-config");
+        sessionState().SharedFolderOverride = shared;
+        const std::filesystem::path marker = home.root() / "prefs-runs";
+        testsupport::pointPrefsStandIn(marker);
+        testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
+        sessionState().setDialogs(std::make_shared<MsgBoxDialogs>());
+        const platform::MsgBoxScript boxes; // the settings' complaints (none are stored here)
+
+        QPointer<QWidget> dialog;
+        std::string dialogWindow;
+        whenModal([&](QWidget* modal) {
+            dialog = modal;
+            dialogWindow = std::to_string(modal->winId());
+            click(modal, "cmdPreferences");
+        });
+        int probes = 0;
+        std::vector<std::string> faults;
+        auto fault = [&faults](const std::string& what) {
+            if (std::find(faults.begin(), faults.end(), what) == faults.end())
+                faults.push_back(what);
+        };
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!dialog && probes == 0)
+                return; // not yet shown
+            if (testsupport::prefsStandInRuns(marker) != 0)
+                return;
+            if (!dialog || !dialog->isVisible()) {
+                fault("the dialog is gone while the program runs");
+            } else {
+                for (const char* name : {"cmdRetry", "cmdPreferences", "cmdQuit"})
+                    if (dialog->findChild<QPushButton*>(name)->isEnabled())
+                        fault(std::string(name) + " enabled while the program runs");
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                dialog->close();
+            }
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            if (!pointer || pointer->shape() != Qt::WaitCursor)
+                fault("no busy pointer while the program runs");
+            if (++probes == 5)
+                hold.let();
+        });
+        probe.start(10);
+        EXPECT_TRUE(ShowConnectError());
+        probe.stop();
+        EXPECT_EQ(testsupport::prefsStandInCallers(marker), std::vector<std::string>{dialogWindow})
+            << "started over the dialog";
+        EXPECT_GE(probes, 5);
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog goes at the program's end";
+        testsupport::releasePrefsStandIn();
+        sessionState().setDialogs(nullptr);
+        sessionState().SharedFolderOverride.clear();
+    }
+}
+
+// A program's dialogs leave the session with their scope, which a program's main ends before
+// its application: the pointer they show goes with them.
+TEST_F(KernelDialogs, TheProgramsDialogsGoWithTheirScopeAndTakeTheirPointer) {
+    auto dialogs = std::make_shared<MsgBoxDialogs>();
+    const std::weak_ptr<MsgBoxDialogs> held = dialogs;
+    {
+        const SessionDialogsScope scope(std::move(dialogs));
+        SetHourglass(true);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(KernelDialogs, NoticeShowsTheCallersCautionUntilOk) {

@@ -11,7 +11,8 @@ session::MsgAnswer ScriptedDialogs::message(const std::string& text, const std::
     return RecordingDialogs::message(text, title, buttons, icon);
 }
 
-session::ConnectErrorChoice ScriptedDialogs::connectError() {
+session::ConnectErrorChoice
+ScriptedDialogs::connectError(const std::function<void()>& preferences) {
     ++connectErrors;
     if (onConnectError)
         onConnectError();
@@ -19,6 +20,8 @@ session::ConnectErrorChoice ScriptedDialogs::connectError() {
         return session::ConnectErrorChoice::Quit;
     const auto c = choices.front();
     choices.pop_front();
+    if (c == session::ConnectErrorChoice::Preferences)
+        preferences();
     return c;
 }
 

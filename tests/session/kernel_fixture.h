@@ -42,7 +42,7 @@ class ScriptedDialogs : public sessiontest::RecordingDialogs {
 public:
     session::MsgAnswer message(const std::string& text, const std::string& title,
                                session::MsgButtons buttons, session::MsgIcon icon) override;
-    session::ConnectErrorChoice connectError() override;
+    session::ConnectErrorChoice connectError(const std::function<void()>& preferences) override;
     void pumpEvents() override;
     void setHourglass(bool on) override;
     void setmessage(const std::string& text) override;

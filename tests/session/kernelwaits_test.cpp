@@ -47,6 +47,12 @@ TEST(KernelWaits, ShowTheBusyPointerAndAPaintedFaultTableFromTheFirstRound) {
     const KernelWait waits[] = {
         {"DelayWithEvents", [] { DelayWithEvents(100); }},
         {"PumpEvents", [] { PumpEvents(); }},
+        // The wait for a child program (the configuration program).
+        {"WaitWithEventsUntil",
+         [] {
+             int polls = 0;
+             WaitWithEventsUntil([&polls] { return ++polls > 5; }, 1);
+         }},
     };
     for (const KernelWait& w : waits) {
         SCOPED_TRACE(w.name);

@@ -6,7 +6,8 @@
 // into the Common key of the store and adds a line to the marker. A fixture may also hold the
 // stand-ins open (KDOR_PREFS_HOLD names a file): a run then stays open, as the technician's
 // program would, while that file exists. KDOR_PREFS_STAY_MS keeps a
-// stand-in open that many milliseconds first.
+// stand-in open that many milliseconds first. Each run also notes the window it was started
+// over (KDOR_CALLER_WINDOW).
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -28,6 +30,7 @@ inline constexpr const char* PrefsHoldVariable = "KDOR_PREFS_HOLD";
 // The longest a held stand-in stays open: a caller that never lets it go ends its case.
 inline constexpr std::chrono::seconds PrefsLongestHold{10};
 inline constexpr const char* PrefsStayVariable = "KDOR_PREFS_STAY_MS";
+inline constexpr const char* PrefsCallerVariable = "KDOR_CALLER_WINDOW";
 
 // Points the stand-ins at a marker, with no choices.
 inline void pointPrefsStandIn(const std::filesystem::path& marker) {
@@ -102,7 +105,17 @@ template <class Store> void storePrefsChoices(Store& store, const char* marker) 
         else if (const auto t = item.find('='); t != std::string::npos)
             store.setString(PrefsCommonKey, item.substr(0, t), item.substr(t + 1));
     }
-    std::ofstream(marker, std::ios::app) << "ran\n";
+    const char* caller = std::getenv(PrefsCallerVariable);
+    std::ofstream(marker, std::ios::app) << "ran over " << (caller ? caller : "-") << "\n";
+}
+
+// The windows the stand-in's runs were started over, in order ("-" for none).
+inline std::vector<std::string> prefsStandInCallers(const std::filesystem::path& marker) {
+    std::ifstream in(marker);
+    std::vector<std::string> callers;
+    for (std::string line; std::getline(in, line);)
+        callers.push_back(line.substr(line.rfind(' ') + 1));
+    return callers;
 }
 
 } // namespace testsupport
