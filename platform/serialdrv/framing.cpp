@@ -97,7 +97,7 @@ bool checksumValid(std::span<const std::uint8_t> line) {
 std::vector<std::size_t> joinedReads(std::span<const TtyRead> reads) {
     std::vector<std::size_t> joined;
     for (std::size_t k = 1; k + 1 < reads.size(); ++k)
-        if (reads[k + 1].at - reads[k - 1].at < kShortestBoundary)
+        if (!reads[k - 1].full && reads[k + 1].at - reads[k - 1].at < kShortestBoundary)
             joined.push_back(reads[k + 1].offset);
     return joined;
 }
@@ -166,6 +166,40 @@ constexpr int kKeptOverIdle = 1;
 // may have made up either idle).
 constexpr int kChecksumOnlyScore = 0;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// A message of a reading, or bytes held back as a message of a MID below 128 not known.
+struct Part {
+    Piece piece;
+    bool heldBack = false;
+};
+
+// The reading of bytes [from, to) as the fewest complete messages, two or more, with no
+// boundary at an `inside` offset: J1587 messages (well-formed), and messages below MID 128,
+// held back when their MID is not known. Empty when there is none.
+std::vector<Part> formedParts(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                              const std::vector<bool>& inside, const KnownMids& known) {
+    const auto run = bytes.first(to);
+    std::vector<std::size_t> next(to + 1, 0);
+    std::vector<std::size_t> parts(to + 1, 0);
+    for (std::size_t i = to; i-- > from;) {
+        if (i > from && inside[i])
+            continue;
+        messageEnds(run, i, [&](std::size_t end) {
+            const std::size_t count = end == to ? 1 : parts[end] + 1;
+            if ((end == to || next[end] != 0) && (next[i] == 0 || count < parts[i])) {
+                next[i] = end;
+                parts[i] = count;
+            }
+            return false;
+        });
+    }
+    std::vector<Part> out;
+    if (next[from] == 0 || parts[from] < 2)
+        return out;
+    for (std::size_t at = from; at < to; at = next[at])
+        out.push_back({{at, next[at] - at}, run[at] < kFirstJ1587Mid && !known.has(run[at])});
+    return out;
+}
 
 } // namespace
 
@@ -294,8 +328,20 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     std::size_t at = start;
     bool lastIsMessage = false;
     while (at < n && !best[at].kept) {
+        const Piece piece{at, best[at].next - at};
         lastIsMessage = !best[at].skip;
-        (lastIsMessage ? r.pieces : r.skipped).push_back({at, best[at].next - at});
+        // A run that only passes the checksum from MID 128 on is no message where it reads as
+        // well-formed ones.
+        const auto parts = lastIsMessage && bytes[at] >= kFirstJ1587Mid &&
+                                   !wellFormed(bytes.subspan(at, piece.size))
+                               ? formedParts(bytes, at, at + piece.size, inside, known)
+                               : std::vector<Part>{};
+        for (const auto& part : parts) {
+            lastIsMessage = !part.heldBack;
+            (lastIsMessage ? r.pieces : r.skipped).push_back(part.piece);
+        }
+        if (parts.empty())
+            (lastIsMessage ? r.pieces : r.skipped).push_back(piece);
         at = best[at].next;
     }
     if (at == n && end == RunEnd::settled) {
@@ -515,6 +561,50 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
     }
 }
 
+// Whether each offset of a run of n bytes lies between reads too close together for a
+// boundary (joinedReads).
+std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
+    std::vector<bool> at(n + 1, false);
+    for (auto j : joined)
+        if (j > 0 && j < n)
+            at[j] = true;
+    return at;
+}
+
+// The joined offsets of a run that the framing believes. Where they leave no place for a
+// boundary over more bytes than the longest message (`before`: bytes of such a stretch that
+// came ahead of the run), the times are wrong for those bytes (a line that breaks the
+// shortest idle, a device that re-times the bytes): they are read by their contents, as a
+// cut on a guess.
+std::pair<std::vector<std::size_t>, bool> believedJoins(std::span<const std::size_t> joined,
+                                                        std::size_t n, std::size_t before) {
+    const auto inside = joinedAt(joined, n);
+    std::vector<std::size_t> believed;
+    bool overruled = false;
+    std::size_t from = 0; // the last offset where a boundary is allowed
+    for (std::size_t j = 1; j <= n; ++j) {
+        if (j < n && inside[j])
+            continue;
+        const bool tooLong = j - from + (from == 0 ? before : 0) > kMaxMessageBytes;
+        overruled = overruled || (tooLong && j - from > 1);
+        for (std::size_t k = from + 1; k < j && !tooLong; ++k)
+            believed.push_back(k);
+        from = j;
+    }
+    return {believed, overruled};
+}
+
+// Bytes from the last offset at or before `at` where the times allow a boundary, `before`
+// added where that is the run's start.
+std::size_t sinceAllowed(std::span<const std::size_t> joined, std::size_t n, std::size_t at,
+                         std::size_t before) {
+    const auto inside = joinedAt(joined, n);
+    std::size_t from = at;
+    while (from > 0 && inside[from])
+        --from;
+    return at - from + (from == 0 ? before : 0);
+}
+
 // The messages of the reading that go out, and how much of a guess they were.
 Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& mids,
                   BusMids::Clock::time_point now) {
@@ -572,11 +662,13 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
+    const std::size_t before = kept > 0 ? keptSinceAllowed_ : 0;
+    const auto [believed, overruled] = believedJoins(joined, n, before);
 
-    Reading r = readRun(run, marks.idles, joined, end, view);
+    Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
-        r = readRun(run, marks.idles, joined, end, view);
+        r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
     }
     const auto [first, noise] = noiseOf(run, r);
@@ -586,11 +678,15 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     // messages either.
     afterNoise_ = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n));
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
+    keptSinceAllowed_ = sinceAllowed(joined, n, r.used, before);
     keptIdles_.clear();
     for (std::size_t k = 0; k < marks.idles.size(); ++k)
         if (marks.idles[k] >= r.used && marks.idles[k] < n)
             keptIdles_.emplace_back(marks.idles[k] - r.used, marks.clean[k]);
-    return deliverable(marks, std::move(r), noise, mids_, now);
+    Split split = deliverable(marks, std::move(r), noise, mids_, now);
+    if (overruled && !split.pieces.empty())
+        split.guess = Guess::cut;
+    return split;
 }
 
 Split LineFraming::ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,

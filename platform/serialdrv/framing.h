@@ -78,10 +78,15 @@ struct Split {
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
 };
 
-// One read of the tty: where its bytes begin in the run, and when it returned.
+// The most bytes the driver takes from the tty in one read.
+inline constexpr std::size_t kReadBytes = 256;
+
+// One read of the tty: where its bytes begin in the run, when it returned, and whether it
+// filled the driver's buffer (bytes that had arrived may have waited for the next read).
 struct TtyRead {
     std::size_t offset = 0;
     std::chrono::steady_clock::time_point at;
+    bool full = false;
 };
 
 // The shortest time from the arrival of one message's last byte to the next message's first:
@@ -89,11 +94,12 @@ struct TtyRead {
 // baud), less the baud rate's tolerance.
 inline constexpr std::chrono::microseconds kShortestBoundary{2200};
 
-// The offsets between two reads at which no message can end. A read takes every byte that has
-// arrived, so the last byte of read k arrived after read k-1 returned and the first byte of
-// read k+1 before it returned: where read k+1 returned less than kShortestBoundary after read
-// k-1, those two bytes arrived too close together for a boundary between them. Bytes handed
-// over one read per byte, a byte time apart, are joined so.
+// The offsets between two reads at which no message can end. A read that does not fill the
+// driver's buffer takes every byte that has arrived, so when read k-1 did not, the last byte
+// of read k arrived after read k-1 returned, and the first byte of read k+1 before it
+// returned: where read k+1 returned less than kShortestBoundary after read k-1, those two
+// bytes arrived too close together for a boundary between them. Bytes handed over one read
+// per byte, a byte time apart, are joined so; a backlog taken in full reads is not.
 std::vector<std::size_t> joinedReads(std::span<const TtyRead> reads);
 
 // A message whose first byte names its sender beyond doubt when it follows an idle line:
@@ -225,6 +231,8 @@ private:
     bool started_ = false;           // a run was read
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
+    // Bytes before them since the last offset where the reads' times allowed a boundary.
+    std::size_t keptSinceAllowed_ = 0;
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };

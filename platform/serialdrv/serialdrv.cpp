@@ -204,24 +204,28 @@ struct SerialDriver::Port {
         return split;
     }
 
-    // Drops the first `used` bytes of the run. The read that the kept bytes begin in stays
-    // as one that begins at their start: its time still bounds when the reads after it came.
+    // Drops the first `used` bytes of the run. The last two reads that began before the kept
+    // bytes stay, as ones that begin at their start: their times still bound when the reads
+    // after them came.
     void keepFrom(std::size_t used) {
-        std::optional<Read> within;
+        std::vector<Read> before;
         std::vector<Read> left;
         for (auto read : reads) {
-            if (read.read.offset <= used) {
-                within = read;
+            if (read.read.offset < used) {
+                read.read.offset = 0;
+                before.push_back(read);
             } else {
                 read.read.offset -= used;
                 left.push_back(read);
             }
         }
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
-        if (!pending.empty() && within && (left.empty() || left.front().read.offset != 0)) {
-            within->read.offset = 0;
-            left.insert(left.begin(), *within);
+        if (pending.empty()) {
+            reads.clear();
+            return;
         }
+        const auto from = before.size() > 2 ? before.end() - 2 : before.begin();
+        left.insert(left.begin(), from, before.end());
         reads = std::move(left);
     }
 };
@@ -392,7 +396,7 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
     if (!port) {
         return false;
     }
-    std::array<std::uint8_t, 256> chunk{};
+    std::array<std::uint8_t, j1708::kReadBytes> chunk{};
 
     while (port->ready.empty()) {
         // A line that has hung up delivers nothing more: wait for a release or a cancel
@@ -443,7 +447,8 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
             const ssize_t n = ::read(port->line.get(), chunk.data(), chunk.size());
             if (n > 0) {
                 port->lastRead = std::chrono::steady_clock::now();
-                port->reads.push_back({{port->pending.size(), port->lastRead}, tickCount()});
+                const bool full = static_cast<std::size_t>(n) == chunk.size();
+                port->reads.push_back({{port->pending.size(), port->lastRead, full}, tickCount()});
                 port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
                 if (port->pending.size() >= kMaxRunBytes) {
                     finishRun(*port, j1708::RunEnd::open);

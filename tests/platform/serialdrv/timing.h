@@ -55,11 +55,11 @@ struct Outcome {
 
 // How the tty hands received bytes over.
 enum class HandOver {
-    atOnce,   // each byte as it arrives
-    never,    // as one endless run: the driver never sees the line idle
-    chunks16, // every 16 ms what arrived since the last time (a USB latency timer)
-    chunks1,  // every 1 ms
-    loaded,   // as they arrive, but the driver is held up for 1-10 ms now and then
+    asTheyArrive, // each byte as it arrives
+    never,        // as one endless run: the driver never sees the line idle
+    chunks16,     // every 16 ms what arrived since the last time (a USB latency timer)
+    chunks1,      // every 1 ms
+    loaded,       // as they arrive, but the driver is held up for 1-10 ms now and then
 };
 
 // The generated bus: controllers that each broadcast at their own period, sending as soon as
@@ -167,12 +167,17 @@ public:
         }
         if (seesIdles_ && when - last_ > kSettle)
             settle(last_ + kSettle);
-        if (!chunk.empty())
-            reads_.push_back({pending_.size(), at(when)});
-        pending_.insert(pending_.end(), chunk.begin(), chunk.end());
         last_ = when;
-        if (pending_.size() >= kRunBytes)
-            finish(when, false);
+        // The driver reads up to its buffer's size at a time, and reads a run grown too long.
+        using platform::j1708::kReadBytes;
+        for (std::size_t from = 0; from < chunk.size(); from += kReadBytes) {
+            const std::size_t to = std::min(chunk.size(), from + kReadBytes);
+            reads_.push_back({pending_.size(), at(when), to - from == kReadBytes});
+            pending_.insert(pending_.end(), chunk.begin() + static_cast<std::ptrdiff_t>(from),
+                            chunk.begin() + static_cast<std::ptrdiff_t>(to));
+            if (pending_.size() >= kRunBytes)
+                finish(when, false);
+        }
     }
     void end() { // the line goes quiet at the end
         if (pending_.size() > kept_)
@@ -203,18 +208,22 @@ private:
     void take(const platform::j1708::Split& split) {
         for (const auto& p : split.pieces)
             delivered_.push_back({start_ + p.offset, p.size});
-        // The read the kept bytes begin in stays, as the driver keeps it.
+        // The last two reads that began before the kept bytes stay, as the driver keeps them.
+        std::vector<platform::j1708::TtyRead> before;
         std::vector<platform::j1708::TtyRead> left;
         for (auto r : reads_) {
-            if (r.offset <= split.used) {
-                left.assign(1, {0, r.at});
+            if (r.offset < split.used) {
+                r.offset = 0;
+                before.push_back(r);
             } else {
                 r.offset -= split.used;
                 left.push_back(r);
             }
         }
         if (split.used == pending_.size())
-            left.clear();
+            before.clear();
+        left.insert(left.begin(), before.size() > 2 ? before.end() - 2 : before.begin(),
+                    before.end());
         reads_ = std::move(left);
         pending_.erase(pending_.begin(),
                        pending_.begin() + static_cast<std::ptrdiff_t>(split.used));
@@ -253,7 +262,7 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
     Micros heldUntil{0};
     for (const auto& [t, b] : arrived) {
         switch (how) {
-        case HandOver::atOnce:
+        case HandOver::asTheyArrive:
             add(t, b);
             break;
         case HandOver::never: // the driver model is told to see no idle
