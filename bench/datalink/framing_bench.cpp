@@ -9,7 +9,9 @@
 //   timingModels: the line's framing as the serial driver runs it, under the ways a tty hands
 //                 its bytes over (tests/platform/serialdrv/timing.h): as they arrive, no idle
 //                 at all, a USB latency timer's chunks every 16 ms and every 1 ms, a loaded
-//                 driver held up 1-10 ms at random. Arguments: the model (0-4) and the bus:
+//                 driver held up 1-10 ms at random, all at once (a backlog the driver reads
+//                 256 bytes at a time), a UART's receive FIFO at its default trigger (8 bytes,
+//                 or 4 quiet byte times). Arguments: the model (0-6) and the bus:
 //                   0  five controllers (every 50 to 250 ms) for an hour
 //                   1  the same with bursts of line noise before one message in 8
 //                   2  five controllers and slow ones for two hours: MID 150 once a minute,
@@ -268,7 +270,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

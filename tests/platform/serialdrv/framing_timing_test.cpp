@@ -17,8 +17,9 @@ using namespace std::chrono_literals;
 using platform::j1708::BusMids;
 using platform::j1708::KnownMids;
 
-constexpr HandOver kModels[] = {HandOver::asTheyArrive, HandOver::never, HandOver::chunks16,
-                                HandOver::chunks1, HandOver::loaded};
+constexpr HandOver kModels[] = {HandOver::asTheyArrive, HandOver::never,  HandOver::chunks16,
+                                HandOver::chunks1,      HandOver::loaded, HandOver::allAtOnce,
+                                HandOver::uartFifo};
 
 std::string name(HandOver how) {
     switch (how) {
@@ -32,6 +33,10 @@ std::string name(HandOver how) {
         return "1 ms chunks";
     case HandOver::loaded:
         return "loaded driver";
+    case HandOver::allAtOnce:
+        return "all at once";
+    case HandOver::uartFifo:
+        return "UART FIFO";
     }
     return {};
 }
@@ -105,9 +110,14 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
                     "%zu); glued across an idle %zu, malformed %zu\n",
                     o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
                     o.sentBy[0x45], o.beforeFirstWhole[0x45], o.gluedAcrossIdle, o.malformed);
-        EXPECT_EQ(o.mergedFrom, 0u);
         EXPECT_EQ(o.gluedAcrossIdle, 0u);
         EXPECT_EQ(o.malformed, 0u);
+        // A UART FIFO's hand-overs of 8 bytes look like idles inside messages: a pair may stay
+        // one message and a message be cut where its start reads as one, for the slow
+        // controllers as for the others (its figures are the benchmark's).
+        if (how == HandOver::uartFifo)
+            continue;
+        EXPECT_EQ(o.mergedFrom, 0u);
         if (how == HandOver::asTheyArrive) {
             EXPECT_EQ(o.cut, 0u);
         }
@@ -140,8 +150,12 @@ TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
                     "%zu); glued across an idle %zu, malformed %zu\n",
                     o.wholeBy[0x45], o.sentBy[0x45], o.beforeFirstWhole[0x45], o.wholeBy[0x46],
                     o.sentBy[0x46], o.beforeFirstWhole[0x46], o.gluedAcrossIdle, o.malformed);
-        EXPECT_EQ(o.gluedAcrossIdle, 0u);
         EXPECT_EQ(o.malformed, 0u);
+        // Where a UART FIFO's hand-over of 8 bytes ends at the idle before a message below MID
+        // 128 not heard lately, nothing tells that edge from one inside a message.
+        if (how != HandOver::uartFifo) {
+            EXPECT_EQ(o.gluedAcrossIdle, 0u);
+        }
         if (how == HandOver::asTheyArrive || how == HandOver::chunks1) {
             EXPECT_EQ(o.cut, 0u);
             for (std::uint8_t mid : {0x45, 0x46}) {

@@ -23,6 +23,9 @@ inline constexpr Micros kByteTime{1042};
 inline constexpr Micros kRunIdle{2083}; // what the driver waits before it ends a run
 inline constexpr Micros kSettle = platform::j1708::kSettleTime;
 inline constexpr std::size_t kRunBytes = 8 * platform::j1708::kMaxMessageBytes;
+// A 16550 UART's default receive trigger, and the quiet time after which it hands fewer over.
+inline constexpr std::size_t kFifoTrigger = 8;
+inline constexpr Micros kFifoQuiet = 4 * kByteTime;
 
 // One transmission on the wire: a message, or a burst of noise.
 struct Sent {
@@ -60,6 +63,8 @@ enum class HandOver {
     chunks16,     // every 16 ms what arrived since the last time (a USB latency timer)
     chunks1,      // every 1 ms
     loaded,       // as they arrive, but the driver is held up for 1-10 ms now and then
+    allAtOnce,    // all at once, long after they arrived (a backlog read in full reads)
+    uartFifo,     // a UART's receive FIFO at its default trigger: 8 bytes, or 4 quiet byte times
 };
 
 // The generated bus: controllers that each broadcast at their own period, sending as soon as
@@ -260,6 +265,7 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
     };
     std::mt19937 random(seed);
     Micros heldUntil{0};
+    std::size_t inFifo = 0; // bytes waiting in the UART's FIFO, the last arrived at `heldUntil`
     for (const auto& [t, b] : arrived) {
         switch (how) {
         case HandOver::asTheyArrive:
@@ -278,8 +284,28 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
                 heldUntil = t + Micros{1000 + static_cast<long>(random() % 9000)};
             add(std::max(t, heldUntil), b);
             break;
+        case HandOver::allAtOnce:
+            add(arrived.back().first, b);
+            break;
+        case HandOver::uartFifo:
+            // The FIFO hands its bytes over once it holds 8, or once none came for 4 byte
+            // times after the last.
+            if (inFifo > 0 && t - heldUntil > kFifoQuiet) {
+                out.back().first = heldUntil + kFifoQuiet;
+                inFifo = 0;
+            }
+            if (inFifo == 0)
+                out.push_back({t, {}});
+            out.back().first = t;
+            out.back().second.push_back(b);
+            heldUntil = t;
+            if (++inFifo == kFifoTrigger)
+                inFifo = 0;
+            break;
         }
     }
+    if (how == HandOver::uartFifo && inFifo > 0)
+        out.back().first = heldUntil + kFifoQuiet;
     return out;
 }
 
