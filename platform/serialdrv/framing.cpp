@@ -247,7 +247,14 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
                 return;
             const int total = score + after.score;
             const int messages = after.messages + (message ? 1 : 0);
-            if (beats(total, messages, b))
+            // Of two readings that tie, not the one that goes on with a message of another
+            // standard (no layout checks it) where the start of a longer message happened to
+            // pass the checksum.
+            const bool longer = message && b.valid && !b.kept && !b.skip && total == b.score &&
+                                messages == b.messages && end > b.next && b.next < n &&
+                                bytes[b.next] < kFirstJ1587Mid && !best[b.next].skip &&
+                                !best[b.next].kept;
+            if (beats(total, messages, b) || longer)
                 b = {true, false, !message, total, messages, end};
         };
         // What lies between two observed idles and reads as nothing is dropped, and so is

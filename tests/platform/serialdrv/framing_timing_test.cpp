@@ -494,6 +494,20 @@ TEST(J1708FramingTiming, AChecksumOnlyRunIsCutWhereItReadsAsWellFormedMessages) 
     }
 }
 
+// A message of MID 128 whose start passes the checksum and whose rest (PID 91's data byte and
+// the checksum) begins with a MID below 128 that the bus has shown, then one of MID 130, in one
+// hand-over: the rest does not read on into the next message as a message of that MID.
+TEST(J1708FramingTiming, AMessageIsNotCutWhereItsRestReadsOnAsAnotherStandardsMessage) {
+    const Bytes mid128{0x80, 0x64, 0x24, 0xA8, 0x96, 0x5F, 0x5B, 0x45, 0xBB};
+    const Bytes mid130{0x82, 0xB8, 0x09, 0xA1, 0x60, 0x74, 0xB8, 0xAB, 0x30, 0x54, 0xB0, 0xB1};
+    const Bytes mid69{0x45, 0x01, 0xBA};
+    const auto shown =
+        joined(joined(times(BusMids::kRunsToLearn, mid128), times(BusMids::kRunsToLearn, mid130)),
+               times(BusMids::kRunsToLearnBelow128, mid69));
+    EXPECT_EQ(deliveredAfter(shown, {{10ms, concatenated({mid128, mid130})}}),
+              (std::vector<Bytes>{mid128, mid130}));
+}
+
 // Messages written to the line long before the driver reads them: it takes them in reads that
 // fill its buffer, returning at once, and a message that ends at a read's edge is delivered as
 // sent.
