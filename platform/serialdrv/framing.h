@@ -179,7 +179,12 @@ struct Reading {
 // most, one of a MID heard lately less, a MID never heard least (as much as one heard lately
 // until some MID is known), a run that only passes the checksum between two observed idles no
 // more than bytes kept for the next run; a message that starts or ends at an observed idle
-// scores a little more; of two readings that score the same, the one with fewer messages wins.
+// scores a little more; of two readings that score the same, the one with fewer messages wins,
+// and of those not the one that cuts a message where its start passes the checksum and reads
+// its rest on as a message of another standard.
+// A run that only passes the checksum from MID 128 on is no message where it reads as
+// well-formed J1587 messages and messages below MID 128 (held back where their MID is not
+// known): that reading stands instead.
 // Bytes between two observed idles that read as nothing, and a message of another standard
 // whose MID is not known between two messages, are dropped at a cost. A message of another
 // standard whose MID is not known that starts at an observed idle is held back: it scores as
@@ -202,7 +207,11 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
 // between two observed idles after messages, or between two well-formed messages. A cut at a known
 // MID that leaves a part that is not a well-formed message is evidence against that MID. In a run
 // that also has bytes that are no message, a message that runs on across an observed idle is
-// delivered only under a MID known or heard lately.
+// delivered only under a MID known or heard lately. Where the reads' times (`joined`) leave no
+// place for a boundary over more bytes than the longest message, counting the bytes before the
+// kept ones, they are wrong for those bytes (a line that breaks the shortest idle, a device
+// that re-times the bytes): they are read by their contents, and the run counts as cut on a
+// guess.
 //
 // The caller keeps the bytes after `used` and hands them back at the start of the next run
 // (a run that does not start with them is read on its own).
