@@ -578,39 +578,54 @@ std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
     return at;
 }
 
-// The joined offsets of a run that the framing believes. Where they leave no place for a
-// boundary over more bytes than the longest message (`before`: bytes of such a stretch that
-// came ahead of the run), the times are wrong for those bytes (a line that breaks the
-// shortest idle, a device that re-times the bytes): they are read by their contents, as a
-// cut on a guess.
-std::pair<std::vector<std::size_t>, bool> believedJoins(std::span<const std::size_t> joined,
-                                                        std::size_t n, std::size_t before) {
-    const auto inside = joinedAt(joined, n);
-    std::vector<std::size_t> believed;
-    bool overruled = false;
-    std::size_t from = 0; // the last offset where a boundary is allowed
-    for (std::size_t j = 1; j <= n; ++j) {
-        if (j < n && inside[j])
-            continue;
-        const bool tooLong = j - from + (from == 0 ? before : 0) > kMaxMessageBytes;
-        overruled = overruled || (tooLong && j - from > 1);
-        for (std::size_t k = from + 1; k < j && !tooLong; ++k)
-            believed.push_back(k);
-        from = j;
-    }
-    return {believed, overruled};
-}
+// Where the times of a run's reads leave a place for a boundary. `before`: bytes ahead of the
+// run in a stretch with no such place that its first `carried` bytes (kept from the last run)
+// lay in; the edges among those bytes count as none, as one of them is behind a read that is
+// gone (the driver keeps the read the kept bytes begin in, not the one before it).
+struct Stretches {
+    std::vector<bool> allowed;
+    std::size_t before = 0;
 
-// Bytes from the last offset at or before `at` where the times allow a boundary, `before`
-// added where that is the run's start.
-std::size_t sinceAllowed(std::span<const std::size_t> joined, std::size_t n, std::size_t at,
-                         std::size_t before) {
-    const auto inside = joinedAt(joined, n);
-    std::size_t from = at;
-    while (from > 0 && inside[from])
-        --from;
-    return at - from + (from == 0 ? before : 0);
-}
+    Stretches(std::span<const std::size_t> joined, std::size_t n, std::size_t bytesBefore,
+              std::size_t carried)
+        : allowed(n + 1, true), before(bytesBefore) {
+        const auto inside = joinedAt(joined, n);
+        for (std::size_t j = 1; j < n; ++j)
+            allowed[j] = !inside[j] && (before == 0 || j > carried);
+    }
+
+    // The joined offsets the framing believes, and whether it overruled any. Where the times
+    // leave no place for a boundary over more bytes than the longest message, they are wrong
+    // for those bytes (a line that breaks the shortest idle, a device that re-times the bytes):
+    // they are read by their contents, as a cut on a guess.
+    std::pair<std::vector<std::size_t>, bool> believed(std::span<const std::size_t> joined) const {
+        const std::size_t n = allowed.size() - 1;
+        const auto inside = joinedAt(joined, n);
+        std::vector<std::size_t> out;
+        bool overruled = false;
+        std::size_t from = 0; // the last place for a boundary
+        for (std::size_t j = 1; j <= n; ++j) {
+            if (!allowed[j])
+                continue;
+            const bool tooLong = j - from + (from == 0 ? before : 0) > kMaxMessageBytes;
+            overruled = overruled || (tooLong && j - from > 1);
+            for (std::size_t k = from + 1; k < j && !tooLong; ++k)
+                if (inside[k])
+                    out.push_back(k);
+            from = j;
+        }
+        return {out, overruled};
+    }
+
+    // Bytes from the last place for a boundary at or before `at`, `before` added where that is
+    // the run's start.
+    std::size_t since(std::size_t at) const {
+        std::size_t from = at;
+        while (from > 0 && !allowed[from])
+            --from;
+        return at - from + (from == 0 ? before : 0);
+    }
+};
 
 // The messages of the reading that go out, and how much of a guess they were.
 Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& mids,
@@ -669,8 +684,8 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
-    const std::size_t before = kept > 0 ? keptSinceAllowed_ : 0;
-    const auto [believed, overruled] = believedJoins(joined, n, before);
+    const Stretches stretches(joined, n, kept > 0 ? keptSinceAllowed_ : 0, kept);
+    const auto [believed, overruled] = stretches.believed(joined);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
@@ -685,7 +700,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     // messages either.
     afterNoise_ = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n));
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
-    keptSinceAllowed_ = sinceAllowed(joined, n, r.used, before);
+    keptSinceAllowed_ = stretches.since(r.used);
     keptIdles_.clear();
     for (std::size_t k = 0; k < marks.idles.size(); ++k)
         if (marks.idles[k] >= r.used && marks.idles[k] < n)

@@ -204,28 +204,24 @@ struct SerialDriver::Port {
         return split;
     }
 
-    // Drops the first `used` bytes of the run. The last two reads that began before the kept
-    // bytes stay, as ones that begin at their start: their times still bound when the reads
-    // after them came.
+    // Drops the first `used` bytes of the run. The read that the kept bytes begin in stays
+    // as one that begins at their start: its time still bounds when the reads after it came.
     void keepFrom(std::size_t used) {
-        std::vector<Read> before;
+        std::optional<Read> within;
         std::vector<Read> left;
         for (auto read : reads) {
-            if (read.read.offset < used) {
-                read.read.offset = 0;
-                before.push_back(read);
+            if (read.read.offset <= used) {
+                within = read;
             } else {
                 read.read.offset -= used;
                 left.push_back(read);
             }
         }
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
-        if (pending.empty()) {
-            reads.clear();
-            return;
+        if (!pending.empty() && within && (left.empty() || left.front().read.offset != 0)) {
+            within->read.offset = 0;
+            left.insert(left.begin(), *within);
         }
-        const auto from = before.size() > 2 ? before.end() - 2 : before.begin();
-        left.insert(left.begin(), from, before.end());
         reads = std::move(left);
     }
 };

@@ -213,22 +213,19 @@ private:
     void take(const platform::j1708::Split& split) {
         for (const auto& p : split.pieces)
             delivered_.push_back({start_ + p.offset, p.size});
-        // The last two reads that began before the kept bytes stay, as the driver keeps them.
-        std::vector<platform::j1708::TtyRead> before;
+        // The read the kept bytes begin in stays, as the driver keeps it.
         std::vector<platform::j1708::TtyRead> left;
         for (auto r : reads_) {
-            if (r.offset < split.used) {
+            if (r.offset <= split.used) {
                 r.offset = 0;
-                before.push_back(r);
+                left.assign(1, r);
             } else {
                 r.offset -= split.used;
                 left.push_back(r);
             }
         }
         if (split.used == pending_.size())
-            before.clear();
-        left.insert(left.begin(), before.size() > 2 ? before.end() - 2 : before.begin(),
-                    before.end());
+            left.clear();
         reads_ = std::move(left);
         pending_.erase(pending_.begin(),
                        pending_.begin() + static_cast<std::ptrdiff_t>(split.used));
