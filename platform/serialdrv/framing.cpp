@@ -580,8 +580,8 @@ std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
 
 // Where the times of a run's reads leave a place for a boundary. `before`: bytes ahead of the
 // run in a stretch with no such place that its first `carried` bytes (kept from the last run)
-// lay in; the edges among those bytes count as none, as one of them is behind a read that is
-// gone (the driver keeps the read the kept bytes begin in, not the one before it).
+// began in; the first place among those bytes counts as none, as it may be the edge behind
+// the read they begin in, which the times cannot judge (the read before it is gone).
 struct Stretches {
     std::vector<bool> allowed;
     std::size_t before = 0;
@@ -591,7 +591,11 @@ struct Stretches {
         : allowed(n + 1, true), before(bytesBefore) {
         const auto inside = joinedAt(joined, n);
         for (std::size_t j = 1; j < n; ++j)
-            allowed[j] = !inside[j] && (before == 0 || j > carried);
+            allowed[j] = !inside[j];
+        const auto first = std::find(allowed.begin() + 1, allowed.end() - 1, true);
+        if (before > 0 && first != allowed.end() - 1 &&
+            static_cast<std::size_t>(first - allowed.begin()) <= carried)
+            *first = false;
     }
 
     // The joined offsets the framing believes, and whether it overruled any. Where the times
@@ -706,6 +710,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         if (marks.idles[k] >= r.used && marks.idles[k] < n)
             keptIdles_.emplace_back(marks.idles[k] - r.used, marks.clean[k]);
     Split split = deliverable(marks, std::move(r), noise, mids_, now);
+    split.timesOverruled = overruled;
     if (overruled && !split.pieces.empty())
         split.guess = Guess::cut;
     return split;

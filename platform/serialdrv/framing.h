@@ -76,6 +76,9 @@ struct Split {
     std::vector<Piece> pieces;
     Guess guess = Guess::none;
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
+    // The reads' times left no place for a boundary over more than a message's bytes: the
+    // framing read those bytes by their contents, across the offsets the times joined.
+    bool timesOverruled = false;
 };
 
 // The most bytes the driver takes from the tty in one read.
