@@ -534,6 +534,7 @@ TEST(J1708Framing, ARunTheTimesAllowNoBoundaryInIsReadByItsContents) {
     };
     const auto split = framing.leading(run, true, t += 100ms, everywhere(run));
     ASSERT_FALSE(split.pieces.empty());
+    EXPECT_TRUE(split.timesOverruled);
     EXPECT_EQ(split.guess, platform::j1708::Guess::cut);
     // The bytes kept lie in the same stretch: read by their contents too, once the line is idle.
     const Bytes kept(run.begin() + static_cast<std::ptrdiff_t>(split.used), run.end());
