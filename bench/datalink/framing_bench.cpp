@@ -9,7 +9,9 @@
 //   timingModels: the line's framing as the serial driver runs it, under the ways a tty hands
 //                 its bytes over (tests/platform/serialdrv/timing.h): as they arrive, no idle
 //                 at all, a USB latency timer's chunks every 16 ms and every 1 ms, a loaded
-//                 driver held up 1-10 ms at random. Arguments: the model (0-4) and the bus:
+//                 driver held up 1-10 ms at random, all at once (a backlog the driver reads
+//                 256 bytes at a time), a UART's receive FIFO at its default trigger (8 bytes,
+//                 or 4 quiet byte times). Arguments: the model (0-6) and the bus:
 //                   0  five controllers (every 50 to 250 ms) for an hour
 //                   1  the same with bursts of line noise before one message in 8
 //                   2  five controllers and slow ones for two hours: MID 150 once a minute,
@@ -27,6 +29,10 @@
 //                 well-formed J1587 message); for the slow and new controllers their whole and
 //                 sent counts, and before_first (messages sent before the first one delivered
 //                 whole).
+//   gluedFirstPairs: the first 20 messages of a new controller below MID 128, each 5 ms after
+//                 one of the bus's, every message handed over as one chunk, for 20 seeds: how
+//                 many of the bus's messages went out glued to the new one's (argument 1:
+//                 the bytes handed over one at a time).
 //   noiseOnly:    a line of nothing but noise for about 27 hours: MIDs the framing ever knew.
 //
 // Figures: platform/serialdrv/README.md.
@@ -219,6 +225,61 @@ void timingModels(benchmark::State& state, bool brief) {
     }
 }
 
+// A new controller below MID 128 (MID 69) whose every message follows one of the bus's 5 ms
+// after its end, each message handed over as one chunk when its last byte arrived (as a USB
+// adapter hands over a message whose latency timer ran out in the idle after it): of its first
+// 20 such pairs, for the generator's seeds 1 to 20, how many went out glued (the bus's message
+// delivered with the new controller's bytes read as parameters of its own). Argument: 1 to
+// hand the bytes over one at a time as they arrive instead.
+//   pairs, glued
+void gluedFirstPairs(benchmark::State& state, int seeds) {
+    const bool singly = state.range(0) != 0;
+    using serialtest::kByteTime;
+    using namespace std::chrono_literals;
+    constexpr int kPairs = 20;
+    int glued = 0;
+    for (auto _ : state) {
+        glued = 0;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            serialtest::Traffic traffic(static_cast<std::uint32_t>(seed));
+            serialtest::Bus other(static_cast<std::uint32_t>(seed), {});
+            serialtest::DriverModel driver;
+            std::size_t streamBytes = 0;
+            std::chrono::microseconds t{0};
+            auto send = [&](const Bytes& m) {
+                for (const auto b : m) {
+                    t += kByteTime;
+                    if (singly)
+                        driver.bytes(t, {b});
+                }
+                if (!singly)
+                    driver.bytes(t, m);
+                streamBytes += m.size();
+            };
+            for (int i = 0; i < 50; ++i) { // the bus shows its MIDs
+                send(traffic.message());
+                t += 100ms;
+            }
+            std::vector<std::pair<std::size_t, std::size_t>> firsts;
+            for (int i = 0; i < kPairs; ++i) {
+                const Bytes first = traffic.message();
+                firsts.emplace_back(streamBytes, first.size());
+                send(first);
+                t += 5ms;
+                send(other.message(69));
+                t += 100ms;
+            }
+            driver.end();
+            for (const auto& first : firsts)
+                glued += std::any_of(
+                    driver.delivered().begin(), driver.delivered().end(),
+                    [&](const auto& d) { return d.at == first.first && d.size > first.second; });
+        }
+    }
+    state.counters["pairs"] = kPairs * seeds;
+    state.counters["glued"] = glued;
+}
+
 // A line that carries nothing but noise for 10 million runs of 2 to 12 random bytes, each
 // after an idle: about 27 hours at 9600 baud.
 //   line_hours:       the line time the runs take
@@ -268,7 +329,14 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4}})
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(
+        "gluedFirstPairs",
+        [brief](benchmark::State& state) { gluedFirstPairs(state, brief ? 2 : 20); })
+        ->Arg(0)
+        ->Arg(1)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

@@ -97,7 +97,7 @@ bool checksumValid(std::span<const std::uint8_t> line) {
 std::vector<std::size_t> joinedReads(std::span<const TtyRead> reads) {
     std::vector<std::size_t> joined;
     for (std::size_t k = 1; k + 1 < reads.size(); ++k)
-        if (reads[k + 1].at - reads[k - 1].at < kShortestBoundary)
+        if (!reads[k - 1].full && reads[k + 1].at - reads[k - 1].at < kShortestBoundary)
             joined.push_back(reads[k + 1].offset);
     return joined;
 }
@@ -167,6 +167,40 @@ constexpr int kKeptOverIdle = 1;
 constexpr int kChecksumOnlyScore = 0;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// A message of a reading, or bytes held back as a message of a MID below 128 not known.
+struct Part {
+    Piece piece;
+    bool heldBack = false;
+};
+
+// The reading of bytes [from, to) as the fewest complete messages, two or more, with no
+// boundary at an `inside` offset: J1587 messages (well-formed), and messages below MID 128,
+// held back when their MID is not known. Empty when there is none.
+std::vector<Part> formedParts(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                              const std::vector<bool>& inside, const KnownMids& known) {
+    const auto run = bytes.first(to);
+    std::vector<std::size_t> next(to + 1, 0);
+    std::vector<std::size_t> parts(to + 1, 0);
+    for (std::size_t i = to; i-- > from;) {
+        if (i > from && inside[i])
+            continue;
+        messageEnds(run, i, [&](std::size_t end) {
+            const std::size_t count = end == to ? 1 : parts[end] + 1;
+            if ((end == to || next[end] != 0) && (next[i] == 0 || count < parts[i])) {
+                next[i] = end;
+                parts[i] = count;
+            }
+            return false;
+        });
+    }
+    std::vector<Part> out;
+    if (next[from] == 0 || parts[from] < 2)
+        return out;
+    for (std::size_t at = from; at < to; at = next[at])
+        out.push_back({{at, next[at] - at}, run[at] < kFirstJ1587Mid && !known.has(run[at])});
+    return out;
+}
+
 } // namespace
 
 Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
@@ -213,7 +247,14 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
                 return;
             const int total = score + after.score;
             const int messages = after.messages + (message ? 1 : 0);
-            if (beats(total, messages, b))
+            // Of two readings that tie, not the one that goes on with a message of another
+            // standard (no layout checks it) where the start of a longer message happened to
+            // pass the checksum.
+            const bool longer = message && b.valid && !b.kept && !b.skip && total == b.score &&
+                                messages == b.messages && end > b.next && b.next < n &&
+                                bytes[b.next] < kFirstJ1587Mid && !best[b.next].skip &&
+                                !best[b.next].kept;
+            if (beats(total, messages, b) || longer)
                 b = {true, false, !message, total, messages, end};
         };
         // What lies between two observed idles and reads as nothing is dropped, and so is
@@ -294,8 +335,20 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     std::size_t at = start;
     bool lastIsMessage = false;
     while (at < n && !best[at].kept) {
+        const Piece piece{at, best[at].next - at};
         lastIsMessage = !best[at].skip;
-        (lastIsMessage ? r.pieces : r.skipped).push_back({at, best[at].next - at});
+        // A run that only passes the checksum from MID 128 on is no message where it reads as
+        // well-formed ones.
+        const auto parts = lastIsMessage && bytes[at] >= kFirstJ1587Mid &&
+                                   !wellFormed(bytes.subspan(at, piece.size))
+                               ? formedParts(bytes, at, at + piece.size, inside, known)
+                               : std::vector<Part>{};
+        for (const auto& part : parts) {
+            lastIsMessage = !part.heldBack;
+            (lastIsMessage ? r.pieces : r.skipped).push_back(part.piece);
+        }
+        if (parts.empty())
+            (lastIsMessage ? r.pieces : r.skipped).push_back(piece);
         at = best[at].next;
     }
     if (at == n && end == RunEnd::settled) {
@@ -515,6 +568,69 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
     }
 }
 
+// Whether each offset of a run of n bytes lies between reads too close together for a
+// boundary (joinedReads).
+std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
+    std::vector<bool> at(n + 1, false);
+    for (auto j : joined)
+        if (j > 0 && j < n)
+            at[j] = true;
+    return at;
+}
+
+// Where the times of a run's reads leave a place for a boundary. `before`: bytes ahead of the
+// run in a stretch with no such place that its first `carried` bytes (kept from the last run)
+// began in; the first place among those bytes counts as none, as it may be the edge behind
+// the read they begin in, which the times cannot judge (the read before it is gone).
+struct Stretches {
+    std::vector<bool> allowed;
+    std::size_t before = 0;
+
+    Stretches(std::span<const std::size_t> joined, std::size_t n, std::size_t bytesBefore,
+              std::size_t carried)
+        : allowed(n + 1, true), before(bytesBefore) {
+        const auto inside = joinedAt(joined, n);
+        for (std::size_t j = 1; j < n; ++j)
+            allowed[j] = !inside[j];
+        const auto first = std::find(allowed.begin() + 1, allowed.end() - 1, true);
+        if (before > 0 && first != allowed.end() - 1 &&
+            static_cast<std::size_t>(first - allowed.begin()) <= carried)
+            *first = false;
+    }
+
+    // The joined offsets the framing believes, and whether it overruled any. Where the times
+    // leave no place for a boundary over more bytes than the longest message, they are wrong
+    // for those bytes (a line that breaks the shortest idle, a device that re-times the bytes):
+    // they are read by their contents, as a cut on a guess.
+    std::pair<std::vector<std::size_t>, bool> believed(std::span<const std::size_t> joined) const {
+        const std::size_t n = allowed.size() - 1;
+        const auto inside = joinedAt(joined, n);
+        std::vector<std::size_t> out;
+        bool overruled = false;
+        std::size_t from = 0; // the last place for a boundary
+        for (std::size_t j = 1; j <= n; ++j) {
+            if (!allowed[j])
+                continue;
+            const bool tooLong = j - from + (from == 0 ? before : 0) > kMaxMessageBytes;
+            overruled = overruled || (tooLong && j - from > 1);
+            for (std::size_t k = from + 1; k < j && !tooLong; ++k)
+                if (inside[k])
+                    out.push_back(k);
+            from = j;
+        }
+        return {out, overruled};
+    }
+
+    // Bytes from the last place for a boundary at or before `at`, `before` added where that is
+    // the run's start.
+    std::size_t since(std::size_t at) const {
+        std::size_t from = at;
+        while (from > 0 && !allowed[from])
+            --from;
+        return at - from + (from == 0 ? before : 0);
+    }
+};
+
 // The messages of the reading that go out, and how much of a guess they were.
 Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& mids,
                   BusMids::Clock::time_point now) {
@@ -572,11 +688,13 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
+    const Stretches stretches(joined, n, kept > 0 ? keptSinceAllowed_ : 0, kept);
+    const auto [believed, overruled] = stretches.believed(joined);
 
-    Reading r = readRun(run, marks.idles, joined, end, view);
+    Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
-        r = readRun(run, marks.idles, joined, end, view);
+        r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
     }
     const auto [first, noise] = noiseOf(run, r);
@@ -586,11 +704,16 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     // messages either.
     afterNoise_ = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n));
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
+    keptSinceAllowed_ = stretches.since(r.used);
     keptIdles_.clear();
     for (std::size_t k = 0; k < marks.idles.size(); ++k)
         if (marks.idles[k] >= r.used && marks.idles[k] < n)
             keptIdles_.emplace_back(marks.idles[k] - r.used, marks.clean[k]);
-    return deliverable(marks, std::move(r), noise, mids_, now);
+    Split split = deliverable(marks, std::move(r), noise, mids_, now);
+    split.timesOverruled = overruled;
+    if (overruled && !split.pieces.empty())
+        split.guess = Guess::cut;
+    return split;
 }
 
 Split LineFraming::ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,

@@ -76,12 +76,20 @@ struct Split {
     std::vector<Piece> pieces;
     Guess guess = Guess::none;
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
+    // The reads' times left no place for a boundary over more than a message's bytes: the
+    // framing read those bytes by their contents, across the offsets the times joined.
+    bool timesOverruled = false;
 };
 
-// One read of the tty: where its bytes begin in the run, and when it returned.
+// The most bytes the driver takes from the tty in one read.
+inline constexpr std::size_t kReadBytes = 256;
+
+// One read of the tty: where its bytes begin in the run, when it returned, and whether it
+// filled the driver's buffer (bytes that had arrived may have waited for the next read).
 struct TtyRead {
     std::size_t offset = 0;
     std::chrono::steady_clock::time_point at;
+    bool full = false;
 };
 
 // The shortest time from the arrival of one message's last byte to the next message's first:
@@ -89,11 +97,12 @@ struct TtyRead {
 // baud), less the baud rate's tolerance.
 inline constexpr std::chrono::microseconds kShortestBoundary{2200};
 
-// The offsets between two reads at which no message can end. A read takes every byte that has
-// arrived, so the last byte of read k arrived after read k-1 returned and the first byte of
-// read k+1 before it returned: where read k+1 returned less than kShortestBoundary after read
-// k-1, those two bytes arrived too close together for a boundary between them. Bytes handed
-// over one read per byte, a byte time apart, are joined so.
+// The offsets between two reads at which no message can end. A read that does not fill the
+// driver's buffer takes every byte that has arrived, so when read k-1 did not, the last byte
+// of read k arrived after read k-1 returned, and the first byte of read k+1 before it
+// returned: where read k+1 returned less than kShortestBoundary after read k-1, those two
+// bytes arrived too close together for a boundary between them. Bytes handed over one read
+// per byte, a byte time apart, are joined so; a backlog taken in full reads is not.
 std::vector<std::size_t> joinedReads(std::span<const TtyRead> reads);
 
 // A message whose first byte names its sender beyond doubt when it follows an idle line:
@@ -173,7 +182,12 @@ struct Reading {
 // most, one of a MID heard lately less, a MID never heard least (as much as one heard lately
 // until some MID is known), a run that only passes the checksum between two observed idles no
 // more than bytes kept for the next run; a message that starts or ends at an observed idle
-// scores a little more; of two readings that score the same, the one with fewer messages wins.
+// scores a little more; of two readings that score the same, the one with fewer messages wins,
+// and of those not the one that cuts a message where its start passes the checksum and reads
+// its rest on as a message of another standard.
+// A run that only passes the checksum from MID 128 on is no message where it reads as
+// well-formed J1587 messages and messages below MID 128 (held back where their MID is not
+// known): that reading stands instead.
 // Bytes between two observed idles that read as nothing, and a message of another standard
 // whose MID is not known between two messages, are dropped at a cost. A message of another
 // standard whose MID is not known that starts at an observed idle is held back: it scores as
@@ -196,7 +210,11 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
 // between two observed idles after messages, or between two well-formed messages. A cut at a known
 // MID that leaves a part that is not a well-formed message is evidence against that MID. In a run
 // that also has bytes that are no message, a message that runs on across an observed idle is
-// delivered only under a MID known or heard lately.
+// delivered only under a MID known or heard lately. Where the reads' times (`joined`) leave no
+// place for a boundary over more bytes than the longest message, counting the bytes before the
+// kept ones, they are wrong for those bytes (a line that breaks the shortest idle, a device
+// that re-times the bytes): they are read by their contents, and the run counts as cut on a
+// guess.
 //
 // The caller keeps the bytes after `used` and hands them back at the start of the next run
 // (a run that does not start with them is read on its own).
@@ -225,6 +243,8 @@ private:
     bool started_ = false;           // a run was read
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
+    // Bytes before them since the last offset where the reads' times allowed a boundary.
+    std::size_t keptSinceAllowed_ = 0;
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };

@@ -392,7 +392,7 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
     if (!port) {
         return false;
     }
-    std::array<std::uint8_t, 256> chunk{};
+    std::array<std::uint8_t, j1708::kReadBytes> chunk{};
 
     while (port->ready.empty()) {
         // A line that has hung up delivers nothing more: wait for a release or a cancel
@@ -443,7 +443,8 @@ bool SerialDriver::readFrame(void* out, std::size_t outSize, std::size_t* return
             const ssize_t n = ::read(port->line.get(), chunk.data(), chunk.size());
             if (n > 0) {
                 port->lastRead = std::chrono::steady_clock::now();
-                port->reads.push_back({{port->pending.size(), port->lastRead}, tickCount()});
+                const bool full = static_cast<std::size_t>(n) == chunk.size();
+                port->reads.push_back({{port->pending.size(), port->lastRead, full}, tickCount()});
                 port->pending.insert(port->pending.end(), chunk.begin(), chunk.begin() + n);
                 if (port->pending.size() >= kMaxRunBytes) {
                     finishRun(*port, j1708::RunEnd::open);

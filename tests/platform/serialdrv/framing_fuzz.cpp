@@ -3,7 +3,8 @@
 // of a MID below 128 it did not know when it read them (the same reading may then forget it on
 // the evidence of other pieces); the bytes it keeps are the ones it did not deliver. The input's
 // first byte says how many of the following bytes are read positions (offsets inside the bytes
-// where no message may begin or end, as the tty's reads show).
+// where no message may begin or end, as the tty's reads show, unless the framing found the
+// times wrong for the run).
 #include "serialdrv/framing.h"
 
 #include <algorithm>
@@ -34,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 !checksumValid(std::span(pending).subspan(p.offset, p.size)) ||
                 (pending[p.offset] < 128 && !before.has(pending[p.offset]) &&
                  !line.known().has(pending[p.offset])) ||
-                (p.offset > 0 && std::binary_search(joined.begin(), joined.end(), p.offset)) ||
-                (p.offset + p.size < pending.size() &&
-                 std::binary_search(joined.begin(), joined.end(), p.offset + p.size)))
+                (!split.timesOverruled &&
+                 ((p.offset > 0 && std::binary_search(joined.begin(), joined.end(), p.offset)) ||
+                  (p.offset + p.size < pending.size() &&
+                   std::binary_search(joined.begin(), joined.end(), p.offset + p.size)))))
                 __builtin_trap();
             at = p.offset + p.size;
         }

@@ -482,3 +482,66 @@ TEST(J1708Framing, NoiseBurstsBetweenTrafficTeachNoMidAndCutNoMessage) {
     EXPECT_GT(noiseRuns, 50000);
     EXPECT_GT(noisePassed, noiseRuns / 512);
 }
+
+// The reads' times forbid a boundary only between bytes that arrived too close together for
+// one: not behind a read that filled the driver's buffer, as more bytes may have waited.
+TEST(J1708Framing, TheReadsTimesJoinOnlyBytesThatArrivedTooCloseTogether) {
+    using platform::j1708::TtyRead;
+    const auto t = [](std::chrono::microseconds us) { return kStart + us; };
+    struct Case {
+        const char* what;
+        std::vector<TtyRead> reads;
+        std::vector<std::size_t> joined;
+    } cases[] = {
+        {"one byte a read, a byte time apart",
+         {{0, t(0us)}, {1, t(1042us)}, {2, t(2084us)}, {3, t(3126us)}},
+         {2, 3}},
+        {"one byte a read, a byte and the shortest idle apart",
+         {{0, t(0us)}, {1, t(1042us)}, {2, t(3300us)}},
+         {}},
+        {"a backlog taken in full reads at once",
+         {{0, t(0us), true}, {256, t(5us), true}, {512, t(10us), true}, {768, t(15us)}},
+         {}},
+        {"a full read, then reads a byte time apart",
+         {{0, t(0us), true}, {256, t(5us)}, {257, t(1047us)}, {258, t(2089us)}},
+         {258}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::j1708::joinedReads(c.reads), c.joined);
+    }
+}
+
+// Where the reads' times leave no place for a boundary over more bytes than the longest
+// message, they are wrong for those bytes: the run is read by its contents, as a guess.
+TEST(J1708Framing, ARunTheTimesAllowNoBoundaryInIsReadByItsContents) {
+    LineFraming framing;
+    auto t = kStart;
+    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
+        alone(framing, speed, true, t);
+        alone(framing, engine, true, t += 100ms);
+        t += 100ms;
+    }
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 30; ++i)
+        sent.insert(sent.end(), {speed, engine});
+    const Bytes run = joined(sent);
+    auto everywhere = [](const Bytes& bytes) {
+        std::vector<std::size_t> all;
+        for (std::size_t i = 1; i < bytes.size(); ++i)
+            all.push_back(i);
+        return all;
+    };
+    const auto split = framing.leading(run, true, t += 100ms, everywhere(run));
+    ASSERT_FALSE(split.pieces.empty());
+    EXPECT_TRUE(split.timesOverruled);
+    EXPECT_EQ(split.guess, platform::j1708::Guess::cut);
+    // The bytes kept lie in the same stretch: read by their contents too, once the line is idle.
+    const Bytes kept(run.begin() + static_cast<std::ptrdiff_t>(split.used), run.end());
+    ASSERT_LT(kept.size(), platform::j1708::kMaxMessageBytes);
+    const auto rest = framing.settled(kept, t + platform::j1708::kSettleTime, everywhere(kept));
+    auto pieces = cut(run, split.pieces);
+    for (const auto& p : cut(kept, rest.pieces))
+        pieces.push_back(p);
+    EXPECT_EQ(pieces, sent);
+}

@@ -17,12 +17,13 @@ using namespace std::chrono_literals;
 using platform::j1708::BusMids;
 using platform::j1708::KnownMids;
 
-constexpr HandOver kModels[] = {HandOver::atOnce, HandOver::never, HandOver::chunks16,
-                                HandOver::chunks1, HandOver::loaded};
+constexpr HandOver kModels[] = {HandOver::asTheyArrive, HandOver::never,  HandOver::chunks16,
+                                HandOver::chunks1,      HandOver::loaded, HandOver::allAtOnce,
+                                HandOver::uartFifo};
 
 std::string name(HandOver how) {
     switch (how) {
-    case HandOver::atOnce:
+    case HandOver::asTheyArrive:
         return "as they arrive";
     case HandOver::never:
         return "no idle";
@@ -32,6 +33,10 @@ std::string name(HandOver how) {
         return "1 ms chunks";
     case HandOver::loaded:
         return "loaded driver";
+    case HandOver::allAtOnce:
+        return "all at once";
+    case HandOver::uartFifo:
+        return "UART FIFO";
     }
     return {};
 }
@@ -79,7 +84,7 @@ TEST(J1708FramingTiming, FiveControllersUnderEveryHandOver) {
         EXPECT_EQ(o.phantom, 0u);
         EXPECT_TRUE(atLeast999PerMille(o.wholeFrom, o.sentFrom))
             << o.wholeFrom << " of " << o.sentFrom;
-        if (how == HandOver::atOnce || how == HandOver::chunks1) {
+        if (how == HandOver::asTheyArrive || how == HandOver::chunks1) {
             EXPECT_EQ(o.wholeFrom, o.sentFrom);
         }
     }
@@ -105,10 +110,15 @@ TEST(J1708FramingTiming, SlowControllersAreDelivered) {
                     "%zu); glued across an idle %zu, malformed %zu\n",
                     o.wholeBy[150], o.sentBy[150], o.wholeBy[151], o.sentBy[151], o.wholeBy[0x45],
                     o.sentBy[0x45], o.beforeFirstWhole[0x45], o.gluedAcrossIdle, o.malformed);
-        EXPECT_EQ(o.mergedFrom, 0u);
         EXPECT_EQ(o.gluedAcrossIdle, 0u);
         EXPECT_EQ(o.malformed, 0u);
-        if (how == HandOver::atOnce) {
+        // A UART FIFO's hand-overs of 8 bytes look like idles inside messages: a pair may stay
+        // one message and a message be cut where its start reads as one, for the slow
+        // controllers as for the others (its figures are the benchmark's).
+        if (how == HandOver::uartFifo)
+            continue;
+        EXPECT_EQ(o.mergedFrom, 0u);
+        if (how == HandOver::asTheyArrive) {
             EXPECT_EQ(o.cut, 0u);
         }
         const std::size_t missed = how == HandOver::never ? 1 : 0;
@@ -140,9 +150,13 @@ TEST(J1708FramingTiming, ControllersBelowMid128AmidTraffic) {
                     "%zu); glued across an idle %zu, malformed %zu\n",
                     o.wholeBy[0x45], o.sentBy[0x45], o.beforeFirstWhole[0x45], o.wholeBy[0x46],
                     o.sentBy[0x46], o.beforeFirstWhole[0x46], o.gluedAcrossIdle, o.malformed);
-        EXPECT_EQ(o.gluedAcrossIdle, 0u);
         EXPECT_EQ(o.malformed, 0u);
-        if (how == HandOver::atOnce || how == HandOver::chunks1) {
+        // Where a UART FIFO's hand-over of 8 bytes ends at the idle before a message below MID
+        // 128 not heard lately, nothing tells that edge from one inside a message.
+        if (how != HandOver::uartFifo) {
+            EXPECT_EQ(o.gluedAcrossIdle, 0u);
+        }
+        if (how == HandOver::asTheyArrive || how == HandOver::chunks1) {
             EXPECT_EQ(o.cut, 0u);
             for (std::uint8_t mid : {0x45, 0x46}) {
                 EXPECT_EQ(o.beforeFirstWhole[mid], std::size_t{BusMids::kRunsToLearnBelow128 - 1});
@@ -428,4 +442,87 @@ TEST(J1708FramingTiming, WhatTheTimesOfTheHandOversShow) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(deliveredAfter(c.shown, c.chunks), c.delivered);
     }
+}
+
+namespace {
+
+// MID 136 with PIDs 49, 117 and 84, and MID 131 with PID 84: the bus's first controllers.
+const Bytes mid136{0x88, 0x31, 0x83, 0x75, 0x37, 0x54, 0x73, 0x51};
+const Bytes mid131{0x83, 0x54, 0x00, 0x29};
+const auto shownBus =
+    joined(times(BusMids::kRunsToLearn, mid136), times(BusMids::kRunsToLearn, mid131));
+
+Bytes concatenated(const std::vector<Bytes>& messages) {
+    Bytes all;
+    for (const auto& m : messages)
+        all.insert(all.end(), m.begin(), m.end());
+    return all;
+}
+
+} // namespace
+
+// Bytes that pass the checksum between two observed idles and start from MID 128 on are one
+// message only where they read as no well-formed J1587 messages (messages below MID 128 of a
+// MID not known held back among them).
+TEST(J1708FramingTiming, AChecksumOnlyRunIsCutWhereItReadsAsWellFormedMessages) {
+    // MID 131, then MID 69 (below 128): together they pass the checksum, and MID 131's
+    // parameters run on into MID 69's bytes without ending at a checksum.
+    const Bytes other{0x45, 0x01, 0xBA};
+    const Bytes both = concatenated({mid131, other});
+    // MID 131 with PID 200, whose count runs past the end: no J1587 message.
+    const Bytes noLayout{0x83, 0xC8, 0x05, 0x01, 0xAF};
+    struct Case {
+        const char* what;
+        std::vector<Bytes> shown;
+        std::vector<Chunk> chunks;
+        std::vector<Bytes> delivered;
+    } cases[] = {
+        {"both in one hand-over, no MID known", {}, {{10ms, both}}, {mid131}},
+        {"both in one hand-over, neither MID known",
+         times(BusMids::kRunsToLearn, mid136),
+         {{10ms, both}},
+         {mid131}},
+        {"both in one hand-over, the first MID known", shownBus, {{10ms, both}}, {mid131}},
+        {"a run that passes the checksum and reads as no messages",
+         {},
+         {{10ms, noLayout}},
+         {noLayout}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(deliveredAfter(c.shown, c.chunks), c.delivered);
+    }
+}
+
+// A message of MID 128 whose start passes the checksum and whose rest (PID 91's data byte and
+// the checksum) begins with a MID below 128 that the bus has shown, then one of MID 130, in one
+// hand-over: the rest does not read on into the next message as a message of that MID.
+TEST(J1708FramingTiming, AMessageIsNotCutWhereItsRestReadsOnAsAnotherStandardsMessage) {
+    const Bytes mid128{0x80, 0x64, 0x24, 0xA8, 0x96, 0x5F, 0x5B, 0x45, 0xBB};
+    const Bytes mid130{0x82, 0xB8, 0x09, 0xA1, 0x60, 0x74, 0xB8, 0xAB, 0x30, 0x54, 0xB0, 0xB1};
+    const Bytes mid69{0x45, 0x01, 0xBA};
+    const auto shown =
+        joined(joined(times(BusMids::kRunsToLearn, mid128), times(BusMids::kRunsToLearn, mid130)),
+               times(BusMids::kRunsToLearnBelow128, mid69));
+    EXPECT_EQ(deliveredAfter(shown, {{10ms, concatenated({mid128, mid130})}}),
+              (std::vector<Bytes>{mid128, mid130}));
+}
+
+// Messages written to the line long before the driver reads them: it takes them in reads that
+// fill its buffer, returning at once, and a message that ends at a read's edge is delivered as
+// sent.
+TEST(J1708FramingTiming, ABacklogLosesNothingAtTheEdgesOfFullReads) {
+    const auto backlog = times(80, mid136); // a message ends at every 256th byte
+    EXPECT_EQ(deliveredAfter(shownBus, {{10ms, concatenated(backlog)}}), backlog);
+}
+
+// Messages with no idle between them (a line that breaks the shortest idle, a device that
+// re-times the bytes), handed over one a byte time apart: the times allow no boundary for far
+// longer than a message, so the bytes are read by their contents, those the driver reads once
+// the line is idle (fewer than a message's worth after the run cut for its length) too.
+TEST(J1708FramingTiming, MessagesWithNoIdleBetweenThemHandedOverAByteTimeApart) {
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 110; ++i)
+        sent = joined(sent, {mid136, mid131});
+    EXPECT_EQ(deliveredAfter(shownBus, singly(0us, concatenated(sent))), sent);
 }

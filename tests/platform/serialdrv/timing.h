@@ -23,6 +23,9 @@ inline constexpr Micros kByteTime{1042};
 inline constexpr Micros kRunIdle{2083}; // what the driver waits before it ends a run
 inline constexpr Micros kSettle = platform::j1708::kSettleTime;
 inline constexpr std::size_t kRunBytes = 8 * platform::j1708::kMaxMessageBytes;
+// A 16550 UART's default receive trigger, and the quiet time after which it hands fewer over.
+inline constexpr std::size_t kFifoTrigger = 8;
+inline constexpr Micros kFifoQuiet = 4 * kByteTime;
 
 // One transmission on the wire: a message, or a burst of noise.
 struct Sent {
@@ -55,11 +58,13 @@ struct Outcome {
 
 // How the tty hands received bytes over.
 enum class HandOver {
-    atOnce,   // each byte as it arrives
-    never,    // as one endless run: the driver never sees the line idle
-    chunks16, // every 16 ms what arrived since the last time (a USB latency timer)
-    chunks1,  // every 1 ms
-    loaded,   // as they arrive, but the driver is held up for 1-10 ms now and then
+    asTheyArrive, // each byte as it arrives
+    never,        // as one endless run: the driver never sees the line idle
+    chunks16,     // every 16 ms what arrived since the last time (a USB latency timer)
+    chunks1,      // every 1 ms
+    loaded,       // as they arrive, but the driver is held up for 1-10 ms now and then
+    allAtOnce,    // all at once, long after they arrived (a backlog read in full reads)
+    uartFifo,     // a UART's receive FIFO at its default trigger: 8 bytes, or 4 quiet byte times
 };
 
 // The generated bus: controllers that each broadcast at their own period, sending as soon as
@@ -167,12 +172,17 @@ public:
         }
         if (seesIdles_ && when - last_ > kSettle)
             settle(last_ + kSettle);
-        if (!chunk.empty())
-            reads_.push_back({pending_.size(), at(when)});
-        pending_.insert(pending_.end(), chunk.begin(), chunk.end());
         last_ = when;
-        if (pending_.size() >= kRunBytes)
-            finish(when, false);
+        // The driver reads up to its buffer's size at a time, and reads a run grown too long.
+        using platform::j1708::kReadBytes;
+        for (std::size_t from = 0; from < chunk.size(); from += kReadBytes) {
+            const std::size_t to = std::min(chunk.size(), from + kReadBytes);
+            reads_.push_back({pending_.size(), at(when), to - from == kReadBytes});
+            pending_.insert(pending_.end(), chunk.begin() + static_cast<std::ptrdiff_t>(from),
+                            chunk.begin() + static_cast<std::ptrdiff_t>(to));
+            if (pending_.size() >= kRunBytes)
+                finish(when, false);
+        }
     }
     void end() { // the line goes quiet at the end
         if (pending_.size() > kept_)
@@ -207,7 +217,8 @@ private:
         std::vector<platform::j1708::TtyRead> left;
         for (auto r : reads_) {
             if (r.offset <= split.used) {
-                left.assign(1, {0, r.at});
+                r.offset = 0;
+                left.assign(1, r);
             } else {
                 r.offset -= split.used;
                 left.push_back(r);
@@ -251,9 +262,10 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
     };
     std::mt19937 random(seed);
     Micros heldUntil{0};
+    std::size_t inFifo = 0; // bytes waiting in the UART's FIFO, the last arrived at `heldUntil`
     for (const auto& [t, b] : arrived) {
         switch (how) {
-        case HandOver::atOnce:
+        case HandOver::asTheyArrive:
             add(t, b);
             break;
         case HandOver::never: // the driver model is told to see no idle
@@ -269,8 +281,28 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
                 heldUntil = t + Micros{1000 + static_cast<long>(random() % 9000)};
             add(std::max(t, heldUntil), b);
             break;
+        case HandOver::allAtOnce:
+            add(arrived.back().first, b);
+            break;
+        case HandOver::uartFifo:
+            // The FIFO hands its bytes over once it holds 8, or once none came for 4 byte
+            // times after the last.
+            if (inFifo > 0 && t - heldUntil > kFifoQuiet) {
+                out.back().first = heldUntil + kFifoQuiet;
+                inFifo = 0;
+            }
+            if (inFifo == 0)
+                out.push_back({t, {}});
+            out.back().first = t;
+            out.back().second.push_back(b);
+            heldUntil = t;
+            if (++inFifo == kFifoTrigger)
+                inFifo = 0;
+            break;
         }
     }
+    if (how == HandOver::uartFifo && inFifo > 0)
+        out.back().first = heldUntil + kFifoQuiet;
     return out;
 }
 
