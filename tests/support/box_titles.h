@@ -5,10 +5,10 @@
 
 #include "placement_faults.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QScreen>
