@@ -174,6 +174,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
         Descr_[k] = label(panel, "Descr" + n, {second ? 4800 : 80, y, 2895, 240}, 9);
         Value_[k] = label(panel, "Value" + n, {second ? 7680 : 2955, y, 1215, 240}, 9, "----");
         Valuel_[k] = label(panel, "Valuel" + n, {second ? 8460 : 3720, y, 915, 240}, 8.25);
+        unitPlace_[k] = Valuel_[k]->x();
     }
     const auto choices = ::livedata::stateTextChoices();
     for (int i = 0; i < 8; ++i) {
@@ -277,7 +278,7 @@ void ParamMonitor::Form_Activate() {
             selectedRows_.push_back(row);
     for (int k = 0; k < RowCount; ++k) {
         Descr_[k]->clear();
-        Value_[k]->clear();
+        showValue(k, {});
     }
     RequestSelectedParameters();
     startTimer();
@@ -434,11 +435,11 @@ void ParamMonitor::readPtoRoadSpeedLimit(int k, const std::string& caption) {
         if (session::ReadRamMonitor(569 + n, 2, raw) == 0) {
             const double mph = (raw[0] + 256.0 * raw[1]) / 412.0;
             const double speed = session::RoundToDecimals(mph * unitFactors().Distance, 1);
-            setText(Value_[k], ::livedata::generalNumberText(speed));
             setText(Valuel_[k], unitNames().Speed);
+            showValue(k, ::livedata::generalNumberText(speed));
         } else {
-            setText(Value_[k], "N/A");
             Valuel_[k]->clear();
+            showValue(k, "N/A");
         }
         setText(Descr_[k], caption);
     }
@@ -608,8 +609,8 @@ void ParamMonitor::refreshRow(int k) {
         text = ::livedata::statusText(source_, pid);
     }
     if (text) {
-        setText(Value_[k], *text);
         Valuel_[k]->clear();
+        showValue(k, *text);
         return;
     }
     const bool metric = kernel().settings.MetricUnits;
@@ -619,9 +620,20 @@ void ParamMonitor::refreshRow(int k) {
             : "N/A";
     if (std::find(faults_.pids.begin(), faults_.pids.end(), pid) != faults_.pids.end())
         value = ::livedata::faultText();
-    setText(Value_[k], value);
     Valuel_[k]->setText(QString::fromStdString(
         ::livedata::unitText(programData().PidScales[static_cast<std::size_t>(pid)], metric)));
+    showValue(k, value);
+}
+
+// A value text wider than the room before its unit (a distance in kilometres) moves the unit
+// on to just past its end rather than running under it; the unit is back in its place for a
+// shorter value.
+void ParamMonitor::showValue(int k, const std::string& text) {
+    constexpr int Gap = 2; // pixels between a value and its unit
+    setText(Value_[k], text);
+    const QLabel* value = Value_[k];
+    const int valueEnd = value->x() + value->fontMetrics().horizontalAdvance(value->text()) + Gap;
+    Valuel_[k]->move(std::max(unitPlace_[k], valueEnd), Valuel_[k]->y());
 }
 
 void ParamMonitor::showFaultStatus() {

@@ -95,6 +95,7 @@ private:
     void refreshStates();
     void refreshFaults(bool tablesReread);
     void refreshRow(int k);
+    void showValue(int k, const std::string& text);
     void showFaultStatus();
 
     void MonitorPauseAction();
@@ -111,6 +112,7 @@ private:
     std::array<QLabel*, RowCount> Descr_{};
     std::array<QLabel*, RowCount> Value_{};
     std::array<QLabel*, RowCount> Valuel_{};
+    std::array<int, RowCount> unitPlace_{}; // each unit's designed left edge, in pixels
     std::array<QLabel*, 8> ControllV_{};
     QLabel* FaultStatus_ = nullptr;
     QWidget* SSPanel1_ = nullptr;
