@@ -174,6 +174,7 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
         Descr_[k] = label(panel, "Descr" + n, {second ? 4800 : 80, y, 2895, 240}, 9);
         Value_[k] = label(panel, "Value" + n, {second ? 7680 : 2955, y, 1215, 240}, 9, "----");
         Valuel_[k] = label(panel, "Valuel" + n, {second ? 8460 : 3720, y, 915, 240}, 8.25);
+        valuePlace_[k] = Value_[k]->x();
         unitPlace_[k] = Valuel_[k]->x();
     }
     const auto choices = ::livedata::stateTextChoices();
@@ -442,6 +443,7 @@ void ParamMonitor::readPtoRoadSpeedLimit(int k, const std::string& caption) {
             showValue(k, "N/A");
         }
         setText(Descr_[k], caption);
+        placeRow(k);
     }
 }
 
@@ -625,15 +627,26 @@ void ParamMonitor::refreshRow(int k) {
     showValue(k, value);
 }
 
-// A value text wider than the room before its unit (a distance in kilometres) moves the unit
-// on to just past its end rather than running under it; the unit is back in its place for a
-// shorter value.
 void ParamMonitor::showValue(int k, const std::string& text) {
-    constexpr int Gap = 2; // pixels between a value and its unit
     setText(Value_[k], text);
-    const QLabel* value = Value_[k];
-    const int valueEnd = value->x() + value->fontMetrics().horizontalAdvance(value->text()) + Gap;
-    Valuel_[k]->move(std::max(unitPlace_[k], valueEnd), Valuel_[k]->y());
+    placeRow(k);
+}
+
+// A row's texts follow one another: a description reaching past its value's place moves the
+// value on past its end, and a value reaching past its unit's place (a distance in
+// kilometres) moves the unit on, rather than running under it; each is back in its place when
+// the text before it is shorter. A row without a unit (a state, the date) shows none, which
+// stands in no value's way.
+void ParamMonitor::placeRow(int k) {
+    constexpr int Gap = 2; // pixels between a row's texts
+    const auto end = [](const QLabel* l) {
+        return l->text().isEmpty() ? 0
+                                   : l->x() + l->fontMetrics().horizontalAdvance(l->text()) + Gap;
+    };
+    Value_[k]->move(std::max(valuePlace_[k], end(Descr_[k])), Value_[k]->y());
+    QLabel* unit = Valuel_[k];
+    unit->move(std::max(unitPlace_[k], end(Value_[k])), unit->y());
+    unit->setHidden(unit->text().isEmpty());
 }
 
 void ParamMonitor::showFaultStatus() {
