@@ -174,6 +174,8 @@ ParamMonitor::ParamMonitor(MDIMain& main) : Screen(main), Timer1_(new QTimer(thi
         Descr_[k] = label(panel, "Descr" + n, {second ? 4800 : 80, y, 2895, 240}, 9);
         Value_[k] = label(panel, "Value" + n, {second ? 7680 : 2955, y, 1215, 240}, 9, "----");
         Valuel_[k] = label(panel, "Valuel" + n, {second ? 8460 : 3720, y, 915, 240}, 8.25);
+        valuePlace_[k] = Value_[k]->x();
+        unitPlace_[k] = Valuel_[k]->x();
     }
     const auto choices = ::livedata::stateTextChoices();
     for (int i = 0; i < 8; ++i) {
@@ -277,7 +279,7 @@ void ParamMonitor::Form_Activate() {
             selectedRows_.push_back(row);
     for (int k = 0; k < RowCount; ++k) {
         Descr_[k]->clear();
-        Value_[k]->clear();
+        showValue(k, {});
     }
     RequestSelectedParameters();
     startTimer();
@@ -434,13 +436,14 @@ void ParamMonitor::readPtoRoadSpeedLimit(int k, const std::string& caption) {
         if (session::ReadRamMonitor(569 + n, 2, raw) == 0) {
             const double mph = (raw[0] + 256.0 * raw[1]) / 412.0;
             const double speed = session::RoundToDecimals(mph * unitFactors().Distance, 1);
-            setText(Value_[k], ::livedata::generalNumberText(speed));
             setText(Valuel_[k], unitNames().Speed);
+            showValue(k, ::livedata::generalNumberText(speed));
         } else {
-            setText(Value_[k], "N/A");
             Valuel_[k]->clear();
+            showValue(k, "N/A");
         }
         setText(Descr_[k], caption);
+        placeRow(k);
     }
 }
 
@@ -608,8 +611,8 @@ void ParamMonitor::refreshRow(int k) {
         text = ::livedata::statusText(source_, pid);
     }
     if (text) {
-        setText(Value_[k], *text);
         Valuel_[k]->clear();
+        showValue(k, *text);
         return;
     }
     const bool metric = kernel().settings.MetricUnits;
@@ -619,9 +622,31 @@ void ParamMonitor::refreshRow(int k) {
             : "N/A";
     if (std::find(faults_.pids.begin(), faults_.pids.end(), pid) != faults_.pids.end())
         value = ::livedata::faultText();
-    setText(Value_[k], value);
     Valuel_[k]->setText(QString::fromStdString(
         ::livedata::unitText(programData().PidScales[static_cast<std::size_t>(pid)], metric)));
+    showValue(k, value);
+}
+
+void ParamMonitor::showValue(int k, const std::string& text) {
+    setText(Value_[k], text);
+    placeRow(k);
+}
+
+// A row's texts follow one another: a description reaching past its value's place moves the
+// value on past its end, and a value reaching past its unit's place (a distance in
+// kilometres) moves the unit on, rather than running under it; each is back in its place when
+// the text before it is shorter. A row without a unit (a state, the date) shows none, which
+// stands in no value's way.
+void ParamMonitor::placeRow(int k) {
+    constexpr int Gap = 2; // pixels between a row's texts
+    const auto end = [](const QLabel* l) {
+        return l->text().isEmpty() ? 0
+                                   : l->x() + l->fontMetrics().horizontalAdvance(l->text()) + Gap;
+    };
+    Value_[k]->move(std::max(valuePlace_[k], end(Descr_[k])), Value_[k]->y());
+    QLabel* unit = Valuel_[k];
+    unit->move(std::max(unitPlace_[k], end(Value_[k])), unit->y());
+    unit->setHidden(unit->text().isEmpty());
 }
 
 void ParamMonitor::showFaultStatus() {

@@ -95,6 +95,8 @@ private:
     void refreshStates();
     void refreshFaults(bool tablesReread);
     void refreshRow(int k);
+    void showValue(int k, const std::string& text);
+    void placeRow(int k);
     void showFaultStatus();
 
     void MonitorPauseAction();
@@ -111,6 +113,9 @@ private:
     std::array<QLabel*, RowCount> Descr_{};
     std::array<QLabel*, RowCount> Value_{};
     std::array<QLabel*, RowCount> Valuel_{};
+    // Each row's value and unit as designed: their left edges, in pixels.
+    std::array<int, RowCount> valuePlace_{};
+    std::array<int, RowCount> unitPlace_{};
     std::array<QLabel*, 8> ControllV_{};
     QLabel* FaultStatus_ = nullptr;
     QWidget* SSPanel1_ = nullptr;

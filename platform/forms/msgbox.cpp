@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -54,8 +56,11 @@ QMessageBox::Icon messageBoxIcon(MsgBoxIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-// A message box at least as wide as its whole title needs: the box sizes itself to its text
-// and buttons whenever it is shown or laid out, so it is widened after each of those.
+// A message box at least as wide as its whole title needs. The box sizes itself to its text
+// and buttons whenever it is shown or laid out, so the title's width is made part of that size
+// (the button row, which spans the box, is held as wide): a box resized once shown would be
+// moved by the window manager to where the toolkit last heard it was, such as the screen's
+// corner while the manager frames it.
 class TitledMessageBox : public QMessageBox {
 public:
     TitledMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
@@ -64,22 +69,25 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
+        holdTitleWidth();
         QMessageBox::showEvent(event);
-        widen();
     }
     bool event(QEvent* event) override {
-        const bool handled = QMessageBox::event(event);
         if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange ||
-            event->type() == QEvent::StyleChange)
-            widen();
-        return handled;
+            event->type() == QEvent::StyleChange || event->type() == QEvent::WindowTitleChange)
+            holdTitleWidth();
+        return QMessageBox::event(event);
     }
 
 private:
-    void widen() {
-        const int needed = titleBarWidth(windowTitle());
-        if (width() < needed)
-            setFixedSize(needed, height());
+    void holdTitleWidth() {
+        auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+        const QLayout* grid = layout();
+        if (buttons == nullptr || grid == nullptr)
+            return;
+        const QMargins margins = grid->contentsMargins();
+        buttons->setMinimumWidth(
+            std::max(0, titleBarWidth(windowTitle()) - margins.left() - margins.right()));
     }
 };
 

@@ -5,13 +5,19 @@
 #include "profile.h"
 #include "tvx3_fixture.h"
 
+#include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/parammonitor.h"
 #include "forms/geometryfit.h"
+#include "session/settings.h"
+
+#include <QPointer>
 
 #include <map>
 #include <string>
 #include <vector>
 
 using namespace tvx3test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -151,5 +157,40 @@ TEST_F(LayoutOnDefaultTruck, EveryRegisteredScreenIsClear) {
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         window->showMainMenu();
+    }
+}
+
+// The parameter monitor showing the default truck's values, every catalogue row in turn, in
+// each unit system: no value runs under its unit or a neighbour (a distance in kilometres ran
+// under "km").
+TEST_F(LayoutOnDefaultTruck, TheParameterMonitorWithTheTrucksValuesInEachUnitSystem) {
+    started();
+    struct System {
+        const char* name;
+        int index; // the store's Units value
+    };
+    for (const System system : {System{"English", 0}, System{"Metric", 1}}) {
+        SCOPED_TRACE(system.name);
+        session::SetUnitFlags(system.index);
+        session::SetGlobalVars();
+        tvx3::ProgramData& d = tvx3::programData();
+        constexpr int Rows = tvx3::ParamMonitor::RowCount;
+        for (int first = 0; first < d.ParamCount; first += Rows) {
+            SCOPED_TRACE("catalogue rows from " + std::to_string(first));
+            for (int row = 0; row < tvx3::ParamCatalogueRows; ++row)
+                d.ParamCatalogue[static_cast<std::size_t>(row)].Selected =
+                    row >= first && row < first + Rows ? 1 : 0;
+            ASSERT_TRUE(window->open(tvx3::livedata::ParamMonitorCommand));
+            QPointer<tvx3::ParamMonitor> monitor =
+                qobject_cast<tvx3::ParamMonitor*>(window->currentScreen());
+            ASSERT_NE(monitor, nullptr);
+            // Every slot of the poll's schedule once, so that every value is read.
+            const int until = monitor->polls() + 20;
+            ASSERT_TRUE(waitFor([&] { return !monitor || monitor->polls() >= until; }, 60s));
+            ASSERT_NE(monitor, nullptr);
+            const std::vector<std::string> faults = platform::layoutFaults(monitor);
+            EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+            window->showMainMenu();
+        }
     }
 }

@@ -4,6 +4,8 @@
 #include "diagnostics/livedata/parammonitor.h"
 #include "diagnostics/shell/fltmenu.h"
 
+#include "fault_lines.h"
+#include "forms/geometryfit.h"
 #include "hub_check.h"
 #include "profile.h"
 #include "session/settings.h"
@@ -286,6 +288,9 @@ TEST_F(Monitor, RowsInEachUnitSystem) {
             const QString u = QString::fromUtf8(system.metric ? r.metricUnit : r.englishUnit);
             EXPECT_EQ(unit(row), u.isEmpty() ? u : u.leftJustified(10, ' '));
         }
+        // Each value and unit shown whole, clear of its neighbours.
+        const std::vector<std::string> faults = platform::layoutFaults(m);
+        EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         click("MainMenuB");
         ASSERT_TRUE(waitFor([&] { return screen("MainMenu") != nullptr; }));
     }

@@ -3,6 +3,8 @@
 #include "box_titles.h"
 #include "fault_lines.h"
 
+#include "forms/placement.h"
+
 namespace shelltest {
 
 void ShellScript::notice(const std::string& caution) {
@@ -41,6 +43,11 @@ void ShellTruck::SetUp() {
 
 void ShellTruck::TearDown() {
     watching.reset(); // the program's actions are over: its windows go with the case
+    // Every box the case raised opens centred on the window it opens over (the program's, as
+    // MsgBox finds it) and keeps its place and size.
+    const std::vector<std::string> places =
+        testsupport::boxPlacementFaults(msgBoxes->shown(), platform::dialogParent());
+    EXPECT_TRUE(places.empty()) << testsupport::faultLines(places);
     // Every box the case raised shows its whole title.
     const std::vector<std::string> titles = testsupport::boxTitleFaults(msgBoxes->shown());
     EXPECT_TRUE(titles.empty()) << testsupport::faultLines(titles);

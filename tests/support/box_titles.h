@@ -5,10 +5,12 @@
 
 #include "placement_faults.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -66,9 +68,51 @@ inline std::vector<std::string> boxTitleFaults(const std::vector<platform::Shown
     return faults;
 }
 
+// The sizes a window takes while this object watches it, and whether it was painted.
+class SizeChanges : public QObject {
+public:
+    explicit SizeChanges(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    ~SizeChanges() override { window_->removeEventFilter(this); }
+    SizeChanges(const SizeChanges&) = delete;
+    SizeChanges& operator=(const SizeChanges&) = delete;
+
+    bool painted() const { return painted_; }
+
+    // "resized after it opened" when the window took another size meanwhile.
+    std::vector<std::string> faults(const QSize& opened) const {
+        if (sizes_.empty())
+            return {};
+        QString taken;
+        for (const QSize& s : sizes_)
+            taken += QStringLiteral(" -> %1x%2").arg(s.width()).arg(s.height());
+        return {QStringLiteral("resized after it opened: %1x%2%3 (a window manager that placed it "
+                               "then puts it where the toolkit last heard it was, as the screen's "
+                               "corner while it frames the window)")
+                    .arg(opened.width())
+                    .arg(opened.height())
+                    .arg(taken)
+                    .toStdString()};
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Resize)
+            sizes_.push_back(static_cast<QResizeEvent*>(event)->size());
+        if (watched == window_ && event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::vector<QSize> sizes_;
+    bool painted_ = false;
+};
+
 // The placement faults of the message boxes a script recorded, each opened for real (not modal)
 // over `parent` as MsgBox opens it, each title and text once: centred on the parent (on the
-// screen without one), with its title bar on the screen.
+// screen without one), with its title bar on the screen, and keeping the size it opened at
+// while the events its opening posted are handled.
 inline std::vector<std::string> boxPlacementFaults(const std::vector<platform::ShownMsgBox>& shown,
                                                    QWidget* parent) {
     std::vector<std::string> faults;
@@ -79,10 +123,21 @@ inline std::vector<std::string> boxPlacementFaults(const std::vector<platform::S
             continue;
         const std::unique_ptr<QMessageBox> window = platform::messageBox(box, parent);
         window->show();
+        const QSize opened = window->size();
         const QRect over = parent && parent->isVisible() ? parent->window()->geometry() : area;
         for (const std::string& f :
              placementFaults(window->geometry(), window->frameGeometry(), over, area))
             faults.push_back(box.title.toStdString() + ": " + f);
+        {
+            // The box is shown and painted as the window system does, and what its painting
+            // posts (a layout request) is handled.
+            const SizeChanges changes(window.get());
+            for (int round = 0; round < 100 && !changes.painted(); ++round)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(window.get());
+            for (const std::string& f : changes.faults(opened))
+                faults.push_back(box.title.toStdString() + ": " + f);
+        }
         window->hide();
     }
     return faults;

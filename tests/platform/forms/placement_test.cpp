@@ -1,6 +1,7 @@
 #include "forms/msgbox.h"
 #include "forms/placement.h"
 
+#include "box_titles.h"
 #include "fault_lines.h"
 #include "placement_faults.h"
 
@@ -115,6 +116,40 @@ TEST(DialogPlacement, BoxesOpenCentredOnTheirParentAndOnTheScreen) {
                                           (parent ? "" : ", no parent named"));
             }
         }
+    }
+}
+
+// A box keeps the size it opened at while the events of its opening are handled, whatever its
+// title and text: with a window manager, a box resized once placed moves to where the toolkit
+// last heard it was, the screen's top left corner while the manager frames it (a box widened for
+// its title went back to its text's width and was widened again).
+TEST(DialogPlacement, BoxesKeepTheSizeTheyOpenedAt) {
+    QWidget window;
+    window.setGeometry(ParentPlaces[0].geometry());
+    window.show();
+    struct Case {
+        const char* what;
+        const char* title;
+        QString text;
+    };
+    for (const Case& c : {
+             Case{"a title wider than the text", "Cylinder Cut-Out Test Completion",
+                  "Test complete."},
+             Case{"the program's name over its version", "Ombrell", "Ombrell  v1.0"},
+             Case{"a text wider than the title", "Sendral",
+                  "The default controller has logged faults. You may want to clear the faults "
+                  "before exiting."},
+             Case{"a text that wraps", "Sendral", QString("Fault 142 is active. ").repeated(40)},
+         }) {
+        const ShownMsgBox box{.text = c.text,
+                              .title = c.title,
+                              .buttons = MsgBoxButtons::OKCancel,
+                              .icon = MsgBoxIcon::Information,
+                              .defaultButton = MsgBoxDefaultButton::Button1,
+                              .answer = MsgBoxResult::Ok,
+                              .answeredByDefault = false};
+        const std::vector<std::string> faults = testsupport::boxPlacementFaults({box}, &window);
+        EXPECT_TRUE(faults.empty()) << c.what << ": " << testsupport::faultLines(faults);
     }
 }
 
