@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QLockFile>
 #include <QTimer>
+#include <functional>
 
 using namespace tvx3test;
 using platform::MsgBoxResult;
@@ -215,22 +216,27 @@ TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
     EXPECT_FALSE(adapter.connected());
 }
 
-// From the Quit on the program takes no click: one on Utilities or About while the link closes
-// reaches nothing.
-TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
-    started();
-    QWidget* menu = screen("MainMenu");
+// Clicks on Utilities and About at every pump of the kernel while `leave` runs; how many were made.
+int clickMenuWhile(QWidget* menu, TestDialogs& dialogs, const std::function<void()>& leave) {
     int presses = 0;
-    dialogs->onPump = [&] {
+    dialogs.onPump = [&] {
         for (const char* name : {"Utilities", "Command1"})
             if (QWidget* button = menu->findChild<QPushButton*>(name)) {
                 ++presses;
                 QTest::mouseClick(button, Qt::LeftButton);
             }
     };
-    click("Quit");
-    dialogs->onPump = nullptr;
-    EXPECT_GT(presses, 0);
+    leave();
+    dialogs.onPump = nullptr;
+    return presses;
+}
+
+// From the Quit on the program takes no click: one on Utilities or About while the link closes
+// reaches nothing.
+TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
+    started();
+    QWidget* menu = screen("MainMenu");
+    EXPECT_GT(clickMenuWhile(menu, *dialogs, [&] { click("Quit"); }), 0);
     EXPECT_EQ(window->currentScreen(), menu);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(window->quitRequested());
@@ -240,17 +246,7 @@ TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
 TEST_F(QuitTest, ClicksWhileTheWindowClosesReachNothing) {
     started();
     QWidget* menu = screen("MainMenu");
-    int presses = 0;
-    dialogs->onPump = [&] {
-        for (const char* name : {"Utilities", "Command1"})
-            if (QWidget* button = menu->findChild<QPushButton*>(name)) {
-                ++presses;
-                QTest::mouseClick(button, Qt::LeftButton);
-            }
-    };
-    window->close();
-    dialogs->onPump = nullptr;
-    EXPECT_GT(presses, 0);
+    EXPECT_GT(clickMenuWhile(menu, *dialogs, [&] { window->close(); }), 0);
     EXPECT_EQ(window->currentScreen(), menu);
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(window->isVisible());
