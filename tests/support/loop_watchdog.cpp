@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace testsupport {
 
@@ -180,8 +181,9 @@ struct LoopWatchdog::Spell {
     std::string state;
 };
 
-LoopWatchdog::LoopWatchdog()
-    : windowThread_(ThreadStacks::currentThread()), spell_(std::make_unique<Spell>()) {
+LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses)
+    : windowThread_(ThreadStacks::currentThread()), pauses_(std::move(pauses)),
+      spell_(std::make_unique<Spell>()) {
     beat_ = std::make_unique<QTimer>();
     beat_->setTimerType(Qt::PreciseTimer);
     beat_->setInterval(Tick);
@@ -358,7 +360,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     constexpr std::ptrdiff_t HelperFrames = 3;
     const auto callers = sleeping == stack.end() ? stack.end() : sleeping + 1;
     const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
-    for (const PlainPause& pause : plainPauses()) {
+    for (const PlainPause& pause : pauses_) {
         const std::string called = std::string(pause.function) + "(";
         const bool madeThere = std::any_of(callers, callersEnd, [&](const std::string& frame) {
             return frame.find(called) != std::string::npos;

@@ -55,8 +55,8 @@ public:
     static constexpr std::chrono::milliseconds Limit{250};
 #endif
 
-    // Made on the window thread, with the application there.
-    LoopWatchdog();
+    // Made on the window thread, with the application there; excusing the pauses given.
+    explicit LoopWatchdog(std::vector<PlainPause> pauses = plainPauses());
     ~LoopWatchdog();
     LoopWatchdog(const LoopWatchdog&) = delete;
     LoopWatchdog& operator=(const LoopWatchdog&) = delete;
@@ -129,6 +129,7 @@ private:
                          const std::vector<std::string>& stack, const std::string& state) const;
 
     const pid_t windowThread_;
+    const std::vector<PlainPause> pauses_;
     std::unique_ptr<QTimer> beat_;
     std::atomic<std::uint64_t> beats_{0};
     struct Beat {
