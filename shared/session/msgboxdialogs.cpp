@@ -95,7 +95,8 @@ void MsgBoxDialogs::pumpEvents() {
     QCoreApplication::processEvents();
 }
 
-void MsgBoxDialogs::waitBegins() {
+void MsgBoxDialogs::waitBegins(WaitEvents events) {
+    (void)events;
     if (waits_++ == 0)
         waitPointer_.emplace();
     platform::PaintShownWindows();

@@ -22,7 +22,7 @@ public:
     void pumpEvents() override;
     // The busy pointer from a wait's first moment to its end; the windows shown before it
     // painted first.
-    void waitBegins() override;
+    void waitBegins(WaitEvents events) override;
     void waitEnds() override;
     void setHourglass(bool on) override;
     void setmessage(const std::string& text) override;

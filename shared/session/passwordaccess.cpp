@@ -69,7 +69,7 @@ void linkOnBoth() {
 // Polls every 100 ms, without processing events, until reply() is no longer -1 or the time
 // is up: the reply, or -1.
 template <class F> std::int16_t pollReply(F reply) {
-    const WaitPointer pointer;
+    const WaitPointer pointer(WaitEvents::None);
     const auto timeout = platform::Deadline::forReply(PasswordReplyWaitMs);
     for (;;) {
         const std::int16_t value = reply();
@@ -103,7 +103,7 @@ bool faultCheck(std::uint8_t mid, int dataType) {
     if (policy().faultWaitWithEvents) {
         DelayWithEvents(FaultListWaitMs);
     } else {
-        const WaitPointer pointer; // the plain wait processes no events
+        const WaitPointer pointer(WaitEvents::None);
         platform::sleepMs(FaultListWaitMs);
     }
     const std::int16_t n = dal::getListLength(mid, 0);

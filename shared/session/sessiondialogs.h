@@ -11,6 +11,9 @@ enum class MsgAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 // The buttons of the connect-error dialog frmConnectError.
 enum class ConnectErrorChoice { Retry, Preferences, Quit };
 
+// Whether a wait processes the window events between its polls, or is a plain pause.
+enum class WaitEvents { Processed, None };
+
 // Everything the kernel shows, and everything it needs of the program's windows, goes through
 // this interface: the programs fill it with their dialogs (kdor_session_ui), tests with
 // scripted answers. Texts are UTF-8; an empty title means the program's name.
@@ -29,7 +32,7 @@ public:
     virtual void pumpEvents() {}
     // A wait of the kernel begins and ends (waits nest). From its first round to its end the
     // program shows the busy pointer, and a window shown before it is painted before it goes on.
-    virtual void waitBegins() {}
+    virtual void waitBegins(WaitEvents events) { (void)events; }
     virtual void waitEnds() {}
     // The mouse pointer over the program's windows: the hourglass, or the default pointer.
     virtual void setHourglass(bool on) { (void)on; }

@@ -8,6 +8,8 @@
 // kernel starts no second exchange: one asked for meanwhile fails at once. Once the program
 // is to end (RequestQuit), waits end at once and the kernel unwinds.
 
+#include "session/sessiondialogs.h"
+
 #include "j1587/j1587.h"
 
 #include <cstdint>
@@ -63,7 +65,7 @@ void SetHourglass(bool on);
 // does around it.
 class WaitPointer {
 public:
-    WaitPointer();
+    explicit WaitPointer(WaitEvents events);
     ~WaitPointer();
     WaitPointer(const WaitPointer&) = delete;
     WaitPointer& operator=(const WaitPointer&) = delete;
