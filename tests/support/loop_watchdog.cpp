@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <map>
 #include <sstream>
 #include <utility>
 
@@ -94,11 +94,21 @@ std::int64_t othersQueuedNs(pid_t window) {
     return sum;
 }
 
-// Whether the thread is blocked in a futex: on a lock, a condition, a join, a semaphore.
-bool waitingOnAThread(pid_t tid) {
+// The system call the thread is blocked in, or -1.
+long blockedIn(pid_t tid) {
     std::ifstream in(taskFile(tid, "syscall"));
     long number = -1;
-    return in >> number && number == SYS_futex;
+    return in >> number ? number : -1;
+}
+
+// Whether the thread is blocked in a futex: on a lock, a condition, a join, a semaphore.
+bool waitingOnAThread(pid_t tid) {
+    return blockedIn(tid) == SYS_futex;
+}
+
+bool asleep(pid_t tid) {
+    const long number = blockedIn(tid);
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
 std::string syscallName(long number) {
@@ -167,8 +177,10 @@ struct LoopWatchdog::Spell {
     std::uint64_t arming = 0;
     Clock::time_point start;
     std::int64_t queuedAtStart = 0;
-    std::int64_t excusedMs = 0;
-    std::set<std::string_view> excusedBy;
+    // The time excused: in all, and by each listed pause (up to its length).
+    std::int64_t excusedNs = 0;
+    std::map<std::string_view, std::int64_t> excusedIn;
+    Clock::time_point lastRound; // the watcher's round before
     // From half the limit on: the time the thread was seen waiting on another thread of the
     // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
     bool watchingWaits = false;
@@ -261,8 +273,8 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
     std::ostringstream out;
     out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
         << " ms";
-    if (spell.excusedMs > 0)
-        out << ", " << spell.excusedMs << " ms of plain pauses excused";
+    if (spell.excusedNs > 0)
+        out << ", " << spell.excusedNs / 1000000 << " ms asleep in plain pauses excused";
     out << "; " << queuedMs << " ms more waiting for a CPU left out); when the limit passed it was "
         << (state.empty() ? "somewhere" : state) << ", at:";
     if (stack.empty())
@@ -287,6 +299,37 @@ void LoopWatchdog::finish(Spell& spell, Clock::time_point now) {
     findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
     spell.found = false;
     spell.reported = true;
+}
+
+// The listed pause whose function made the sleep the stack is in, if any: the function itself
+// or its own helpers between it and the sleep.
+const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stack) const {
+    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
+        return frame.find("platform::sleepMs(") != std::string::npos;
+    });
+    if (sleeping == stack.end())
+        return nullptr;
+    constexpr std::ptrdiff_t HelperFrames = 3;
+    const auto callers = sleeping + 1;
+    const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
+    for (const PlainPause& pause : pauses_) {
+        const std::string called = std::string(pause.function) + "(";
+        if (std::any_of(callers, callersEnd, [&](const std::string& frame) {
+                return frame.find(called) != std::string::npos;
+            }))
+            return &pause;
+    }
+    return nullptr;
+}
+
+// Excuses time seen asleep in a listed pause, up to the pause's length in the spell (as the
+// tool's clock runs).
+void LoopWatchdog::excuse(Spell& spell, const PlainPause& pause, std::int64_t ns) {
+    std::int64_t& in = spell.excusedIn[pause.function];
+    const std::int64_t room = std::int64_t{platform::realMs(pause.ms)} * 1000000 - in;
+    const std::int64_t add = std::max<std::int64_t>(0, std::min(ns, room));
+    in += add;
+    spell.excusedNs += add;
 }
 
 // One round of the watcher (`measure`), or the end of an armed scope on the window thread.
@@ -323,9 +366,12 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
             beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
         spell.start = fromBeat ? Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs)) : now;
         spell.queuedAtStart = fromBeat ? lastBeat_.queuedNs : queuedNs(windowThread_);
+        spell.lastRound = now;
         ++spells_;
         return;
     }
+    const Clock::time_point previousRound = spell.lastRound;
+    spell.lastRound = now;
     if (spell.found || spell.reported || now - spell.start < Limit / 2)
         return;
     // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
@@ -336,6 +382,15 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         spell.waitingOnThreadsNs += nsOf(now) - nsOf(spell.lastLook);
     }
     spell.lastLook = now;
+    // Asleep in a listed pause: the time since the round before is excused.
+    std::vector<std::string> stack;
+    if (asleep(windowThread_)) {
+        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        if (beats_.load() != spell.beats)
+            return; // the loop ran meanwhile: the next round starts a new spell
+        if (const PlainPause* pause = listedPause(stack))
+            excuse(spell, *pause, nsOf(now) - nsOf(previousRound));
+    }
     if (now - spell.start < Limit)
         return;
     const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
@@ -345,31 +400,13 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         1000000;
     const std::int64_t counted =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count() - queuedMs;
-    if (counted <= Limit.count() + spell.excusedMs)
+    if (counted <= Limit.count() + spell.excusedNs / 1000000)
         return;
     const std::string state = threadState(windowThread_);
-    const std::vector<std::string> stack =
-        stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
-    if (beats_.load() != spell.beats)
-        return; // the loop ran meanwhile: the next round starts a new spell
-    // A listed pause: the thread asleep in the sleep that function makes.
-    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
-        return frame.find("platform::sleepMs(") != std::string::npos;
-    });
-    // The function that makes it, or its own helpers between it and the sleep.
-    constexpr std::ptrdiff_t HelperFrames = 3;
-    const auto callers = sleeping == stack.end() ? stack.end() : sleeping + 1;
-    const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
-    for (const PlainPause& pause : pauses_) {
-        const std::string called = std::string(pause.function) + "(";
-        const bool madeThere = std::any_of(callers, callersEnd, [&](const std::string& frame) {
-            return frame.find(called) != std::string::npos;
-        });
-        if (!madeThere || spell.excusedBy.contains(pause.function))
-            continue;
-        spell.excusedBy.insert(pause.function);
-        spell.excusedMs += platform::realMs(pause.ms); // as the clock runs
-        return;
+    if (stack.empty()) {
+        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        if (beats_.load() != spell.beats)
+            return;
     }
     spell.found = true;
     spell.stack = stack;

@@ -7,11 +7,12 @@
 // waiting for a CPU (a loaded machine, a sanitizer build's other threads) is left out, and so
 // is time spent waiting on the process's other threads (a lock, the painter's helpers) up to
 // the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
-// other system call counts. Once a spell counts over 250 ms (750 ms under AddressSanitizer) the
+// other system call counts. From half the limit on, each time the watcher finds the thread
+// asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events that the
+// programs are to make), the time since its round before is excused, up to the pause's length.
+// Once a spell counts over 250 ms (750 ms under AddressSanitizer) besides what was excused, the
 // window thread's stack is taken there and then, and the spell becomes a finding, reported as a
-// test failure when the armed scope ends, unless that stack is asleep in one of the plain pauses
-// listed in loop_watchdog.cpp (a sleep without events that the programs are to make), which is
-// excused for its length.
+// test failure when the armed scope ends.
 
 #include "sanitizers.h"
 #include "thread_stack.h"
@@ -33,10 +34,10 @@ class QTimer;
 
 namespace testsupport {
 
-// A pause of the window thread without events that the program is to make: excused, up to its
-// length, in a spell whose stack, taken when the limit passed, is in the platform's sleep
-// called from `function` (its qualified name), directly or through a few helpers of its own
-// that the compiler may or may not have inlined.
+// A pause of the window thread without events that the program is to make: the time the thread
+// is seen in the platform's sleep called from `function` (its qualified name), directly or
+// through a few helpers of its own that the compiler may or may not have inlined, is excused,
+// up to its length in a spell.
 struct PlainPause {
     std::string_view function;
     int ms;
@@ -124,6 +125,8 @@ private:
     void watch();
     // Under the mutex.
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
+    const PlainPause* listedPause(const std::vector<std::string>& stack) const;
+    static void excuse(Spell& spell, const PlainPause& pause, std::int64_t ns);
     void finish(Spell& spell, std::chrono::steady_clock::time_point now);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
                          const std::vector<std::string>& stack, const std::string& state) const;
