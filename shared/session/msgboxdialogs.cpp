@@ -73,6 +73,10 @@ MsgAnswer toAnswer(platform::MsgBoxResult r) {
 
 } // namespace
 
+MsgBoxDialogs::MsgBoxDialogs() : shown_(std::make_unique<platform::ShownWindows>()) {}
+
+MsgBoxDialogs::~MsgBoxDialogs() = default;
+
 MsgAnswer MsgBoxDialogs::message(const std::string& text, const std::string& title,
                                  MsgButtons buttons, MsgIcon icon) {
     return toAnswer(platform::MsgBox(QString::fromStdString(text), QString::fromStdString(title),
@@ -96,10 +100,10 @@ void MsgBoxDialogs::pumpEvents() {
 }
 
 void MsgBoxDialogs::waitBegins(WaitEvents events) {
-    (void)events;
     if (waits_++ == 0)
         waitPointer_.emplace();
-    platform::PaintShownWindows();
+    if (events == WaitEvents::Processed)
+        shown_->paint();
 }
 
 void MsgBoxDialogs::waitEnds() {

@@ -2,11 +2,13 @@
 
 #include "session/sessiondialogs.h"
 
+#include "forms/delaywithevents.h"
 #include "forms/hourglass.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace session {
@@ -15,13 +17,16 @@ namespace session {
 // its waits processing the window events.
 class MsgBoxDialogs : public SessionDialogs {
 public:
+    // Made with the application there.
+    MsgBoxDialogs();
+    ~MsgBoxDialogs() override;
     MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) override;
     ConnectErrorChoice connectError() override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
-    // The busy pointer from a wait's first moment to its end; the windows shown before it
-    // painted first.
+    // The busy pointer from a wait's first moment to its end; before a wait with events, the
+    // windows shown since the wait before painted first (a plain pause processes no events).
     void waitBegins(WaitEvents events) override;
     void waitEnds() override;
     void setHourglass(bool on) override;
@@ -36,6 +41,7 @@ public:
 private:
     std::optional<platform::Hourglass> hourglass_;
     std::optional<platform::Hourglass> waitPointer_;
+    std::unique_ptr<platform::ShownWindows> shown_;
     int waits_ = 0;
     std::function<void(const QString&)> statusLine_;
     std::function<void()> quit_;
