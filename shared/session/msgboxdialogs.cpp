@@ -111,6 +111,16 @@ void MsgBoxDialogs::waitEnds() {
         waitPointer_.reset();
 }
 
+void MsgBoxDialogs::dialogBegins() {
+    if (dialogs_++ == 0)
+        dialogPointer_.emplace();
+}
+
+void MsgBoxDialogs::dialogEnds() {
+    if (dialogs_ > 0 && --dialogs_ == 0)
+        dialogPointer_.reset();
+}
+
 void MsgBoxDialogs::setHourglass(bool on) {
     if (on && !hourglass_)
         hourglass_.emplace();

@@ -29,6 +29,9 @@ public:
     // windows shown since the wait before painted first (a plain pause processes no events).
     void waitBegins(WaitEvents events) override;
     void waitEnds() override;
+    // The normal pointer while a dialog of the kernel's waits for the technician.
+    void dialogBegins() override;
+    void dialogEnds() override;
     void setHourglass(bool on) override;
     void setmessage(const std::string& text) override;
     // The program's own handler, or a quit of the application once its event loop runs.
@@ -43,6 +46,8 @@ private:
     std::optional<platform::Hourglass> waitPointer_;
     std::unique_ptr<platform::ShownWindows> shown_;
     int waits_ = 0;
+    std::optional<platform::ArrowPointer> dialogPointer_;
+    int dialogs_ = 0;
     std::function<void(const QString&)> statusLine_;
     std::function<void()> quit_;
 };

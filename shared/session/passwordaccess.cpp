@@ -127,7 +127,7 @@ bool faultCheck(std::uint8_t mid, int dataType) {
     s.LoggedFaults = n >= 1;
     if (s.LoggedFaults) {
         if (AccessDialogs* d = accessDialogs()) {
-            EventScope scope;
+            const TechnicianDialog dialog;
             if (d->faultTable(mid))
                 s.LoggedFaults = false;
         }
@@ -174,7 +174,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         SetHourglass(false);
         std::optional<PasswordAnswer> answer;
         {
-            EventScope scope;
+            const TechnicianDialog dialog;
             answer = d->passwordDialog(prompt);
         }
         if (!answer)
@@ -187,7 +187,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
             std::optional<PasswordText> typed;
             SetHourglass(false);
             {
-                EventScope scope;
+                const TechnicianDialog dialog;
                 typed =
                     d->newPasswordDialog(PasswordChangeCaption, NewPasswordLabel(mid, dataType));
             }

@@ -34,6 +34,10 @@ public:
     // program shows the busy pointer, and a window shown before it is painted before it goes on.
     virtual void waitBegins(WaitEvents events) { (void)events; }
     virtual void waitEnds() {}
+    // A dialog that waits for the technician opens and closes (dialogs nest): while one is
+    // open the program shows the normal pointer, whatever busy pointer it holds.
+    virtual void dialogBegins() {}
+    virtual void dialogEnds() {}
     // The mouse pointer over the program's windows: the hourglass, or the default pointer.
     virtual void setHourglass(bool on) { (void)on; }
     // The diagnostics program's status line (setmessage).

@@ -46,7 +46,7 @@ void selectProfile(const Profile& profile) {
 MsgAnswer showMessage(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) {
     SessionState& state = sessionState();
-    EventScope scope;
+    const TechnicianDialog dialog;
     return state.dialogs().message(text, title.empty() ? state.profile().programName : title,
                                    buttons, icon);
 }
@@ -57,6 +57,14 @@ EventScope::EventScope() {
 
 EventScope::~EventScope() {
     --sessionState().eventDepth;
+}
+
+TechnicianDialog::TechnicianDialog() : dialogs_(sessionState().sharedDialogs()) {
+    dialogs_->dialogBegins();
+}
+
+TechnicianDialog::~TechnicianDialog() {
+    dialogs_->dialogEnds();
 }
 
 } // namespace session

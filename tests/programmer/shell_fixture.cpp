@@ -29,6 +29,14 @@ void ShellScript::waitEnds() {
     pointer_.waitEnds();
 }
 
+void ShellScript::dialogBegins() {
+    pointer_.dialogBegins();
+}
+
+void ShellScript::dialogEnds() {
+    pointer_.dialogEnds();
+}
+
 session::MsgAnswer ShellScript::message(const std::string& text, const std::string& title,
                                         session::MsgButtons buttons, session::MsgIcon icon) {
     waitRounds.dialog("message box \"" + title + "\"");

@@ -47,6 +47,8 @@ public:
     void setHourglass(bool on) override;
     void waitBegins(session::WaitEvents events) override;
     void waitEnds() override;
+    void dialogBegins() override;
+    void dialogEnds() override;
     // The kernel's dialogs that wait for the technician: each shows the normal pointer as it
     // would open.
     session::MsgAnswer message(const std::string& text, const std::string& title,
