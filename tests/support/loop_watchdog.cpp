@@ -1,7 +1,5 @@
 #include "loop_watchdog.h"
 
-#include "clock/clock.h"
-
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,31 +12,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <utility>
 
 namespace testsupport {
 
-// The window thread's pauses without events that the programs are to make, each with its
-// length in the programs' milliseconds (excused as the tool's clock runs: the tests' faster
-// clock makes them shorter), named by the function that makes it. The configuration program's wait
+// The window thread's pauses without events that the programs are to make, each named by the
+// function that makes it. The configuration program's wait
 // is none of them: it is to be a wait with events.
 const std::vector<PlainPause>& plainPauses() {
     static const std::vector<PlainPause> pauses{
-        {"session::Open_Port", 2000, "the port's opening: two sleeps of 1000 ms after it opened"},
-        {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
-        {"session::ReadEecuSoftwareId", 500,
-         "TVX3's engine software id: 500 ms after each request"},
-        {"session::Reset_Trip", 2000, "a trip reset: 500 ms after each of up to four sends"},
-        {"session::Get_From_Table", 300,
+        {"session::Open_Port", "the port's opening: two sleeps of 1000 ms after it opened"},
+        {"session::Reset_KDOR", "TVX3's reset: 500 ms after the two reset messages"},
+        {"session::ReadEecuSoftwareId", "TVX3's engine software id: 500 ms after each request"},
+        {"session::Reset_Trip", "a trip reset: 500 ms after each of up to four sends"},
+        {"session::Get_From_Table",
          "TVX3's table read: 150 ms after each of its two tries (of the directory, of the table)"},
-        {"session::Get_From_Table255", 10, "a directory read: 10 ms before its reply is polled"},
-        {"session::KDOR_Password_Access", 11000,
+        {"session::Get_From_Table255", "a directory read: 10 ms before its reply is polled"},
+        {"session::KDOR_Password_Access",
          "the password access: QWL3's 1000 ms after the fault list request, then each of the "
          "exchange's two replies polled every 100 ms for up to 5 s"},
-        {"qwl3::MDIForm1::ClockCheck", 400,
-         "QWL3's clock check: 200 ms after each of its two requests"},
+        {"qwl3::MDIForm1::ClockCheck", "QWL3's clock check: 200 ms after each of its two requests"},
     };
     return pauses;
 }
@@ -177,9 +171,7 @@ struct LoopWatchdog::Spell {
     std::uint64_t arming = 0;
     Clock::time_point start;
     std::int64_t queuedAtStart = 0;
-    // The time excused: in all, and by each listed pause (up to its length).
-    std::int64_t excusedNs = 0;
-    std::map<std::string_view, std::int64_t> excusedIn;
+    std::int64_t excusedNs = 0;  // seen asleep in listed pauses
     Clock::time_point lastRound; // the watcher's round before
     // From half the limit on: the time the thread was seen waiting on another thread of the
     // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
@@ -322,16 +314,6 @@ const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stac
     return nullptr;
 }
 
-// Excuses time seen asleep in a listed pause, up to the pause's length in the spell (as the
-// tool's clock runs).
-void LoopWatchdog::excuse(Spell& spell, const PlainPause& pause, std::int64_t ns) {
-    std::int64_t& in = spell.excusedIn[pause.function];
-    const std::int64_t room = std::int64_t{platform::realMs(pause.ms)} * 1000000 - in;
-    const std::int64_t add = std::max<std::int64_t>(0, std::min(ns, room));
-    in += add;
-    spell.excusedNs += add;
-}
-
 // One round of the watcher (`measure`), or the end of an armed scope on the window thread.
 void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const bool watching = depth_.load() > 0 && pausedDepth_.load() == 0;
@@ -372,7 +354,19 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     }
     const Clock::time_point previousRound = spell.lastRound;
     spell.lastRound = now;
-    if (spell.found || spell.reported || now - spell.start < Limit / 2)
+    // Past two beats the loop is not running: from there on, the thread asleep in a listed
+    // pause has the time since the round before excused.
+    if (spell.found || spell.reported || now - spell.start < Tick * 2)
+        return;
+    std::vector<std::string> stack;
+    if (asleep(windowThread_)) {
+        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        if (beats_.load() != spell.beats)
+            return; // the loop ran meanwhile: the next round starts a new spell
+        if (listedPause(stack))
+            spell.excusedNs += nsOf(now) - nsOf(previousRound);
+    }
+    if (now - spell.start < Limit / 2)
         return;
     // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
     if (!spell.watchingWaits) {
@@ -382,15 +376,6 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         spell.waitingOnThreadsNs += nsOf(now) - nsOf(spell.lastLook);
     }
     spell.lastLook = now;
-    // Asleep in a listed pause: the time since the round before is excused.
-    std::vector<std::string> stack;
-    if (asleep(windowThread_)) {
-        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
-        if (beats_.load() != spell.beats)
-            return; // the loop ran meanwhile: the next round starts a new spell
-        if (const PlainPause* pause = listedPause(stack))
-            excuse(spell, *pause, nsOf(now) - nsOf(previousRound));
-    }
     if (now - spell.start < Limit)
         return;
     const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;

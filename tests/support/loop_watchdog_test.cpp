@@ -128,8 +128,8 @@ TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
     expectFindings(dog, cases);
 }
 
-// A listed pause is excused for the time the thread was seen asleep in it, not for its whole
-// length: the lengths here are far longer than the sleeps.
+// A listed pause is excused for the time the thread was seen asleep in it, and nothing else in
+// its spell is.
 TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
     const std::vector<WatchCase> cases{
         {"a listed pause", [] { pauseOnTheList(Over * 2); }, nullptr},
@@ -142,8 +142,8 @@ TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
          },
          "sleepOutsideTheLoop"},
     };
-    testsupport::LoopWatchdog dog({{"pauseOnTheList", 60000, "a listed pause"},
-                                   {"pauseThroughAHelper", 60000, "one made through a helper"}});
+    testsupport::LoopWatchdog dog({{"pauseOnTheList", "a listed pause"},
+                                   {"pauseThroughAHelper", "one made through a helper"}});
     expectFindings(dog, cases);
 }
 
