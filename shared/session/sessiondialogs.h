@@ -31,7 +31,8 @@ public:
     // Processes the pending window events once; the kernel calls it while it waits.
     virtual void pumpEvents() {}
     // A wait of the kernel begins and ends (waits nest). From its first round to its end the
-    // program shows the busy pointer, and a window shown before it is painted before it goes on.
+    // program shows the busy pointer; before a wait that processes events goes on, a window
+    // shown since the wait before is painted, and a plain pause processes no event.
     virtual void waitBegins(WaitEvents events) { (void)events; }
     virtual void waitEnds() {}
     // A dialog that waits for the technician opens and closes (dialogs nest): while one is

@@ -60,9 +60,9 @@ bool CloseHeld();
 void SetHourglass(bool on);
 
 // Waits.
-// Shows the busy pointer while it lives, the windows shown before it painted first: what each
-// wait does from its first round to its end, and what a pause that processes no window events
-// does around it.
+// Shows the busy pointer while it lives: what each wait does from its first round to its end
+// (the windows shown since the wait before painted first), and what a pause that processes no
+// window events does around it (WaitEvents::None: no event processed).
 class WaitPointer {
 public:
     explicit WaitPointer(WaitEvents events);
