@@ -20,13 +20,8 @@ bool exposed(const QWidget* window) {
     return handle && handle->isExposed();
 }
 
-// The visible, not minimised top-level windows the window system does not show yet.
-std::vector<QPointer<QWidget>> unexposedWindows() {
-    std::vector<QPointer<QWidget>> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && !exposed(w))
-            windows.emplace_back(w);
-    return windows;
+bool nothingToWaitFor(const QPointer<QWidget>& window) {
+    return !window || !window->isVisible() || window->isMinimized() || exposed(window);
 }
 
 } // namespace
@@ -56,8 +51,40 @@ void ShowPainted(QWidget* window, int ms) {
     QGuiApplication::sync(); // drawn on the screen before the caller blocks
 }
 
-void PaintShownWindows(int ms) {
-    std::vector<QPointer<QWidget>> waiting = unexposedWindows();
+ShownWindows::ShownWindows() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+ShownWindows::~ShownWindows() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool ShownWindows::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+            std::find(waiting_.begin(), waiting_.end(), watched) == waiting_.end())
+            waiting_.emplace_back(static_cast<QWidget*>(watched));
+        break;
+    case QEvent::Expose:
+        // Shown by the window system: painted as it is.
+        if (watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed())
+            std::erase_if(waiting_,
+                          [handle = static_cast<QWindow*>(watched)](const QPointer<QWidget>& w) {
+                              return !w || w->windowHandle() == handle;
+                          });
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void ShownWindows::paint(int ms) {
+    std::vector<QPointer<QWidget>> waiting;
+    waiting.swap(waiting_);
+    std::erase_if(waiting, nothingToWaitFor);
     if (waiting.empty())
         return;
     const std::vector<QPointer<QWidget>> shownLate = waiting;
@@ -65,9 +92,7 @@ void PaintShownWindows(int ms) {
     const std::int64_t maxRounds = std::int64_t{ms} + 1;
     for (std::int64_t rounds = 0; rounds < maxRounds && !end.passed(); ++rounds) {
         QCoreApplication::processEvents();
-        std::erase_if(waiting, [](const QPointer<QWidget>& w) {
-            return !w || !w->isVisible() || exposed(w);
-        });
+        std::erase_if(waiting, nothingToWaitFor);
         if (waiting.empty())
             break;
         sleepMs(1);

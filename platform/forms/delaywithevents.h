@@ -1,6 +1,10 @@
 #pragma once
 
-class QWidget;
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
 
 namespace platform {
 
@@ -15,10 +19,28 @@ void DelayWithEvents(int ms);
 // milliseconds as DelayWithEvents counts them, then paints it at once.
 void ShowPainted(QWidget* window, int ms = 1000);
 
-// Has the program's shown windows painted before a wait goes on: processes events until the
-// window system shows every visible window that is not minimised, for at most about `ms`
-// milliseconds in all, then paints at once those it had not shown. Returns at once when every
-// such window is shown already.
-void PaintShownWindows(int ms = 1000);
+// The program's windows shown since a wait last had them painted and not yet shown by the
+// window system: what the next wait paints before it goes on. Watches the application's events
+// while it lives (made with the application there).
+class ShownWindows : public QObject {
+public:
+    ShownWindows();
+    ~ShownWindows() override;
+    ShownWindows(const ShownWindows&) = delete;
+    ShownWindows& operator=(const ShownWindows&) = delete;
+
+    // Has them painted: processes events until the window system shows each one still visible
+    // and not minimised, for at most about `ms` milliseconds in all, then paints at once those
+    // it had not shown, and forgets them all. Returns at once when there are none: a window the
+    // window system showed and took off the screen since (one on another desktop) is never
+    // waited for, and one it never shows is waited for by one wait only.
+    void paint(int ms = 1000);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<QPointer<QWidget>> waiting_;
+};
 
 } // namespace platform

@@ -39,7 +39,7 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     const bool asks = overwrite == Overwrite::DialogAsks;
     if (DialogScript* script = activeScript())
         return script->respond(DialogKind::SaveFile, caption, dir, filter, asks);
-    const detail::ArrowPointer arrow;
+    const ArrowPointer arrow;
     return QFileDialog::getSaveFileName(
         parent, caption, dir, filter, nullptr,
         asks ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
@@ -72,7 +72,7 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
     if (DialogScript* script = activeScript()) {
         return script->respond(DialogKind::OpenFile, caption, dir, filter, false, selectedFilter);
     }
-    const detail::ArrowPointer arrow;
+    const ArrowPointer arrow;
     QString chosenFilter = selectedFilter;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter,
                                         selectedFilter.isEmpty() ? nullptr : &chosenFilter);
@@ -81,7 +81,7 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) {
     if (DialogScript* script = activeScript())
         return script->respond(DialogKind::Directory, caption, dir, QString());
-    const detail::ArrowPointer arrow;
+    const ArrowPointer arrow;
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
@@ -94,7 +94,7 @@ bool choosePrinter(QWidget* parent, QPrinter& printer, const PrintDialogSetup& s
         printer.setOutputFileName(pdf);
         return true;
     }
-    const detail::ArrowPointer arrow;
+    const ArrowPointer arrow;
     QPrintDialog dialog(&printer, parent);
     if (!setup.title.isEmpty())
         dialog.setWindowTitle(setup.title);

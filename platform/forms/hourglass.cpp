@@ -13,8 +13,6 @@ Hourglass::~Hourglass() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-namespace detail {
-
 ArrowPointer::ArrowPointer() : pushed_(QGuiApplication::overrideCursor() != nullptr) {
     if (pushed_)
         QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -25,5 +23,4 @@ ArrowPointer::~ArrowPointer() {
         QGuiApplication::restoreOverrideCursor();
 }
 
-} // namespace detail
 } // namespace platform

@@ -12,9 +12,8 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
-namespace detail {
-
-// The normal pointer over a dialog the program waits on, while an hourglass is showing.
+// The normal pointer over a dialog that waits for the technician while it lives, in place of
+// the hourglass showing (nothing changes when none shows).
 class ArrowPointer {
 public:
     ArrowPointer();
@@ -26,5 +25,4 @@ private:
     bool pushed_;
 };
 
-} // namespace detail
 } // namespace platform

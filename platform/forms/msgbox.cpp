@@ -96,7 +96,7 @@ MsgBoxResult showMessageBox(const ShownMsgBox& box, QWidget* parent) {
         parent = dialogParent();
     const std::unique_ptr<QMessageBox> dialog = messageBox(box, parent);
     {
-        const detail::ArrowPointer arrow;
+        const ArrowPointer arrow;
         dialog->exec();
     }
     const MsgBoxResult defaultResult = msgBoxDefaultResult(box.buttons, box.defaultButton);

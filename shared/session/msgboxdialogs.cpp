@@ -73,6 +73,10 @@ MsgAnswer toAnswer(platform::MsgBoxResult r) {
 
 } // namespace
 
+MsgBoxDialogs::MsgBoxDialogs() : shown_(std::make_unique<platform::ShownWindows>()) {}
+
+MsgBoxDialogs::~MsgBoxDialogs() = default;
+
 MsgAnswer MsgBoxDialogs::message(const std::string& text, const std::string& title,
                                  MsgButtons buttons, MsgIcon icon) {
     return toAnswer(platform::MsgBox(QString::fromStdString(text), QString::fromStdString(title),
@@ -95,15 +99,26 @@ void MsgBoxDialogs::pumpEvents() {
     QCoreApplication::processEvents();
 }
 
-void MsgBoxDialogs::waitBegins() {
+void MsgBoxDialogs::waitBegins(WaitEvents events) {
     if (waits_++ == 0)
         waitPointer_.emplace();
-    platform::PaintShownWindows();
+    if (events == WaitEvents::Processed)
+        shown_->paint();
 }
 
 void MsgBoxDialogs::waitEnds() {
     if (waits_ > 0 && --waits_ == 0)
         waitPointer_.reset();
+}
+
+void MsgBoxDialogs::dialogBegins() {
+    if (dialogs_++ == 0)
+        dialogPointer_.emplace();
+}
+
+void MsgBoxDialogs::dialogEnds() {
+    if (dialogs_ > 0 && --dialogs_ == 0)
+        dialogPointer_.reset();
 }
 
 void MsgBoxDialogs::setHourglass(bool on) {

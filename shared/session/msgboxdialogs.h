@@ -2,11 +2,13 @@
 
 #include "session/sessiondialogs.h"
 
+#include "forms/delaywithevents.h"
 #include "forms/hourglass.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace session {
@@ -15,15 +17,21 @@ namespace session {
 // its waits processing the window events.
 class MsgBoxDialogs : public SessionDialogs {
 public:
+    // Made with the application there.
+    MsgBoxDialogs();
+    ~MsgBoxDialogs() override;
     MsgAnswer message(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) override;
     ConnectErrorChoice connectError(const std::function<void()>& preferences) override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
-    // The busy pointer from a wait's first moment to its end; the windows shown before it
-    // painted first.
-    void waitBegins() override;
+    // The busy pointer from a wait's first moment to its end; before a wait with events, the
+    // windows shown since the wait before painted first (a plain pause processes no events).
+    void waitBegins(WaitEvents events) override;
     void waitEnds() override;
+    // The normal pointer while a dialog of the kernel's waits for the technician.
+    void dialogBegins() override;
+    void dialogEnds() override;
     void setHourglass(bool on) override;
     // The modal dialog shown, else the active window, else the program's main window.
     std::uint64_t callerWindow() override;
@@ -38,7 +46,10 @@ public:
 private:
     std::optional<platform::Hourglass> hourglass_;
     std::optional<platform::Hourglass> waitPointer_;
+    std::unique_ptr<platform::ShownWindows> shown_;
     int waits_ = 0;
+    std::optional<platform::ArrowPointer> dialogPointer_;
+    int dialogs_ = 0;
     std::function<void(const QString&)> statusLine_;
     std::function<void()> quit_;
 };

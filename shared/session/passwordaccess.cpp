@@ -69,7 +69,7 @@ void linkOnBoth() {
 // Polls every 100 ms, without processing events, until reply() is no longer -1 or the time
 // is up: the reply, or -1.
 template <class F> std::int16_t pollReply(F reply) {
-    const WaitPointer pointer;
+    const WaitPointer pointer(WaitEvents::None);
     const auto timeout = platform::Deadline::forReply(PasswordReplyWaitMs);
     for (;;) {
         const std::int16_t value = reply();
@@ -103,7 +103,7 @@ bool faultCheck(std::uint8_t mid, int dataType) {
     if (policy().faultWaitWithEvents) {
         DelayWithEvents(FaultListWaitMs);
     } else {
-        const WaitPointer pointer; // the plain wait processes no events
+        const WaitPointer pointer(WaitEvents::None);
         platform::sleepMs(FaultListWaitMs);
     }
     const std::int16_t n = dal::getListLength(mid, 0);
@@ -127,7 +127,7 @@ bool faultCheck(std::uint8_t mid, int dataType) {
     s.LoggedFaults = n >= 1;
     if (s.LoggedFaults) {
         if (AccessDialogs* d = accessDialogs()) {
-            EventScope scope;
+            const TechnicianDialog dialog;
             if (d->faultTable(mid))
                 s.LoggedFaults = false;
         }
@@ -174,7 +174,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
         SetHourglass(false);
         std::optional<PasswordAnswer> answer;
         {
-            EventScope scope;
+            const TechnicianDialog dialog;
             answer = d->passwordDialog(prompt);
         }
         if (!answer)
@@ -187,7 +187,7 @@ Outcome tryOnce(std::uint8_t mid, int dataType) {
             std::optional<PasswordText> typed;
             SetHourglass(false);
             {
-                EventScope scope;
+                const TechnicianDialog dialog;
                 typed =
                     d->newPasswordDialog(PasswordChangeCaption, NewPasswordLabel(mid, dataType));
             }

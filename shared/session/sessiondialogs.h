@@ -13,6 +13,9 @@ enum class MsgAnswer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 // The buttons of the connect-error dialog frmConnectError.
 enum class ConnectErrorChoice { Retry, Preferences, Quit };
 
+// Whether a wait processes the window events between its polls, or is a plain pause.
+enum class WaitEvents { Processed, None };
+
 // Everything the kernel shows, and everything it needs of the program's windows, goes through
 // this interface: the programs fill it with their dialogs (kdor_session_ui), tests with
 // scripted answers. Texts are UTF-8; an empty title means the program's name.
@@ -35,9 +38,14 @@ public:
     // Processes the pending window events once; the kernel calls it while it waits.
     virtual void pumpEvents() {}
     // A wait of the kernel begins and ends (waits nest). From its first round to its end the
-    // program shows the busy pointer, and a window shown before it is painted before it goes on.
-    virtual void waitBegins() {}
+    // program shows the busy pointer; before a wait that processes events goes on, a window
+    // shown since the wait before is painted, and a plain pause processes no event.
+    virtual void waitBegins(WaitEvents events) { (void)events; }
     virtual void waitEnds() {}
+    // A dialog that waits for the technician opens and closes (dialogs nest): while one is
+    // open the program shows the normal pointer, whatever busy pointer it holds.
+    virtual void dialogBegins() {}
+    virtual void dialogEnds() {}
     // The mouse pointer over the program's windows: the hourglass, or the default pointer.
     virtual void setHourglass(bool on) { (void)on; }
     // The native id of the window the technician works in, above which a program the kernel

@@ -54,7 +54,7 @@ SessionDialogsScope::~SessionDialogsScope() {
 MsgAnswer showMessage(const std::string& text, const std::string& title, MsgButtons buttons,
                       MsgIcon icon) {
     SessionState& state = sessionState();
-    EventScope scope;
+    const TechnicianDialog dialog;
     return state.dialogs().message(text, title.empty() ? state.profile().programName : title,
                                    buttons, icon);
 }
@@ -65,6 +65,14 @@ EventScope::EventScope() {
 
 EventScope::~EventScope() {
     --sessionState().eventDepth;
+}
+
+TechnicianDialog::TechnicianDialog() : dialogs_(sessionState().sharedDialogs()) {
+    dialogs_->dialogBegins();
+}
+
+TechnicianDialog::~TechnicianDialog() {
+    dialogs_->dialogEnds();
 }
 
 } // namespace session

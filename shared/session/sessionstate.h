@@ -177,4 +177,18 @@ public:
     EventScope& operator=(const EventScope&) = delete;
 };
 
+// A dialog of the kernel's that waits for the technician is open while it lives: the kernel
+// counted as processing window events, the normal pointer over the program.
+class TechnicianDialog {
+public:
+    TechnicianDialog();
+    ~TechnicianDialog();
+    TechnicianDialog(const TechnicianDialog&) = delete;
+    TechnicianDialog& operator=(const TechnicianDialog&) = delete;
+
+private:
+    EventScope scope_;
+    std::shared_ptr<SessionDialogs> dialogs_;
+};
+
 } // namespace session

@@ -46,7 +46,7 @@ class WaitSpan {
     };
 
     Counted counted_; // counted before the pointer shows
-    WaitPointer pointer_;
+    WaitPointer pointer_{WaitEvents::Processed};
 };
 
 // Polls until done() holds or limitMs have passed, processing events and sleeping pauseMs
@@ -234,9 +234,9 @@ std::int16_t readVecuIdWithStep(SessionState& s) {
 
 } // namespace
 
-WaitPointer::WaitPointer() : dialogs_(sessionState().sharedDialogs()) {
+WaitPointer::WaitPointer(WaitEvents events) : dialogs_(sessionState().sharedDialogs()) {
     EventScope scope;
-    dialogs_->waitBegins();
+    dialogs_->waitBegins(events);
 }
 
 WaitPointer::~WaitPointer() {

@@ -8,6 +8,8 @@
 // kernel starts no second exchange: one asked for meanwhile fails at once. Once the program
 // is to end (RequestQuit), waits end at once and the kernel unwinds.
 
+#include "session/sessiondialogs.h"
+
 #include "j1587/j1587.h"
 
 #include <cstdint>
@@ -58,12 +60,12 @@ bool CloseHeld();
 void SetHourglass(bool on);
 
 // Waits.
-// Shows the busy pointer while it lives, the windows shown before it painted first: what each
-// wait does from its first round to its end, and what a pause that processes no window events
-// does around it.
+// Shows the busy pointer while it lives: what each wait does from its first round to its end
+// (the windows shown since the wait before painted first), and what a pause that processes no
+// window events does around it (WaitEvents::None: no event processed).
 class WaitPointer {
 public:
-    WaitPointer();
+    explicit WaitPointer(WaitEvents events);
     ~WaitPointer();
     WaitPointer(const WaitPointer&) = delete;
     WaitPointer& operator=(const WaitPointer&) = delete;

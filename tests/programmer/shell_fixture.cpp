@@ -23,12 +23,43 @@ void ShellScript::setHourglass(bool on) {
     pointer_.setHourglass(on);
 }
 
-void ShellScript::waitBegins() {
-    pointer_.waitBegins();
+void ShellScript::waitBegins(session::WaitEvents events) {
+    pointer_.waitBegins(events);
 }
 
 void ShellScript::waitEnds() {
     pointer_.waitEnds();
+}
+
+void ShellScript::dialogBegins() {
+    pointer_.dialogBegins();
+}
+
+void ShellScript::dialogEnds() {
+    pointer_.dialogEnds();
+}
+
+session::MsgAnswer ShellScript::message(const std::string& text, const std::string& title,
+                                        session::MsgButtons buttons, session::MsgIcon icon) {
+    waitRounds.dialog("message box \"" + title + "\"");
+    return AccessScript::message(text, title, buttons, icon);
+}
+
+std::optional<session::PasswordAnswer>
+ShellScript::passwordDialog(const session::PasswordPrompt& prompt) {
+    waitRounds.dialog("Dalform \"" + prompt.caption + "\"");
+    return AccessScript::passwordDialog(prompt);
+}
+
+std::optional<session::PasswordText> ShellScript::newPasswordDialog(const std::string& caption,
+                                                                    const std::string& label) {
+    waitRounds.dialog("Dalform \"" + caption + "\"");
+    return AccessScript::newPasswordDialog(caption, label);
+}
+
+bool ShellScript::faultTable(std::uint8_t mid) {
+    waitRounds.dialog("faulttbl");
+    return AccessScript::faultTable(mid);
 }
 
 ShellTruck::ShellTruck() = default;

@@ -45,8 +45,19 @@ public:
     // events, these count a round of the event loop (`loopRound`).
     void pumpEvents() override;
     void setHourglass(bool on) override;
-    void waitBegins() override;
+    void waitBegins(session::WaitEvents events) override;
     void waitEnds() override;
+    void dialogBegins() override;
+    void dialogEnds() override;
+    // The kernel's dialogs that wait for the technician: each shows the normal pointer as it
+    // would open.
+    session::MsgAnswer message(const std::string& text, const std::string& title,
+                               session::MsgButtons buttons, session::MsgIcon icon) override;
+    std::optional<session::PasswordAnswer>
+    passwordDialog(const session::PasswordPrompt& prompt) override;
+    std::optional<session::PasswordText> newPasswordDialog(const std::string& caption,
+                                                           const std::string& label) override;
+    bool faultTable(std::uint8_t mid) override;
     std::vector<std::string> notices;
     std::function<void()> loopRound;
     // The waits here process no window events: the pointer is what they show.

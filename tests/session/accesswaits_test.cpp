@@ -1,7 +1,9 @@
 // QWL3's password access against the simulated truck with the program's own windows: the
 // stored fault table shown before the password, cleared, then the password dialog. Every round
 // of the kernel's waits on the way (the history reads, the pauses around the password dialog,
-// the replies, the history record) shows the busy pointer, with every window painted.
+// the replies, the history record) shows the busy pointer, with every window painted, and both
+// dialogs the normal pointer, whether the caller's busy pointer is the kernel's hourglass (a
+// menu) or one of its own held across the access (a screen's opening).
 #include "access_fixture.h"
 
 #include "session/dalformpassword.h"
@@ -11,12 +13,15 @@
 #include "session/proghistory.h"
 
 #include "forms/delaywithevents.h"
+#include "forms/hourglass.h"
 #include "wait_rounds.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <optional>
 
 using namespace accesstest;
 using namespace session;
@@ -34,11 +39,14 @@ public:
     testsupport::WaitRounds rounds;
 };
 
+// The busy pointer the caller shows across the access.
+enum class CallerPointer { KernelHourglass, OwnHourglass };
+
 } // namespace
 
-class AccessWaits : public AccessTruck {};
+class AccessWaits : public AccessTruck, public ::testing::WithParamInterface<CallerPointer> {};
 
-TEST_F(AccessWaits, TheFaultTableBeforeThePasswordAndEveryWaitAfterIt) {
+TEST_P(AccessWaits, TheFaultTableBeforeThePasswordAndEveryWaitAfterIt) {
     connectedWithAccess(qwl3Profile());
     auto program = std::make_shared<ProgramDialogs>();
     sessionState().setDialogs(program);
@@ -66,11 +74,16 @@ TEST_F(AccessWaits, TheFaultTableBeforeThePasswordAndEveryWaitAfterIt) {
     menu.resize(400, 300);
     platform::ShowPainted(&menu);
     button->setEnabled(false);
-    SetHourglass(true);
+    std::optional<platform::Hourglass> own;
+    if (GetParam() == CallerPointer::OwnHourglass)
+        own.emplace();
+    else
+        SetHourglass(true);
     PreGrabHistories();
     EXPECT_TRUE(KDOR_Password_Access(VecuMid, CustomerData))
         << side(VecuMid)->accesses().size() << " accesses on the truck";
     SetHourglass(false);
+    own.reset();
 
     EXPECT_EQ(shown, (std::vector<std::string>{"faulttbl", "Dalform"}));
     EXPECT_FALSE(sessionState().LoggedFaults) << "cleared";
@@ -79,3 +92,11 @@ TEST_F(AccessWaits, TheFaultTableBeforeThePasswordAndEveryWaitAfterIt) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     sessionState().setDialogs(script);
 }
+
+INSTANTIATE_TEST_SUITE_P(Callers, AccessWaits,
+                         ::testing::Values(CallerPointer::KernelHourglass,
+                                           CallerPointer::OwnHourglass),
+                         [](const ::testing::TestParamInfo<CallerPointer>& info) {
+                             return info.param == CallerPointer::KernelHourglass ? "KernelHourglass"
+                                                                                 : "OwnHourglass";
+                         });

@@ -41,6 +41,38 @@ struct KernelWait {
     std::function<void()> wait;
 };
 
+// Counts the rounds of event processing, whoever makes them: an event that posts itself again
+// is delivered once each time the posted events are sent.
+class EventRounds : public QObject {
+public:
+    EventRounds() { post(); }
+    long count() const { return count_; }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++count_;
+        post();
+        return true;
+    }
+
+private:
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    long count_ = 0;
+};
+
+// A window the program shows and the window system never does (as one on another desktop).
+class NeverOnScreen : public QWidget {
+public:
+    NeverOnScreen() {
+        setWindowTitle("Elsewhere");
+        setAttribute(Qt::WA_DontShowOnScreen);
+        resize(200, 100);
+        show();
+    }
+};
+
 } // namespace
 
 TEST(KernelWaits, ShowTheBusyPointerAndAPaintedFaultTableFromTheFirstRound) {
@@ -102,6 +134,45 @@ TEST(KernelWaits, KeepTheBusyPointerWhenTheHourglassEndsDuringThem) {
             EXPECT_EQ(pointer, nullptr);
         }
         SetHourglass(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+// A window the window system does not show costs a wait nothing once a wait has begun after
+// it was shown: each wait makes its own rounds and none besides.
+TEST(KernelWaits, CostTheirOwnLengthWithAWindowTheScreenDoesNotShow) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    {
+        const NeverOnScreen elsewhere;
+        DelayWithEvents(10); // the first wait after its show may give it its chance
+        const EventRounds all;
+        const long before = dialogs->rounds.rounds();
+        for (int i = 0; i < 10; ++i)
+            DelayWithEvents(10);
+        const long waitRounds = dialogs->rounds.rounds() - before;
+        EXPECT_GT(waitRounds, 0);
+        EXPECT_LE(all.count() - waitRounds, 10) << "rounds besides the waits' own";
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+// A plain pause shows the busy pointer and processes no event, whatever window waits to be
+// shown.
+TEST(KernelWaits, APlainPauseShowsTheBusyPointerWithoutProcessingEvents) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    {
+        const NeverOnScreen elsewhere;
+        const EventRounds all;
+        {
+            const WaitPointer pause(WaitEvents::None);
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            ASSERT_NE(pointer, nullptr);
+            EXPECT_EQ(pointer->shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(all.count(), 0);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
     sessionState().setDialogs(nullptr);

@@ -1,7 +1,5 @@
 #include "loop_watchdog.h"
 
-#include "clock/clock.h"
-
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -14,30 +12,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <utility>
 
 namespace testsupport {
 
-// The window thread's pauses without events that the programs are to make, each with its
-// length in the programs' milliseconds (excused as the tool's clock runs: the tests' faster
-// clock makes them shorter), named by the function that makes it. The configuration program's wait
+// The window thread's pauses without events that the programs are to make, each named by the
+// function that makes it. The configuration program's wait
 // is none of them: it is to be a wait with events.
 const std::vector<PlainPause>& plainPauses() {
     static const std::vector<PlainPause> pauses{
-        {"session::Open_Port", 2000, "the port's opening: two sleeps of 1000 ms after it opened"},
-        {"session::Reset_KDOR", 500, "TVX3's reset: 500 ms after the two reset messages"},
-        {"session::ReadEecuSoftwareId", 500,
-         "TVX3's engine software id: 500 ms after each request"},
-        {"session::Reset_Trip", 2000, "a trip reset: 500 ms after each of up to four sends"},
-        {"session::Get_From_Table", 300,
+        {"session::Open_Port", "the port's opening: two sleeps of 1000 ms after it opened"},
+        {"session::Reset_KDOR", "TVX3's reset: 500 ms after the two reset messages"},
+        {"session::ReadEecuSoftwareId", "TVX3's engine software id: 500 ms after each request"},
+        {"session::Reset_Trip", "a trip reset: 500 ms after each of up to four sends"},
+        {"session::Get_From_Table",
          "TVX3's table read: 150 ms after each of its two tries (of the directory, of the table)"},
-        {"session::Get_From_Table255", 10, "a directory read: 10 ms before its reply is polled"},
-        {"session::KDOR_Password_Access", 11000,
+        {"session::Get_From_Table255", "a directory read: 10 ms before its reply is polled"},
+        {"session::KDOR_Password_Access",
          "the password access: QWL3's 1000 ms after the fault list request, then each of the "
          "exchange's two replies polled every 100 ms for up to 5 s"},
-        {"qwl3::MDIForm1::ClockCheck", 400,
-         "QWL3's clock check: 200 ms after each of its two requests"},
+        {"qwl3::MDIForm1::ClockCheck", "QWL3's clock check: 200 ms after each of its two requests"},
     };
     return pauses;
 }
@@ -93,11 +88,21 @@ std::int64_t othersQueuedNs(pid_t window) {
     return sum;
 }
 
-// Whether the thread is blocked in a futex: on a lock, a condition, a join, a semaphore.
-bool waitingOnAThread(pid_t tid) {
+// The system call the thread is blocked in, or -1.
+long blockedIn(pid_t tid) {
     std::ifstream in(taskFile(tid, "syscall"));
     long number = -1;
-    return in >> number && number == SYS_futex;
+    return in >> number ? number : -1;
+}
+
+// Whether the thread is blocked in a futex: on a lock, a condition, a join, a semaphore.
+bool waitingOnAThread(pid_t tid) {
+    return blockedIn(tid) == SYS_futex;
+}
+
+bool asleep(pid_t tid) {
+    const long number = blockedIn(tid);
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
 std::string syscallName(long number) {
@@ -166,8 +171,8 @@ struct LoopWatchdog::Spell {
     std::uint64_t arming = 0;
     Clock::time_point start;
     std::int64_t queuedAtStart = 0;
-    std::int64_t excusedMs = 0;
-    std::set<std::string_view> excusedBy;
+    std::int64_t excusedNs = 0;  // seen asleep in listed pauses
+    Clock::time_point lastRound; // the watcher's round before
     // From half the limit on: the time the thread was seen waiting on another thread of the
     // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
     bool watchingWaits = false;
@@ -180,8 +185,9 @@ struct LoopWatchdog::Spell {
     std::string state;
 };
 
-LoopWatchdog::LoopWatchdog()
-    : windowThread_(ThreadStacks::currentThread()), spell_(std::make_unique<Spell>()) {
+LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses)
+    : windowThread_(ThreadStacks::currentThread()), pauses_(std::move(pauses)),
+      spell_(std::make_unique<Spell>()) {
     beat_ = std::make_unique<QTimer>();
     beat_->setTimerType(Qt::PreciseTimer);
     beat_->setInterval(Tick);
@@ -259,8 +265,8 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
     std::ostringstream out;
     out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
         << " ms";
-    if (spell.excusedMs > 0)
-        out << ", " << spell.excusedMs << " ms of plain pauses excused";
+    if (spell.excusedNs > 0)
+        out << ", " << spell.excusedNs / 1000000 << " ms asleep in plain pauses excused";
     out << "; " << queuedMs << " ms more waiting for a CPU left out); when the limit passed it was "
         << (state.empty() ? "somewhere" : state) << ", at:";
     if (stack.empty())
@@ -285,6 +291,27 @@ void LoopWatchdog::finish(Spell& spell, Clock::time_point now) {
     findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
     spell.found = false;
     spell.reported = true;
+}
+
+// The listed pause whose function made the sleep the stack is in, if any: the function itself
+// or its own helpers between it and the sleep.
+const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stack) const {
+    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
+        return frame.find("platform::sleepMs(") != std::string::npos;
+    });
+    if (sleeping == stack.end())
+        return nullptr;
+    constexpr std::ptrdiff_t HelperFrames = 3;
+    const auto callers = sleeping + 1;
+    const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
+    for (const PlainPause& pause : pauses_) {
+        const std::string called = std::string(pause.function) + "(";
+        if (std::any_of(callers, callersEnd, [&](const std::string& frame) {
+                return frame.find(called) != std::string::npos;
+            }))
+            return &pause;
+    }
+    return nullptr;
 }
 
 // One round of the watcher (`measure`), or the end of an armed scope on the window thread.
@@ -321,10 +348,25 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
             beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
         spell.start = fromBeat ? Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs)) : now;
         spell.queuedAtStart = fromBeat ? lastBeat_.queuedNs : queuedNs(windowThread_);
+        spell.lastRound = now;
         ++spells_;
         return;
     }
-    if (spell.found || spell.reported || now - spell.start < Limit / 2)
+    const Clock::time_point previousRound = spell.lastRound;
+    spell.lastRound = now;
+    // Past two beats the loop is not running: from there on, the thread asleep in a listed
+    // pause has the time since the round before excused.
+    if (spell.found || spell.reported || now - spell.start < Tick * 2)
+        return;
+    std::vector<std::string> stack;
+    if (asleep(windowThread_)) {
+        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        if (beats_.load() != spell.beats)
+            return; // the loop ran meanwhile: the next round starts a new spell
+        if (listedPause(stack))
+            spell.excusedNs += nsOf(now) - nsOf(previousRound);
+    }
+    if (now - spell.start < Limit / 2)
         return;
     // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
     if (!spell.watchingWaits) {
@@ -343,31 +385,13 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         1000000;
     const std::int64_t counted =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count() - queuedMs;
-    if (counted <= Limit.count() + spell.excusedMs)
+    if (counted <= Limit.count() + spell.excusedNs / 1000000)
         return;
     const std::string state = threadState(windowThread_);
-    const std::vector<std::string> stack =
-        stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
-    if (beats_.load() != spell.beats)
-        return; // the loop ran meanwhile: the next round starts a new spell
-    // A listed pause: the thread asleep in the sleep that function makes.
-    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
-        return frame.find("platform::sleepMs(") != std::string::npos;
-    });
-    // The function that makes it, or its own helpers between it and the sleep.
-    constexpr std::ptrdiff_t HelperFrames = 3;
-    const auto callers = sleeping == stack.end() ? stack.end() : sleeping + 1;
-    const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
-    for (const PlainPause& pause : plainPauses()) {
-        const std::string called = std::string(pause.function) + "(";
-        const bool madeThere = std::any_of(callers, callersEnd, [&](const std::string& frame) {
-            return frame.find(called) != std::string::npos;
-        });
-        if (!madeThere || spell.excusedBy.contains(pause.function))
-            continue;
-        spell.excusedBy.insert(pause.function);
-        spell.excusedMs += platform::realMs(pause.ms); // as the clock runs
-        return;
+    if (stack.empty()) {
+        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        if (beats_.load() != spell.beats)
+            return;
     }
     spell.found = true;
     spell.stack = stack;

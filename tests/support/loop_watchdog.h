@@ -7,11 +7,12 @@
 // waiting for a CPU (a loaded machine, a sanitizer build's other threads) is left out, and so
 // is time spent waiting on the process's other threads (a lock, the painter's helpers) up to
 // the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
-// other system call counts. Once a spell counts over 250 ms (750 ms under AddressSanitizer) the
+// other system call counts. From two beats into a spell on, each time the watcher finds the
+// thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
+// that the programs are to make), the time since its round before is excused.
+// Once a spell counts over 250 ms (750 ms under AddressSanitizer) besides what was excused, the
 // window thread's stack is taken there and then, and the spell becomes a finding, reported as a
-// test failure when the armed scope ends, unless that stack is asleep in one of the plain pauses
-// listed in loop_watchdog.cpp (a sleep without events that the programs are to make), which is
-// excused for its length.
+// test failure when the armed scope ends.
 
 #include "sanitizers.h"
 #include "thread_stack.h"
@@ -33,14 +34,12 @@ class QTimer;
 
 namespace testsupport {
 
-// A pause of the window thread without events that the program is to make: excused, up to its
-// length, in a spell whose stack, taken when the limit passed, is in the platform's sleep
-// called from `function` (its qualified name), directly or through a few helpers of its own
-// that the compiler may or may not have inlined.
+// A pause of the window thread without events that the program is to make: the time the thread
+// is seen in the platform's sleep called from `function` (its qualified name), directly or
+// through a few helpers of its own that the compiler may or may not have inlined, is excused.
 struct PlainPause {
     std::string_view function;
-    int ms;
-    std::string_view what;
+    std::string_view what; // the pause and its length as the program makes it
 };
 
 // Every such pause of the two programs (loop_watchdog.cpp).
@@ -55,8 +54,8 @@ public:
     static constexpr std::chrono::milliseconds Limit{250};
 #endif
 
-    // Made on the window thread, with the application there.
-    LoopWatchdog();
+    // Made on the window thread, with the application there; excusing the pauses given.
+    explicit LoopWatchdog(std::vector<PlainPause> pauses = plainPauses());
     ~LoopWatchdog();
     LoopWatchdog(const LoopWatchdog&) = delete;
     LoopWatchdog& operator=(const LoopWatchdog&) = delete;
@@ -124,11 +123,13 @@ private:
     void watch();
     // Under the mutex.
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
+    const PlainPause* listedPause(const std::vector<std::string>& stack) const;
     void finish(Spell& spell, std::chrono::steady_clock::time_point now);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
                          const std::vector<std::string>& stack, const std::string& state) const;
 
     const pid_t windowThread_;
+    const std::vector<PlainPause> pauses_;
     std::unique_ptr<QTimer> beat_;
     std::atomic<std::uint64_t> beats_{0};
     struct Beat {

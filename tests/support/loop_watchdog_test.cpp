@@ -3,6 +3,8 @@
 // CPU, are not.
 #include "loop_watchdog.h"
 
+#include "clock/clock.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -44,6 +47,28 @@ using Clock = std::chrono::steady_clock;
         sink.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Pauses made with the platform's sleep, as the programs make theirs; the barrier after each
+// sleep keeps the function's own frame on the stack (no tail call).
+[[gnu::noinline]] void pauseOnTheList(std::chrono::milliseconds length) {
+    platform::sleepMs(static_cast<std::uint32_t>(length.count()));
+    asm volatile("" ::: "memory");
+}
+
+[[gnu::noinline]] void sleepForTheList(std::chrono::milliseconds length) {
+    platform::sleepMs(static_cast<std::uint32_t>(length.count()));
+    asm volatile("" ::: "memory");
+}
+
+[[gnu::noinline]] void pauseThroughAHelper(std::chrono::milliseconds length) {
+    sleepForTheList(length);
+    asm volatile("" ::: "memory");
+}
+
+[[gnu::noinline]] void pauseOffTheList(std::chrono::milliseconds length) {
+    platform::sleepMs(static_cast<std::uint32_t>(length.count()));
+    asm volatile("" ::: "memory");
+}
+
 void pumpFor(std::chrono::milliseconds length, std::chrono::milliseconds pause) {
     const auto end = Clock::now() + length;
     while (Clock::now() < end) {
@@ -57,6 +82,29 @@ struct WatchCase {
     std::function<void()> act;
     const char* where; // a text the finding holds; null: no finding
 };
+
+// Runs each case in an armed scope of its own: one finding that holds its text, or none.
+void expectFindings(testsupport::LoopWatchdog& dog, const std::vector<WatchCase>& cases) {
+    QTest::qWait(50);
+    for (const WatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> found;
+        {
+            auto armed = dog.armed();
+            QTest::qWait(50);
+            c.act();
+            QTest::qWait(50);
+            found = dog.takeFindings();
+        }
+        if (!c.where) {
+            EXPECT_TRUE(found.empty()) << (found.empty() ? "" : found.front());
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NE(found[0].find("ran no event loop"), std::string::npos) << found[0];
+        EXPECT_NE(found[0].find(c.where), std::string::npos) << found[0];
+    }
+}
 
 // A spell well over the watchdog's limit.
 constexpr auto Over = testsupport::LoopWatchdog::Limit * 12 / 5;
@@ -77,25 +125,26 @@ TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
         {"the loop's own wait", [] { QTest::qWait(800); }, nullptr},
     };
     testsupport::LoopWatchdog dog;
-    QTest::qWait(50);
-    for (const WatchCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> found;
-        {
-            auto armed = dog.armed();
-            QTest::qWait(50);
-            c.act();
-            QTest::qWait(50);
-            found = dog.takeFindings();
-        }
-        if (!c.where) {
-            EXPECT_TRUE(found.empty()) << (found.empty() ? "" : found.front());
-            continue;
-        }
-        ASSERT_EQ(found.size(), 1u);
-        EXPECT_NE(found[0].find("ran no event loop"), std::string::npos) << found[0];
-        EXPECT_NE(found[0].find(c.where), std::string::npos) << found[0];
-    }
+    expectFindings(dog, cases);
+}
+
+// A listed pause is excused for the time the thread was seen asleep in it, and nothing else in
+// its spell is.
+TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
+    const std::vector<WatchCase> cases{
+        {"a listed pause", [] { pauseOnTheList(Over * 2); }, nullptr},
+        {"a listed pause made through a helper", [] { pauseThroughAHelper(Over * 2); }, nullptr},
+        {"a pause not listed", [] { pauseOffTheList(Over); }, "pauseOffTheList"},
+        {"a listed pause, then a block outside it",
+         [] {
+             pauseOnTheList(Over);
+             sleepOutsideTheLoop(Over);
+         },
+         "sleepOutsideTheLoop"},
+    };
+    testsupport::LoopWatchdog dog({{"pauseOnTheList", "a listed pause"},
+                                   {"pauseThroughAHelper", "one made through a helper"}});
+    expectFindings(dog, cases);
 }
 
 TEST(LoopWatchdog, ASpellEndedByTheScopeIsReportedThere) {

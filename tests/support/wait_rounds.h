@@ -2,14 +2,17 @@
 
 // A check of the kernel's waits as the technician sees them: at each round of every wait, before
 // the round's events are processed, the busy pointer shows and every window on the screen has
-// been painted since it was shown. A fixture makes one (before any window of the case is shown)
-// and calls round() at each round of the kernel's waits; each different failure is reported
-// once, with the wait round it was seen at. A fixture whose waits process no window events
-// checks the pointer only.
+// been painted since it was shown; and a dialog that waits for the technician shows the normal
+// pointer: every modal window that runs its own event loop, and each dialog a fixture scripts in
+// place of one when it would open (dialog()). A fixture makes one (before any window of the case
+// is shown) and calls round() at each round of the kernel's waits; each different failure is
+// reported once, with the wait round it was seen at. A fixture whose waits process no window
+// events checks the pointer only.
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,13 @@ public:
                 fail("window " + name(w) + " unpainted during the wait");
     }
 
+    // Checks the pointer over a dialog that waits for the technician, opening now.
+    void dialog(const std::string& name) {
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        if (pointer && pointer->shape() != Qt::ArrowCursor)
+            fail("busy pointer over the dialog " + name);
+    }
+
     long rounds() const { return rounds_; }
     const std::set<std::string>& failures() const { return failures_; }
 
@@ -57,6 +67,8 @@ protected:
             if (widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen) &&
                 !isUnpainted(widget))
                 unpainted_.emplace_back(widget);
+            if (widget->isWindow() && widget->isModal())
+                checkInItsLoop(widget);
             break;
         case QEvent::Paint:
         case QEvent::Hide:
@@ -73,6 +85,20 @@ protected:
     }
 
 private:
+    // A modal window being shown: checked once it is shown (it may set its pointer as it is),
+    // when the first events after it are sent, if it then runs an event loop of its own (a
+    // dialog's exec, waiting for the technician) and not a wait's round.
+    void checkInItsLoop(QWidget* window) {
+        const int level = QThread::currentThread()->loopLevel();
+        QMetaObject::invokeMethod(
+            this,
+            [this, window = QPointer<QWidget>(window), level] {
+                if (window && window->isVisible() && QThread::currentThread()->loopLevel() > level)
+                    dialog(name(window));
+            },
+            Qt::QueuedConnection);
+    }
+
     bool isUnpainted(const QWidget* window) const {
         return std::any_of(unpainted_.begin(), unpainted_.end(),
                            [window](const QPointer<QWidget>& w) { return w == window; });
