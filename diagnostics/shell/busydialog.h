@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/busystate.h"
+#include "forms/hourglass.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -47,10 +48,16 @@ private:
 
 using BusyWidget = BusyWindow<QWidget>;
 
-// A dialog of a screen: besides, Esc and reject are refused while it waits.
+// A dialog of a screen: besides, Esc and reject are refused while it waits. While it waits for
+// the technician it shows the normal pointer, even when it opens inside a wait for the truck.
 class BusyDialog : public BusyWindow<QDialog> {
 public:
     using BusyWindow<QDialog>::BusyWindow;
+
+    int exec() override {
+        const platform::ArrowPointer arrow;
+        return QDialog::exec();
+    }
 
     void reject() override {
         if (!waiting())

@@ -285,6 +285,10 @@ void MDIMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A close held through a wait may come once the sequence has opened a dialog that waits
+    // for the technician: that dialog goes first, so the program does not end under it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        modal->close();
     MDIForm_Unload();
     event->accept();
     QCoreApplication::quit();

@@ -86,7 +86,7 @@ int TransmittedFaults::exec() {
         const Wait reading(*this);
         Form_Load();
     }
-    return QDialog::exec();
+    return BusyDialog::exec();
 }
 
 void TransmittedFaults::OK_Click() {
