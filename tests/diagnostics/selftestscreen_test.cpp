@@ -312,14 +312,19 @@ TEST_F(SpecialDiagsTest, CylinderCutoutRunsOnTheSelectedCylinderAndStops) {
     // The truck records a message before it acts on it.
     EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
     EXPECT_EQ(side(128)->test(1).parameter, 3);
-    // The status log keeps its lines until a cylinder is picked again; the next run writes its
-    // active line again.
+    // The status log keeps its lines until a cylinder is picked again, which empties it. The
+    // next run starts on that cylinder; its active line may be left out (a poll's status can
+    // replace the start's reply before the first tick), so a tick's status read is waited for.
     EXPECT_EQ(messages().count("Test is (still) active Mid 128"), 1);
     click("SSCheck1(2)");
     EXPECT_FALSE(messages().contains("Test is (still) active"));
+    truck().clearReceived();
     click("cbCylinderTest");
-    EXPECT_TRUE(waitFor([&] { return messages().contains("Test is (still) active Mid 128"); }))
+    ASSERT_TRUE(waitFor([&] { return !commands().empty(); }));
+    EXPECT_EQ(commands().front(), (Bytes{172, 254, 128, 68, 3, 1, 1, 3}));
+    EXPECT_TRUE(waitFor([&] { return text("Label3").startsWith("Engine Speed = "); }))
         << messages().toStdString();
+    EXPECT_LE(messages().count("Test is (still) active"), 1);
     click("cbCylinderTest");
     EXPECT_TRUE(waitFor([&] { return !side(128)->test(1).running; }));
 }
