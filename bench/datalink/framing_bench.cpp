@@ -11,7 +11,8 @@
 //                 at all, a USB latency timer's chunks every 16 ms and every 1 ms, a loaded
 //                 driver held up 1-10 ms at random, all at once (a backlog the driver reads
 //                 256 bytes at a time), a UART's receive FIFO at its default trigger (8 bytes,
-//                 or 4 quiet byte times). Arguments: the model (0-6) and the bus:
+//                 or 4 quiet byte times), as they arrive but each hand-over 0-0.2 ms late and
+//                 0-1 ms late. Arguments: the model (0-8) and the bus:
 //                   0  five controllers (every 50 to 250 ms) for an hour
 //                   1  the same with bursts of line noise before one message in 8
 //                   2  five controllers and slow ones for two hours: MID 150 once a minute,
@@ -20,6 +21,8 @@
 //                      MID 71 (below 128, every 200 ms) from 40 minutes on, for an hour
 //                   4  five controllers, MID 69 (below 128) once a minute and MID 70 (below
 //                      128) every five seconds, for an hour
+//                   5  the five controllers back to back with no idle between messages (a line
+//                      that breaks the shortest idle), for an hour
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
@@ -189,9 +192,13 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({70, 5s, 0s});
         watched = {69, 70};
     }
+    if (bus == 5)
+        controllers = Bus::fiveBackToBack();
     Bus generator(kSeed, controllers);
     if (bus == 1)
         generator.noiseBursts(8);
+    if (bus == 5)
+        generator.noPauses();
     const auto wire = generator.run(length);
     std::vector<std::uint8_t> mids = onBus(watched);
     serialtest::Outcome o;
@@ -329,7 +336,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4}})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

@@ -37,6 +37,10 @@ std::string name(HandOver how) {
         return "all at once";
     case HandOver::uartFifo:
         return "UART FIFO";
+    case HandOver::lateBy02:
+        return "0-0.2 ms late";
+    case HandOver::lateBy1:
+        return "0-1 ms late";
     }
     return {};
 }

@@ -65,6 +65,8 @@ enum class HandOver {
     loaded,       // as they arrive, but the driver is held up for 1-10 ms now and then
     allAtOnce,    // all at once, long after they arrived (a backlog read in full reads)
     uartFifo,     // a UART's receive FIFO at its default trigger: 8 bytes, or 4 quiet byte times
+    lateBy02,     // each byte as it arrives, each hand-over 0-0.2 ms late (any real machine)
+    lateBy1,      // each byte as it arrives, each hand-over 0-1 ms late
 };
 
 // The generated bus: controllers that each broadcast at their own period, sending as soon as
@@ -84,6 +86,9 @@ public:
     // Before one message in `oneIn`, a burst of 1 to 50 runs of line noise (random bytes,
     // half the runs 1 to 6 long, half 1 to 40), each followed by an idle.
     void noiseBursts(unsigned oneIn) { noiseOneIn_ = oneIn; }
+    // No idle between messages (a line that breaks the shortest idle, a device that re-times
+    // the bytes): each message starts as the one before ends.
+    void noPauses() { pauses_ = false; }
 
     // The five controllers of Traffic, every 50 to 250 ms.
     static std::vector<Controller> five() {
@@ -93,6 +98,14 @@ public:
             c.push_back({mid, period, Micros{0}});
             period += Micros{50000};
         }
+        return c;
+    }
+
+    // The five controllers, each always ready to send: with noPauses, a line that never idles.
+    static std::vector<Controller> fiveBackToBack() {
+        std::vector<Controller> c;
+        for (auto mid : Traffic::kMids)
+            c.push_back({mid, Micros{1}, Micros{0}});
         return c;
     }
 
@@ -142,12 +155,17 @@ public:
 
 private:
     // 10 bit times and a priority wait of 2 bit times per priority level (1 to 8).
-    Micros idle() { return Micros{104} * (10 + 2 * static_cast<long>(1 + random_() % 8)); }
+    Micros idle() {
+        if (!pauses_)
+            return Micros{0};
+        return Micros{104} * (10 + 2 * static_cast<long>(1 + random_() % 8));
+    }
 
     std::mt19937 random_;
     Traffic traffic_;
     std::vector<Controller> controllers_;
     unsigned noiseOneIn_ = 0;
+    bool pauses_ = true;
 };
 
 // The line's framing fed as the serial driver feeds it, with the bytes it keeps for the next
@@ -261,6 +279,7 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
         out.back().second.push_back(b);
     };
     std::mt19937 random(seed);
+    Micros handed{0}; // the last hand-over
     Micros heldUntil{0};
     std::size_t inFifo = 0; // bytes waiting in the UART's FIFO, the last arrived at `heldUntil`
     for (const auto& [t, b] : arrived) {
@@ -284,6 +303,14 @@ handOver(const std::vector<Sent>& wire, HandOver how, std::uint32_t seed) {
         case HandOver::allAtOnce:
             add(arrived.back().first, b);
             break;
+        case HandOver::lateBy02:
+        case HandOver::lateBy1: {
+            // Late by a random time, never before the byte handed over before it.
+            const long most = how == HandOver::lateBy02 ? 200 : 1000;
+            handed = std::max(handed, t + Micros{static_cast<long>(random() % (most + 1))});
+            add(handed, b);
+            break;
+        }
         case HandOver::uartFifo:
             // The FIFO hands its bytes over once it holds 8, or once none came for 4 byte
             // times after the last.
