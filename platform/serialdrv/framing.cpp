@@ -152,6 +152,19 @@ bool beats(int score, int messages, const Best& b) {
     return !b.valid || score > b.score || (score == b.score && messages < b.messages);
 }
 
+// The tie-break of two readings from one offset that score the same with as many messages:
+// `reading` ends its message where the start of a longer one passed the checksum and goes on
+// with a message of another standard (no layout checks it), `longer` reads that longer message.
+bool readsOnAsOtherStandard(const Best& reading, const Best& longer,
+                            std::span<const std::uint8_t> bytes, const std::vector<Best>& best) {
+    if (!reading.valid || reading.kept || reading.skip || longer.score != reading.score ||
+        longer.messages != reading.messages || longer.next <= reading.next ||
+        reading.next >= bytes.size())
+        return false;
+    const Best& after = best[reading.next];
+    return bytes[reading.next] < kFirstJ1587Mid && !after.skip && !after.kept;
+}
+
 constexpr int kKnownScore = 4;
 constexpr int kChainedScore = 2;
 constexpr int kIdleScore = 1;
@@ -201,6 +214,20 @@ std::vector<Part> formedParts(std::span<const std::uint8_t> bytes, std::size_t f
     return out;
 }
 
+// The parts a message of the best reading goes out as: a run that only passes the checksum from
+// MID 128 on is no message where it reads as well-formed J1587 messages and messages below MID
+// 128 (formedParts): those parts stand instead. Any other message is one part.
+std::vector<Part> partsOf(std::span<const std::uint8_t> bytes, const Piece& piece,
+                          const std::vector<bool>& inside, const KnownMids& known) {
+    if (bytes[piece.offset] >= kFirstJ1587Mid &&
+        !wellFormed(bytes.subspan(piece.offset, piece.size))) {
+        auto parts = formedParts(bytes, piece.offset, piece.offset + piece.size, inside, known);
+        if (!parts.empty())
+            return parts;
+    }
+    return {{piece, false}};
+}
+
 } // namespace
 
 Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
@@ -245,17 +272,11 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             const Best& after = best[end];
             if (!after.valid)
                 return;
-            const int total = score + after.score;
-            const int messages = after.messages + (message ? 1 : 0);
-            // Of two readings that tie, not the one that goes on with a message of another
-            // standard (no layout checks it) where the start of a longer message happened to
-            // pass the checksum.
-            const bool longer = message && b.valid && !b.kept && !b.skip && total == b.score &&
-                                messages == b.messages && end > b.next && b.next < n &&
-                                bytes[b.next] < kFirstJ1587Mid && !best[b.next].skip &&
-                                !best[b.next].kept;
-            if (beats(total, messages, b) || longer)
-                b = {true, false, !message, total, messages, end};
+            const Best candidate{true, false, !message, score + after.score,
+                                 after.messages + (message ? 1 : 0), end};
+            if (beats(candidate.score, candidate.messages, b) ||
+                (message && readsOnAsOtherStandard(b, candidate, bytes, best)))
+                b = candidate;
         };
         // What lies between two observed idles and reads as nothing is dropped, and so is
         // anything else that reads as nothing, at a higher cost.
@@ -336,19 +357,12 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     bool lastIsMessage = false;
     while (at < n && !best[at].kept) {
         const Piece piece{at, best[at].next - at};
-        lastIsMessage = !best[at].skip;
-        // A run that only passes the checksum from MID 128 on is no message where it reads as
-        // well-formed ones.
-        const auto parts = lastIsMessage && bytes[at] >= kFirstJ1587Mid &&
-                                   !wellFormed(bytes.subspan(at, piece.size))
-                               ? formedParts(bytes, at, at + piece.size, inside, known)
-                               : std::vector<Part>{};
+        const auto parts = best[at].skip ? std::vector<Part>{{piece, true}}
+                                         : partsOf(bytes, piece, inside, known);
         for (const auto& part : parts) {
             lastIsMessage = !part.heldBack;
             (lastIsMessage ? r.pieces : r.skipped).push_back(part.piece);
         }
-        if (parts.empty())
-            (lastIsMessage ? r.pieces : r.skipped).push_back(piece);
         at = best[at].next;
     }
     if (at == n && end == RunEnd::settled) {
@@ -466,7 +480,16 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         const bool between =
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
-        if (alone || between)
+        // Split off the end of a run that passed the checksum only (partsOf), behind a
+        // well-formed message of a known MID that began the run after an idle that followed
+        // messages: noise seldom begins so, and one of its runs that does seldom ends so too.
+        const bool splitOff =
+            (marks.atIdle(to) || (to == n && marks.end != RunEnd::open)) &&
+            std::any_of(formed.begin(), formed.end(), [&](const Piece& p) {
+                return p.offset + p.size == q.offset && marks.teaches(p.offset) &&
+                       mids.known().has(run[p.offset]);
+            });
+        if (alone || between || splitOff)
             hear(mid);
     }
     // Chains of one MID in the bytes dropped at the start and between messages.
@@ -578,58 +601,94 @@ std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
     return at;
 }
 
-// Where the times of a run's reads leave a place for a boundary. `before`: bytes ahead of the
-// run in a stretch with no such place that its first `carried` bytes (kept from the last run)
-// began in; the first place among those bytes counts as none, as it may be the edge behind
-// the read they begin in, which the times cannot judge (the read before it is gone).
-struct Stretches {
-    std::vector<bool> allowed;
-    std::size_t before = 0;
+// A stretch of a run between two observed idles (or the run's ends), and whether the reads'
+// times are believed in it.
+struct Stretch {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t before = 0; // bytes of the stretch ahead of the run (kept ones read before)
+    bool overruled = false;
 
-    Stretches(std::span<const std::size_t> joined, std::size_t n, std::size_t bytesBefore,
-              std::size_t carried)
-        : allowed(n + 1, true), before(bytesBefore) {
-        const auto inside = joinedAt(joined, n);
-        for (std::size_t j = 1; j < n; ++j)
-            allowed[j] = !inside[j];
-        const auto first = std::find(allowed.begin() + 1, allowed.end() - 1, true);
-        if (before > 0 && first != allowed.end() - 1 &&
-            static_cast<std::size_t>(first - allowed.begin()) <= carried)
-            *first = false;
-    }
-
-    // The joined offsets the framing believes, and whether it overruled any. Where the times
-    // leave no place for a boundary over more bytes than the longest message, they are wrong
-    // for those bytes (a line that breaks the shortest idle, a device that re-times the bytes):
-    // they are read by their contents, as a cut on a guess.
-    std::pair<std::vector<std::size_t>, bool> believed(std::span<const std::size_t> joined) const {
-        const std::size_t n = allowed.size() - 1;
-        const auto inside = joinedAt(joined, n);
-        std::vector<std::size_t> out;
-        bool overruled = false;
-        std::size_t from = 0; // the last place for a boundary
-        for (std::size_t j = 1; j <= n; ++j) {
-            if (!allowed[j])
-                continue;
-            const bool tooLong = j - from + (from == 0 ? before : 0) > kMaxMessageBytes;
-            overruled = overruled || (tooLong && j - from > 1);
-            for (std::size_t k = from + 1; k < j && !tooLong; ++k)
-                if (inside[k])
-                    out.push_back(k);
-            from = j;
-        }
-        return {out, overruled};
-    }
-
-    // Bytes from the last place for a boundary at or before `at`, `before` added where that is
-    // the run's start.
-    std::size_t since(std::size_t at) const {
-        std::size_t from = at;
-        while (from > 0 && !allowed[from])
-            --from;
-        return at - from + (from == 0 ? before : 0);
-    }
+    std::size_t bytes() const { return to - from + before; }
+    bool holds(const Piece& p) const { return p.offset < to && p.offset + p.size > from; }
 };
+
+// The stretches of a run of n bytes between the observed idles, the first one going on from the
+// bytes before the run unless the run begins at an idle.
+std::vector<Stretch> stretchesOf(const std::vector<std::size_t>& idles, std::size_t n,
+                                 const Stretch& carried) {
+    std::vector<Stretch> out;
+    const bool fresh = std::find(idles.begin(), idles.end(), 0) != idles.end();
+    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled});
+    for (std::size_t i : idles) {
+        if (i == 0 || i >= n || i <= out.back().from)
+            continue;
+        out.back().to = i;
+        out.push_back({i, n, 0, false});
+    }
+    return out;
+}
+
+// The joined offsets that lie in stretches whose times are believed.
+std::vector<std::size_t> believedJoins(std::span<const std::size_t> joined,
+                                       const std::vector<Stretch>& stretches) {
+    std::vector<std::size_t> out;
+    for (auto j : joined)
+        if (std::none_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
+                return s.overruled && j > s.from && j < s.to;
+            }))
+            out.push_back(j);
+    return out;
+}
+
+// Whether the reads' times may hold in a stretch with no observed idle over more bytes than the
+// longest message. Where the line keeps the shortest idle, the driver sees the idle before each
+// message handed over a byte at a time, so such a stretch's boundaries lie where the line broke
+// that idle, and its times are judged by its open edges (the offsets not joined): they hold
+// only where they are as many as its messages need (no more than a message's bytes between two
+// of them) and lie where its contents end messages (`contentEnds`: the boundaries between two
+// messages of the reading by contents alone, most of them at open edges). The edges a line
+// with no idle at all shows, a byte time apart with each hand-over late at random, are neither.
+// The first open edge among the `carried` bytes (kept from the run before) counts as none: it
+// may be the edge behind the read they begin in, which the times cannot judge.
+bool timesHold(const Stretch& s, const std::vector<bool>& inside, std::size_t carried,
+               const std::vector<std::size_t>& contentEnds) {
+    std::size_t from = s.from;
+    std::size_t before = s.before;
+    bool firstCarried = s.from == 0 && s.before > 0;
+    for (std::size_t j = s.from + 1; j <= s.to; ++j) {
+        if (j < s.to && inside[j])
+            continue;
+        if (firstCarried && j <= carried && j < s.to) {
+            firstCarried = false;
+            continue;
+        }
+        if (j - from + before > kMaxMessageBytes)
+            return false;
+        from = j;
+        before = 0;
+    }
+    std::size_t atJoined = 0;
+    std::size_t atOpen = 0;
+    for (auto e : contentEnds)
+        if (e > s.from && e < s.to)
+            ++(inside[e] ? atJoined : atOpen);
+    return atJoined <= atOpen;
+}
+
+// Where two messages of a reading meet.
+std::vector<std::size_t> messageEndsOf(const Reading& r) {
+    std::vector<Piece> all = r.pieces;
+    if (r.kept)
+        all.push_back(*r.kept);
+    std::sort(all.begin(), all.end(),
+              [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+    std::vector<std::size_t> out;
+    for (std::size_t k = 1; k < all.size(); ++k)
+        if (all[k - 1].offset + all[k - 1].size == all[k].offset)
+            out.push_back(all[k].offset);
+    return out;
+}
 
 // The messages of the reading that go out, and how much of a guess they were.
 Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& mids,
@@ -668,10 +727,76 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     return split;
 }
 
+// Overrules the times in the stretches where they cannot hold (timesHold).
+void judgeTimes(std::vector<Stretch>& stretches, const RunMarks& marks,
+                std::span<const std::size_t> joined, std::size_t carried, const BusView& view) {
+    const std::size_t n = marks.run.size();
+    const auto inside = joinedAt(joined, n);
+    auto joins = [&](const Stretch& s) {
+        return std::any_of(joined.begin(), joined.end(),
+                           [&](std::size_t j) { return j > s.from && j < s.to; });
+    };
+    std::vector<std::size_t> judged;
+    for (std::size_t k = 0; k < stretches.size(); ++k)
+        if (!stretches[k].overruled && stretches[k].bytes() > kMaxMessageBytes &&
+            joins(stretches[k]))
+            judged.push_back(k);
+    if (judged.empty())
+        return;
+    // The reading by contents alone of the stretches judged.
+    auto trial = stretches;
+    for (auto k : judged)
+        trial[k].overruled = true;
+    const auto ends = messageEndsOf(
+        readRun(marks.run, marks.idles, believedJoins(joined, trial), marks.end, view));
+    for (auto k : judged)
+        stretches[k].overruled = !timesHold(stretches[k], inside, carried, ends);
+}
+
+// Where the times were overruled, only what the contents show beyond doubt goes out: a
+// well-formed message of a known MID that meets another such message (or an observed idle, or
+// the end of a run that ended) at its start or end. Noise read by its contents would otherwise
+// pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
+// as one beside another. The rest is withheld; how many.
+// `afterSure`: the run begins with kept bytes that followed such a message.
+std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Piece>& kept,
+                             bool afterSure, const std::vector<Stretch>& stretches,
+                             const RunMarks& marks, const KnownMids& known) {
+    const auto run = marks.run;
+    auto sure = [&](const Piece& p) {
+        return wellFormed(run.subspan(p.offset, p.size)) && known.has(run[p.offset]);
+    };
+    std::vector<Piece> all = pieces;
+    if (kept)
+        all.push_back(*kept);
+    auto meets = [&](const Piece& p) {
+        return marks.atIdle(p.offset) || (p.offset == 0 && afterSure) ||
+               marks.boundary(p.offset + p.size) ||
+               std::any_of(all.begin(), all.end(), [&](const Piece& q) {
+                   return (q.offset + q.size == p.offset || p.offset + p.size == q.offset) &&
+                          sure(q);
+               });
+    };
+    auto doubtful = [&](const Piece& p) {
+        return std::any_of(stretches.begin(), stretches.end(),
+                           [&](const Stretch& s) { return s.overruled && s.holds(p); }) &&
+               !(sure(p) && meets(p));
+    };
+    return static_cast<std::size_t>(std::erase_if(pieces, doubtful));
+}
+
 } // namespace
 
 Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEnd end,
                         Clock::time_point now, std::span<const std::size_t> joined) {
+    if (run.empty()) { // nothing to read, and no kept bytes handed back
+        kept_.clear();
+        keptAfterSure_ = false;
+        keptIdles_.clear();
+        keptStretchBytes_ = 0;
+        keptStretchOverruled_ = false;
+        return {};
+    }
     const std::size_t n = run.size();
     const std::size_t kept =
         kept_.size() <= n && std::equal(kept_.begin(), kept_.end(), run.begin()) ? kept_.size() : 0;
@@ -688,8 +813,11 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
-    const Stretches stretches(joined, n, kept > 0 ? keptSinceAllowed_ : 0, kept);
-    const auto [believed, overruled] = stretches.believed(joined);
+    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
+                          kept > 0 && keptStretchOverruled_};
+    auto stretches = stretchesOf(marks.idles, n, carried);
+    judgeTimes(stretches, marks, joined, kept, view);
+    const auto believed = believedJoins(joined, stretches);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
@@ -704,14 +832,30 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     // messages either.
     afterNoise_ = noise || (r.used < n && !(r.kept && r.kept->offset + r.kept->size == n));
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
-    keptSinceAllowed_ = stretches.since(r.used);
+    keptStretchBytes_ = 0;
+    keptStretchOverruled_ = false;
+    for (const auto& s : stretches) {
+        if (s.from <= r.used && r.used < s.to) {
+            keptStretchBytes_ = r.used - s.from + s.before;
+            keptStretchOverruled_ = s.overruled;
+        }
+    }
     keptIdles_.clear();
     for (std::size_t k = 0; k < marks.idles.size(); ++k)
         if (marks.idles[k] >= r.used && marks.idles[k] < n)
             keptIdles_.emplace_back(marks.idles[k] - r.used, marks.clean[k]);
+    const auto keptPiece = r.kept;
     Split split = deliverable(marks, std::move(r), noise, mids_, now);
-    split.timesOverruled = overruled;
-    if (overruled && !split.pieces.empty())
+    split.timesOverruled = std::any_of(stretches.begin(), stretches.end(),
+                                       [](const Stretch& s) { return s.overruled; });
+    if (split.timesOverruled)
+        split.withheld = withholdDoubtful(split.pieces, keptPiece, kept > 0 && keptAfterSure_,
+                                          stretches, marks, mids_.known());
+    keptAfterSure_ = std::any_of(split.pieces.begin(), split.pieces.end(), [&](const Piece& p) {
+        return p.offset + p.size == split.used && wellFormed(run.subspan(p.offset, p.size)) &&
+               mids_.known().has(run[p.offset]);
+    });
+    if (split.timesOverruled && !split.pieces.empty())
         split.guess = Guess::cut;
     return split;
 }

@@ -76,9 +76,11 @@ struct Split {
     std::vector<Piece> pieces;
     Guess guess = Guess::none;
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
-    // The reads' times left no place for a boundary over more than a message's bytes: the
-    // framing read those bytes by their contents, across the offsets the times joined.
+    // The reads' times could not hold in a stretch with no observed idle over more than a
+    // message's bytes: the framing read those bytes by their contents, across the offsets the
+    // times joined, and delivers of them only well-formed messages of known MIDs.
     bool timesOverruled = false;
+    std::size_t withheld = 0; // messages read there that are not such: not delivered
 };
 
 // The most bytes the driver takes from the tty in one read.
@@ -243,8 +245,11 @@ private:
     bool started_ = false;           // a run was read
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
-    // Bytes before them since the last offset where the reads' times allowed a boundary.
-    std::size_t keptSinceAllowed_ = 0;
+    // Bytes before them since the last observed idle, and whether the reads' times were
+    // overruled there.
+    std::size_t keptStretchBytes_ = 0;
+    bool keptStretchOverruled_ = false;
+    bool keptAfterSure_ = false; // they follow a well-formed message of a known MID
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -520,13 +522,83 @@ TEST(J1708FramingTiming, ABacklogLosesNothingAtTheEdgesOfFullReads) {
     EXPECT_EQ(deliveredAfter(shownBus, {{10ms, concatenated(backlog)}}), backlog);
 }
 
+namespace {
+
+// The chunks each handed over 0 to `most` late, at random, none before the one before it.
+std::vector<Chunk> late(std::vector<Chunk> chunks, Micros most, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Micros last{0};
+    for (auto& c : chunks) {
+        c.at = std::max(last, c.at + Micros{static_cast<long>(random() % (most.count() + 1))});
+        last = c.at;
+    }
+    return chunks;
+}
+
+} // namespace
+
 // Messages with no idle between them (a line that breaks the shortest idle, a device that
-// re-times the bytes), handed over one a byte time apart: the times allow no boundary for far
-// longer than a message, so the bytes are read by their contents, those the driver reads once
-// the line is idle (fewer than a message's worth after the run cut for its length) too.
+// re-times the bytes), handed over one a byte time apart, exactly or each hand-over a little
+// late as on any real machine (0.2 ms late at most leaves some reads' edges open at random,
+// 1 ms many): the times allow no boundary where the messages meet, and open edges where none
+// lies, so the bytes are read by their contents, those the driver reads once the line is idle
+// (fewer than a message's worth after the run cut for its length) too.
 TEST(J1708FramingTiming, MessagesWithNoIdleBetweenThemHandedOverAByteTimeApart) {
     std::vector<Bytes> sent;
     for (int i = 0; i < 110; ++i)
         sent = joined(sent, {mid136, mid131});
-    EXPECT_EQ(deliveredAfter(shownBus, singly(0us, concatenated(sent))), sent);
+    const auto exact = singly(0us, concatenated(sent));
+    struct Case {
+        const char* what;
+        std::vector<Chunk> chunks;
+    } cases[] = {
+        {"exactly a byte time apart", exact},
+        {"each hand-over 0-0.2 ms late", late(exact, 200us, 1)},
+        {"each hand-over 0-0.2 ms late, other times", late(exact, 200us, 2)},
+        {"each hand-over 0-1 ms late", late(exact, 1000us, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(deliveredAfter(shownBus, c.chunks), sent);
+    }
+}
+
+// Bursts of line noise on a line whose messages and noise runs follow one another with no idle,
+// each hand-over 0-0.2 ms late: the times are overruled, and of what the contents read there only
+// well-formed messages of the bus's MIDs go out, never noise as another controller's or
+// malformed message. On a line with idles, handed over as the bytes arrive, noise runs kept for
+// the next run never make a stretch whose times are overruled (noise that reads as a J1587
+// message between two idles still goes out: nothing tells it from one).
+TEST(J1708FramingTiming, NoiseIsNoControllersMessageWhereTheTimesAreOverruled) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    struct Case {
+        const char* what;
+        bool pauses;
+        HandOver how;
+    } cases[] = {
+        {"no idle, as the bytes arrive", false, HandOver::asTheyArrive},
+        {"no idle, each hand-over 0-0.2 ms late", false, HandOver::lateBy02},
+        {"no idle, each hand-over 0-1 ms late", false, HandOver::lateBy1},
+        {"idles, as the bytes arrive", true, HandOver::asTheyArrive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bus bus(31, c.pauses ? Bus::five() : Bus::fiveBackToBack());
+        bus.noiseBursts(8);
+        if (!c.pauses)
+            bus.noPauses();
+        const auto wire = bus.run(60s);
+        DriverModel driver;
+        const auto o = deliver(wire, c.how, 7, driver);
+        std::printf("    %s: sent %zu, whole %zu, phantom %zu (%zu of noise), overruled runs %zu\n",
+                    c.what, o.sent, o.whole, o.phantom, o.phantomOfNoise, driver.overruled());
+        EXPECT_EQ(o.malformed, 0u);
+        if (c.pauses) {
+            EXPECT_EQ(driver.overruled(), 0u);
+        } else {
+            EXPECT_GT(driver.overruled(), 0u);
+            EXPECT_EQ(o.phantomOfNoise, 0u);
+            EXPECT_GE(o.whole * 10, o.sent * 9) << o.whole << " of " << o.sent;
+        }
+    }
 }

@@ -46,6 +46,8 @@ struct Outcome {
     // Phantoms that run on across the transmissions (noise runs and messages) they are made
     // of, from a MID that no controller on the bus sends.
     std::size_t phantomAcross = 0;
+    // Phantoms that hold bytes of noise.
+    std::size_t phantomOfNoise = 0;
     // Delivered messages that hold bytes of two sent messages an observed idle separated, and
     // those from MID 128 on that are no well-formed J1587 message.
     std::size_t gluedAcrossIdle = 0;
@@ -209,6 +211,8 @@ public:
     }
 
     const std::vector<Delivered>& delivered() const { return delivered_; }
+    // Reads of the framing in which it overruled the reads' times.
+    std::size_t overruled() const { return overruled_; }
     const platform::j1708::LineFraming& framing() const { return framing_; }
     // Stream offsets where the driver saw the line idle before a byte.
     const std::vector<std::size_t>& idles() const { return idles_; }
@@ -229,6 +233,7 @@ private:
         settled_ = true;
     }
     void take(const platform::j1708::Split& split) {
+        overruled_ += split.timesOverruled ? 1 : 0;
         for (const auto& p : split.pieces)
             delivered_.push_back({start_ + p.offset, p.size});
         // The read the kept bytes begin in stays, as the driver keeps it.
@@ -263,6 +268,7 @@ private:
     std::vector<Delivered> delivered_;
     std::vector<std::size_t> idles_;
     std::vector<platform::j1708::TtyRead> reads_; // of the bytes in pending_
+    std::size_t overruled_ = 0;
 };
 
 // The times at which the tty hands each byte over.
@@ -385,6 +391,7 @@ inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_
             ++o.phantom;
             const std::uint8_t mid = wire[first].bytes[d.at - spans[first].from];
             o.phantomAcross += first != last && !onBus[mid] ? 1 : 0;
+            ++o.phantomOfNoise;
         } else if (first == last && aligned) {
             state[first] = std::max(state[first], 1);
         } else if (aligned) {
