@@ -481,13 +481,13 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
         // Split off the end of a run that passed the checksum only (partsOf), behind a
-        // well-formed message of a known MID that began the run after an idle that followed
-        // messages: noise seldom begins so, and one of its runs that does seldom ends so too.
+        // well-formed J1587 message that began the run after an idle that followed messages
+        // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
+        // reads as two such messages between two idles.
         const bool splitOff =
             (marks.atIdle(to) || (to == n && marks.end != RunEnd::open)) &&
             std::any_of(formed.begin(), formed.end(), [&](const Piece& p) {
-                return p.offset + p.size == q.offset && marks.teaches(p.offset) &&
-                       mids.known().has(run[p.offset]);
+                return p.offset + p.size == q.offset && marks.teaches(p.offset);
             });
         if (alone || between || splitOff)
             hear(mid);

@@ -500,6 +500,24 @@ TEST(J1708FramingTiming, AChecksumOnlyRunIsCutWhereItReadsAsWellFormedMessages) 
     }
 }
 
+// A message of a MID the bus has not shown and one below MID 128 whose MID is not known, in one
+// hand-over between two observed idles, again and again: the second is split off the run that
+// passes the checksum only and held back, and counts towards its MID from the first run on (as
+// it does once the first MID has shown itself and the reading drops it), so that the fifth such
+// run shows it and delivers both.
+TEST(J1708FramingTiming, AMessageSplitOffAChecksumOnlyRunCountsTowardsItsMid) {
+    const Bytes mid140{0x8C, 0x54, 0x00, 0x20};
+    const Bytes other{0x45, 0x01, 0xBA};
+    constexpr int kBefore = BusMids::kRunsToLearnBelow128 - 1;
+    std::vector<Chunk> chunks;
+    for (int i = 0; i < kBefore + 2; ++i)
+        chunks.push_back({10ms + i * 100ms, concatenated({mid140, other})});
+    auto expected = times(kBefore, mid140);
+    for (int i = 0; i < 2; ++i)
+        expected = joined(expected, {mid140, other});
+    EXPECT_EQ(deliveredAfter(shownBus, chunks), expected);
+}
+
 // A message of MID 128 whose start passes the checksum and whose rest (PID 91's data byte and
 // the checksum) begins with a MID below 128 that the bus has shown, then one of MID 130, in one
 // hand-over: the rest does not read on into the next message as a message of that MID.
