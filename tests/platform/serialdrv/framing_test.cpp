@@ -545,3 +545,23 @@ TEST(J1708Framing, ARunTheTimesAllowNoBoundaryInIsReadByItsContents) {
         pieces.push_back(p);
     EXPECT_EQ(pieces, sent);
 }
+
+// A run with no bytes (the bytes kept at the last run's end not handed back) reads as nothing,
+// with the reads' times given or not, and the next run is read on its own.
+TEST(J1708Framing, AnEmptyRunReadsAsNothing) {
+    LineFraming framing;
+    auto t = kStart;
+    for (int i = 0; i < BusMids::kRunsToLearn; ++i)
+        alone(framing, speed, true, t += 100ms);
+    const auto first = framing.ended(speed, true, t += 100ms, std::vector<std::size_t>{1, 2, 3});
+    ASSERT_LT(first.used, speed.size()); // the message is kept: it may go on
+    for (const auto& split :
+         {framing.settled({}, t + platform::j1708::kSettleTime),
+          framing.leading({}, true, t + 1s, std::vector<std::size_t>{1}),
+          framing.ended({}, true, t + 2s)}) {
+        EXPECT_TRUE(split.pieces.empty());
+        EXPECT_EQ(split.used, 0u);
+        EXPECT_FALSE(split.timesOverruled);
+    }
+    EXPECT_EQ(cut(engine, alone(framing, engine, true, t + 3s).pieces), std::vector<Bytes>{engine});
+}
