@@ -272,8 +272,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             const Best& after = best[end];
             if (!after.valid)
                 return;
-            const Best candidate{true, false, !message, score + after.score,
-                                 after.messages + (message ? 1 : 0), end};
+            const Best candidate{
+                true, false, !message, score + after.score, after.messages + (message ? 1 : 0),
+                end};
             if (beats(candidate.score, candidate.messages, b) ||
                 (message && readsOnAsOtherStandard(b, candidate, bytes, best)))
                 b = candidate;
@@ -357,8 +358,8 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     bool lastIsMessage = false;
     while (at < n && !best[at].kept) {
         const Piece piece{at, best[at].next - at};
-        const auto parts = best[at].skip ? std::vector<Part>{{piece, true}}
-                                         : partsOf(bytes, piece, inside, known);
+        const auto parts =
+            best[at].skip ? std::vector<Part>{{piece, true}} : partsOf(bytes, piece, inside, known);
         for (const auto& part : parts) {
             lastIsMessage = !part.heldBack;
             (lastIsMessage ? r.pieces : r.skipped).push_back(part.piece);
@@ -484,11 +485,10 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         // well-formed J1587 message that began the run after an idle that followed messages
         // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
         // reads as two such messages between two idles.
-        const bool splitOff =
-            (marks.atIdle(to) || (to == n && marks.end != RunEnd::open)) &&
-            std::any_of(formed.begin(), formed.end(), [&](const Piece& p) {
-                return p.offset + p.size == q.offset && marks.teaches(p.offset);
-            });
+        const bool splitOff = (marks.atIdle(to) || (to == n && marks.end != RunEnd::open)) &&
+                              std::any_of(formed.begin(), formed.end(), [&](const Piece& p) {
+                                  return p.offset + p.size == q.offset && marks.teaches(p.offset);
+                              });
         if (alone || between || splitOff)
             hear(mid);
     }
@@ -634,9 +634,8 @@ std::vector<std::size_t> believedJoins(std::span<const std::size_t> joined,
                                        const std::vector<Stretch>& stretches) {
     std::vector<std::size_t> out;
     for (auto j : joined)
-        if (std::none_of(stretches.begin(), stretches.end(), [&](const Stretch& s) {
-                return s.overruled && j > s.from && j < s.to;
-            }))
+        if (std::none_of(stretches.begin(), stretches.end(),
+                         [&](const Stretch& s) { return s.overruled && j > s.from && j < s.to; }))
             out.push_back(j);
     return out;
 }

@@ -175,29 +175,34 @@ struct Reading {
 };
 
 // Reads bytes that the tty handed over without a visible idle between them except at
-// `idles` (offsets where a run began, in increasing order) and at their `end`; no message
-// begins or ends at the `joined` offsets (joinedReads). No other position is taken as a
-// boundary on its timing alone: the bytes are read as the sequence of
-// complete messages (a J1587 message whose parameters end exactly at a byte that makes its
-// sum 0; below MID 128 a known MID's message ending at any such byte; a run between two
-// observed idles that passes the checksum) that scores best. A message of a known MID scores
-// most, one of a MID heard lately less, a MID never heard least (as much as one heard lately
-// until some MID is known), a run that only passes the checksum between two observed idles no
-// more than bytes kept for the next run; a message that starts or ends at an observed idle
-// scores a little more; of two readings that score the same, the one with fewer messages wins,
-// and of those not the one that cuts a message where its start passes the checksum and reads
-// its rest on as a message of another standard.
-// A run that only passes the checksum from MID 128 on is no message where it reads as
-// well-formed J1587 messages and messages below MID 128 (held back where their MID is not
-// known): that reading stands instead.
-// Bytes between two observed idles that read as nothing, and a message of another standard
-// whose MID is not known between two messages, are dropped at a cost. A message of another
-// standard whose MID is not known that starts at an observed idle is held back: it scores as
-// a message of a MID never heard and is not delivered (Reading::skipped), so that it is not
-// read as the end of the message before.
-// The last message before bytes that do not end a message is kept with them, and so is the
-// last message of bytes whose end is not settled: a message may look complete where the tty
-// made up an idle inside it. Bytes at the start that begin no reading are dropped.
+// `idles` (offsets where a run began, in increasing order) and at their `end`. The rules, in
+// one list:
+//  1. Messages: a J1587 message whose parameters end exactly at a byte that makes its sum 0;
+//     below MID 128 a known MID's message ending at any such byte; a run between two observed
+//     idles that passes the checksum (on the idles' word only, and not before bytes that may
+//     still complete a message begun in it).
+//  2. Boundaries: no message begins or ends at the `joined` offsets (joinedReads); no other
+//     position is taken as a boundary on its timing alone.
+//  3. Scores: the bytes are read as the sequence of messages that scores best. A message of a
+//     known MID scores most, one of a MID heard lately less, a MID never heard least (as much
+//     as one heard lately until some MID is known), a run that only passes the checksum
+//     between two observed idles no more than bytes kept for the next run; a message that
+//     starts or ends at an observed idle scores a little more. Bytes between two observed
+//     idles that read as nothing, and a message of another standard whose MID is not known
+//     between two messages, are dropped at a cost; a message of another standard whose MID is
+//     not known that starts at an observed idle is held back: it scores as a message of a MID
+//     never heard and is not delivered (Reading::skipped), so that it is not read as the end
+//     of the message before.
+//  4. Ties: of two readings that score the same, the one with fewer messages wins, and of those
+//     not the one that cuts a message where its start passes the checksum and reads its rest on
+//     as a message of another standard (readsOnAsOtherStandard).
+//  5. Checksum-only runs: a run that only passes the checksum from MID 128 on is no message
+//     where it reads as well-formed J1587 messages and messages below MID 128: those stand
+//     instead, the ones below MID 128 held back where their MID is not known (partsOf).
+//  6. Kept bytes: the last message before bytes that do not end a message is kept with them,
+//     and so is the last message of bytes whose end is not settled: a message may look complete
+//     where the tty made up an idle inside it. Bytes at the start that begin no reading are
+//     dropped.
 Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
                 std::span<const std::size_t> joined, RunEnd end, const BusView& bus);
 
@@ -209,14 +214,22 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
 // chain about once in a million runs; so does a chain of three or more well-formed messages
 // of one MID in bytes the reading dropped (a new controller alone on a line that never looks
 // idle). A message of another standard whose MID is not known teaches it where it lay alone
-// between two observed idles after messages, or between two well-formed messages. A cut at a known
-// MID that leaves a part that is not a well-formed message is evidence against that MID. In a run
-// that also has bytes that are no message, a message that runs on across an observed idle is
-// delivered only under a MID known or heard lately. Where the reads' times (`joined`) leave no
-// place for a boundary over more bytes than the longest message, counting the bytes before the
-// kept ones, they are wrong for those bytes (a line that breaks the shortest idle, a device
-// that re-times the bytes): they are read by their contents, and the run counts as cut on a
-// guess.
+// between two observed idles after messages, between two well-formed messages, or at the end of
+// a run that teaches, behind its first message, which is well-formed J1587 (split off a run that
+// passes the checksum only, or dropped behind it). A cut at a known MID that leaves a part that
+// is not a well-formed message is evidence against that MID. In a run that also has bytes that
+// are no message, a message that runs on across an observed idle is delivered only under a MID
+// known or heard lately.
+//
+// The reads' times (`joined`) are judged for each stretch between two observed idles. One with
+// more bytes than the longest message, counting those before the kept ones, had boundaries the
+// idles did not show: the line broke the shortest idle there, and the times hold only where its
+// open edges (the offsets not joined) are as many as its messages need and lie where a reading
+// by its contents alone ends messages, most of them. Otherwise they are overruled for the
+// stretch until the next observed idle: its bytes are read by their contents, the run counts as
+// cut on a guess, and only well-formed messages of known MIDs that meet another such message
+// (or an idle) go out, the rest withheld as dropped: noise read so passes for the bus's own
+// messages now and then.
 //
 // The caller keeps the bytes after `used` and hands them back at the start of the next run
 // (a run that does not start with them is read on its own).
@@ -261,7 +274,8 @@ struct FramingCounts {
     std::uint64_t guessedCuts = 0;  // runs cut by content
     std::uint64_t guessedWhole = 0; // runs kept whole though they could have been cut
     std::uint64_t dropped = 0;      // runs that gave no message (none valid, or of a MID
-                                    // below 128 not known)
+                                    // below 128 not known), and messages withheld where
+                                    // the reads' times were overruled (Split::withheld)
     bool operator==(const FramingCounts&) const = default;
 };
 

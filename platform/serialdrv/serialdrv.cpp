@@ -493,7 +493,7 @@ void SerialDriver::finishRun(Port& port, j1708::RunEnd end) {
     std::lock_guard lock(countsMutex_);
     counts_.runs += run ? 1 : 0;
     counts_.messages += split.pieces.size();
-    counts_.dropped += split.pieces.empty() && !kept ? 1 : 0;
+    counts_.dropped += (split.pieces.empty() && !kept ? 1 : 0) + split.withheld;
     counts_.guessedCuts += split.guess == j1708::Guess::cut ? 1 : 0;
     counts_.guessedWhole += split.guess == j1708::Guess::whole ? 1 : 0;
 }

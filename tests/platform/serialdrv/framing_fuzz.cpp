@@ -4,7 +4,7 @@
 // the evidence of other pieces); the bytes it keeps are the ones it did not deliver. The input's
 // first byte says how many of the following bytes are read positions (offsets inside the bytes
 // where no message may begin or end, as the tty's reads show, unless the framing found the
-// times wrong for the run).
+// times wrong for the run, and then only a well-formed message of a MID it knows does).
 #include "serialdrv/framing.h"
 
 #include <algorithm>
@@ -34,11 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 p.offset + p.size > split.used ||
                 !checksumValid(std::span(pending).subspan(p.offset, p.size)) ||
                 (pending[p.offset] < 128 && !before.has(pending[p.offset]) &&
-                 !line.known().has(pending[p.offset])) ||
-                (!split.timesOverruled &&
-                 ((p.offset > 0 && std::binary_search(joined.begin(), joined.end(), p.offset)) ||
-                  (p.offset + p.size < pending.size() &&
-                   std::binary_search(joined.begin(), joined.end(), p.offset + p.size)))))
+                 !line.known().has(pending[p.offset])))
+                __builtin_trap();
+            const bool acrossTimes =
+                (p.offset > 0 && std::binary_search(joined.begin(), joined.end(), p.offset)) ||
+                (p.offset + p.size < pending.size() &&
+                 std::binary_search(joined.begin(), joined.end(), p.offset + p.size));
+            if (acrossTimes && (!split.timesOverruled ||
+                                !wellFormed(std::span(pending).subspan(p.offset, p.size)) ||
+                                !line.known().has(pending[p.offset])))
                 __builtin_trap();
             at = p.offset + p.size;
         }

@@ -555,10 +555,9 @@ TEST(J1708Framing, AnEmptyRunReadsAsNothing) {
         alone(framing, speed, true, t += 100ms);
     const auto first = framing.ended(speed, true, t += 100ms, std::vector<std::size_t>{1, 2, 3});
     ASSERT_LT(first.used, speed.size()); // the message is kept: it may go on
-    for (const auto& split :
-         {framing.settled({}, t + platform::j1708::kSettleTime),
-          framing.leading({}, true, t + 1s, std::vector<std::size_t>{1}),
-          framing.ended({}, true, t + 2s)}) {
+    for (const auto& split : {framing.settled({}, t + platform::j1708::kSettleTime),
+                              framing.leading({}, true, t + 1s, std::vector<std::size_t>{1}),
+                              framing.ended({}, true, t + 2s)}) {
         EXPECT_TRUE(split.pieces.empty());
         EXPECT_EQ(split.used, 0u);
         EXPECT_FALSE(split.timesOverruled);
