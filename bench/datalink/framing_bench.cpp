@@ -23,6 +23,8 @@
 //                      128) every five seconds, for an hour
 //                   5  the five controllers back to back with no idle between messages (a line
 //                      that breaks the shortest idle), for an hour
+//                   6  the same with bursts of line noise (no idle either) before one message
+//                      in 8
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
@@ -192,12 +194,12 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({70, 5s, 0s});
         watched = {69, 70};
     }
-    if (bus == 5)
+    if (bus >= 5)
         controllers = Bus::fiveBackToBack();
     Bus generator(kSeed, controllers);
-    if (bus == 1)
+    if (bus == 1 || bus == 6)
         generator.noiseBursts(8);
-    if (bus == 5)
+    if (bus >= 5)
         generator.noPauses();
     const auto wire = generator.run(length);
     std::vector<std::uint8_t> mids = onBus(watched);
@@ -336,7 +338,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5}})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(
