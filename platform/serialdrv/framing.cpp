@@ -228,6 +228,23 @@ std::vector<Part> partsOf(std::span<const std::uint8_t> bytes, const Piece& piec
     return {{piece, false}};
 }
 
+// Where the best reading starts: at the first byte, or past bytes that begin none (dropped at
+// a cost).
+std::size_t readingStart(const std::vector<Best>& best, const std::vector<bool>& atIdle) {
+    std::size_t start = 0;
+    int total = best[0].valid ? best[0].score : 0; // past dropped bytes, above 0 to count
+    for (std::size_t s = 1; s + 1 < best.size(); ++s) {
+        if (!best[s].valid || best[s].messages == 0)
+            continue;
+        const int t = best[s].score - (atIdle[s] ? kDropAtIdle : kDropInside);
+        if (t > total) {
+            start = s;
+            total = t;
+        }
+    }
+    return start;
+}
+
 } // namespace
 
 Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
@@ -329,18 +346,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             resume = i;
     }
 
-    // Where the reading starts: at the first byte, or past bytes that begin none.
-    std::size_t start = 0;
-    int total = best[0].valid ? best[0].score : 0; // past dropped bytes, above 0 to count
-    for (std::size_t s = 1; s < n; ++s) {
-        if (!best[s].valid || best[s].messages == 0)
-            continue;
-        const int t = best[s].score - (atIdle[s] ? kDropAtIdle : kDropInside);
-        if (t > total) {
-            start = s;
-            total = t;
-        }
-    }
+    const std::size_t start = readingStart(best, atIdle);
     Reading r;
     if (!best[start].valid) {
         // Nothing reads: keep what may begin a message the next bytes complete.
