@@ -614,6 +614,7 @@ struct Stretch {
     std::size_t to = 0;
     std::size_t before = 0; // bytes of the stretch ahead of the run (kept ones read before)
     bool overruled = false;
+    std::size_t beforeOpen = 0; // of those, the bytes since the last open edge
 
     std::size_t bytes() const { return to - from + before; }
     bool holds(const Piece& p) const { return p.offset < to && p.offset + p.size > from; }
@@ -625,12 +626,13 @@ std::vector<Stretch> stretchesOf(const std::vector<std::size_t>& idles, std::siz
                                  const Stretch& carried) {
     std::vector<Stretch> out;
     const bool fresh = std::find(idles.begin(), idles.end(), 0) != idles.end();
-    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled});
+    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled,
+                   fresh ? 0 : carried.beforeOpen});
     for (std::size_t i : idles) {
         if (i == 0 || i >= n || i <= out.back().from)
             continue;
         out.back().to = i;
-        out.push_back({i, n, 0, false});
+        out.push_back({i, n, 0, false, 0});
     }
     return out;
 }
@@ -659,7 +661,7 @@ std::vector<std::size_t> believedJoins(std::span<const std::size_t> joined,
 bool timesHold(const Stretch& s, const std::vector<bool>& inside, std::size_t carried,
                const std::vector<std::size_t>& contentEnds) {
     std::size_t from = s.from;
-    std::size_t before = s.before;
+    std::size_t before = s.beforeOpen;
     bool firstCarried = s.from == 0 && s.before > 0;
     for (std::size_t j = s.from + 1; j <= s.to; ++j) {
         if (j < s.to && inside[j])
@@ -800,6 +802,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         keptIdles_.clear();
         keptStretchBytes_ = 0;
         keptStretchOverruled_ = false;
+        keptSinceOpen_ = 0;
         return {};
     }
     const std::size_t n = run.size();
@@ -818,8 +821,8 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
-    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
-                          kept > 0 && keptStretchOverruled_};
+    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0, kept > 0 && keptStretchOverruled_,
+                          kept > 0 ? keptSinceOpen_ : 0};
     auto stretches = stretchesOf(marks.idles, n, carried);
     judgeTimes(stretches, marks, joined, kept, view);
     const auto believed = believedJoins(joined, stretches);
@@ -839,10 +842,16 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
     keptStretchBytes_ = 0;
     keptStretchOverruled_ = false;
+    keptSinceOpen_ = 0;
+    const auto inside = joinedAt(joined, n);
     for (const auto& s : stretches) {
         if (s.from <= r.used && r.used < s.to) {
             keptStretchBytes_ = r.used - s.from + s.before;
             keptStretchOverruled_ = s.overruled;
+            std::size_t open = r.used;
+            while (open > s.from && inside[open])
+                --open;
+            keptSinceOpen_ = r.used - open + (open == s.from ? s.beforeOpen : 0);
         }
     }
     keptIdles_.clear();
