@@ -582,10 +582,10 @@ TEST(J1708FramingTiming, MessagesWithNoIdleBetweenThemHandedOverAByteTimeApart) 
 }
 
 // Bursts of line noise on a line whose messages and noise runs follow one another with no idle,
-// each hand-over 0-0.2 ms late: the times are overruled, and of what the contents read there only
-// well-formed messages of the bus's MIDs go out, never noise as another controller's or
-// malformed message. On a line with idles, handed over as the bytes arrive, noise runs kept for
-// the next run never make a stretch whose times are overruled (noise that reads as a J1587
+// handed over a byte time apart, exactly or each hand-over late: the times are overruled, and of
+// what the contents read there only well-formed messages of the bus's MIDs beside another such
+// message go out, never noise (a message between two bursts is lost). On a line with idles,
+// handed over as the bytes arrive, no stretch's times are overruled (noise that reads as a J1587
 // message between two idles still goes out: nothing tells it from one).
 TEST(J1708FramingTiming, NoiseIsNoControllersMessageWhereTheTimesAreOverruled) {
     SKIP_UNDER_ADDRESS_SANITIZER();
