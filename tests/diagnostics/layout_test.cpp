@@ -1,18 +1,28 @@
 // Every screen TVX3 registers, opened against the simulated truck: no control covered, cut or
-// crossed by a line, no value wider than its box, at each scroll position; every caption whole.
+// crossed by a line, no value wider than its box, at each scroll position; every caption whole;
+// a borderless child of the main window. The main window and the windows the screens open have
+// the title bar and border of their forms.
 #include "conditional_controls.h"
 #include "fault_lines.h"
 #include "profile.h"
 #include "tvx3_fixture.h"
 
 #include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/idlespeed.h"
 #include "diagnostics/livedata/parammonitor.h"
+#include "diagnostics/records/frmdrvincentive.h"
+#include "diagnostics/records/maintreset.h"
+#include "diagnostics/shell/frmfltrptconfig.h"
+#include "diagnostics/shell/transmittedfaults.h"
 #include "forms/geometryfit.h"
 #include "session/settings.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +57,41 @@ const std::map<std::string, StandIns>& standIns() {
           .neverShown = {}}},
     };
     return screens;
+}
+
+// A form's title bar and border as its form gives them: a window of its own (else a borderless
+// child of the main window), its minimise and maximise boxes where the form names them, and a
+// fixed size for a fixed border. A window without a maximise box keeps its size too: a window
+// manager offers maximising any window it may size.
+struct FormFrame {
+    bool window;
+    std::optional<bool> minimise;
+    std::optional<bool> maximise;
+    bool fixedBorder;
+};
+
+const FormFrame Child{.window = false, .minimise = false, .maximise = false, .fixedBorder = true};
+
+// What differs from the form's properties in the window as built.
+std::vector<std::string> frameFaults(const QWidget* w, const FormFrame& form) {
+    std::vector<std::string> faults;
+    if (w->isWindow() != form.window)
+        faults.push_back(form.window ? "not a window of its own" : "a window of its own");
+    if (!form.window)
+        return faults;
+    const Qt::WindowFlags flags = w->windowFlags();
+    const auto box = [&](const char* name, Qt::WindowType hint, std::optional<bool> wanted) {
+        if (wanted && flags.testFlag(hint) != *wanted)
+            faults.push_back(std::string(*wanted ? "no " : "a ") + name + " box");
+    };
+    box("minimise", Qt::WindowMinimizeButtonHint, form.minimise);
+    box("maximise", Qt::WindowMaximizeButtonHint, form.maximise);
+    if ((form.fixedBorder || form.maximise == false) && w->minimumSize() != w->maximumSize())
+        faults.push_back("sizable, from " + std::to_string(w->minimumWidth()) + " x " +
+                         std::to_string(w->minimumHeight()) + " to " +
+                         std::to_string(w->maximumWidth()) + " x " +
+                         std::to_string(w->maximumHeight()));
+    return faults;
 }
 
 } // namespace
@@ -102,6 +147,7 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         SCOPED_TRACE("MainMenu");
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+        EXPECT_EQ(frameFaults(window->currentScreen(), Child), std::vector<std::string>{});
     }
     const std::vector<std::string> commands = window->screenRegistry().commands();
     ASSERT_FALSE(commands.empty());
@@ -110,6 +156,8 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         ASSERT_TRUE(window->open(command));
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+        EXPECT_EQ(frameFaults(window->currentScreen(), Child), std::vector<std::string>{})
+            << "a borderless child of the main window";
         window->showMainMenu();
     }
     for (const auto& [name, show] : std::vector<std::pair<const char*, void (tvx3::MDIMain::*)()>>{
@@ -119,6 +167,52 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         window->showMainMenu();
+    }
+}
+
+// The main window and every window the screens open beside it or over it, with the title bar
+// and border its form gives it.
+TEST_F(Layout, EveryWindowHasTheTitleBarAndBorderOfItsForm) {
+    started();
+    QWidget* menu = window->currentScreen();
+    struct Case {
+        const char* name;
+        FormFrame form;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Case cases[] = {
+        // Locked: minimise and close only, neither sized nor maximised.
+        {"MDIMain",
+         {.window = true, .minimise = true, .maximise = false, .fixedBorder = true},
+         nullptr},
+        {"frmFltRptConfig",
+         {.window = true, .minimise = std::nullopt, .maximise = false, .fixedBorder = false},
+         [&] { return std::make_unique<tvx3::frmFltRptConfig>(*window, menu); }},
+        // A fixed dialog border, no minimise or maximise box.
+        {"TransmittedFaults",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::TransmittedFaults>(window.get()); }},
+        // A fixed single border.
+        {"IdleSpeed",
+         {.window = true, .minimise = std::nullopt, .maximise = std::nullopt, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::livedata::IdleSpeed>(window.get(), [] {}); }},
+        // A fixed single border without minimise and maximise boxes.
+        {"frmDrvIncentive",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [] { return std::make_unique<tvx3::records::frmDrvIncentive>(); }},
+        // A fixed dialog border without minimise and maximise boxes.
+        {"MaintReset",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::records::MaintReset>(*window, window.get()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> made = c.make ? c.make() : nullptr;
+        QWidget* w = made ? made.get() : window.get();
+        w->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(w->objectName().toStdString(), c.name);
+        EXPECT_EQ(frameFaults(w, c.form), std::vector<std::string>{});
     }
 }
 
