@@ -8,6 +8,7 @@
 #include "tvx3_fixture.h"
 
 #include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/defaultsmessage.h"
 #include "diagnostics/livedata/idlespeed.h"
 #include "diagnostics/livedata/parammonitor.h"
 #include "diagnostics/records/frmdrvincentive.h"
@@ -196,6 +197,10 @@ TEST_F(Layout, EveryWindowHasTheTitleBarAndBorderOfItsForm) {
         {"IdleSpeed",
          {.window = true, .minimise = std::nullopt, .maximise = std::nullopt, .fixedBorder = true},
          [&] { return std::make_unique<tvx3::livedata::IdleSpeed>(window.get(), [] {}); }},
+        // A fixed border without caption buttons.
+        {"defaults_message",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::livedata::defaults_message>(window.get(), [] {}); }},
         // A fixed single border without minimise and maximise boxes.
         {"frmDrvIncentive",
          {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
