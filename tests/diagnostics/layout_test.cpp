@@ -4,6 +4,7 @@
 // the title bar and border of their forms.
 #include "conditional_controls.h"
 #include "fault_lines.h"
+#include "form_frame.h"
 #include "profile.h"
 #include "tvx3_fixture.h"
 
@@ -60,41 +61,6 @@ const std::map<std::string, StandIns>& standIns() {
     return screens;
 }
 
-// A form's title bar and border as its form gives them: a window of its own (else a borderless
-// child of the main window), its minimise and maximise boxes where the form names them, and a
-// fixed size for a fixed border. A window without a maximise box keeps its size too: a window
-// manager offers maximising any window it may size.
-struct FormFrame {
-    bool window;
-    std::optional<bool> minimise;
-    std::optional<bool> maximise;
-    bool fixedBorder;
-};
-
-const FormFrame Child{.window = false, .minimise = false, .maximise = false, .fixedBorder = true};
-
-// What differs from the form's properties in the window as built.
-std::vector<std::string> frameFaults(const QWidget* w, const FormFrame& form) {
-    std::vector<std::string> faults;
-    if (w->isWindow() != form.window)
-        faults.push_back(form.window ? "not a window of its own" : "a window of its own");
-    if (!form.window)
-        return faults;
-    const Qt::WindowFlags flags = w->windowFlags();
-    const auto box = [&](const char* name, Qt::WindowType hint, std::optional<bool> wanted) {
-        if (wanted && flags.testFlag(hint) != *wanted)
-            faults.push_back(std::string(*wanted ? "no " : "a ") + name + " box");
-    };
-    box("minimise", Qt::WindowMinimizeButtonHint, form.minimise);
-    box("maximise", Qt::WindowMaximizeButtonHint, form.maximise);
-    if ((form.fixedBorder || form.maximise == false) && w->minimumSize() != w->maximumSize())
-        faults.push_back("sizable, from " + std::to_string(w->minimumWidth()) + " x " +
-                         std::to_string(w->minimumHeight()) + " to " +
-                         std::to_string(w->maximumWidth()) + " x " +
-                         std::to_string(w->maximumHeight()));
-    return faults;
-}
-
 } // namespace
 
 class Layout : public Tvx3Truck {
@@ -148,7 +114,8 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         SCOPED_TRACE("MainMenu");
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
-        EXPECT_EQ(frameFaults(window->currentScreen(), Child), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::frameFaults(window->currentScreen(), testsupport::ChildForm),
+                  std::vector<std::string>{});
     }
     const std::vector<std::string> commands = window->screenRegistry().commands();
     ASSERT_FALSE(commands.empty());
@@ -157,7 +124,8 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         ASSERT_TRUE(window->open(command));
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
-        EXPECT_EQ(frameFaults(window->currentScreen(), Child), std::vector<std::string>{})
+        EXPECT_EQ(testsupport::frameFaults(window->currentScreen(), testsupport::ChildForm),
+                  std::vector<std::string>{})
             << "a borderless child of the main window";
         window->showMainMenu();
     }
@@ -178,7 +146,7 @@ TEST_F(Layout, EveryWindowHasTheTitleBarAndBorderOfItsForm) {
     QWidget* menu = window->currentScreen();
     struct Case {
         const char* name;
-        FormFrame form;
+        testsupport::FormFrame form;
         std::function<std::unique_ptr<QWidget>()> make;
     };
     const Case cases[] = {
@@ -217,7 +185,7 @@ TEST_F(Layout, EveryWindowHasTheTitleBarAndBorderOfItsForm) {
         w->show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(w->objectName().toStdString(), c.name);
-        EXPECT_EQ(frameFaults(w, c.form), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::frameFaults(w, c.form), std::vector<std::string>{});
     }
 }
 
