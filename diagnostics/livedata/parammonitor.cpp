@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 namespace tvx3 {
 
@@ -508,12 +509,11 @@ void ParamMonitor::Timer1_Timer() {
     poll_.reset();
     ++polls_;
     startTimer();
-    EnableMonitorButtons();
-    if (pending_ != Request::None) {
-        const Request request = pending_;
-        pending_ = Request::None;
-        runRequest(request);
-    }
+    // The request runs before the buttons come back: one that leaves the screen keeps them
+    // greyed until it has gone.
+    runRequest(std::exchange(pending_, Request::None));
+    if (!unloaded_)
+        EnableMonitorButtons();
     emit polled();
 }
 
@@ -682,6 +682,7 @@ void ParamMonitor::click(Request request) {
             return;
         case Request::Back:
         case Request::MainMenu:
+            DisableMonitorButtons(); // greyed until the screen has left
             runRequest(request);
             return;
         case Request::ChangeIdle: {

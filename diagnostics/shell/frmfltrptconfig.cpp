@@ -140,9 +140,8 @@ frmFltRptConfig::frmFltRptConfig(MDIMain& main, QWidget* menu)
     setObjectName("frmFltRptConfig");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Fault Reporter Configuration");
-    // The width is the form's whichever page shows; the height grows to what a page needs.
-    setFixedWidth(platform::twipsToPixels(4785));
-    resize(width(), platform::twipsToPixels(5025));
+    // The form's size whichever page shows: no sizing border, so no maximise box either.
+    setFixedSize(platform::twipsToPixels(4785), platform::twipsToPixels(5025));
     move(platform::twipsToPixels(1350), platform::twipsToPixels(2640));
 
     auto* layout = new QVBoxLayout(this);

@@ -105,15 +105,25 @@ void frmConnectError::cmdRetry_Click() {
 }
 
 void frmConnectError::cmdPreferences_Click() {
-    if (preferences_ && !runningPreferences_) {
-        const platform::BusyState busy(this);
+    if (runningPreferences_)
+        return; // closes with Preferences once the configuration program has ended
+    if (preferences_) {
+        const platform::BusyState busy(this, platform::BusyState::Pointer::AsItIs);
         setButtonsEnabled(false);
         runningPreferences_ = true;
+        // The wait for the program shows the busy pointer as it begins; this dialog, shown
+        // throughout, keeps the arrow.
+        QMetaObject::invokeMethod(this, &frmConnectError::keepArrow, Qt::QueuedConnection);
         preferences_();
         runningPreferences_ = false;
         setButtonsEnabled(true);
     }
     closeWith(ConnectErrorChoice::Preferences);
+}
+
+void frmConnectError::keepArrow() {
+    if (runningPreferences_ && QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
 }
 
 void frmConnectError::cmdQuit_Click() {

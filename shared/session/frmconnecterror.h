@@ -15,8 +15,7 @@ namespace session {
 // The connect-error dialog: the three probable reasons and the buttons Retry, Preferences and
 // Quit, each of which closes it with its choice; Preferences first runs `preferences` (the
 // configuration program), while the dialog stays shown, greyed, taking no input or close. Its
-// caption is the program's name and version. While it waits for the technician the pointer
-// is the arrow.
+// caption is the program's name and version. While it is shown the pointer is the arrow.
 class frmConnectError : public QDialog {
     Q_OBJECT
 public:
@@ -38,6 +37,8 @@ private:
     void closeWith(ConnectErrorChoice choice);
 
     void setButtonsEnabled(bool on);
+    // The arrow in place of the pointer on top, while the configuration program runs.
+    void keepArrow();
 
     std::function<void()> preferences_;
     ConnectErrorChoice choice_ = ConnectErrorChoice::Quit;

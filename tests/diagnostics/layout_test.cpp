@@ -1,18 +1,30 @@
 // Every screen TVX3 registers, opened against the simulated truck: no control covered, cut or
-// crossed by a line, no value wider than its box, at each scroll position; every caption whole.
+// crossed by a line, no value wider than its box, at each scroll position; every caption whole;
+// a borderless child of the main window. The main window and the windows the screens open have
+// the title bar and border of their forms.
 #include "conditional_controls.h"
 #include "fault_lines.h"
+#include "form_frame.h"
 #include "profile.h"
 #include "tvx3_fixture.h"
 
 #include "diagnostics/livedata/commands.h"
+#include "diagnostics/livedata/defaultsmessage.h"
+#include "diagnostics/livedata/idlespeed.h"
 #include "diagnostics/livedata/parammonitor.h"
+#include "diagnostics/records/frmdrvincentive.h"
+#include "diagnostics/records/maintreset.h"
+#include "diagnostics/shell/frmfltrptconfig.h"
+#include "diagnostics/shell/transmittedfaults.h"
 #include "forms/geometryfit.h"
 #include "session/settings.h"
 
 #include <QPointer>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +114,8 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         SCOPED_TRACE("MainMenu");
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+        EXPECT_EQ(testsupport::frameFaults(window->currentScreen(), testsupport::ChildForm),
+                  std::vector<std::string>{});
     }
     const std::vector<std::string> commands = window->screenRegistry().commands();
     ASSERT_FALSE(commands.empty());
@@ -110,6 +124,9 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         ASSERT_TRUE(window->open(command));
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+        EXPECT_EQ(testsupport::frameFaults(window->currentScreen(), testsupport::ChildForm),
+                  std::vector<std::string>{})
+            << "a borderless child of the main window";
         window->showMainMenu();
     }
     for (const auto& [name, show] : std::vector<std::pair<const char*, void (tvx3::MDIMain::*)()>>{
@@ -119,6 +136,56 @@ TEST_F(Layout, EveryRegisteredScreenIsClear) {
         const std::vector<std::string> faults = currentFaults();
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
         window->showMainMenu();
+    }
+}
+
+// The main window and every window the screens open beside it or over it, with the title bar
+// and border its form gives it.
+TEST_F(Layout, EveryWindowHasTheTitleBarAndBorderOfItsForm) {
+    started();
+    QWidget* menu = window->currentScreen();
+    struct Case {
+        const char* name;
+        testsupport::FormFrame form;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Case cases[] = {
+        // Locked: minimise and close only, neither sized nor maximised.
+        {"MDIMain",
+         {.window = true, .minimise = true, .maximise = false, .fixedBorder = true},
+         nullptr},
+        {"frmFltRptConfig",
+         {.window = true, .minimise = std::nullopt, .maximise = false, .fixedBorder = false},
+         [&] { return std::make_unique<tvx3::frmFltRptConfig>(*window, menu); }},
+        // A fixed dialog border, no minimise or maximise box.
+        {"TransmittedFaults",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::TransmittedFaults>(window.get()); }},
+        // A fixed single border.
+        {"IdleSpeed",
+         {.window = true, .minimise = std::nullopt, .maximise = std::nullopt, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::livedata::IdleSpeed>(window.get(), [] {}); }},
+        // A fixed border without caption buttons.
+        {"defaults_message",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::livedata::defaults_message>(window.get(), [] {}); }},
+        // A fixed single border without minimise and maximise boxes.
+        {"frmDrvIncentive",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [] { return std::make_unique<tvx3::records::frmDrvIncentive>(); }},
+        // A fixed dialog border without minimise and maximise boxes.
+        {"MaintReset",
+         {.window = true, .minimise = false, .maximise = false, .fixedBorder = true},
+         [&] { return std::make_unique<tvx3::records::MaintReset>(*window, window.get()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> made = c.make ? c.make() : nullptr;
+        QWidget* w = made ? made.get() : window.get();
+        w->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(w->objectName().toStdString(), c.name);
+        EXPECT_EQ(testsupport::frameFaults(w, c.form), std::vector<std::string>{});
     }
 }
 

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -482,6 +483,87 @@ TEST_F(Monitor, BackWhileTheTransmittedFaultsDialogReadsIsDropped) {
     EXPECT_TRUE(monitorStood) << "the monitor lived through the dialog's reads";
     EXPECT_EQ(shownTitle, "Controllers transmitting active faults");
     EXPECT_EQ(dialog(), nullptr);
+}
+
+// The monitor on the default truck, whose vehicle controller holds an active code.
+class MonitorOnDefaultTruck : public Monitor {
+protected:
+    void SetUp() override {
+        Monitor::SetUp();
+        sim::loadProfile(truck(), sim::defaultProfile());
+    }
+};
+
+// Main Menu with a fault noted, clicked while the monitor runs (left to the poll's end) and
+// while it is paused (at once): from the click until the screen has left, through the scan of
+// the controllers transmitting faults and the dialog that lists them, the six buttons stay
+// greyed and a click on any of them reaches nothing.
+TEST_F(MonitorOnDefaultTruck, MainMenuKeepsTheButtonsGreyedUntilTheScreenHasLeft) {
+    const char* const buttons[] = {"Pause",    "ViewFaults", "ChangeIdle",
+                                   "Snapshot", "Back",       "MainMenuB"};
+    startReal();
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        realClock_.emplace(platform::ClockRate{1, 0, 0});
+        ParamMonitor* m = openMonitor({"Road Speed"});
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
+        if (paused) {
+            click("Pause");
+            ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
+        }
+        realClock_.reset(); // the scan on the fast test clock
+
+        const QPointer<ParamMonitor> guard(m);
+        std::map<std::string, QPointer<QPushButton>> shown;
+        int reached = 0;
+        for (const char* name : buttons) {
+            shown[name] = control(name);
+            QObject::connect(shown[name], &QPushButton::clicked, [&reached] { ++reached; });
+        }
+        std::set<std::string> live; // the buttons seen enabled before the screen left
+        int rounds = 0;
+        // At a round of a wait each button is clicked too; under the dialog, whose modality
+        // the test's clicks would pass, only looked at.
+        const auto probe = [&](bool clicking) {
+            if (!guard || window->currentScreen() != guard)
+                return;
+            ++rounds;
+            for (auto& [name, button] : shown) {
+                if (!button)
+                    continue;
+                if (button->isEnabled())
+                    live.insert(name);
+                if (clicking)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        };
+        int scanRounds = 0;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "TransmittedFaults" && w->isVisible()) {
+                    probe(false); // the dialog waits for the technician over the monitor
+                    presser.stop();
+                    w->findChild<QPushButton*>("OK")->click();
+                }
+        });
+        presser.start(50);
+        dialogs->onPump = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "TransmittedFaults")
+                    ++scanRounds;
+            probe(true);
+        };
+        click("MainMenuB");
+        ASSERT_TRUE(waitFor([&] { return screen("MainMenu") != nullptr; }));
+        presser.stop();
+        dialogs->onPump = nullptr;
+        EXPECT_GT(scanRounds, 0) << "the controllers were scanned";
+        EXPECT_GT(rounds, 0);
+        EXPECT_EQ(live, std::set<std::string>{}) << "enabled before the screen left";
+        EXPECT_EQ(reached, 1) << "clicks that reached a button besides Main Menu's own";
+    }
 }
 
 // Without the engine controller's store its count of -1 adds nothing: one vehicle fault is

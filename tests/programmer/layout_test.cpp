@@ -9,6 +9,7 @@
 #include "features/registerscreens.h"
 #include "fleet/registerscreens.h"
 #include "fleetid/registerscreens.h"
+#include "form_frame.h"
 #include "maintenance/form11.h"
 #include "maintenance/form5.h"
 #include "maintenance/frmshorthauldflts.h"
@@ -40,7 +41,9 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,8 +72,22 @@ qwl3::ScreenRegistry programScreens() {
     return registry;
 }
 
+// A fixed dialog border without minimise and maximise boxes.
+constexpr testsupport::FormFrame FixedDialog{
+    .window = true, .minimise = false, .maximise = false, .fixedBorder = true};
+
+// The registered screens whose form is a window of its own; every other one is a borderless
+// child of the main window.
+const std::map<std::string, testsupport::FormFrame>& ownWindowForms() {
+    static const std::map<std::string, testsupport::FormFrame> forms = {
+        // The dash display's parameter list.
+        {"frmOXDRMON", FixedDialog},
+    };
+    return forms;
+}
+
 // Builds each registered screen in a main window of its own, runs prepare on it and expects
-// no layout fault.
+// no layout fault, and the title bar and border of its form.
 void expectEveryScreenClear(const std::function<void(QWidget*)>& prepare) {
     const qwl3::ScreenRegistry registry = programScreens();
     ASSERT_FALSE(registry.commands().empty());
@@ -81,6 +98,10 @@ void expectEveryScreenClear(const std::function<void(QWidget*)>& prepare) {
         auto* hub = new QWidget(&mainWindow);
         QWidget* screen = (*registry.find(command))(&mainWindow, hub);
         ASSERT_NE(screen, nullptr);
+        const auto own = ownWindowForms().find(screen->objectName().toStdString());
+        EXPECT_EQ(testsupport::frameFaults(
+                      screen, own != ownWindowForms().end() ? own->second : testsupport::ChildForm),
+                  std::vector<std::string>{});
         prepare(screen);
         const std::vector<std::string> faults = faultsOf(screen);
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
@@ -127,11 +148,18 @@ TEST(Layout, EveryDialogOfTheScreensIsClear) {
         {"SelPrn",
          [&] { return std::make_unique<qwl3::report::SelPrn>(&parent, [](const QString&) {}); }},
     };
+    // The dialogs whose forms give their border: fixed dialogs without minimise and maximise
+    // boxes.
+    const std::set<std::string> fixedDialogs = {"Form5", "Form15", "SelRep", "SelPrn"};
     for (const auto& [name, make] : dialogs) {
         SCOPED_TRACE(name);
         const std::unique_ptr<QWidget> dialog = make();
         const std::vector<std::string> faults = faultsOf(dialog.get());
         EXPECT_TRUE(faults.empty()) << testsupport::faultLines(faults);
+        if (fixedDialogs.contains(name)) {
+            EXPECT_EQ(testsupport::frameFaults(dialog.get(), FixedDialog),
+                      std::vector<std::string>{});
+        }
     }
 }
 

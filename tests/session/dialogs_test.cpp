@@ -160,70 +160,109 @@ TEST_F(KernelDialogs, EachButtonClosesTheDialogWithItsChoiceUnderTheArrowPointer
     }
 }
 
+// What was seen of the connect-error dialog while its Preferences ran the configuration
+// program (the stand-in, held open for five probes), in each program.
+struct PreferencesRun {
+    std::vector<std::string> faults; // each once, in the order first seen
+    int probes = 0;
+    bool shownAtTheEnd = false;
+    std::vector<std::string> callers; // the windows the program was started over
+    std::string dialogWindow;
+};
+
+// Shows the connect-error dialog through the kernel, clicks its Preferences and probes the
+// dialog every 10 ms while the program runs: it is shown, greyed, keeps its place through a
+// key and a close, and shows the arrow; atProbe(dialog) is called at each probe besides.
+PreferencesRun runPreferencesProbing(const std::function<void(QWidget*)>& atProbe) {
+    PreferencesRun run;
+    testsupport::TempHome home;
+    const std::filesystem::path shared = home.root() / "shared";
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_symlink(testsupport::buildDir() / "tests" / "session_prefs_standin",
+                                    shared / "kelvor-config");
+    sessionState().SharedFolderOverride = shared;
+    const std::filesystem::path marker = home.root() / "prefs-runs";
+    testsupport::pointPrefsStandIn(marker);
+    testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
+    sessionState().setDialogs(std::make_shared<MsgBoxDialogs>());
+    const platform::MsgBoxScript boxes; // the settings' complaints (none are stored here)
+
+    QPointer<QWidget> dialog;
+    whenModal([&](QWidget* modal) {
+        dialog = modal;
+        run.dialogWindow = std::to_string(modal->winId());
+        click(modal, "cmdPreferences");
+    });
+    auto fault = [&run](const std::string& what) {
+        if (std::find(run.faults.begin(), run.faults.end(), what) == run.faults.end())
+            run.faults.push_back(what);
+    };
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!dialog && run.probes == 0)
+            return; // not yet shown
+        if (testsupport::prefsStandInRuns(marker) != 0)
+            return;
+        if (!dialog || !dialog->isVisible()) {
+            fault("the dialog is gone while the program runs");
+        } else {
+            for (const char* name : {"cmdRetry", "cmdPreferences", "cmdQuit"})
+                if (dialog->findChild<QPushButton*>(name)->isEnabled())
+                    fault(std::string(name) + " enabled while the program runs");
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            dialog->close();
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            if (pointer && pointer->shape() != Qt::ArrowCursor)
+                fault("pointer shape " + std::to_string(pointer->shape()) +
+                      " over the dialog while the program runs");
+            atProbe(dialog);
+        }
+        if (++run.probes == 5)
+            hold.let();
+    });
+    probe.start(10);
+    EXPECT_TRUE(ShowConnectError());
+    probe.stop();
+    run.callers = testsupport::prefsStandInCallers(marker);
+    run.shownAtTheEnd = dialog && dialog->isVisible();
+    testsupport::releasePrefsStandIn();
+    sessionState().setDialogs(nullptr);
+    sessionState().SharedFolderOverride.clear();
+    return run;
+}
+
 // Preferences in the connect-error dialog: the dialog stays on the screen while the
-// configuration program runs, greyed, under the busy pointer and taking no key or close, the
-// program started over it; it goes once the program has ended.
+// configuration program runs, greyed, taking no key or close, under the arrow as all the time
+// it is shown, the program started over it; it goes once the program has ended.
 TEST_F(KernelDialogs, ConnectErrorStaysGreyedWhileItsPreferencesRunTheConfigurationProgram) {
     for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
         SCOPED_TRACE(profile->programName);
         selectProfile(*profile);
-        testsupport::TempHome home;
-        const std::filesystem::path shared = home.root() / "shared";
-        std::filesystem::create_directories(shared);
-        std::filesystem::create_symlink(testsupport::buildDir() / "tests" / "session_prefs_standin",
-                                        shared / "kelvor-config");
-        sessionState().SharedFolderOverride = shared;
-        const std::filesystem::path marker = home.root() / "prefs-runs";
-        testsupport::pointPrefsStandIn(marker);
-        testsupport::PrefsStandInHold hold(home.root() / "prefs-hold");
-        sessionState().setDialogs(std::make_shared<MsgBoxDialogs>());
-        const platform::MsgBoxScript boxes; // the settings' complaints (none are stored here)
-
-        QPointer<QWidget> dialog;
-        std::string dialogWindow;
-        whenModal([&](QWidget* modal) {
-            dialog = modal;
-            dialogWindow = std::to_string(modal->winId());
-            click(modal, "cmdPreferences");
-        });
-        int probes = 0;
-        std::vector<std::string> faults;
-        auto fault = [&faults](const std::string& what) {
-            if (std::find(faults.begin(), faults.end(), what) == faults.end())
-                faults.push_back(what);
-        };
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            if (!dialog && probes == 0)
-                return; // not yet shown
-            if (testsupport::prefsStandInRuns(marker) != 0)
-                return;
-            if (!dialog || !dialog->isVisible()) {
-                fault("the dialog is gone while the program runs");
-            } else {
-                for (const char* name : {"cmdRetry", "cmdPreferences", "cmdQuit"})
-                    if (dialog->findChild<QPushButton*>(name)->isEnabled())
-                        fault(std::string(name) + " enabled while the program runs");
-                QTest::keyClick(dialog, Qt::Key_Escape);
-                dialog->close();
-            }
-            const QCursor* pointer = QGuiApplication::overrideCursor();
-            if (!pointer || pointer->shape() != Qt::WaitCursor)
-                fault("no busy pointer while the program runs");
-            if (++probes == 5)
-                hold.let();
-        });
-        probe.start(10);
-        EXPECT_TRUE(ShowConnectError());
-        probe.stop();
-        EXPECT_EQ(testsupport::prefsStandInCallers(marker), std::vector<std::string>{dialogWindow})
+        const PreferencesRun run = runPreferencesProbing([](QWidget*) {});
+        EXPECT_EQ(run.callers, std::vector<std::string>{run.dialogWindow})
             << "started over the dialog";
-        EXPECT_GE(probes, 5);
-        EXPECT_EQ(faults, std::vector<std::string>{});
-        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog goes at the program's end";
-        testsupport::releasePrefsStandIn();
-        sessionState().setDialogs(nullptr);
-        sessionState().SharedFolderOverride.clear();
+        EXPECT_GE(run.probes, 5);
+        EXPECT_EQ(run.faults, std::vector<std::string>{});
+        EXPECT_FALSE(run.shownAtTheEnd) << "the dialog goes at the program's end";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the pointer as it was";
+    }
+}
+
+// A click of Preferences that reaches the dialog while the configuration program it started
+// runs changes nothing: the dialog stays until the program has ended, which runs once.
+TEST_F(KernelDialogs, PreferencesClickedAgainWhileTheConfigurationProgramRunsDoesNothing) {
+    for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+        SCOPED_TRACE(profile->programName);
+        selectProfile(*profile);
+        int clicks = 0;
+        const PreferencesRun run = runPreferencesProbing([&clicks](QWidget* dialog) {
+            if (clicks++ == 0)
+                QMetaObject::invokeMethod(dialog, "cmdPreferences_Click");
+        });
+        EXPECT_GE(clicks, 1);
+        EXPECT_EQ(run.callers.size(), 1U) << "one run of the program";
+        EXPECT_EQ(run.faults, std::vector<std::string>{});
+        EXPECT_FALSE(run.shownAtTheEnd) << "the dialog goes at the program's end";
     }
 }
 
