@@ -12,6 +12,8 @@
 #include "diagnostics/livedata/idlespeed.h"
 #include "diagnostics/livedata/parammenu.h"
 #include "diagnostics/records/vehicleinfo.h"
+#include "diagnostics/shell/defaultcontroller.h"
+#include "diagnostics/shell/frmfltrpt.h"
 #include "profile.h"
 #include "session/sessionstate.h"
 #include "session/settings.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -469,6 +472,32 @@ TEST_P(DefaultTruckOnPcDate, EveryScreenShowsOneIdlingTruck) {
     EXPECT_TRUE(text("Text1").contains("Washer Fluid Level")) << text("Text1").toStdString();
     EXPECT_TRUE(text("Text1").contains("MID: 142 PID: 80 FMI: 1 Occurrences: 1 Active"))
         << text("Text1").toStdString();
+
+    // The fault reporter: each record's date and odometer on the truck's miles a day.
+    go({"FaultCodes", "FaultTable"});
+    auto* faultTable = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(faultTable, nullptr);
+    ASSERT_TRUE(waitFor([&] { return faultTable->loaded(); }));
+    click("cmdFltRpt");
+    ASSERT_NE(qobject_cast<tvx3::frmFltRpt*>(window->currentScreen()), nullptr);
+    const auto cell = [&](int row, int column) {
+        auto* grid = control<QTableWidget>("gdFaultInfo");
+        const QTableWidgetItem* item = grid ? grid->item(row, column) : nullptr;
+        return item ? item->text() : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !cell(9, 5).isEmpty(); }));
+    EXPECT_EQ(cell(9, 0).toStdString(), "Odometer (miles)");
+    for (int column : {1, 3, 5}) {
+        SCOPED_TRACE(cell(8, column).toStdString());
+        const auto date = dated.match(cell(8, column));
+        ASSERT_TRUE(date.hasMatch());
+        const double days = daysBefore(
+            QDate(date.captured(3).toInt(), date.captured(1).toInt(), date.captured(2).toInt()));
+        const double since = distance.life - cell(9, column).toDouble();
+        EXPECT_TRUE((Range{1, oldest}.holds(days))) << days << " days ago";
+        EXPECT_TRUE((Range{0.85, 1.15}.holds(since / days / defaulttruck::MilesADay)))
+            << since << " mi in " << days << " days";
+    }
 
     // The monitor in metric units, every row: the live values of the same idling truck.
     session::SetUnitFlags(1);
