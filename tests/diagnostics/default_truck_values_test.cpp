@@ -2,25 +2,35 @@
 // every screen, and the same where two screens show one value (the switch states in the
 // monitor and Switch Status, distance and hours in the monitor and the vehicle data log, the
 // programming history's engine hours against the engine's own, the maintenance log's figures
-// against the truck's life, its active fault in the fault list and the monitor).
+// against the truck's life, its active fault in the fault list and the monitor), on any day:
+// every date the truck holds lies behind the clock it runs from as its meters say, at two PC
+// dates.
 #include "default_truck.h"
 #include "tvx3_fixture.h"
 
+#include "clock/clock.h"
 #include "diagnostics/livedata/idlespeed.h"
+#include "diagnostics/livedata/parammenu.h"
 #include "diagnostics/records/vehicleinfo.h"
+#include "diagnostics/shell/defaultcontroller.h"
+#include "diagnostics/shell/frmfltrpt.h"
 #include "profile.h"
 #include "session/sessionstate.h"
 #include "session/settings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -181,9 +191,12 @@ void expectBelievableMaintenance(const std::vector<MaintenanceItem>& items, doub
 
 class DefaultTruckValues : public Tvx3Truck {
 protected:
+    // The truck runs its clock, and counts its dates, from `now` (UTC seconds).
+    explicit DefaultTruckValues(std::int64_t now = platform::utcNowSeconds()) : now_(now) {}
+
     void SetUp() override {
         Tvx3Truck::SetUp();
-        sim::loadProfile(truck(), sim::defaultProfile());
+        sim::loadProfile(truck(), sim::defaultProfile(), now_);
         truck().setBroadcastInterval(100ms);
         started();
     }
@@ -208,6 +221,16 @@ protected:
 
     // The monitor's rows, caption to value, once every selected value has arrived.
     std::map<QString, QString> monitorRows() {
+        return monitorRowsWhen([](std::map<QString, QString>& rows) {
+            return rows.contains("Total Vehicle Distance") &&
+                   rows["Total Vehicle Distance"].toDouble() > 0 &&
+                   rows["Engine Speed"].toDouble() > 0;
+        });
+    }
+
+    // The monitor's rows once `arrived` holds for them (or at the time-out).
+    std::map<QString, QString>
+    monitorRowsWhen(const std::function<bool(std::map<QString, QString>&)>& arrived) {
         std::map<QString, QString> rows;
         waitFor([&] {
             rows.clear();
@@ -216,15 +239,66 @@ protected:
                 if (!caption.isEmpty())
                     rows[caption] = label(QString("Value(%1)").arg(k)).trimmed();
             }
-            return rows.contains("Total Vehicle Distance") &&
-                   rows["Total Vehicle Distance"].toDouble() > 0 &&
-                   rows["Engine Speed"].toDouble() > 0;
+            return arrived(rows);
         });
         return rows;
     }
+
+    // Every row the parameter menu offers, monitored thirty at a time: caption to value.
+    std::map<QString, QString> everyMonitorRow(const std::vector<QString>& awaited) {
+        std::map<QString, QString> all;
+        for (int first = 0;; first += 30) {
+            go({"MonitorParams", "Command1"});
+            int chosen = 0;
+            for (int row = first; row < first + 30; ++row) {
+                auto* box = control<QCheckBox>(QString("ParamList(%1)")
+                                                   .arg(tvx3::livedata::ParamMenu::FirstIndex + row)
+                                                   .toLatin1());
+                if (!box || box->isHidden() || !box->isEnabled() || box->text().isEmpty())
+                    break;
+                box->click();
+                ++chosen;
+            }
+            if (chosen == 0)
+                return all;
+            click("NextB");
+            const auto rows = monitorRowsWhen([&](std::map<QString, QString>& shown) {
+                if (shown.size() < std::size_t(chosen))
+                    return false;
+                // The totals' rows read 0 until their first broadcast.
+                return std::all_of(awaited.begin(), awaited.end(), [&](const QString& caption) {
+                    return !shown.contains(caption) || shown[caption].toDouble() != 0;
+                });
+            });
+            all.insert(rows.begin(), rows.end());
+        }
+    }
+
+    // Days from a date the screens show (local) to the truck's clock.
+    double daysBefore(const QDate& date) const {
+        return double(date.daysTo(QDateTime::fromSecsSinceEpoch(now_).date()));
+    }
+
+    const std::int64_t now_;
 };
 
-TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
+// The PC dates the truck is run at: today's, and one four years on.
+struct PcDate {
+    const char* name;
+    std::int64_t fromToday; // seconds
+};
+
+void PrintTo(const PcDate& date, std::ostream* out) {
+    *out << date.name;
+}
+
+class DefaultTruckOnPcDate : public DefaultTruckValues,
+                             public ::testing::WithParamInterface<PcDate> {
+protected:
+    DefaultTruckOnPcDate() : DefaultTruckValues(platform::utcNowSeconds() + GetParam().fromToday) {}
+};
+
+TEST_P(DefaultTruckOnPcDate, EveryScreenShowsOneIdlingTruck) {
     // The vehicle information: the truck's identity as QWL3 shows it, a believable rating.
     go({"Diagnostics", "VehicleInformationDisplay"});
     ASSERT_NE(qobject_cast<tvx3::records::VehicleInfo*>(window->currentScreen()), nullptr);
@@ -234,6 +308,16 @@ TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
     EXPECT_EQ(label("Label16(12)").trimmed().toStdString(), defaulttruck::UnitId);
     EXPECT_EQ(label("Label16(0)").trimmed().toStdString(), "6H0012345") << "the EECU serial";
     EXPECT_EQ(label("Label16(20)").trimmed().toStdString(), "Installed") << "the fuel level sensor";
+    const QString sentrixShown =
+        defaulttruck::SentrixEnabled ? "Installed/Enabled" : "Not Installed";
+    EXPECT_TRUE(waitFor([&] { return label("capO13").endsWith(sentrixShown); }))
+        << label("capO13").toStdString();
+    // The sensors whose values the monitor shows below.
+    const QString exhaustSensor = label("Label16(18)").trimmed();
+    const QString fuelSensor = label("Label16(14)").trimmed();
+    const QString frAxleSensor = label("Label16(16)").trimmed();
+    const QString rrAxleSensor = label("Label16(17)").trimmed();
+    const QString transmissionSource = label("Label16(13)").trimmed();
     EXPECT_TRUE((Range{250, 600}.holds(label("Label16(4)").toDouble())))
         << label("Label16(4)").toStdString();
     EXPECT_TRUE((Range{1500, 2100}.holds(label("Label16(5)").toDouble())))
@@ -337,23 +421,36 @@ TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
     EXPECT_TRUE((Range{5, 40}.holds(distance.life / engine.life)));
     EXPECT_TRUE((Range{2, 9}.holds(distance.life / fuel.life)));
 
-    // The programming history: the engine's hours at each reprogramming lie below its hours
-    // now, reached at under 24 hours a day since the factory.
+    // The programming history: every record dated within the truck's life as its meters tell
+    // it, the engine's hours at each reprogramming those it has run up since at its hours a day.
     go({"Diagnostics", "Command1"});
     ASSERT_TRUE(waitFor([&] { return text("Text1").contains("Engine ECU Customer"); }));
-    const QRegularExpression record(R"((\d+)/(\d+)/(\d{4}) .* (\d+) Engine Hrs\.)");
+    const QRegularExpression dated(R"((\d+)/(\d+)/(\d{4}) )");
+    const QRegularExpression hoursThen(R"( (\d+) Engine Hrs\.)");
+    const double lifeDays = engine.life / defaulttruck::EngineHoursADay;
     int records = 0;
+    double oldest = 0;
     for (const QString& line : text("Text1").split('\n')) {
-        const auto m = record.match(line);
-        if (!m.hasMatch())
+        const auto date = dated.match(line);
+        if (!date.hasMatch())
             continue;
-        ++records;
-        const double hours = m.captured(4).toDouble();
-        const double years = m.captured(3).toDouble() - 2023 + m.captured(1).toDouble() / 12;
-        EXPECT_LT(hours, engine.life) << line.toStdString();
-        EXPECT_LE(hours, 24 * 366 * years + 24) << line.toStdString();
+        SCOPED_TRACE(line.toStdString());
+        const double days = daysBefore(
+            QDate(date.captured(3).toInt(), date.captured(1).toInt(), date.captured(2).toInt()));
+        oldest = std::max(oldest, days);
+        EXPECT_TRUE((Range{0, lifeDays * 1.1}.holds(days))) << days << " days ago";
+        if (const auto hours = hoursThen.match(line); hours.hasMatch()) {
+            ++records;
+            const double since = engine.life - hours.captured(1).toDouble();
+            EXPECT_TRUE((Range{0.85, 1.15}.holds(since / days / defaulttruck::EngineHoursADay)))
+                << since << " engine hours in " << days << " days";
+        }
     }
     EXPECT_EQ(records, 3);
+    EXPECT_TRUE((Range{0.9, 1.1}.holds(oldest / lifeDays)))
+        << "built " << oldest << " days ago, " << engine.life << " engine hours";
+    EXPECT_TRUE((Range{0.9, 1.1}.holds(distance.life / oldest / defaulttruck::MilesADay)))
+        << "built " << oldest << " days ago, " << distance.life << " on the odometer";
 
     // The maintenance log: what has passed since each service fits the truck's life.
     go({"Diagnostics", "maintenance"});
@@ -375,7 +472,92 @@ TEST_F(DefaultTruckValues, EveryScreenShowsOneIdlingTruck) {
     EXPECT_TRUE(text("Text1").contains("Washer Fluid Level")) << text("Text1").toStdString();
     EXPECT_TRUE(text("Text1").contains("MID: 142 PID: 80 FMI: 1 Occurrences: 1 Active"))
         << text("Text1").toStdString();
+
+    // The fault reporter: each record's date and odometer on the truck's miles a day.
+    go({"FaultCodes", "FaultTable"});
+    auto* faultTable = qobject_cast<tvx3::DefaultController*>(window->currentScreen());
+    ASSERT_NE(faultTable, nullptr);
+    ASSERT_TRUE(waitFor([&] { return faultTable->loaded(); }));
+    click("cmdFltRpt");
+    ASSERT_NE(qobject_cast<tvx3::frmFltRpt*>(window->currentScreen()), nullptr);
+    const auto cell = [&](int row, int column) {
+        auto* grid = control<QTableWidget>("gdFaultInfo");
+        const QTableWidgetItem* item = grid ? grid->item(row, column) : nullptr;
+        return item ? item->text() : QString();
+    };
+    ASSERT_TRUE(waitFor([&] { return !cell(9, 5).isEmpty(); }));
+    EXPECT_EQ(cell(9, 0).toStdString(), "Odometer (miles)");
+    for (int column : {1, 3, 5}) {
+        SCOPED_TRACE(cell(8, column).toStdString());
+        const auto date = dated.match(cell(8, column));
+        ASSERT_TRUE(date.hasMatch());
+        const double days = daysBefore(
+            QDate(date.captured(3).toInt(), date.captured(1).toInt(), date.captured(2).toInt()));
+        const double since = distance.life - cell(9, column).toDouble();
+        EXPECT_TRUE((Range{1, oldest}.holds(days))) << days << " days ago";
+        EXPECT_TRUE((Range{0.85, 1.15}.holds(since / days / defaulttruck::MilesADay)))
+            << since << " mi in " << days << " days";
+    }
+
+    // The monitor in metric units, every row: the live values of the same idling truck.
+    session::SetUnitFlags(1);
+    const std::map<QString, QString> all =
+        everyMonitorRow({"Total Vehicle Distance", "Trip Distance", "Trip Fuel", "Fuel Economy"});
+    const auto metricValue = [&all](const char* caption) {
+        const auto it = all.find(caption);
+        EXPECT_NE(it, all.end()) << caption << " is not monitored";
+        return it == all.end() ? -1e9 : it->second.toDouble();
+    };
+    // A sensor that is installed sends a warm idling truck's value; one that is not sends
+    // nothing, and the row shows the value the monitor makes of nothing received (0 counts).
+    struct Sensor {
+        const char* caption;
+        std::uint8_t mid;
+        std::uint16_t pid;
+        bool installed;
+        Range celsius;
+        double nothing; // 0 counts in metric units
+    };
+    const Sensor sensors[] = {
+        {"Exhaust Gas Temperature", 142, 173, exhaustSensor == "Installed", {100, 300}, -17.76},
+        {"Fuel Temperature", 128, 174, fuelSensor == "Installed", {20, 70}, -17.76},
+        {"Front Rear Axle Temperature", 142, 77, frAxleSensor == "Installed", {0, 90}, -17.778},
+        {"Rear Rear Axle Temperature", 142, 78, rrAxleSensor == "Installed", {0, 90}, -17.778},
+        {"Transmission Oil Temperature", 142, 177, transmissionSource != "None", {30, 110}, -17.76},
+    };
+    for (const Sensor& sensor : sensors) {
+        SCOPED_TRACE(sensor.caption);
+        const double shown = metricValue(sensor.caption);
+        const bool sent = controller(sensor.mid)->parameter(sensor.pid).has_value();
+        EXPECT_EQ(sent, sensor.installed) << "what the controller sends";
+        if (sensor.installed)
+            EXPECT_TRUE(sensor.celsius.holds(shown)) << shown;
+        else
+            EXPECT_NEAR(shown, sensor.nothing, 0.0005);
+    }
+    // The transmission's own sump temperature, as its controller sends it.
+    if (transmissionSource != "None")
+        EXPECT_EQ(controller(130)->parameter(177), controller(142)->parameter(177));
+    else
+        EXPECT_FALSE(controller(130)->parameter(177).has_value());
+    // Trip fuel at the fuel economy of the truck's life and of the vehicle data log's trip.
+    const double economy = distance.life / fuel.life;
+    const double tripKm = metricValue("Trip Distance");
+    const double tripLitres = metricValue("Trip Fuel");
+    // The monitor's factors (0.161 km, 0.473 L) are the English ones rounded.
+    EXPECT_NEAR(tripKm / 1.609344, distance.trip, distance.trip * 0.001);
+    EXPECT_NEAR(tripLitres / 3.785412, fuel.trip, fuel.trip * 0.001);
+    EXPECT_TRUE((Range{0.9, 1.1}.holds(tripKm / tripLitres / (economy * 1.609344 / 3.785412))))
+        << tripKm << " km on " << tripLitres << " L";
+    EXPECT_TRUE(
+        (Range{0.9, 1.1}.holds(metricValue("Fuel Economy") / (economy * 1.609344 / 3.785412))))
+        << metricValue("Fuel Economy") << " km/L";
+    EXPECT_EQ(metricValue("Instantaneous Fuel Economy"), 0) << "parked";
 }
+
+INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate,
+                         ::testing::Values(PcDate{"Today", 0}, PcDate{"InFourYears", 1461 * 86400}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Change Idle Speed: the parked engine, idling, runs at the idle speed it was given, and the
 // monitor shows both.

@@ -32,6 +32,7 @@
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
 
+#include "clock/clock.h"
 #include "diagnostics/livedata/selftestscreen.h"
 
 #include "session/profile.h"
@@ -169,15 +170,18 @@ protected:
         loadTruck();
     }
 
+    // The same truck at every load: its dates count from one now.
     void loadTruck() {
         const WalkCase& c = GetParam();
         if (c.profile.empty())
-            sim::loadProfile(truck(), sim::defaultProfile());
+            sim::loadProfile(truck(), sim::defaultProfile(), loadedAt_);
         else
             sim::loadProfileFile(truck(), std::filesystem::path(KDOR_SIM_PROFILES_DIR) / c.profile);
         if (gate)
             gate(truck());
     }
+
+    const std::int64_t loadedAt_ = platform::utcNowSeconds();
 
     static std::uint64_t waitsBegun() { return session::sessionState().WaitsBegun; }
 

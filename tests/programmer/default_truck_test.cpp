@@ -2,7 +2,9 @@
 // the program registers, opened from its hub as a technician opens it, with the truck's own
 // passwords, reaches its working state without an error box or an unexpected window; the
 // vehicle component parameters and the identity it shows are believable and those TVX3 shows,
-// and so are the maintenance intervals and labels TVX3's maintenance log counts with.
+// and so are the maintenance intervals and labels TVX3's maintenance log counts with; its fleet
+// display screen shows Sentrix as TVX3 does, and the programming history its headers show lies
+// behind the truck's clock as its meters say, at two PC dates.
 #include "default_truck.h"
 #include "screen_fixture.h"
 #include "screen_walk.h"
@@ -12,14 +14,19 @@
 #include "fleetid/progvcp.h"
 #include "maintenance/mmonitor.h"
 
+#include "clock/clock.h"
+#include "fleet/fltdisp.h"
 #include "profile.h"
 #include "session/dalform.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <ostream>
 #include <string>
@@ -59,10 +66,15 @@ std::vector<Route> routes() {
 
 class DefaultTruckProgram : public ScreenTruck {
 protected:
+    // The truck runs its clock, and counts its dates, from `now` (UTC seconds).
+    explicit DefaultTruckProgram(std::int64_t now = platform::utcNowSeconds()) : now_(now) {}
+
     void SetUp() override {
         ScreenTruck::SetUp();
-        sim::loadProfile(truck(), sim::defaultProfile());
+        sim::loadProfile(truck(), sim::defaultProfile(), now_);
     }
+
+    const std::int64_t now_;
 
     void settle() {
         testsupport::settle([this] { return truck().received().size(); });
@@ -223,5 +235,81 @@ TEST_F(DefaultTruckProgram, MaintenanceMonitorShowsTheIntervalsTvx3Counts) {
     EXPECT_EQ(screen->columnCaption(14)->text().toStdString(),
               std::string(defaulttruck::CustomerLabel2) + ":");
 }
+
+// The PC dates the truck is run at: today's, and one four years on.
+struct PcDate {
+    const char* name;
+    std::int64_t fromToday; // seconds
+};
+
+void PrintTo(const PcDate& date, std::ostream* out) {
+    *out << date.name;
+}
+
+class DefaultTruckOnPcDate : public DefaultTruckProgram,
+                             public ::testing::WithParamInterface<PcDate> {
+protected:
+    DefaultTruckOnPcDate()
+        : DefaultTruckProgram(platform::utcNowSeconds() + GetParam().fromToday) {}
+};
+
+// The fleet display screen: Sentrix as the truck has it, installed (option byte 224:75) and
+// enabled (fleet data 244:152), as TVX3 reads it from the RAM monitor (entries 733 and 738);
+// the programming history in its header dated within the truck's life.
+TEST_P(DefaultTruckOnPcDate, FleetDisplayShowsSentrixAndTheHistoryOfItsLife) {
+    startProgram();
+    const Route route{"FltDisp", Hub::Fleet, "cmdFleetDisplay"};
+    QPushButton* button = hubButton(route);
+    ASSERT_NE(button, nullptr);
+    freshMsgBoxes();
+    button->click();
+    settle();
+    auto* screen = program->findChild<qwl3::FltDisp*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitLoaded(screen));
+    testsupport::expectNoErrorBoxOrWindow("FltDisp", msgBoxes->shown(), modals);
+
+    const auto* sentrix = screen->findChild<QCheckBox*>("chkSentrix");
+    ASSERT_NE(sentrix, nullptr);
+    EXPECT_EQ(sentrix->isEnabled(), defaulttruck::SentrixEnabled) << "Sentrix installed";
+    EXPECT_EQ(sentrix->isChecked(), defaulttruck::SentrixEnabled) << "Sentrix enabled";
+    const auto* threshold = screen->findChild<QLineEdit*>("txtSentrixThld");
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_TRUE((defaulttruck::Range{1, 50}.holds(threshold->text().toDouble())))
+        << threshold->text().toStdString();
+    // What the truck holds, read by each program.
+    const auto vecu = controller(142)->proprietarySide();
+    ASSERT_NE(vecu, nullptr);
+    const sim::Bytes enabled{defaulttruck::SentrixEnabled ? std::uint8_t(1) : std::uint8_t(0)};
+    EXPECT_EQ(vecu->entry(733), enabled) << "installed";
+    EXPECT_EQ(vecu->entry(738), enabled) << "enabled";
+
+    // The newest record of each history group: no older than the truck, which has lived
+    // about a day for each 12 engine hours and 90 miles.
+    const QDate today = QDateTime::fromSecsSinceEpoch(now_).date();
+    const double lifeDays = defaulttruck::LifeEngineHours / defaulttruck::EngineHoursADay;
+    const QRegularExpression dated(R"((\d+)/(\d+)/(\d{4}))");
+    double oldest = 0;
+    for (const char* name : {"lblOemInfo", "lblVehicle", "lblCustInfo", "lblFleetInfo"}) {
+        const QString shown = screen->headerBox(name)->text();
+        SCOPED_TRACE(name + (": " + shown.toStdString()));
+        const auto date = dated.match(shown);
+        ASSERT_TRUE(date.hasMatch());
+        const double days = double(
+            QDate(date.captured(3).toInt(), date.captured(1).toInt(), date.captured(2).toInt())
+                .daysTo(today));
+        EXPECT_TRUE((defaulttruck::Range{0, lifeDays * 1.1}.holds(days))) << days << " days ago";
+        oldest = std::max(oldest, days);
+    }
+    EXPECT_TRUE((defaulttruck::Range{0.9, 1.1}.holds(oldest / lifeDays)))
+        << "built " << oldest << " days ago";
+    EXPECT_TRUE((defaulttruck::Range{0.9, 1.1}.holds(defaulttruck::LifeMiles / oldest /
+                                                     defaulttruck::MilesADay)))
+        << "built " << oldest << " days ago";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate,
+                         ::testing::Values(PcDate{"Today", 0}, PcDate{"InFourYears", 1461 * 86400}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

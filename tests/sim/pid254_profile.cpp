@@ -59,7 +59,15 @@ Bytes hexBytesOf(const json& value, const std::string& where) {
     return bytes;
 }
 
-void addTable(ProprietarySide& side, const json& t, const std::string& where) {
+// Four bytes of UTC seconds, least significant first.
+Bytes instantBytes(const json& value, const std::string& where, std::int64_t now) {
+    const std::int64_t t = profileInstant(value, where, now);
+    if (t < 0 || t > 0xFFFFFFFF)
+        profileFail(where, "beyond four bytes");
+    return dwordBytes(static_cast<std::uint32_t>(t));
+}
+
+void addTable(ProprietarySide& side, const json& t, const std::string& where, std::int64_t now) {
     if (!t.is_object() || !t.contains("number"))
         profileFail(where, "a table needs its \"number\"");
     const auto table =
@@ -71,14 +79,23 @@ void addTable(ProprietarySide& side, const json& t, const std::string& where) {
             profileFail(where + ".image", "longer than the table");
         image.resize(size, 0);
     }
+    const json instants = t.value("instants", json::object());
+    for (const auto& [offset, instant] : instants.items()) {
+        const std::string at = where + ".instants." + offset;
+        const std::size_t from = key(offset, at, 0xFFFF);
+        if (from + 4 > image.size())
+            profileFail(at, "beyond the table");
+        const Bytes bytes = instantBytes(instant, at, now);
+        std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(from));
+    }
     std::optional<std::uint16_t> entry;
     if (t.contains("entry"))
         entry = static_cast<std::uint16_t>(profileNumber(t["entry"], where + ".entry", 0xFFFE));
     side.addTable(table, std::move(image), entry);
 }
 
-std::uint32_t historyTime(const json& value, const std::string& where) {
-    const std::int64_t t = profileInstant(value, where);
+std::uint32_t historyTime(const json& value, const std::string& where, std::int64_t now) {
+    const std::int64_t t = profileInstant(value, where, now);
     if (t < 0 || t > 0xFFFFFFFF)
         profileFail(where, "beyond the four bytes of a history record");
     return static_cast<std::uint32_t>(t);
@@ -93,7 +110,8 @@ std::string historyLocation(const json& r, const std::string& where) {
 
 // Groups of 16-byte records: an array of arrays of at most perGroup records each.
 std::map<int, std::vector<HistoryRecord>> historyGroups(const json& groups, std::size_t perGroup,
-                                                        const std::string& where) {
+                                                        const std::string& where,
+                                                        std::int64_t now) {
     if (!groups.is_array() || groups.size() > 4)
         profileFail(where, "expected at most four groups");
     std::map<int, std::vector<HistoryRecord>> out;
@@ -105,13 +123,13 @@ std::map<int, std::vector<HistoryRecord>> historyGroups(const json& groups, std:
             const std::string r = at + "[" + std::to_string(i) + "]";
             out[static_cast<int>(g)].push_back(
                 {historyLocation(groups[g][i], r),
-                 historyTime(groups[g][i].value("time", json()), r + ".time")});
+                 historyTime(groups[g][i].value("time", json()), r + ".time", now)});
         }
     }
     return out;
 }
 
-std::vector<Edc7Record> edc7Bank(const json& bank, const std::string& where) {
+std::vector<Edc7Record> edc7Bank(const json& bank, const std::string& where, std::int64_t now) {
     if (!bank.is_array() || bank.size() > edc7BankRecords)
         profileFail(where, "expected at most " + std::to_string(edc7BankRecords) + " records");
     std::vector<Edc7Record> out;
@@ -119,7 +137,7 @@ std::vector<Edc7Record> edc7Bank(const json& bank, const std::string& where) {
         const std::string r = where + "[" + std::to_string(i) + "]";
         const json& record = bank[i];
         out.push_back({historyLocation(record, r),
-                       historyTime(record.value("time", json()), r + ".time"),
+                       historyTime(record.value("time", json()), r + ".time", now),
                        profileNumber(record.value("hours", json(0u)), r + ".hours", 0xFFFFFFFFu),
                        static_cast<std::uint16_t>(
                            profileNumber(record.value("mask", json(0u)), r + ".mask", 0xFFFF))});
@@ -127,7 +145,7 @@ std::vector<Edc7Record> edc7Bank(const json& bank, const std::string& where) {
     return out;
 }
 
-void addHistory(ProprietarySide& side, const json& h, const std::string& where) {
+void addHistory(ProprietarySide& side, const json& h, const std::string& where, std::int64_t now) {
     if (!h.is_object() || !h.contains("step"))
         profileFail(where, "a history needs the \"step\" that decides its layout");
     const int step = static_cast<int>(profileNumber(h["step"], where + ".step", 255));
@@ -135,22 +153,24 @@ void addHistory(ProprietarySide& side, const json& h, const std::string& where) 
         static_cast<std::uint8_t>(profileNumber(h.value("table", json(9u)), where + ".table", 254));
     const auto groups =
         historyGroups(h.value("groups", json::array()),
-                      static_cast<std::size_t>(historyGroupSize(step)), where + ".groups");
+                      static_cast<std::size_t>(historyGroupSize(step)), where + ".groups", now);
     addVehicleHistory(side, step, vehicleHistoryImage(step, groups, neverWrittenHistoryRecord()),
                       table);
 }
 
-void addEngineHistory(ProprietarySide& side, const json& h, const std::string& where) {
+void addEngineHistory(ProprietarySide& side, const json& h, const std::string& where,
+                      std::int64_t now) {
     const std::string family = h.is_object() ? h.value("family", "") : "";
     if (family == "earlier") {
         side.addTable(
             0, earlierEngineHistoryImage(historyGroups(h.value("groups", json::array()),
-                                                       earlierGroupRecords, where + ".groups"),
+                                                       earlierGroupRecords, where + ".groups", now),
                                          neverWrittenEngineHistoryRecord()));
     } else if (family == "later") {
-        side.addTable(0, edc7EngineHistoryImage(
-                             edc7Bank(h.value("factory", json::array()), where + ".factory"),
-                             edc7Bank(h.value("customer", json::array()), where + ".customer")));
+        side.addTable(0,
+                      edc7EngineHistoryImage(
+                          edc7Bank(h.value("factory", json::array()), where + ".factory", now),
+                          edc7Bank(h.value("customer", json::array()), where + ".customer", now)));
     } else {
         profileFail(where, "a \"family\" of \"earlier\" or \"later\"");
     }
@@ -195,7 +215,8 @@ void addTrips(ProprietarySide& side, const json& t, const std::string& where) {
 
 } // namespace
 
-void applyProprietaryProfile(Controller& controller, const json& c, const std::string& where) {
+void applyProprietaryProfile(Controller& controller, const json& c, const std::string& where,
+                             std::int64_t now) {
     const char* keys[] = {"tables",    "ramMonitor",    "passwords",
                           "tests",     "switchData",    "refusesWithStoredFaults",
                           "history",   "engineHistory", "trips",
@@ -209,19 +230,22 @@ void applyProprietaryProfile(Controller& controller, const json& c, const std::s
     if (!tables.is_array())
         profileFail(where + ".tables", "expected an array");
     for (std::size_t i = 0; i < tables.size(); ++i)
-        addTable(*side, tables[i], where + ".tables[" + std::to_string(i) + "]");
+        addTable(*side, tables[i], where + ".tables[" + std::to_string(i) + "]", now);
 
     if (c.contains("history"))
-        addHistory(*side, c["history"], where + ".history");
+        addHistory(*side, c["history"], where + ".history", now);
     if (c.contains("engineHistory"))
-        addEngineHistory(*side, c["engineHistory"], where + ".engineHistory");
+        addEngineHistory(*side, c["engineHistory"], where + ".engineHistory", now);
     if (c.contains("trips"))
         addTrips(*side, c["trips"], where + ".trips");
 
     const json entries = c.value("ramMonitor", json::object());
     for (const auto& [index, value] : entries.items()) {
         const std::string at = where + ".ramMonitor." + index;
-        side->setEntry(static_cast<std::uint16_t>(key(index, at, 0xFFFF)), hexBytesOf(value, at));
+        side->setEntry(static_cast<std::uint16_t>(key(index, at, 0xFFFF)),
+                       value.is_object() && value.contains("instant")
+                           ? instantBytes(value["instant"], at + ".instant", now)
+                           : hexBytesOf(value, at));
     }
     const json passwords = c.value("passwords", json::object());
     for (const auto& [type, value] : passwords.items()) {

@@ -5,9 +5,12 @@
 //   "tables": [                          controller tables, RAM and EEPROM alike
 //     {"number": 11, "entry": 236,       directory entry 236 names table 11, 237 its length
 //      "size": 64,                       bytes, zero unless the image says otherwise
-//      "image": "01 02 0A"}              hexadecimal bytes from offset 0 (or byte values)
+//      "image": "01 02 0A",              hexadecimal bytes from offset 0 (or byte values)
+//      "instants": {"10": "now+30d"}}    four-byte UTC seconds since 1970 at these offsets,
+//                                        least significant first
 //   ],
-//   "ramMonitor": {"731": [1], "261": [16, 0]},  directory entries, least significant first
+//   "ramMonitor": {"731": [1], "261": [16, 0]},  directory entries, least significant first;
+//                 {"10": {"instant": "now"}}     four-byte UTC seconds since 1970
 //   "passwords": {"1": "SIMV1", "2": "SIMC2"},   per data type (1-4)
 //   "tests": {"3": {"polls": 5, "data": [1, 2]}}, diagnostic tests: polls until it ends by
 //                                        itself (0: until stopped), the data it answers;
@@ -55,12 +58,15 @@ namespace sim {
 // A whole number from 0 to max (ProfileError otherwise).
 unsigned profileNumber(const nlohmann::json& value, const std::string& where, unsigned max);
 
-// A profile's instant: "YYYY-MM-DDThh:mm:ssZ" in UTC, or "now" for the PC's clock, as UTC
-// seconds (ProfileError otherwise).
-std::int64_t profileInstant(const nlohmann::json& value, const std::string& where);
+// A profile's instant: "YYYY-MM-DDThh:mm:ssZ" in UTC, or `now` itself and with offsets
+// ("now", "now-845d+9m": days, hours, minutes, seconds), as UTC seconds (ProfileError
+// otherwise).
+std::int64_t profileInstant(const nlohmann::json& value, const std::string& where,
+                            std::int64_t now);
 
-// Gives the controller its side when its profile entry c has one (ProfileError on mistakes).
+// Gives the controller its side when its profile entry c has one (ProfileError on mistakes);
+// its instants count from `now`.
 void applyProprietaryProfile(Controller& controller, const nlohmann::json& c,
-                             const std::string& where);
+                             const std::string& where, std::int64_t now);
 
 } // namespace sim

@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace sim {
@@ -42,20 +44,54 @@ unsigned profileNumber(const json& value, const std::string& where, unsigned max
     return value.get<unsigned>();
 }
 
-std::int64_t profileInstant(const json& value, const std::string& where) {
+namespace {
+
+// "now" and its offsets: "now-845d", "now-664d+9m" (days, hours, minutes, seconds).
+std::optional<std::int64_t> relativeInstant(std::string_view text, std::int64_t now) {
+    if (text.substr(0, 3) != "now")
+        return std::nullopt;
+    text.remove_prefix(3);
+    std::int64_t instant = now;
+    while (!text.empty()) {
+        const int sign = text.front() == '-' ? -1 : text.front() == '+' ? 1 : 0;
+        text.remove_prefix(1);
+        std::int64_t amount = 0;
+        std::size_t digits = 0;
+        while (digits < text.size() && digits < 6 && text[digits] >= '0' && text[digits] <= '9')
+            amount = amount * 10 + (text[digits++] - '0');
+        if (sign == 0 || digits == 0 || digits == text.size())
+            return std::nullopt;
+        const char unit = text[digits];
+        const std::int64_t seconds = unit == 'd'   ? 86400
+                                     : unit == 'h' ? 3600
+                                     : unit == 'm' ? 60
+                                     : unit == 's' ? 1
+                                                   : 0;
+        if (seconds == 0)
+            return std::nullopt;
+        instant += sign * amount * seconds;
+        text.remove_prefix(digits + 1);
+    }
+    return instant;
+}
+
+} // namespace
+
+std::int64_t profileInstant(const json& value, const std::string& where, std::int64_t now) {
+    constexpr const char* expected =
+        "expected \"YYYY-MM-DDThh:mm:ssZ\", \"now\" or \"now\" with offsets (\"now-30d+2h\")";
     if (!value.is_string())
-        profileFail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
+        profileFail(where, expected);
     const auto& text = value.get_ref<const std::string&>();
-    if (text == "now")
-        return platform::utcNowSeconds();
+    std::optional<std::int64_t> instant = relativeInstant(text, now);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char z = 0;
-    std::optional<std::int64_t> instant;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 &&
+    if (!instant &&
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 &&
         z == 'Z' && y >= 1985 && y <= 2239)
         instant = utcSeconds(y, mo, d, h, mi, s);
     if (!instant)
-        profileFail(where, "expected \"YYYY-MM-DDThh:mm:ssZ\" or \"now\"");
+        profileFail(where, expected);
     return *instant;
 }
 
@@ -91,7 +127,8 @@ FaultCode faultOf(const json& value, const std::string& where) {
     return f;
 }
 
-std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where) {
+std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where,
+                                         std::int64_t now) {
     if (!c.is_object() || !c.contains("mid"))
         profileFail(where, "a controller needs its \"mid\"");
     const auto mid = static_cast<std::uint8_t>(profileNumber(c["mid"], where + ".mid", 255));
@@ -113,7 +150,7 @@ std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where
         controller->setData(233, {static_cast<std::uint8_t>(
                                      profileNumber(c["unitNumber"], where + ".unitNumber", 255))});
     if (c.contains("clock"))
-        controller->setClock(profileInstant(c["clock"], where + ".clock"),
+        controller->setClock(profileInstant(c["clock"], where + ".clock", now),
                              c.value("clockRuns", true));
     const json parameters = c.value("parameters", json::object());
     for (const auto& [key, value] : parameters.items()) {
@@ -151,13 +188,17 @@ std::shared_ptr<Controller> controllerOf(const json& c, const std::string& where
     for (std::size_t i = 0; i < list.size(); ++i)
         faults.push_back(faultOf(list[i], where + ".faults[" + std::to_string(i) + "]"));
     controller->setFaults(std::move(faults));
-    applyProprietaryProfile(*controller, c, where);
+    applyProprietaryProfile(*controller, c, where, now);
     return controller;
 }
 
 } // namespace
 
 void loadProfile(Truck& truck, std::string_view text) {
+    loadProfile(truck, text, platform::utcNowSeconds());
+}
+
+void loadProfile(Truck& truck, std::string_view text, std::int64_t now) {
     json profile;
     try {
         profile = json::parse(text);
@@ -171,7 +212,7 @@ void loadProfile(Truck& truck, std::string_view text) {
         std::vector<std::shared_ptr<Controller>> controllers;
         const json& list = profile["controllers"];
         for (std::size_t i = 0; i < list.size(); ++i) {
-            auto c = controllerOf(list[i], "controllers[" + std::to_string(i) + "]");
+            auto c = controllerOf(list[i], "controllers[" + std::to_string(i) + "]", now);
             for (const auto& other : controllers) {
                 if (other->mid() == c->mid())
                     profileFail("controllers[" + std::to_string(i) + "]", "MID given twice");

@@ -14,6 +14,8 @@
 //         "vin": "...",                      PID 237
 //         "unitNumber": 7,                   PID 233
 //         "clock": "2024-06-01T12:30:10Z",   PIDs 251/252, UTC; "now" for the PC's clock
+//                                            (every instant of a profile may also be "now"
+//                                            with offsets, "now-845d+9m": d, h, m, s)
 //         "clockRuns": true,                 default true
 //         "parameters": {"84": 0, "190": 6000},     one- and two-byte PIDs, raw values
 //         "totals": {"247": 123456},         PIDs 235, 236, 244-250, raw counts
@@ -41,8 +43,11 @@ public:
     using runtime_error::runtime_error;
 };
 
-// Replaces the truck's controllers and broadcast interval with those of the profile.
+// Replaces the truck's controllers and broadcast interval with those of the profile. Its
+// instants given from "now" count from `now` (UTC seconds), by default the PC's clock; the
+// controllers' clocks run on from there.
 void loadProfile(Truck& truck, std::string_view json);
+void loadProfile(Truck& truck, std::string_view json, std::int64_t now);
 void loadProfileFile(Truck& truck, const std::filesystem::path& file);
 
 // The profile shipped as profiles/default.json, built into the library: the truck the programs

@@ -463,6 +463,10 @@ TEST(Profiles, MistakesAreReportedWithTheirPlace) {
         {R"({"controllers":[{"mid":142,"softwareId":[1,300]}]})", "controllers[0].softwareId[1]"},
         {R"({"controllers":[{"mid":142,"broadcast":[84],"broadcastPeriodsMs":{"190":100}}]})",
          "controllers[0].broadcastPeriodsMs.190"},
+        {R"({"controllers":[{"mid":142,"clock":"now-3w"}]})", "controllers[0].clock"},
+        {R"({"controllers":[{"mid":142,"clock":"now-3"}]})", "controllers[0].clock"},
+        {R"({"controllers":[{"mid":142,"tables":[{"number":1,"size":4,"instants":{"1":"now"}}]}]})",
+         "controllers[0].tables[0].instants.1"},
     };
     for (const auto& c : cases) {
         sim::Truck truck;
@@ -474,6 +478,28 @@ TEST(Profiles, MistakesAreReportedWithTheirPlace) {
                 << c.json << ": " << e.what();
         }
     }
+}
+
+// Instants given from "now" count from the now the truck is loaded at: its clock runs on from
+// it, and a table's and a RAM-monitor entry's four bytes of seconds are taken from it.
+TEST(Profiles, InstantsCountFromTheNowTheTruckIsLoadedAt) {
+    constexpr std::int64_t Now = 1900000000; // 2030-03-17 17:46:40 UTC
+    sim::Truck truck;
+    sim::loadProfile(truck, R"({"controllers":[{"mid":142,"clock":"now-2d+3h",
+        "tables":[{"number":49,"size":8,"image":"01 02","instants":{"2":"now-845d-5h-1m-2s"}}],
+        "ramMonitor":{"10":{"instant":"now"}},
+        "history":{"step":49,"groups":[[{"location":"PLANT","time":"now-10s"}]]}}]})",
+                     Now);
+    const auto vecu = truck.controller(142);
+    ASSERT_TRUE(vecu->clock());
+    EXPECT_NEAR(static_cast<double>(*vecu->clock()), double(Now - 2 * 86400 + 3 * 3600), 2);
+    const auto side = vecu->proprietarySide();
+    ASSERT_NE(side, nullptr);
+    const std::uint32_t built = Now - 845 * 86400 - 5 * 3600 - 60 - 2;
+    EXPECT_EQ(side->ramImage(49),
+              (Bytes{1, 2, std::uint8_t(built), std::uint8_t(built >> 8), std::uint8_t(built >> 16),
+                     std::uint8_t(built >> 24), 0, 0}));
+    EXPECT_EQ(side->entry(10), sim::dwordBytes(Now));
 }
 
 TEST(Profiles, ShippedFileMatchesTheBuiltInDefault) {

@@ -27,6 +27,17 @@ inline constexpr MaintenanceInterval MaintenanceIntervals[15] = {
 inline constexpr const char* CustomerLabel1 = "PUMP SERVICE";
 inline constexpr const char* CustomerLabel2 = "DEF";
 
+// The truck's life on its meters, lived at about 90 miles and 12 engine hours a day: every
+// date it holds lies that far behind the clock it runs from.
+inline constexpr double LifeMiles = 76712;
+inline constexpr double LifeEngineHours = 10000;
+inline constexpr double MilesADay = 90;
+inline constexpr double EngineHoursADay = 12;
+
+// Sentrix is installed and enabled: TVX3's vehicle information and maintenance log say so, and
+// QWL3's fleet display screen shows it ticked.
+inline constexpr bool SentrixEnabled = true;
+
 // A value a technician believes: inside [low, high].
 struct Range {
     double low;
