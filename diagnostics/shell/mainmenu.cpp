@@ -7,6 +7,7 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "forms/busystate.h"
 #include "forms/fonts.h"
 #include "forms/msgbox.h"
 #include "forms/twips.h"
@@ -394,9 +395,11 @@ void MainMenu::Quit_Click() {
                          "Verify Clear Faults",
                          platform::MsgBoxButtons::OKCancel) != platform::MsgBoxResult::Ok)
         return;
-    // From here on the program takes no click or key, as in every wait.
+    // From here on the program takes no click or key, as in every wait: neither the menu nor
+    // the main window around it.
     hub_->setAllEnabled(false);
     const Wait quitting(*this);
+    const platform::BusyState leaving(&main(), platform::BusyState::Pointer::AsItIs);
     session::Close_Port();
     session::RequestQuit();
 }

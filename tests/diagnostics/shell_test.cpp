@@ -10,6 +10,7 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "held_input.h"
 #include "prefs_standin.h"
 
 #include <QCursor>
@@ -216,41 +217,47 @@ TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
     EXPECT_FALSE(adapter.connected());
 }
 
-// Clicks on Utilities and About at every pump of the kernel while `leave` runs; how many were made.
-int clickMenuWhile(QWidget* menu, TestDialogs& dialogs, const std::function<void()>& leave) {
-    int presses = 0;
-    dialogs.onPump = [&] {
-        for (const char* name : {"Utilities", "Command1"})
-            if (QWidget* button = menu->findChild<QPushButton*>(name)) {
-                ++presses;
-                QTest::mouseClick(button, Qt::LeftButton);
-            }
-    };
-    leave();
-    dialogs.onPump = nullptr;
-    return presses;
-}
+// From the Quit on, and from the main window's close (a quit too), the program takes no input
+// while the link closes: no click, wheel turn or key of any row of the shared table, made at
+// the first rounds of its waits, reaches the main window, and nothing starts.
+class HeldWhileLeaving
+    : public Tvx3Truck,
+      public ::testing::WithParamInterface<std::tuple<std::string, std::size_t>> {};
 
-// From the Quit on the program takes no click: one on Utilities or About while the link closes
-// reaches nothing.
-TEST_F(QuitTest, ClicksWhileQuittingReachNothing) {
+TEST_P(HeldWhileLeaving, NoInputReachesTheMainWindow) {
+    const std::string way = std::get<0>(GetParam());
+    const testsupport::WindowInput& input = testsupport::windowInputs()[std::get<1>(GetParam())];
+    SCOPED_TRACE(way + ", " + input.name);
     started();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
     QWidget* menu = screen("MainMenu");
-    EXPECT_GT(clickMenuWhile(menu, *dialogs, [&] { click("Quit"); }), 0);
+    const int runs = prefsRuns();
+    std::vector<std::string> reached;
+    const int made = testsupport::inputWhile(
+        dialogs->onPump, window.get(), input,
+        [&] {
+            if (way == "Quit")
+                click("Quit");
+            else
+                window->close();
+        },
+        reached);
+    EXPECT_GT(made, 0);
+    EXPECT_TRUE(reached.empty()) << testsupport::faultLines(reached);
     EXPECT_EQ(window->currentScreen(), menu);
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_TRUE(window->quitRequested());
+    EXPECT_EQ(prefsRuns(), runs);
+    EXPECT_FALSE(adapter.connected());
+    EXPECT_TRUE(way == "Quit" ? window->quitRequested() : !window->isVisible());
 }
 
-// The main window's close is a quit too: a click while the link closes reaches nothing.
-TEST_F(QuitTest, ClicksWhileTheWindowClosesReachNothing) {
-    started();
-    QWidget* menu = screen("MainMenu");
-    EXPECT_GT(clickMenuWhile(menu, *dialogs, [&] { window->close(); }), 0);
-    EXPECT_EQ(window->currentScreen(), menu);
-    EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_FALSE(window->isVisible());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldWhileLeaving,
+    ::testing::Combine(::testing::Values(std::string("Quit"), std::string("Close")),
+                       ::testing::Range<std::size_t>(0, testsupport::windowInputs().size())),
+    [](const auto& info) {
+        return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
+    });
 
 TEST(ParamCatalogue, RowsByEngineKind) {
     struct Case {

@@ -9,6 +9,7 @@
 #include "hub_check.h"
 #include "profile.h"
 #include "session/settings.h"
+#include "session/utility.h"
 #include "tvx3_fixture.h"
 
 #include <QApplication>
@@ -39,6 +40,27 @@ struct Asked {
 std::ostream& operator<<(std::ostream& out, const Asked& a) {
     return out << a.mid << "/" << a.pid;
 }
+
+// Calls `then` with each object (of those `watched` sees, itself or, for the application, any)
+// that gets an event of the type given.
+class OnEvent : public QObject {
+public:
+    OnEvent(QObject* watched, QEvent::Type type, std::function<void(QObject*)> then)
+        : type_(type), then_(std::move(then)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == type_)
+            then_(receiver);
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void(QObject*)> then_;
+};
 
 class Monitor : public tvx3test::Tvx3Truck {
 protected:
@@ -564,6 +586,64 @@ TEST_F(MonitorOnDefaultTruck, MainMenuKeepsTheButtonsGreyedUntilTheScreenHasLeft
         EXPECT_EQ(live, std::set<std::string>{}) << "enabled before the screen left";
         EXPECT_EQ(reached, 1) << "clicks that reached a button besides Main Menu's own";
     }
+}
+
+// Main Menu on the paused monitor with a fault noted, and the main window's close made while
+// the transmitted-faults dialog reads the controllers: the close is held through the reads, and
+// carried out once the dialog is open and waits for the technician, it closes the dialog before
+// the program ends (never a main window gone with the dialog still open over it).
+TEST_F(Monitor, ACloseHeldThroughTheTransmittedFaultsReadsClosesTheDialogFirst) {
+    controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
+    startReal();
+    ParamMonitor* m = openMonitor({"Road Speed"});
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
+    click("Pause");
+    ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
+    realClock_.reset(); // the dialog's reads on the fast test clock
+
+    QPointer<QDialog> dialog;
+    bool closedDuringReads = false;
+    bool shown = false;
+    int shownTicks = 0;
+    bool leftOpen = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!dialog && w->objectName() == "TransmittedFaults")
+                dialog = qobject_cast<QDialog*>(w);
+        if (!dialog)
+            return;
+        if (!closedDuringReads && !dialog->isVisible() && session::InsideWait()) {
+            closedDuringReads = true;
+            window->close();
+            return;
+        }
+        // A dialog the close left open is answered, so that the case ends.
+        if (dialog->isVisible() && ++shownTicks > 100) {
+            leftOpen = true;
+            dialog->findChild<QPushButton*>("OK")->click();
+        }
+    });
+    // Whether the dialog was still open over the main window as it went.
+    std::optional<bool> dialogOpenAsTheWindowWent;
+    const OnEvent windowGoes(window.get(), QEvent::Hide, [&](QObject*) {
+        dialogOpenAsTheWindowWent = dialog && dialog->isVisible();
+    });
+    const OnEvent dialogShows(QApplication::instance(), QEvent::Show, [&](QObject* receiver) {
+        shown = shown || receiver->objectName() == "TransmittedFaults";
+    });
+    closer.start(20);
+    click("MainMenuB");
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 15s));
+    closer.stop();
+    EXPECT_TRUE(closedDuringReads);
+    EXPECT_TRUE(shown) << "the dialog opened after the reads";
+    EXPECT_FALSE(leftOpen) << "the close left the dialog open";
+    ASSERT_TRUE(dialogOpenAsTheWindowWent.has_value());
+    EXPECT_FALSE(*dialogOpenAsTheWindowWent) << "the main window went under the open dialog";
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
 }
 
 // Without the engine controller's store its count of -1 adds nothing: one vehicle fault is

@@ -373,29 +373,6 @@ TEST_F(MainMenuTest, QuitResetsClosesAndEnds) {
     EXPECT_GE(side(142)->resets(), 1);
 }
 
-// From the Quit on the menu takes no click: Preferences or About clicked while the controllers
-// are reset start nothing, and the quit goes on.
-TEST_F(MainMenuTest, ClicksWhileQuittingReachNothing) {
-    connectedShell();
-    loadedMenu();
-    window->show();
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-    const int runs = prefsRuns();
-    int presses = 0;
-    script->onPump = [&] {
-        ++presses;
-        for (const char* name : {"CmdUtilities", "Command1"})
-            QTest::mouseClick(menu->button(name), Qt::LeftButton);
-    };
-    menu->button("CmdQuit")->click();
-    script->onPump = nullptr;
-    EXPECT_GT(presses, 0);
-    EXPECT_EQ(prefsRuns(), runs);
-    EXPECT_TRUE(msgBoxes->shown().empty());
-    EXPECT_EQ(quits, 1);
-    EXPECT_FALSE(session::sessionState().PortOpen);
-}
-
 TEST_F(MainMenuTest, HelpLineAndContextFollowTheFocus) {
     connectedShell();
     loadedMenu();

@@ -7,6 +7,8 @@
 #include "mdiform1.h"
 #include "singleinstance.h"
 
+#include "fault_lines.h"
+#include "held_input.h"
 #include "prefs_standin.h"
 
 #include <QCursor>
@@ -125,26 +127,47 @@ TEST_F(Startup, ConnectErrorPreferencesWaitsForTheConfigurationProgramBusy) {
     EXPECT_TRUE(form->ConnectedAtStart());
 }
 
-// The main window's close is a quit too: Preferences or About clicked while the link closes
-// start nothing.
-TEST_F(Startup, ClicksWhileTheWindowClosesReachNothing) {
+// From the Quit on, and from the main window's close (a quit too), the program takes no input
+// while the link closes: no click, wheel turn or key of any row of the shared table, made at
+// the first rounds of its waits, reaches the main window, and nothing starts.
+class HeldWhileLeaving
+    : public Startup,
+      public ::testing::WithParamInterface<std::tuple<std::string, std::size_t>> {};
+
+TEST_P(HeldWhileLeaving, NoInputReachesTheMainWindow) {
+    const std::string way = std::get<0>(GetParam());
+    const testsupport::WindowInput& input = testsupport::windowInputs()[std::get<1>(GetParam())];
+    SCOPED_TRACE(way + ", " + input.name);
     ASSERT_TRUE(form->Form_Load());
     ASSERT_TRUE(session::sessionState().PortOpen);
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
     const int runs = prefsRuns();
     const std::size_t boxes = msgBoxes->shown().size();
-    int presses = 0;
-    shell->onPump = [&] {
-        ++presses;
-        for (const char* name : {"CmdUtilities", "Command1"})
-            QTest::mouseClick(form->mainMenu()->button(name), Qt::LeftButton);
-    };
-    form->close();
-    shell->onPump = nullptr;
-    EXPECT_GT(presses, 0);
+    std::vector<std::string> reached;
+    const int made = testsupport::inputWhile(
+        shell->onPump, form.get(), input,
+        [&] {
+            if (way == "Quit")
+                form->mainMenu()->button("CmdQuit")->click();
+            else
+                form->close();
+        },
+        reached);
+    EXPECT_GT(made, 0);
+    EXPECT_TRUE(reached.empty()) << testsupport::faultLines(reached);
     EXPECT_EQ(prefsRuns(), runs);
     EXPECT_EQ(msgBoxes->shown().size(), boxes);
     EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_FALSE(form->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HeldWhileLeaving,
+    ::testing::Combine(::testing::Values(std::string("Quit"), std::string("Close")),
+                       ::testing::Range<std::size_t>(0, testsupport::windowInputs().size())),
+    [](const auto& info) {
+        return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
+    });
 
 TEST_F(Startup, AnUnsupportedStepEndsAfterItsNotice) {
     setVecuId("7QZ399A01");

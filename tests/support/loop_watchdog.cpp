@@ -37,6 +37,16 @@ const std::vector<PlainPause>& plainPauses() {
     return pauses;
 }
 
+// The programs' own namespaces, where a test's direct calls into them go (the kernel's connect,
+// a screen's method). The libraries a test also measures and compares with (the rules, the
+// tables, the platform, the simulated truck) are left out: called by a program, they run below
+// its frames.
+const std::vector<std::string_view>& programCode() {
+    static const std::vector<std::string_view> code{
+        "qwl3::", "tvx3::", "session::", "livedata::", "dalcore::", "screens::"};
+    return code;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -100,8 +110,7 @@ bool waitingOnAThread(pid_t tid) {
     return blockedIn(tid) == SYS_futex;
 }
 
-bool asleep(pid_t tid) {
-    const long number = blockedIn(tid);
+bool isSleep(long number) {
     return number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
@@ -163,6 +172,56 @@ std::string threadState(pid_t tid) {
     return out;
 }
 
+// Qt's dispatch of events (a test's clicks and keys, the rounds of the loops it runs) and of
+// signals and calls to the objects' slots: below it, the program is at work.
+constexpr std::string_view QtDispatch[] = {
+    "QCoreApplication::notify",
+    "QApplication::notify",
+    "QCoreApplication::processEvents",
+    "QCoreApplication::sendPostedEvents",
+    "QCoreApplication::exec",
+    "QEventLoop::",
+    "QMetaObject::activate",
+    "QMetaObject::invokeMethod",
+    "QMetaObject::metacall",
+    "QMetaMethod::invoke",
+    "QTest::qWait",
+};
+
+// A named frame's function by its qualified name, without its file, return type and
+// parameters: "ns::Class::method" of "void ns::Class::method<int>(int) const (file)".
+std::string_view functionName(std::string_view frame) {
+    if (!frame.empty() && frame.back() == ')') {
+        const auto file = frame.rfind(" (");
+        if (file != std::string_view::npos &&
+            frame.substr(file + 2).find_first_of("() ") == frame.size() - file - 3)
+            frame = frame.substr(0, file);
+    }
+    constexpr std::string_view Anonymous = "(anonymous namespace)";
+    int angles = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const char c = frame[i];
+        if (c == '(' && frame.substr(i).starts_with(Anonymous)) {
+            i += Anonymous.size() - 1;
+        } else if (c == '(' && angles == 0) {
+            return frame.substr(start, i - start);
+        } else if (c == '<') {
+            ++angles;
+        } else if (c == '>' && angles > 0) {
+            --angles;
+        } else if (c == ' ' && angles == 0) {
+            start = i + 1;
+        }
+    }
+    return frame.substr(start);
+}
+
+bool startsWithAny(std::string_view name, const auto& prefixes) {
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [name](std::string_view prefix) { return name.starts_with(prefix); });
+}
+
 } // namespace
 
 struct LoopWatchdog::Spell {
@@ -185,9 +244,9 @@ struct LoopWatchdog::Spell {
     std::string state;
 };
 
-LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses)
+LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, std::vector<std::string_view> program)
     : windowThread_(ThreadStacks::currentThread()), pauses_(std::move(pauses)),
-      spell_(std::make_unique<Spell>()) {
+      program_(std::move(program)), spell_(std::make_unique<Spell>()) {
     beat_ = std::make_unique<QTimer>();
     beat_->setTimerType(Qt::PreciseTimer);
     beat_->setInterval(Tick);
@@ -314,6 +373,54 @@ const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stac
     return nullptr;
 }
 
+// Whether a stack (innermost first) is a test's own code: called by the test framework, with no
+// frame of Qt's dispatch or of the programs' code anywhere on it.
+bool LoopWatchdog::testsOwn(const std::vector<std::string>& stack) const {
+    bool calledByATest = false;
+    for (const std::string& frame : stack) {
+        const std::string_view name = functionName(frame);
+        if (startsWithAny(name, QtDispatch) || startsWithAny(name, program_))
+            return false;
+        calledByATest = calledByATest || name.starts_with("testing::");
+    }
+    return calledByATest;
+}
+
+void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t beats,
+                              std::uint64_t arming, bool fromBeat) {
+    spell = Spell{};
+    spell.open = true;
+    spell.beats = beats;
+    spell.arming = arming;
+    spell.start = now;
+    spell.queuedAtStart = queuedNs(windowThread_);
+    spell.lastRound = now;
+    if (fromBeat) {
+        // From the beat, when it is this spell's; else from the arming, noticed now.
+        const std::lock_guard<std::mutex> beatLock(beatMutex_);
+        if (beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load()) {
+            spell.start = Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs));
+            spell.queuedAtStart = lastBeat_.queuedNs;
+        }
+    }
+    ++spells_;
+}
+
+// The longest spell so far, with one measured to its end (`toTheBeat`: the last beat).
+void LoopWatchdog::measured(const Spell& spell, Clock::time_point now, bool toTheBeat) {
+    if (!spell.open || now - spell.start <= Limit / 2)
+        return;
+    Beat end{nsOf(now), queuedNs(windowThread_)};
+    if (toTheBeat) {
+        const std::lock_guard<std::mutex> beatLock(beatMutex_);
+        end = lastBeat_;
+    }
+    const std::int64_t counted =
+        (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart)) / 1000000;
+    if (counted > longestMs_.load())
+        longestMs_ = counted;
+}
+
 // One round of the watcher (`measure`), or the end of an armed scope on the window thread.
 void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const bool watching = depth_.load() > 0 && pausedDepth_.load() == 0;
@@ -322,48 +429,36 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
     if (ended || !measure) {
         finish(spell, now);
-        if (ended && spell.open && now - spell.start > Limit / 2) {
-            // Ended by a beat: measured to it.
-            Beat end{nsOf(now), queuedNs(windowThread_)};
-            if (beats != spell.beats) {
-                const std::lock_guard<std::mutex> beatLock(beatMutex_);
-                end = lastBeat_;
-            }
-            const std::int64_t counted =
-                (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart)) / 1000000;
-            if (counted > longestMs_.load())
-                longestMs_ = counted;
-        }
+        if (ended)
+            measured(spell, now, beats != spell.beats); // ended by a beat: measured to it
         if (!ended)
             return;
         spell = Spell{};
-        if (!watching)
-            return;
-        spell.open = true;
-        spell.beats = beats;
-        spell.arming = arming;
-        // From the beat, when it is this spell's; else from the arming, noticed now.
-        const std::lock_guard<std::mutex> beatLock(beatMutex_);
-        const bool fromBeat =
-            beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
-        spell.start = fromBeat ? Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs)) : now;
-        spell.queuedAtStart = fromBeat ? lastBeat_.queuedNs : queuedNs(windowThread_);
-        spell.lastRound = now;
-        ++spells_;
+        if (watching)
+            startSpell(spell, now, beats, arming, true);
         return;
     }
     const Clock::time_point previousRound = spell.lastRound;
     spell.lastRound = now;
-    // Past two beats the loop is not running: from there on, the thread asleep in a listed
-    // pause has the time since the round before excused.
+    // Past two beats the loop is not running: from there on, where the thread is tells whose
+    // work it is. In the test's own code, the spell ends; asleep in a listed pause, the time
+    // since the round before is excused. (A thread blocked in another system call is left
+    // there: a signal would end some of them early.)
     if (spell.found || spell.reported || now - spell.start < Tick * 2)
         return;
     std::vector<std::string> stack;
-    if (asleep(windowThread_)) {
+    const long call = blockedIn(windowThread_);
+    const bool sleeping = isSleep(call);
+    if (sleeping || call == -1 || call == SYS_futex) {
         stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
         if (beats_.load() != spell.beats)
             return; // the loop ran meanwhile: the next round starts a new spell
-        if (listedPause(stack))
+        if (testsOwn(stack)) {
+            measured(spell, now, false);
+            startSpell(spell, now, beats, arming, false);
+            return;
+        }
+        if (sleeping && listedPause(stack))
             spell.excusedNs += nsOf(now) - nsOf(previousRound);
     }
     if (now - spell.start < Limit / 2)

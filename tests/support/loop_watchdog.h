@@ -10,6 +10,10 @@
 // other system call counts. From two beats into a spell on, each time the watcher finds the
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
 // that the programs are to make), the time since its round before is excused.
+// The watchdog judges the programs' work, not a test's own: from two beats into a spell on, each
+// time the watcher finds the window thread in the test's own code (called by the test framework,
+// neither inside Qt's dispatch of an event or signal nor in the programs' code: a test's
+// measuring and comparing between the actions it drives), the spell ends there, as at a beat.
 // Once a spell counts over 250 ms (750 ms under AddressSanitizer) besides what was excused, the
 // window thread's stack is taken there and then, and the spell becomes a finding, reported as a
 // test failure when the armed scope ends.
@@ -45,6 +49,10 @@ struct PlainPause {
 // Every such pause of the two programs (loop_watchdog.cpp).
 const std::vector<PlainPause>& plainPauses();
 
+// The namespaces of the programs' code (loop_watchdog.cpp): a frame of a function in one of them
+// is the program at work, as is one of Qt's event or signal dispatch.
+const std::vector<std::string_view>& programCode();
+
 class LoopWatchdog {
 public:
     // Under AddressSanitizer the programs' own work runs several times slower: the limit with it.
@@ -54,8 +62,10 @@ public:
     static constexpr std::chrono::milliseconds Limit{250};
 #endif
 
-    // Made on the window thread, with the application there; excusing the pauses given.
-    explicit LoopWatchdog(std::vector<PlainPause> pauses = plainPauses());
+    // Made on the window thread, with the application there; excusing the pauses given, judging
+    // the code in the namespaces given.
+    explicit LoopWatchdog(std::vector<PlainPause> pauses = plainPauses(),
+                          std::vector<std::string_view> program = programCode());
     ~LoopWatchdog();
     LoopWatchdog(const LoopWatchdog&) = delete;
     LoopWatchdog& operator=(const LoopWatchdog&) = delete;
@@ -81,7 +91,7 @@ public:
         return Armed(*this);
     }
 
-    // Not watching while it lives (work of the test's own between the actions it drives).
+    // Not watching while it lives (the program's windows going, as at a tear-down).
     class Paused {
     public:
         explicit Paused(LoopWatchdog& dog) : dog_(dog) { dog_.pause(true); }
@@ -124,12 +134,17 @@ private:
     // Under the mutex.
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
     const PlainPause* listedPause(const std::vector<std::string>& stack) const;
+    bool testsOwn(const std::vector<std::string>& stack) const;
+    void startSpell(Spell& spell, std::chrono::steady_clock::time_point now, std::uint64_t beats,
+                    std::uint64_t arming, bool fromBeat);
+    void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     void finish(Spell& spell, std::chrono::steady_clock::time_point now);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
                          const std::vector<std::string>& stack, const std::string& state) const;
 
     const pid_t windowThread_;
     const std::vector<PlainPause> pauses_;
+    const std::vector<std::string_view> program_;
     std::unique_ptr<QTimer> beat_;
     std::atomic<std::uint64_t> beats_{0};
     struct Beat {

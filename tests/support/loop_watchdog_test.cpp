@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,12 +32,13 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Kept out of line and named, so that a finding's stack shows them.
-[[gnu::noinline]] void sleepOutsideTheLoop(std::chrono::milliseconds length) {
+[[gnu::noinline]] void sleepFor(std::chrono::milliseconds length) {
     std::this_thread::sleep_for(length);
+    asm volatile("" ::: "memory");
 }
 
 // Computes for `length` of this thread's time on a CPU, however long a loaded machine makes it.
-[[gnu::noinline]] void computeOutsideTheLoop(std::chrono::milliseconds length) {
+[[gnu::noinline]] void computeFor(std::chrono::milliseconds length) {
     const auto onCpu = [] {
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -47,8 +50,24 @@ using Clock = std::chrono::steady_clock;
         sink.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Pauses made with the platform's sleep, as the programs make theirs; the barrier after each
-// sleep keeps the function's own frame on the stack (no tail call).
+} // namespace
+
+// The program the cases drive: a watchdog made with its namespace judges its functions, as the
+// fixtures' watchdogs judge the programs'. Each is kept out of line, and its frame on the stack
+// (no tail call), so that a finding names it.
+namespace standin {
+
+[[gnu::noinline]] void sleepOutsideTheLoop(std::chrono::milliseconds length) {
+    sleepFor(length);
+    asm volatile("" ::: "memory");
+}
+
+[[gnu::noinline]] void computeOutsideTheLoop(std::chrono::milliseconds length) {
+    computeFor(length);
+    asm volatile("" ::: "memory");
+}
+
+// Pauses made with the platform's sleep, as the programs make theirs.
 [[gnu::noinline]] void pauseOnTheList(std::chrono::milliseconds length) {
     platform::sleepMs(static_cast<std::uint32_t>(length.count()));
     asm volatile("" ::: "memory");
@@ -68,6 +87,14 @@ using Clock = std::chrono::steady_clock;
     platform::sleepMs(static_cast<std::uint32_t>(length.count()));
     asm volatile("" ::: "memory");
 }
+
+} // namespace standin
+
+namespace {
+
+using namespace standin;
+
+const std::vector<std::string_view> StandIn{"standin::"};
 
 void pumpFor(std::chrono::milliseconds length, std::chrono::milliseconds pause) {
     const auto end = Clock::now() + length;
@@ -124,7 +151,7 @@ TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
         {"events processed every 10 ms", [] { pumpFor(800ms, 10ms); }, nullptr},
         {"the loop's own wait", [] { QTest::qWait(800); }, nullptr},
     };
-    testsupport::LoopWatchdog dog;
+    testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
     expectFindings(dog, cases);
 }
 
@@ -143,12 +170,13 @@ TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
          "sleepOutsideTheLoop"},
     };
     testsupport::LoopWatchdog dog({{"pauseOnTheList", "a listed pause"},
-                                   {"pauseThroughAHelper", "one made through a helper"}});
+                                   {"pauseThroughAHelper", "one made through a helper"}},
+                                  StandIn);
     expectFindings(dog, cases);
 }
 
 TEST(LoopWatchdog, ASpellEndedByTheScopeIsReportedThere) {
-    testsupport::LoopWatchdog dog;
+    testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
     std::vector<std::string> found;
     {
         auto armed = dog.armed();
@@ -160,7 +188,7 @@ TEST(LoopWatchdog, ASpellEndedByTheScopeIsReportedThere) {
 }
 
 TEST(LoopWatchdog, WatchesOnlyWhileArmedAndNotPaused) {
-    testsupport::LoopWatchdog dog;
+    testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
     sleepOutsideTheLoop(Over);
     auto armed = dog.armed();
     {
@@ -169,6 +197,61 @@ TEST(LoopWatchdog, WatchesOnlyWhileArmedAndNotPaused) {
     }
     QTest::qWait(50);
     EXPECT_TRUE(dog.takeFindings().empty());
+}
+
+// The watchdog judges the program's work, not the test's own: a test's own measuring or pause
+// between the actions it drives is no finding, a block of the program's is, in a click's slot
+// (below Qt's dispatch of the event) as in a call the test makes into the program; and a test's
+// own work before a program's block does not count towards it.
+TEST(LoopWatchdog, JudgesTheProgramNotTheTestsOwnWork) {
+    QPushButton button("Go");
+    button.show();
+    std::function<void()> slot;
+    QObject::connect(&button, &QPushButton::clicked, [&slot] {
+        if (slot)
+            slot();
+    });
+    const auto click = [&button, &slot](std::function<void()> work) {
+        slot = std::move(work);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        slot = nullptr;
+    };
+    const std::vector<WatchCase> cases{
+        {"the test's own check between two clicks",
+         [&] {
+             click(nullptr);
+             computeFor(Over);
+             click(nullptr);
+         },
+         nullptr},
+        {"the test's own pause between two clicks",
+         [&] {
+             click(nullptr);
+             sleepFor(Over);
+             click(nullptr);
+         },
+         nullptr},
+        {"the test's own check, then the program's call under the limit",
+         [&] {
+             computeFor(Over);
+             computeOutsideTheLoop(testsupport::LoopWatchdog::Limit / 2);
+         },
+         nullptr},
+        {"the program's block in a click", [&] { click([] { computeFor(Over); }); },
+         "QApplication::notify"},
+        {"the program's pause in a click", [&] { click([] { sleepFor(Over); }); },
+         "QApplication::notify"},
+        {"the test's own check, then the program's block in a click",
+         [&] {
+             computeFor(Over);
+             click([] { computeFor(Over); });
+         },
+         "QApplication::notify"},
+        {"the program's block in a call of the test's", [] { computeOutsideTheLoop(Over); },
+         "standin::computeOutsideTheLoop"},
+    };
+    testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
+    expectFindings(dog, cases);
 }
 
 // A window thread made to wait for a CPU: pinned to one with threads that keep it busy, at the

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,19 @@ int findLoaded(dl_phdr_info* info, std::size_t, void* data) {
         }
     }
     return 0;
+}
+
+// How many loaded objects have been unloaded so far.
+unsigned long long unloads() {
+    unsigned long long count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t size, void* data) {
+            if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs)
+                *static_cast<unsigned long long*>(data) = info->dlpi_subs;
+            return 1;
+        },
+        &count);
+    return count;
 }
 
 std::string demangled(std::string_view name) {
@@ -231,6 +245,12 @@ const ThreadStacks::Module* ThreadStacks::moduleOf(const std::string& path) {
 std::vector<std::string> ThreadStacks::named(const std::vector<void*>& frames) {
     const std::lock_guard<std::mutex> lock(taking_);
     std::vector<std::string> out;
+    // An address named before may hold another function once a library has gone.
+    const unsigned long long gone = unloads();
+    if (gone != unloads_) {
+        names_.clear();
+        unloads_ = gone;
+    }
     // The handler and the signal's return leave frames of their own above the thread's.
     std::size_t first = 0;
     const auto handler = reinterpret_cast<std::uintptr_t>(&onStackSignal);
@@ -242,24 +262,31 @@ std::vector<std::string> ThreadStacks::named(const std::vector<void*>& frames) {
     for (std::size_t i = first; i < frames.size(); ++i) {
         // A return address is one past its call: the call's own byte names the caller.
         const auto at = reinterpret_cast<std::uintptr_t>(frames[i]) - (i > first ? 1 : 0);
-        Loaded loaded;
-        loaded.address = reinterpret_cast<const void*>(at);
-        dl_iterate_phdr(findLoaded, &loaded);
-        if (!loaded.found) {
-            out.push_back(hex(at));
+        const auto known = names_.find(at);
+        if (known != names_.end()) {
+            out.push_back(known->second);
             continue;
         }
-        const std::string file = loaded.path == "/proc/self/exe"
-                                     ? program_invocation_short_name
-                                     : loaded.path.substr(loaded.path.find_last_of('/') + 1);
-        const std::string_view name = moduleOf(loaded.path)->functionAt(at - loaded.base);
-        std::string function = demangled(name);
-        if (function.size() > MaxName)
-            function = function.substr(0, MaxName) + "...";
-        out.push_back(name.empty() ? file + "+" + hex(at - loaded.base)
-                                   : function + " (" + file + ")");
+        out.push_back(nameOf(at));
+        names_.emplace(at, out.back());
     }
     return out;
+}
+
+std::string ThreadStacks::nameOf(std::uintptr_t at) {
+    Loaded loaded;
+    loaded.address = reinterpret_cast<const void*>(at);
+    dl_iterate_phdr(findLoaded, &loaded);
+    if (!loaded.found)
+        return hex(at);
+    const std::string file = loaded.path == "/proc/self/exe"
+                                 ? program_invocation_short_name
+                                 : loaded.path.substr(loaded.path.find_last_of('/') + 1);
+    const std::string_view name = moduleOf(loaded.path)->functionAt(at - loaded.base);
+    std::string function = demangled(name);
+    if (function.size() > MaxName)
+        function = function.substr(0, MaxName) + "...";
+    return name.empty() ? file + "+" + hex(at - loaded.base) : function + " (" + file + ")";
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ private:
 
     std::mutex taking_;
     std::map<std::string, std::unique_ptr<Module>> modules_;
+    std::string nameOf(std::uintptr_t address);
+    // The addresses named so far, while no library has been unloaded since.
+    std::map<std::uintptr_t, std::string> names_;
+    unsigned long long unloads_ = 0;
     struct Previous;
     std::unique_ptr<Previous> previous_;
 };
