@@ -162,9 +162,9 @@ TEST_F(Startup, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne) {
     elsewhere.activateWindow();
     ASSERT_TRUE(waitFor([&elsewhere] { return QApplication::activeWindow() == &elsewhere; }));
     testsupport::SecondStart second("tvx3", home.root() / "other-profile");
-    ASSERT_TRUE(second.started());
     EXPECT_TRUE(waitFor([this] { return QApplication::activeWindow() == window.get(); }, 120s))
-        << second.output().toStdString();
+        << second.report();
+    watching.reset(); // the test's own wait for the second start's end follows
 }
 
 TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {

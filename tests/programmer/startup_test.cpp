@@ -239,9 +239,8 @@ TEST(SingleInstance, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne
     running.onRaise = [&] { ++raised; };
     ASSERT_TRUE(running.acquire());
     testsupport::SecondStart second("qwl3", home.root() / "other-profile");
-    ASSERT_TRUE(second.started());
     EXPECT_TRUE(waitUntil([&] { return raised == 1; }, std::chrono::seconds(120)))
-        << second.output().toStdString();
+        << second.report();
 }
 
 } // namespace

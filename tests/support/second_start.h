@@ -7,13 +7,14 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 
 namespace testsupport {
 
 // A start of one of the built programs (build/bin/NAME) beside the test's own instance, by the
 // same user (HOME and XDG_RUNTIME_DIR as the test has them) with a settings profile of its own
 // (XDG_CONFIG_HOME and XDG_STATE_HOME in an empty folder), on the offscreen platform. The
-// program is ended when the object goes.
+// program is ended (and waited for) when the object goes.
 class SecondStart {
 public:
     SecondStart(const QString& program, const std::filesystem::path& profile) {
@@ -36,9 +37,11 @@ public:
     SecondStart(const SecondStart&) = delete;
     SecondStart& operator=(const SecondStart&) = delete;
 
-    bool started() { return process_.waitForStarted(30000); }
-    // What the program has written so far, for a failure message.
-    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+    // What became of the program so far, for a failure message.
+    std::string report() {
+        return "state " + std::to_string(process_.state()) + ", error " +
+               std::to_string(process_.error()) + ", output: " + process_.readAll().toStdString();
+    }
 
 private:
     QProcess process_;
