@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace session;
 using namespace kerneltest;
 
@@ -334,6 +340,33 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
                       std::vector<std::string>{profile == &qwl3Profile() ? c.qwl3 : c.tvx3});
         }
     }
+}
+
+// QWL3 with nothing chosen opens its default port, COM1; where that opens but no controller
+// answers, the dialog (after the identification) still says that no adapter is chosen.
+TEST_F(Lifecycle, AFirstStartOnAPortWhereNothingAnswersSaysNoAdapterIsChosen) {
+    const int line = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    std::array<char, 128> name{};
+    ASSERT_EQ(::grantpt(line), 0);
+    ASSERT_EQ(::unlockpt(line), 0);
+    ASSERT_EQ(::ptsname_r(line, name.data(), name.size()), 0);
+    platform::Registry store;
+    store.deleteKey(CommonStoreKey);
+    const std::string serialPorts = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
+    store.createKey(serialPorts);
+    store.setString(serialPorts, "COM1", name.data());
+    start(qwl3Profile());
+    std::vector<std::string> details;
+    bool opened = false;
+    dialogs->onConnectError = [&] {
+        details.push_back(sessionState().ConnectErrorDetail);
+        opened = sessionState().LinkUp;
+    };
+    EXPECT_FALSE(connect_kdor());
+    EXPECT_TRUE(opened) << "the port opened";
+    EXPECT_EQ(details, std::vector<std::string>{"No adapter is chosen in Preferences"});
+    ::close(line);
 }
 
 TEST_F(Lifecycle, QuitClosesAndAsksTheProgramToEnd) {
