@@ -61,8 +61,10 @@ function(kdor_test name)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(home ${CMAKE_BINARY_DIR}/test-home)
-    file(MAKE_DIRECTORY ${home}/.config ${home}/.local/state)
+    file(MAKE_DIRECTORY ${home}/.config ${home}/.local/state ${home}/run)
+    file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set(env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_STATE_HOME=${home}/.local/state"
+            "XDG_RUNTIME_DIR=${home}/run"
             "QT_QPA_PLATFORM=offscreen" "KDOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
     # Test discovery cannot carry a list-valued ENVIRONMENT property intact, so each test
     # case is started through env(1) with the variables as arguments.
@@ -114,7 +116,7 @@ function(kdor_bench name)
         add_dependencies(${name} dalcore fdict32 simrp1210 session_prefs_standin)
         set(home ${CMAKE_BINARY_DIR}/test-home)
         set_tests_properties(bench.${name} PROPERTIES ENVIRONMENT
-            "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_STATE_HOME=${home}/.local/state;QT_QPA_PLATFORM=offscreen;KDOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
+            "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_STATE_HOME=${home}/.local/state;XDG_RUNTIME_DIR=${home}/run;QT_QPA_PLATFORM=offscreen;KDOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
     endif()
 endfunction()
 

@@ -1,7 +1,6 @@
 #include "mdiform1.h"
 #include "programscreens.h"
 #include "qwl3dialogs.h"
-#include "singleinstance.h"
 
 #include "session/profile.h"
 #include "session/sessionstate.h"
@@ -10,6 +9,7 @@
 #include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/placement.h"
+#include "forms/singleinstance.h"
 
 #include <QApplication>
 
@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
     platform::installHelpLayer();
     platform::installDialogPlacement();
 
-    qwl3::SingleInstance instance(qwl3::SingleInstance::defaultFolder());
+    platform::SingleInstance instance("qwl3");
     if (!instance.acquire()) {
         // This instance must not find itself when it looks for the running one.
         platform::setMsgBoxProgramTitle("...duplicate instance.");

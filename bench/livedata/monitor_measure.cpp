@@ -184,7 +184,7 @@ int main(int argc, char* argv[]) {
     const int seconds = argc > arg ? std::max(5, std::atoi(argv[arg])) : 30;
     QApplication app(argc, argv);
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
         qputenv(name, home.path().toLocal8Bit());
     const QString build = QCoreApplication::applicationDirPath() + "/..";
 

@@ -18,15 +18,12 @@
 
 #include "forms/busystate.h"
 #include "forms/msgbox.h"
+#include "forms/singleinstance.h"
 #include "forms/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QLineEdit>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
 #include <QPalette>
 #include <QScreen>
 #include <QStackedWidget>
@@ -39,18 +36,6 @@ namespace tvx3 {
 namespace {
 
 const QString AppTitle = "Sendral";
-
-QString instanceName() {
-    return "tvx3-" + QDir::home().dirName();
-}
-
-QString lockPath() {
-    QString dir = qEnvironmentVariable("XDG_STATE_HOME");
-    if (dir.isEmpty())
-        dir = QDir::homePath() + "/.local/state";
-    QDir().mkpath(dir);
-    return dir + "/tvx3.lock";
-}
 
 } // namespace
 
@@ -107,29 +92,20 @@ void MDIMain::setmessage(const QString& text) {
 }
 
 bool MDIMain::claimSingleInstance() {
-    instanceLock_ = std::make_unique<QLockFile>(lockPath());
-    instanceLock_->setStaleLockTime(0);
-    if (instanceLock_->tryLock(0)) {
-        instanceServer_ = new QLocalServer(this);
-        QLocalServer::removeServer(instanceName());
-        connect(instanceServer_, &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* s = instanceServer_->nextPendingConnection())
-                s->deleteLater();
+    instance_ = std::make_unique<platform::SingleInstance>("tvx3");
+    if (instance_->acquire()) {
+        instance_->onRaise = [this] {
             showNormal();
             raise();
             activateWindow();
-        });
-        instanceServer_->listen(instanceName());
+        };
         return true;
     }
-    instanceLock_.reset();
     // Another instance runs: restore its window, say so and end.
     QCoreApplication::setApplicationName("...duplicate instance.");
     platform::setMsgBoxProgramTitle("...duplicate instance.");
-    QLocalSocket socket;
-    socket.connectToServer(instanceName());
-    socket.waitForConnected(1000);
-    socket.disconnectFromServer();
+    instance_->raiseRunning();
+    instance_.reset();
     platform::MsgBox("There is already an active instance of this application. If this active "
                      "instance is accessible, close it, and try again. Otherwise, please re-boot "
                      "your computer to avoid any further corruption.",

@@ -9,12 +9,13 @@
 #include <string_view>
 
 class QLineEdit;
-class QLocalServer;
 
+namespace platform {
+class SingleInstance;
+}
 namespace session {
 class HeldClose;
 }
-class QLockFile;
 class QStackedWidget;
 
 #include "session/dalformpassword.h"
@@ -95,8 +96,7 @@ private:
     QString helpFile_;
     MenuButtons menuButtons_ = MenuButtons::Unset;
     QPointer<Screen> current_;
-    std::unique_ptr<QLockFile> instanceLock_;
-    QLocalServer* instanceServer_ = nullptr;
+    std::unique_ptr<platform::SingleInstance> instance_;
     session::HeldClose* heldClose_;
     bool quitRequested_ = false;
     bool unloading_ = false;

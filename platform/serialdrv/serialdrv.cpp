@@ -107,15 +107,17 @@ void askForLowLatency(int fd, const std::filesystem::path& path) {
 }
 
 // Opens a tty for the J1708 line: 9600 baud, 8N1, raw, no flow control, non-blocking (all
-// waits go through poll).
-UniqueFd openLine(const std::filesystem::path& path) {
+// waits go through poll). On failure `why` says what the system refused.
+UniqueFd openLine(const std::filesystem::path& path, std::string& why) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
+        why = std::strerror(errno);
         return UniqueFd();
     }
     termios tio{};
     if (::tcgetattr(fd.get(), &tio) != 0) {
-        return UniqueFd(); // not a terminal
+        why = std::strerror(errno); // not a terminal
+        return UniqueFd();
     }
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -125,6 +127,7 @@ UniqueFd openLine(const std::filesystem::path& path) {
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, B9600) != 0 || ::cfsetospeed(&tio, B9600) != 0 ||
         ::tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+        why = std::strerror(errno);
         return UniqueFd();
     }
     askForLowLatency(fd.get(), path);
@@ -290,6 +293,11 @@ std::uint32_t SerialDriver::modeWord() const {
     return modeWord_;
 }
 
+std::string SerialDriver::portError() const {
+    std::lock_guard lock(portMutex_);
+    return portError_;
+}
+
 std::shared_ptr<SerialDriver::Port> SerialDriver::currentPort() const {
     std::lock_guard lock(portMutex_);
     return port_;
@@ -304,8 +312,12 @@ bool SerialDriver::selectPort(const void* in, std::size_t inSize) {
     if (!path || path->empty()) {
         return false;
     }
-    UniqueFd line = openLine(*path);
+    std::string why;
+    UniqueFd line = openLine(*path, why);
     if (line.get() < 0) {
+        std::lock_guard lock(portMutex_);
+        portError_ =
+            "cannot open COM" + std::to_string(comPort) + " (" + path->string() + "): " + why;
         return false;
     }
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
@@ -318,6 +330,7 @@ bool SerialDriver::selectPort(const void* in, std::size_t inSize) {
         signalFd(port_->wake.get());
     }
     port_ = std::move(port);
+    portError_.clear();
     return true;
 }
 

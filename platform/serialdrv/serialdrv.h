@@ -63,6 +63,10 @@ public:
     // The last mode word set with control 261 (0 before any).
     std::uint32_t modeWord() const;
 
+    // Why the last port selection (control 256) failed: the port and its tty, and the
+    // system's reason; empty after one that succeeded.
+    std::string portError() const;
+
     // What the framing has done since the driver was opened; callable from any thread.
     j1708::FramingCounts framingCounts() const;
 
@@ -90,6 +94,7 @@ private:
     mutable std::mutex portMutex_;
     std::shared_ptr<Port> port_;
     std::uint32_t modeWord_ = 0;
+    std::string portError_;
 
     std::mutex readMutex_;
     std::mutex writeMutex_;

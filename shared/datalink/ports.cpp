@@ -53,9 +53,12 @@ std::int16_t openPort(LibraryState& state, std::int16_t port) {
         return openGateway(state);
     state.stats.clear();
     state.transportState = transportSerial;
-    auto transport = SerialTransport::open(port, state.stats);
-    if (!transport)
+    std::string refusal;
+    auto transport = SerialTransport::open(port, state.stats, &refusal);
+    if (!transport) {
+        state.setOpenError(std::move(refusal));
         return openRefused;
+    }
     if (!state.openLink(std::move(transport), transportSerial))
         return threadNotStarted;
     return port;

@@ -40,17 +40,22 @@ std::optional<KMessage> decodeSerialFrame(std::span<const std::uint8_t> frame) {
     return record;
 }
 
-std::unique_ptr<SerialTransport> SerialTransport::open(int port, LinkStatistics& stats) {
+std::unique_ptr<SerialTransport> SerialTransport::open(int port, LinkStatistics& stats,
+                                                       std::string* error) {
     if (port < 1 || port > 4)
         return nullptr;
-    auto driver = platform::SerialDriver::open(nullptr);
+    auto driver = platform::SerialDriver::open(error);
     if (!driver)
         return nullptr;
     const std::string name = "com" + std::to_string(port);
     const std::uint32_t mode = openMode;
     if (!driver->deviceControl(platform::SerialDriver::kSelectPort, name.c_str(), name.size() + 1,
-                               nullptr, 0, nullptr) ||
-        !driver->deviceControl(platform::SerialDriver::kSetMode, &mode, sizeof mode, nullptr, 0,
+                               nullptr, 0, nullptr)) {
+        if (error != nullptr)
+            *error = driver->portError();
+        return nullptr;
+    }
+    if (!driver->deviceControl(platform::SerialDriver::kSetMode, &mode, sizeof mode, nullptr, 0,
                                nullptr))
         return nullptr;
     return std::unique_ptr<SerialTransport>(new SerialTransport(std::move(driver), stats));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace platform {
 class SerialDriver;
@@ -28,8 +29,10 @@ public:
     static constexpr std::uint32_t failedReadMode = 8;
 
     // Opens the driver, selects COMport (1-4) and sets the mode word 15; nothing when a step
-    // fails. Received messages are counted in stats.
-    static std::unique_ptr<SerialTransport> open(int port, LinkStatistics& stats);
+    // fails, with the driver's reason in `error` where it gave one. Received messages are
+    // counted in stats.
+    static std::unique_ptr<SerialTransport> open(int port, LinkStatistics& stats,
+                                                 std::string* error = nullptr);
 
     // Releases the port (control 259) and closes the driver. The threads that used the
     // transport have been joined by then.

@@ -87,6 +87,14 @@ std::string GetLocationSetting() {
     return {};
 }
 
+bool AdapterChoiceStored() {
+    try {
+        return platform::Registry().queryValue(CommonKey, "Use Hwlink").has_value();
+    } catch (const platform::RegistryError&) {
+        return false;
+    }
+}
+
 bool RunConfigurationManager() {
     return RunConfigurationManager(GetSharedFolder());
 }

@@ -29,6 +29,8 @@ std::string GetVendorDllSetting(); // empty when missing
 std::int16_t GetDeviceIdSetting(); // the leading number of "Device ID"; "1" when missing
 std::string GetUnitsSetting();     // "English" when missing
 std::string GetLocationSetting();  // always empty: the location has no setting
+// True when the store holds an adapter choice ("Use Hwlink"), as the configuration pages save.
+bool AdapterChoiceStored();
 
 // Starts the configuration program (kelvor-config in the shared folder) without arguments and
 // waits for it to end, as the kernel's waits do: the windows' events go on being processed

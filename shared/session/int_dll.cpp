@@ -31,6 +31,22 @@ bool isAdapterOpen(std::int16_t result) {
     return result >= 0 && result <= 127;
 }
 
+// The connect-error dialog's reason line after an open: no adapter chosen, then why the
+// datalink could not open the one chosen.
+std::string connectErrorDetail(bool opened) {
+    const SessionSettings& s = sessionState().settings;
+    const bool noDeviceName = s.ConnectionType != 1 && s.VendorDll.empty();
+    std::string chosen;
+    if (!AdapterChoiceStored())
+        chosen = "No adapter is chosen in Preferences";
+    else if (noDeviceName)
+        chosen = "No \"RP1210A Device Name\" is chosen in Preferences";
+    const std::string why = opened || noDeviceName ? std::string() : dal::openError();
+    if (chosen.empty() || why.empty())
+        return chosen + why;
+    return chosen + "; " + why;
+}
+
 void registerOwnMids() {
     for (const std::uint8_t mid : sessionState().profile().ownMids)
         dal::initMID(mid);
@@ -164,20 +180,15 @@ bool OpenDatalink() {
 
 bool OpenConfiguredPort() {
     const SessionSettings& s = sessionState().settings;
-    sessionState().ConnectErrorDetail.clear();
-    if (s.ConnectionType != 1) {
-        const std::int16_t result =
-            dal::openRP1210(s.VendorDll.c_str(), Protocol, s.DeviceId, 0, s.Rp1210Echo ? 1 : 0);
-        if (isAdapterOpen(result))
-            return true;
-        sessionState().ConnectErrorDetail = dal::openError();
-        dal::closePort(s.DeviceId);
-        return false;
-    }
-    if (dal::openPort(s.PortNumber) > 0)
-        return true;
-    dal::closePort(s.PortNumber);
-    return false;
+    const bool adapter = s.ConnectionType != 1;
+    const bool opened = adapter
+                            ? isAdapterOpen(dal::openRP1210(s.VendorDll.c_str(), Protocol,
+                                                            s.DeviceId, 0, s.Rp1210Echo ? 1 : 0))
+                            : dal::openPort(s.PortNumber) > 0;
+    sessionState().ConnectErrorDetail = connectErrorDetail(opened);
+    if (!opened)
+        dal::closePort(adapter ? s.DeviceId : s.PortNumber);
+    return opened;
 }
 
 void CloseDatalinkPort() {

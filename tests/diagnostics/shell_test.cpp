@@ -10,25 +10,17 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "forms/singleinstance.h"
 #include "held_input.h"
 #include "prefs_standin.h"
+#include "second_start.h"
 
 #include <QCursor>
-#include <QLockFile>
 #include <QTimer>
 #include <functional>
 
 using namespace tvx3test;
 using platform::MsgBoxResult;
-
-namespace {
-
-QString lockFilePath(const testsupport::TempHome& home) {
-    (void)home;
-    return qEnvironmentVariable("XDG_STATE_HOME") + "/tvx3.lock";
-}
-
-} // namespace
 
 class Startup : public Tvx3Truck {};
 
@@ -141,17 +133,39 @@ TEST_F(Startup, AMissingDictionaryEndsTheProgramAndClosesTheLink) {
     EXPECT_FALSE(adapter.connected());
 }
 
-TEST_F(Startup, ASecondInstanceEndsBeforeConnecting) {
-    QLockFile running(lockFilePath(home));
-    ASSERT_TRUE(running.tryLock(0));
+// One TVX3 runs for each user, whatever settings profile a start uses.
+TEST_F(Startup, ASecondInstanceRaisesTheRunningOneAndEndsBeforeConnecting) {
+    platform::SingleInstance running("tvx3");
+    int raised = 0;
+    running.onRaise = [&raised] { ++raised; };
+    ASSERT_TRUE(running.acquire());
+    // This start has a settings profile of its own.
+    const testsupport::TempHome otherProfile;
+    qputenv("HOME", QByteArray::fromStdString(home.root().string()));
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(home.runtimeDir().string()));
     const int connects = adapter.connects();
     EXPECT_FALSE(startProgram());
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_TRUE(boxes.shown()[0].text.startsWith("There is already an active instance"));
     EXPECT_EQ(boxes.shown()[0].title, "...duplicate instance.");
     EXPECT_EQ(adapter.connects(), connects);
+    EXPECT_TRUE(waitFor([&raised] { return raised == 1; }));
     platform::setMsgBoxProgramTitle("Sendral");
     QCoreApplication::setApplicationName("Sendral");
+}
+
+// The program itself, started again by the same user with another settings profile, raises
+// the running one (it once kept its lock in the profile's state folder and ran beside it).
+TEST_F(Startup, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne) {
+    ASSERT_TRUE(startProgram());
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitFor([&elsewhere] { return QApplication::activeWindow() == &elsewhere; }));
+    testsupport::SecondStart second("tvx3", home.root() / "other-profile");
+    EXPECT_TRUE(waitFor([this] { return QApplication::activeWindow() == window.get(); }, 120s))
+        << second.report();
+    watching.reset(); // the test's own wait for the second start's end follows
 }
 
 TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {

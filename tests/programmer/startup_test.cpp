@@ -3,13 +3,14 @@
 #include "shell_fixture.h"
 
 #include "form15.h"
+#include "forms/singleinstance.h"
 #include "mainmenu.h"
 #include "mdiform1.h"
-#include "singleinstance.h"
 
 #include "fault_lines.h"
 #include "held_input.h"
 #include "prefs_standin.h"
+#include "second_start.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -242,14 +243,27 @@ TEST_F(Startup, ATruckThatSendsNoClockRaisesNoAlarm) {
 
 TEST(SingleInstance, ASecondInstanceIsRefusedAndRaisesTheFirst) {
     QTemporaryDir dir;
-    qwl3::SingleInstance first(dir.path());
+    platform::SingleInstance first("qwl3", dir.path());
     int raised = 0;
     first.onRaise = [&] { ++raised; };
     ASSERT_TRUE(first.acquire());
-    qwl3::SingleInstance second(dir.path());
+    platform::SingleInstance second("qwl3", dir.path());
     EXPECT_FALSE(second.acquire());
     EXPECT_TRUE(second.raiseRunning());
     EXPECT_TRUE(waitUntil([&] { return raised == 1; }));
+}
+
+// One QWL3 runs for each user, whatever settings profile a start uses: the program started
+// with another profile asks the running one (as the program claims it) to come forward.
+TEST(SingleInstance, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne) {
+    const testsupport::TempHome home;
+    platform::SingleInstance running("qwl3");
+    int raised = 0;
+    running.onRaise = [&] { ++raised; };
+    ASSERT_TRUE(running.acquire());
+    testsupport::SecondStart second("qwl3", home.root() / "other-profile");
+    EXPECT_TRUE(waitUntil([&] { return raised == 1; }, std::chrono::seconds(120)))
+        << second.report();
 }
 
 } // namespace

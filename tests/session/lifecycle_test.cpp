@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace session;
 using namespace kerneltest;
 
@@ -293,6 +299,74 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyTheAdapterWasNotLoaded) {
         EXPECT_EQ(details, (std::vector<std::string>{""}));
         storeAdapterSettings("1");
     }
+}
+
+// The reason line of a first start that cannot connect: no adapter chosen, an adapter choice
+// without a device name, or a serial port that cannot be opened, with the system's reason.
+TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
+    const std::filesystem::path tty = home.root() / "no-such-tty";
+    const std::string noTty = "cannot open COM1 (" + tty.string() + "): No such file or directory";
+    const std::string SerialPortsKey = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
+    const std::string noDeviceName = "No \"RP1210A Device Name\" is chosen in Preferences";
+    struct Case {
+        const char* what;
+        std::function<void(platform::Registry&)> store;
+        std::string qwl3;
+        std::string tvx3;
+    };
+    const Case cases[] = {
+        // QWL3 tries its default, the serial driver on COM1; TVX3 an adapter of no name.
+        {"nothing chosen", [](platform::Registry& r) { r.deleteKey(CommonStoreKey); },
+         "No adapter is chosen in Preferences; " + noTty, "No adapter is chosen in Preferences"},
+        {"an adapter of no name",
+         [](platform::Registry& r) { r.setString(CommonStoreKey, "Vendor DLL", ""); }, noDeviceName,
+         noDeviceName},
+        {"a serial port that does not open",
+         [](platform::Registry& r) { r.setDword(CommonStoreKey, "Use Hwlink", 1); }, noTty, noTty},
+    };
+    for (const Case& c : cases) {
+        for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + profile->programName);
+            storeAdapterSettings("1");
+            platform::Registry store;
+            store.createKey(SerialPortsKey);
+            store.setString(SerialPortsKey, "COM1", tty.string());
+            c.store(store);
+            start(*profile);
+            std::vector<std::string> details;
+            dialogs->onConnectError = [&] { details.push_back(sessionState().ConnectErrorDetail); };
+            EXPECT_FALSE(connect_kdor());
+            EXPECT_EQ(details,
+                      std::vector<std::string>{profile == &qwl3Profile() ? c.qwl3 : c.tvx3});
+        }
+    }
+}
+
+// QWL3 with nothing chosen opens its default port, COM1; where that opens but no controller
+// answers, the dialog (after the identification) still says that no adapter is chosen.
+TEST_F(Lifecycle, AFirstStartOnAPortWhereNothingAnswersSaysNoAdapterIsChosen) {
+    const int line = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    std::array<char, 128> name{};
+    ASSERT_EQ(::grantpt(line), 0);
+    ASSERT_EQ(::unlockpt(line), 0);
+    ASSERT_EQ(::ptsname_r(line, name.data(), name.size()), 0);
+    platform::Registry store;
+    store.deleteKey(CommonStoreKey);
+    const std::string serialPorts = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
+    store.createKey(serialPorts);
+    store.setString(serialPorts, "COM1", name.data());
+    start(qwl3Profile());
+    std::vector<std::string> details;
+    bool opened = false;
+    dialogs->onConnectError = [&] {
+        details.push_back(sessionState().ConnectErrorDetail);
+        opened = sessionState().LinkUp;
+    };
+    EXPECT_FALSE(connect_kdor());
+    EXPECT_TRUE(opened) << "the port opened";
+    EXPECT_EQ(details, std::vector<std::string>{"No adapter is chosen in Preferences"});
+    ::close(line);
 }
 
 TEST_F(Lifecycle, QuitClosesAndAsksTheProgramToEnd) {

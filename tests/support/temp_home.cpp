@@ -16,10 +16,13 @@ TempHome::TempHome() {
     root_ = buf.data();
     std::filesystem::create_directories(configDir());
     std::filesystem::create_directories(stateDir());
+    std::filesystem::create_directories(runtimeDir());
+    std::filesystem::permissions(runtimeDir(), std::filesystem::perms::owner_all);
     const std::pair<const char*, std::string> vars[] = {
         {"HOME", root_.string()},
         {"XDG_CONFIG_HOME", configDir().string()},
         {"XDG_STATE_HOME", stateDir().string()},
+        {"XDG_RUNTIME_DIR", runtimeDir().string()},
     };
     for (const auto& [name, value] : vars) {
         const char* old = std::getenv(name);

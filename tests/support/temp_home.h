@@ -6,9 +6,9 @@
 
 namespace testsupport {
 
-// A fresh, empty home folder for one test: HOME, XDG_CONFIG_HOME and XDG_STATE_HOME point
-// into it while the object lives; the previous values come back and the folder is removed
-// when it goes.
+// A fresh, empty home folder for one test: HOME, XDG_CONFIG_HOME, XDG_STATE_HOME and
+// XDG_RUNTIME_DIR (where a program's instance lock lives) point into it while the object lives; the
+// previous values come back and the folder is removed when it goes.
 class TempHome {
 public:
     TempHome();
@@ -19,6 +19,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path configDir() const { return root_ / ".config"; }
     std::filesystem::path stateDir() const { return root_ / ".local" / "state"; }
+    std::filesystem::path runtimeDir() const { return root_ / "run"; }
 
 private:
     struct SavedVar {
