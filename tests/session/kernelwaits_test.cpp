@@ -12,6 +12,7 @@
 #include "wait_rounds.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace session;
 
@@ -173,6 +175,62 @@ TEST(KernelWaits, APlainPauseShowsTheBusyPointerWithoutProcessingEvents) {
             EXPECT_EQ(pointer->shape(), Qt::WaitCursor);
         }
         EXPECT_EQ(all.count(), 0);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+namespace {
+
+// The pointer the technician sees over the program's windows: Qt's override pointer, else the
+// windows' own arrow.
+Qt::CursorShape pointerShown() {
+    const QCursor* pointer = QGuiApplication::overrideCursor();
+    return pointer ? pointer->shape() : Qt::ArrowCursor;
+}
+
+struct PointerStep {
+    const char* what;
+    std::function<void()> step;
+    Qt::CursorShape after;
+};
+
+} // namespace
+
+// The screen's hourglass, the waits' busy pointer and the arrow over a dialog that waits for
+// the technician set one pointer: what ends inside the dialog leaves its arrow, a wait inside
+// it shows the busy pointer, and once it closes the pointer is what the states left ask for.
+TEST(KernelWaits, OneOwnerSetsThePointerFromTheHourglassTheWaitsAndTheDialogs) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    for (const bool hourglassAfter : {false, true}) {
+        SCOPED_TRACE(hourglassAfter ? "hourglass set again after the dialog" : "hourglass ended");
+        std::optional<TechnicianDialog> dialog;
+        const PointerStep steps[] = {
+            {"hourglass set", [] { SetHourglass(true); }, Qt::WaitCursor},
+            {"dialog opens", [&dialog] { dialog.emplace(); }, Qt::ArrowCursor},
+            {"hourglass ends inside it", [] { SetHourglass(false); }, Qt::ArrowCursor},
+            {"a wait inside it",
+             [] {
+                 const WaitPointer pause(WaitEvents::None);
+                 EXPECT_EQ(pointerShown(), Qt::WaitCursor) << "during the wait inside it";
+             },
+             Qt::ArrowCursor},
+            {"hourglass set inside it", [] { SetHourglass(true); }, Qt::WaitCursor},
+            {"hourglass ends inside it again", [] { SetHourglass(false); }, Qt::ArrowCursor},
+            {"dialog closes",
+             [&dialog, hourglassAfter] {
+                 dialog.reset();
+                 if (hourglassAfter)
+                     SetHourglass(true);
+             },
+             hourglassAfter ? Qt::WaitCursor : Qt::ArrowCursor},
+        };
+        for (const PointerStep& s : steps) {
+            s.step();
+            EXPECT_EQ(pointerShown(), s.after) << "after: " << s.what;
+        }
+        SetHourglass(false);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
     sessionState().setDialogs(nullptr);
