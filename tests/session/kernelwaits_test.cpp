@@ -8,12 +8,14 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "forms/busystate.h"
 #include "forms/delaywithevents.h"
 #include "wait_rounds.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -232,6 +234,63 @@ TEST(KernelWaits, OneOwnerSetsThePointerFromTheHourglassTheWaitsAndTheDialogs) {
         }
         SetHourglass(false);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+namespace {
+
+// A window with one button that counts its clicks.
+struct CountingWindow {
+    explicit CountingWindow(const char* title) {
+        window.setWindowTitle(title);
+        window.resize(200, 100);
+        button = new QPushButton(title, &window);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+    QWidget window;
+    QPushButton* button;
+    int clicks = 0;
+};
+
+} // namespace
+
+// No click reaches a window shown before a wait began, whose code may be suspended below it
+// (the main window, a screen still being built over it): only a window the wait opens, and a
+// live control of a busy state (a Cancel that ends the wait), take clicks. Once the wait has
+// ended the windows take clicks again.
+TEST(KernelWaits, HoldInputOffTheWindowsShownBeforeThemButTheirLiveControls) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    {
+        CountingWindow main("Main Menu");
+        auto* cancel = new QPushButton("Cancel", &main.window);
+        cancel->move(0, 50);
+        int cancels = 0;
+        QObject::connect(cancel, &QPushButton::clicked, [&cancels] { ++cancels; });
+        CountingWindow opener("Diagnostic Tools");
+        platform::ShowPainted(&main.window);
+        platform::ShowPainted(&opener.window);
+        const platform::BusyState busy(&main.window, platform::BusyState::Pointer::AsItIs,
+                                       {cancel});
+        std::optional<CountingWindow> box;
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(main.button, Qt::LeftButton);
+            QTest::mouseClick(opener.button, Qt::LeftButton);
+            QTest::keyClick(opener.button, Qt::Key_Space);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            box.emplace("Opened in the wait");
+            box->window.show();
+            QTest::mouseClick(box->button, Qt::LeftButton);
+        });
+        DelayWithEvents(50);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(main.clicks, 0) << "the main window";
+        EXPECT_EQ(opener.clicks, 0) << "the opener";
+        EXPECT_EQ(cancels, 1) << "the live control";
+        EXPECT_EQ(box->clicks, 1) << "the window opened in the wait";
+        QTest::mouseClick(opener.button, Qt::LeftButton);
+        EXPECT_EQ(opener.clicks, 1) << "after the wait";
     }
     sessionState().setDialogs(nullptr);
 }
