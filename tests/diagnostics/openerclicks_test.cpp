@@ -2,9 +2,10 @@
 // every screen or window a hub opens (the main menu's and each registered screen's hub rows) is
 // opened on the default truck while, at each round of the opening's waits, each other button of
 // the opener and of the main window is clicked. Afterwards the opening led where it leads
-// undisturbed, the opener was not destroyed inside the click that opened, and the truck holds
-// what it held before. The default run walks the main menu and the diagnostic tools menu; the
-// wait walk's full sweep (KDOR_WAITWALK_FULL=1) every registered hub.
+// undisturbed, the opener was not destroyed inside the click that opened, an opener the opening
+// leaves greyed was greyed from its first wait on, and the truck holds what it held before. The
+// default run walks the main menu and the diagnostic tools menu; the wait walk's full sweep
+// (KDOR_WAITWALK_FULL=1) every registered hub.
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -36,7 +37,7 @@ using OpenerClock = std::chrono::steady_clock;
 struct Outcome {
     std::string screen;
     std::vector<std::string> beside;
-    bool operator==(const Outcome&) const = default;
+    bool openerGreyed = false; // the opener stayed, greyed
 };
 
 bool sameTables(const OpenerImages& a, const OpenerImages& b) {
@@ -44,7 +45,7 @@ bool sameTables(const OpenerImages& a, const OpenerImages& b) {
 }
 
 std::string describe(const Outcome& o) {
-    std::string text = o.screen;
+    std::string text = o.screen + (o.openerGreyed ? " (greyed)" : "");
     for (const std::string& w : o.beside)
         text += " + window " + w;
     return text;
@@ -170,14 +171,21 @@ protected:
         clickingNow = clicking;
         clicks = 0;
         const QPointer<QWidget> watched(opener);
+        opening = watched;
+        enabledInWait = false;
         QTest::mouseClick(button, Qt::LeftButton);
         openerAlive = !watched.isNull();
         settle();
         others.clear();
-        return outcome();
+        opening.clear();
+        Outcome o = outcome();
+        o.openerGreyed = watched && !watched->isEnabled();
+        return o;
     }
 
     void clickOthers() {
+        if (opening && opening->isEnabled())
+            enabledInWait = true;
         for (const QPointer<QPushButton>& b : others)
             if (b && b->isVisible()) {
                 ++clicks;
@@ -215,11 +223,16 @@ protected:
             if (undisturbed.screen == command)
                 EXPECT_TRUE(openerAlive) << "the opener went inside the opening";
             EXPECT_EQ(describe(clicked), describe(undisturbed));
+            // An opener the opening leaves greyed is greyed from the opening's first wait.
+            if (undisturbed.openerGreyed)
+                EXPECT_FALSE(enabledInWait) << "the opener was enabled in the opening's waits";
             EXPECT_TRUE(sameTables(images(), before)) << "the truck changed";
         }
     }
 
     std::vector<QPointer<QPushButton>> others;
+    QPointer<QWidget> opening; // the opener while its opening runs
+    bool enabledInWait = false;
     bool clickingNow = false;
     bool openerAlive = true;
     long clicks = 0;
