@@ -220,12 +220,14 @@ protected:
             std::cout << command << " " << row << ": " << waits << " waits, " << clicks
                       << " clicks, " << describe(clicked) << std::endl;
             ++walked;
-            if (undisturbed.screen == command)
+            if (undisturbed.screen == command) {
                 EXPECT_TRUE(openerAlive) << "the opener went inside the opening";
+            }
             EXPECT_EQ(describe(clicked), describe(undisturbed));
             // An opener the opening leaves greyed is greyed from the opening's first wait.
-            if (undisturbed.openerGreyed)
+            if (undisturbed.openerGreyed) {
                 EXPECT_FALSE(enabledInWait) << "the opener was enabled in the opening's waits";
+            }
             EXPECT_TRUE(sameTables(images(), before)) << "the truck changed";
         }
     }

@@ -161,8 +161,9 @@ TEST_P(WayOutOpeners, OtherButtonsClickedAtEachRoundOfTheOpeningChangeNothing) {
 
     EXPECT_TRUE(openerAlive) << "the opener went inside the opening";
     EXPECT_FALSE(mainMenu->isVisible()) << "the main menu came back";
-    if (watched)
+    if (watched) {
         EXPECT_FALSE(watched->isVisible()) << "the opener came back";
+    }
     const std::vector<std::string> shown = shownScreens();
     EXPECT_EQ(shown.size(), 1u) << testing::PrintToString(shown);
     const HeldImages after = images();
