@@ -50,7 +50,6 @@ public:
 
     void begin();
     void end();
-    bool holding() const { return !waits_.empty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -17,8 +17,9 @@ public:
     Hourglass& operator=(const Hourglass&) = delete;
 };
 
-// The normal pointer over a dialog that waits for the technician, in place of the wait pointer
-// asked for before it or, once the dialog's own waits end, after it.
+// The normal pointer over a dialog that waits for the technician while it lives, in place of
+// a wait pointer asked for before it (one asked for after it, as the dialog's own wait, shows
+// until it ends); with none asked for, the windows' own pointer.
 class ArrowPointer {
 public:
     ArrowPointer();
