@@ -209,11 +209,12 @@ void DiagnosticToolsMenu::Back_Click() {
 
 void DiagnosticToolsMenu::cmdConfigFltRpt_Click() {
     main().setmessage("");
-    // The window enables this menu again when it closes.
+    // Greyed while the window reads the truck as it is built; the window enables this menu
+    // again when it closes.
+    setEnabled(false);
     auto* config = new frmFltRptConfig(main(), this);
     config->setEnabled(true);
     config->show();
-    setEnabled(false);
 }
 
 void DiagnosticToolsMenu::cmdAdaptCruiseCtlSts_Click() {

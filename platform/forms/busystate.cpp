@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QVariant>
 #include <QWidget>
 
 namespace platform {
@@ -33,39 +34,104 @@ QWidget* ownerWidget(QObject* object) {
     return static_cast<QWidget*>(object);
 }
 
+// The widget an input event goes to: for a shortcut, whatever window the key went to, its
+// owner (a button's own, or a QShortcut or QAction of one of its widgets); none for any other
+// event.
+QWidget* inputTarget(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut)
+        return ownerWidget(watched);
+    if (isInput(event->type()) && watched->isWidgetType())
+        return static_cast<QWidget*>(watched);
+    return nullptr;
+}
+
+// A busy state's live controls carry this count while it lives.
+constexpr const char* LiveProperty = "kdorLiveInWait";
+
+bool isLive(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget->property(LiveProperty).toInt() > 0)
+            return true;
+    return false;
+}
+
+void markLive(QWidget* control, int by) {
+    control->setProperty(LiveProperty, control->property(LiveProperty).toInt() + by);
+}
+
+// An accepted override keeps the key from the program's shortcuts; the key itself is dropped
+// next.
+bool drop(QEvent* event) {
+    event->accept();
+    return true;
+}
+
 } // namespace
 
 BusyState::BusyState(QWidget* area, Pointer pointer, const std::vector<QWidget*>& live)
     : area_(area), live_(live.begin(), live.end()) {
     if (pointer == Pointer::Hourglass)
         hourglass_.emplace();
+    for (QWidget* control : live)
+        markLive(control, 1);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 BusyState::~BusyState() {
     QCoreApplication::instance()->removeEventFilter(this);
+    for (const QPointer<QWidget>& control : live_)
+        if (control)
+            markLive(control, -1);
 }
 
 bool BusyState::eventFilter(QObject* watched, QEvent* event) {
     if (!area_)
         return false;
-    QWidget* widget = nullptr;
-    if (event->type() == QEvent::Shortcut) {
-        // Whatever window the key went to: a shortcut of the area (a button's own, or a
-        // QShortcut or QAction of one of its widgets) goes to its owner.
-        widget = ownerWidget(watched);
-    } else if (isInput(event->type()) && watched->isWidgetType()) {
-        widget = static_cast<QWidget*>(watched);
-    }
+    QWidget* widget = inputTarget(watched, event);
     if (!widget || (widget != area_ && !area_->isAncestorOf(widget)))
         return false;
     for (const QPointer<QWidget>& control : live_)
         if (control && (control == widget || control->isAncestorOf(widget)))
             return false;
-    // An accepted override keeps the key from the program's shortcuts; the key itself is
-    // dropped next.
-    event->accept();
-    return true;
+    return drop(event);
+}
+
+InputHold::InputHold() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputHold::~InputHold() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+void InputHold::begin() {
+    waits_.emplace_back();
+}
+
+void InputHold::end() {
+    if (!waits_.empty())
+        waits_.pop_back();
+}
+
+bool InputHold::eventFilter(QObject* watched, QEvent* event) {
+    if (waits_.empty())
+        return false;
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        std::vector<QPointer<QWidget>>& opened = waits_.back();
+        std::erase_if(opened, [](const QPointer<QWidget>& w) { return !w; });
+        opened.emplace_back(static_cast<QWidget*>(watched));
+        return false;
+    }
+    QWidget* widget = inputTarget(watched, event);
+    if (!widget)
+        return false;
+    const QWidget* window = widget->window();
+    for (const QPointer<QWidget>& opened : waits_.back())
+        if (opened == window)
+            return false;
+    return isLive(widget) ? false : drop(event);
 }
 
 } // namespace platform

@@ -16,8 +16,8 @@ namespace platform {
 // (a screen, a dialog) takes no click, wheel turn or key, and none of its shortcuts fires, even
 // for a key that went to another window, so nothing the technician does can start a second
 // exchange or change a value the wait uses. Windows the wait opens (message boxes) take input
-// as usual, and so do the live controls of the area given (a Cancel that ends the wait). Busy
-// states nest.
+// as usual, and so do the live controls of the area given (a Cancel that ends the wait), also
+// under an input hold. Busy states nest.
 class BusyState : public QObject {
 public:
     enum class Pointer { Hourglass, AsItIs };
@@ -34,6 +34,29 @@ private:
     QPointer<QWidget> area_;
     std::vector<QPointer<QWidget>> live_;
     std::optional<Hourglass> hourglass_;
+};
+
+// The program's waits for the truck: while one runs, no click, wheel turn, key or shortcut
+// reaches a window whose code may be suspended below it (every window but those shown since
+// it began, as the message boxes it opens), but for the live controls of a busy state. Waits
+// nest: a window shown in an outer wait is held in a wait inside it.
+class InputHold : public QObject {
+public:
+    // Made with the application there.
+    InputHold();
+    ~InputHold() override;
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+    void begin();
+    void end();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Per wait, innermost last: the windows shown since it began.
+    std::vector<std::vector<QPointer<QWidget>>> waits_;
 };
 
 } // namespace platform

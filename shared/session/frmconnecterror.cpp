@@ -5,7 +5,6 @@
 #include "forms/busystate.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -77,18 +76,13 @@ frmConnectError::frmConnectError(QWidget* parent, std::function<void()> preferen
 }
 
 void frmConnectError::showEvent(QShowEvent* event) {
-    if (!arrowPushed_) {
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-        arrowPushed_ = true;
-    }
+    if (!arrow_)
+        arrow_.emplace();
     QDialog::showEvent(event);
 }
 
 void frmConnectError::hideEvent(QHideEvent* event) {
-    if (arrowPushed_) {
-        QGuiApplication::restoreOverrideCursor();
-        arrowPushed_ = false;
-    }
+    arrow_.reset();
     QDialog::hideEvent(event);
 }
 

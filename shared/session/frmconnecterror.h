@@ -2,9 +2,12 @@
 
 #include "session/sessiondialogs.h"
 
+#include "forms/hourglass.h"
+
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QCloseEvent;
 class QShowEvent;
@@ -42,7 +45,7 @@ private:
 
     std::function<void()> preferences_;
     ConnectErrorChoice choice_ = ConnectErrorChoice::Quit;
-    bool arrowPushed_ = false;
+    std::optional<platform::ArrowPointer> arrow_;
     bool runningPreferences_ = false;
 };
 

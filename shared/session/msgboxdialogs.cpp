@@ -3,6 +3,7 @@
 #include "session/frmconnecterror.h"
 #include "session/notice.h"
 
+#include "forms/busystate.h"
 #include "forms/delaywithevents.h"
 #include "forms/msgbox.h"
 #include "forms/placement.h"
@@ -73,7 +74,9 @@ MsgAnswer toAnswer(platform::MsgBoxResult r) {
 
 } // namespace
 
-MsgBoxDialogs::MsgBoxDialogs() : shown_(std::make_unique<platform::ShownWindows>()) {}
+MsgBoxDialogs::MsgBoxDialogs()
+    : shown_(std::make_unique<platform::ShownWindows>()),
+      hold_(std::make_unique<platform::InputHold>()) {}
 
 MsgBoxDialogs::~MsgBoxDialogs() = default;
 
@@ -102,12 +105,16 @@ void MsgBoxDialogs::pumpEvents() {
 void MsgBoxDialogs::waitBegins(WaitEvents events) {
     if (waits_++ == 0)
         waitPointer_.emplace();
+    hold_->begin();
     if (events == WaitEvents::Processed)
         shown_->paint();
 }
 
 void MsgBoxDialogs::waitEnds() {
-    if (waits_ > 0 && --waits_ == 0)
+    if (waits_ == 0)
+        return;
+    hold_->end();
+    if (--waits_ == 0)
         waitPointer_.reset();
 }
 

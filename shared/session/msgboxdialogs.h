@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class InputHold;
+}
+
 namespace session {
 
 // The kernel's messages as the programs' message boxes, its two dialogs as their Qt forms,
@@ -25,8 +29,9 @@ public:
     ConnectErrorChoice connectError(const std::function<void()>& preferences) override;
     void notice(const std::string& caution) override;
     void pumpEvents() override;
-    // The busy pointer from a wait's first moment to its end; before a wait with events, the
-    // windows shown since the wait before painted first (a plain pause processes no events).
+    // The busy pointer from a wait's first moment to its end, and no input to a window shown
+    // before it began (platform::InputHold); before a wait with events, the windows shown
+    // since the wait before painted first (a plain pause processes no events).
     void waitBegins(WaitEvents events) override;
     void waitEnds() override;
     // The normal pointer while a dialog of the kernel's waits for the technician.
@@ -47,6 +52,7 @@ private:
     std::optional<platform::Hourglass> hourglass_;
     std::optional<platform::Hourglass> waitPointer_;
     std::unique_ptr<platform::ShownWindows> shown_;
+    std::unique_ptr<platform::InputHold> hold_;
     int waits_ = 0;
     std::optional<platform::ArrowPointer> dialogPointer_;
     int dialogs_ = 0;

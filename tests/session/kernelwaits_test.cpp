@@ -8,11 +8,14 @@
 #include "session/sessionstate.h"
 #include "session/utility.h"
 
+#include "forms/busystate.h"
 #include "forms/delaywithevents.h"
 #include "wait_rounds.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace session;
 
@@ -174,6 +178,119 @@ TEST(KernelWaits, APlainPauseShowsTheBusyPointerWithoutProcessingEvents) {
         }
         EXPECT_EQ(all.count(), 0);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+namespace {
+
+// The pointer the technician sees over the program's windows: Qt's override pointer, else the
+// windows' own arrow.
+Qt::CursorShape pointerShown() {
+    const QCursor* pointer = QGuiApplication::overrideCursor();
+    return pointer ? pointer->shape() : Qt::ArrowCursor;
+}
+
+struct PointerStep {
+    const char* what;
+    std::function<void()> step;
+    Qt::CursorShape after;
+};
+
+} // namespace
+
+// The screen's hourglass, the waits' busy pointer and the arrow over a dialog that waits for
+// the technician set one pointer: what ends inside the dialog leaves its arrow, a wait inside
+// it shows the busy pointer, and once it closes the pointer is what the states left ask for.
+TEST(KernelWaits, OneOwnerSetsThePointerFromTheHourglassTheWaitsAndTheDialogs) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    for (const bool hourglassAfter : {false, true}) {
+        SCOPED_TRACE(hourglassAfter ? "hourglass set again after the dialog" : "hourglass ended");
+        std::optional<TechnicianDialog> dialog;
+        const PointerStep steps[] = {
+            {"hourglass set", [] { SetHourglass(true); }, Qt::WaitCursor},
+            {"dialog opens", [&dialog] { dialog.emplace(); }, Qt::ArrowCursor},
+            {"hourglass ends inside it", [] { SetHourglass(false); }, Qt::ArrowCursor},
+            {"a wait inside it",
+             [] {
+                 const WaitPointer pause(WaitEvents::None);
+                 EXPECT_EQ(pointerShown(), Qt::WaitCursor) << "during the wait inside it";
+             },
+             Qt::ArrowCursor},
+            {"hourglass set inside it", [] { SetHourglass(true); }, Qt::WaitCursor},
+            {"hourglass ends inside it again", [] { SetHourglass(false); }, Qt::ArrowCursor},
+            {"dialog closes",
+             [&dialog, hourglassAfter] {
+                 dialog.reset();
+                 if (hourglassAfter)
+                     SetHourglass(true);
+             },
+             hourglassAfter ? Qt::WaitCursor : Qt::ArrowCursor},
+        };
+        for (const PointerStep& s : steps) {
+            s.step();
+            EXPECT_EQ(pointerShown(), s.after) << "after: " << s.what;
+        }
+        SetHourglass(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+namespace {
+
+// A window with one button that counts its clicks.
+struct CountingWindow {
+    explicit CountingWindow(const char* title) {
+        window.setWindowTitle(title);
+        window.resize(200, 100);
+        button = new QPushButton(title, &window);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+    }
+    QWidget window;
+    QPushButton* button;
+    int clicks = 0;
+};
+
+} // namespace
+
+// No click reaches a window shown before a wait began, whose code may be suspended below it
+// (the main window, a screen still being built over it): only a window the wait opens, and a
+// live control of a busy state (a Cancel that ends the wait), take clicks. Once the wait has
+// ended the windows take clicks again.
+TEST(KernelWaits, HoldInputOffTheWindowsShownBeforeThemButTheirLiveControls) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    {
+        CountingWindow main("Main Menu");
+        auto* cancel = new QPushButton("Cancel", &main.window);
+        cancel->move(0, 50);
+        int cancels = 0;
+        QObject::connect(cancel, &QPushButton::clicked, [&cancels] { ++cancels; });
+        CountingWindow opener("Diagnostic Tools");
+        platform::ShowPainted(&main.window);
+        platform::ShowPainted(&opener.window);
+        const platform::BusyState busy(&main.window, platform::BusyState::Pointer::AsItIs,
+                                       {cancel});
+        std::optional<CountingWindow> box;
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(main.button, Qt::LeftButton);
+            QTest::mouseClick(opener.button, Qt::LeftButton);
+            QTest::keyClick(opener.button, Qt::Key_Space);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            box.emplace("Opened in the wait");
+            box->window.show();
+            QTest::mouseClick(box->button, Qt::LeftButton);
+        });
+        DelayWithEvents(50);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(main.clicks, 0) << "the main window";
+        EXPECT_EQ(opener.clicks, 0) << "the opener";
+        EXPECT_EQ(cancels, 1) << "the live control";
+        EXPECT_EQ(box->clicks, 1) << "the window opened in the wait";
+        QTest::mouseClick(opener.button, Qt::LeftButton);
+        EXPECT_EQ(opener.clicks, 1) << "after the wait";
     }
     sessionState().setDialogs(nullptr);
 }
