@@ -109,6 +109,7 @@ void frmConnectError::cmdPreferences_Click() {
         // throughout, keeps the arrow.
         QMetaObject::invokeMethod(this, &frmConnectError::keepArrow, Qt::QueuedConnection);
         preferences_();
+        waitArrow_.reset();
         runningPreferences_ = false;
         setButtonsEnabled(true);
     }
@@ -116,8 +117,8 @@ void frmConnectError::cmdPreferences_Click() {
 }
 
 void frmConnectError::keepArrow() {
-    if (runningPreferences_ && QGuiApplication::overrideCursor())
-        QGuiApplication::changeOverrideCursor(Qt::ArrowCursor);
+    if (runningPreferences_)
+        waitArrow_.emplace(); // asked for after the wait's pointer, so it shows in its place
 }
 
 void frmConnectError::cmdQuit_Click() {

@@ -40,12 +40,13 @@ private:
     void closeWith(ConnectErrorChoice choice);
 
     void setButtonsEnabled(bool on);
-    // The arrow in place of the pointer on top, while the configuration program runs.
+    // The arrow in place of the wait's pointer, while the configuration program runs.
     void keepArrow();
 
     std::function<void()> preferences_;
     ConnectErrorChoice choice_ = ConnectErrorChoice::Quit;
     std::optional<platform::ArrowPointer> arrow_;
+    std::optional<platform::ArrowPointer> waitArrow_;
     bool runningPreferences_ = false;
 };
 
