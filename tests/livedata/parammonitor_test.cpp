@@ -113,6 +113,20 @@ protected:
         EXPECT_TRUE(window->open(tvx3::livedata::ParamMonitorCommand));
         return monitor();
     }
+    // The monitor of Road Speed paused with a vehicle fault noted, then the fast test clock for
+    // what Main Menu reads; null where it did not get there.
+    ParamMonitor* pausedWithAFaultNoted() {
+        controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
+        startReal();
+        ParamMonitor* m = openMonitor({"Road Speed"});
+        if (!m || !waitFor([&] { return m->Active_Faults(); }, 15s))
+            return nullptr;
+        click("Pause");
+        if (!waitFor([&] { return control("Pause")->text() == "Play"; }, 5s))
+            return nullptr;
+        realClock_.reset();
+        return m;
+    }
     ParamMonitor* monitor() const {
         return window ? qobject_cast<ParamMonitor*>(window->currentScreen()) : nullptr;
     }
@@ -462,14 +476,8 @@ TEST_F(Monitor, FaultsMarkTheirRowsAndStandThroughTheTableReread) {
 // menu and freed the monitor, with the dialog, in the middle of the reads). Once closed, the
 // dialog leaves for the main menu.
 TEST_F(Monitor, BackWhileTheTransmittedFaultsDialogReadsIsDropped) {
-    controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
-    startReal();
-    ParamMonitor* m = openMonitor({"Road Speed"});
+    ParamMonitor* m = pausedWithAFaultNoted();
     ASSERT_NE(m, nullptr);
-    ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
-    click("Pause");
-    ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
-    realClock_.reset(); // the dialog's reads on the fast test clock
 
     const QPointer<ParamMonitor> guard(m);
     QPointer<QPushButton> back = control("Back");
@@ -593,14 +601,8 @@ TEST_F(MonitorOnDefaultTruck, MainMenuKeepsTheButtonsGreyedUntilTheScreenHasLeft
 // carried out once the dialog is open and waits for the technician, it closes the dialog before
 // the program ends (never a main window gone with the dialog still open over it).
 TEST_F(Monitor, ACloseHeldThroughTheTransmittedFaultsReadsClosesTheDialogFirst) {
-    controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
-    startReal();
-    ParamMonitor* m = openMonitor({"Road Speed"});
+    ParamMonitor* m = pausedWithAFaultNoted();
     ASSERT_NE(m, nullptr);
-    ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
-    click("Pause");
-    ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
-    realClock_.reset(); // the dialog's reads on the fast test clock
 
     QPointer<QDialog> dialog;
     bool closedDuringReads = false;
