@@ -238,8 +238,9 @@ struct LoopWatchdog::Spell {
     Clock::time_point lastLook;
     std::int64_t waitingOnThreadsNs = 0;
     std::int64_t othersQueuedAtHalf = 0;
-    bool found = false;    // a finding is pending: its stack and state below
-    bool reported = false; // its finding is out
+    bool testsSeen = false; // the test's own code seen in this stretch (looked at each round)
+    bool found = false;     // a finding is pending: its stack and state below
+    bool reported = false;  // its finding is out
     std::vector<std::string> stack;
     std::string state;
 };
@@ -442,22 +443,31 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     spell.lastRound = now;
     // Past two beats the loop is not running: from there on, where the thread is tells whose
     // work it is. In the test's own code, the spell ends; asleep in a listed pause, the time
-    // since the round before is excused. (A thread blocked in another system call is left
-    // there: a signal would end some of them early.)
+    // since the round before is excused. Taking a stack interrupts the thread, so one asleep is
+    // looked at each round, one at work or waiting on a lock each round only once the test's own
+    // code was seen in the stretch, else when the spell would become a finding (below). (A
+    // thread blocked in another system call is left there: a signal would end some of them
+    // early.)
     if (spell.found || spell.reported || now - spell.start < Tick * 2)
         return;
+    // The spell ends where the thread is in the test's own code; a new one starts there.
+    const auto endedInTestsOwn = [&](const std::vector<std::string>& stack) {
+        if (!testsOwn(stack))
+            return false;
+        measured(spell, now, false);
+        startSpell(spell, now, beats, arming, false);
+        spell.testsSeen = true;
+        return true;
+    };
     std::vector<std::string> stack;
     const long call = blockedIn(windowThread_);
     const bool sleeping = isSleep(call);
-    if (sleeping || call == -1 || call == SYS_futex) {
+    if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
         stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
         if (beats_.load() != spell.beats)
             return; // the loop ran meanwhile: the next round starts a new spell
-        if (testsOwn(stack)) {
-            measured(spell, now, false);
-            startSpell(spell, now, beats, arming, false);
+        if (endedInTestsOwn(stack))
             return;
-        }
         if (sleeping && listedPause(stack))
             spell.excusedNs += nsOf(now) - nsOf(previousRound);
     }
@@ -485,7 +495,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const std::string state = threadState(windowThread_);
     if (stack.empty()) {
         stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
-        if (beats_.load() != spell.beats)
+        if (beats_.load() != spell.beats || endedInTestsOwn(stack))
             return;
     }
     spell.found = true;

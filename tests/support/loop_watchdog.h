@@ -10,10 +10,12 @@
 // other system call counts. From two beats into a spell on, each time the watcher finds the
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
 // that the programs are to make), the time since its round before is excused.
-// The watchdog judges the programs' work, not a test's own: from two beats into a spell on, each
-// time the watcher finds the window thread in the test's own code (called by the test framework,
-// neither inside Qt's dispatch of an event or signal nor in the programs' code: a test's
-// measuring and comparing between the actions it drives), the spell ends there, as at a beat.
+// The watchdog judges the programs' work, not a test's own: each time the watcher finds the
+// window thread in the test's own code (called by the test framework, neither inside Qt's
+// dispatch of an event or signal nor in the programs' code: a test's measuring and comparing
+// between the actions it drives), the spell ends there, as at a beat. A thread at work is looked
+// at only when its spell would become a finding, then at each round of that stretch; taking a
+// stack interrupts it.
 // Once a spell counts over 250 ms (750 ms under AddressSanitizer) besides what was excused, the
 // window thread's stack is taken there and then, and the spell becomes a finding, reported as a
 // test failure when the armed scope ends.
