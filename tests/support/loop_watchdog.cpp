@@ -483,19 +483,30 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     spell.lastLook = now;
     if (now - spell.start < Limit)
         return;
-    const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
-    const std::int64_t queuedMs =
-        (queuedNs(windowThread_) - spell.queuedAtStart +
-         std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
-        1000000;
-    const std::int64_t counted =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count() - queuedMs;
-    if (counted <= Limit.count() + spell.excusedNs / 1000000)
+    // Whether the time counted to `at` (its length less the time spent waiting for a CPU) is
+    // over the limit.
+    const auto overLimit = [&](Clock::time_point at) {
+        const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
+        const std::int64_t queuedMs =
+            (queuedNs(windowThread_) - spell.queuedAtStart +
+             std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
+            1000000;
+        const std::int64_t counted =
+            std::chrono::duration_cast<std::chrono::milliseconds>(at - spell.start).count() -
+            queuedMs;
+        return counted > Limit.count() + spell.excusedNs / 1000000;
+    };
+    if (!overLimit(now))
         return;
     const std::string state = threadState(windowThread_);
     if (stack.empty()) {
         stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
         if (beats_.load() != spell.beats || endedInTestsOwn(stack))
+            return;
+        // A thread waiting for a CPU has that wait counted once it runs, as it did to give its
+        // stack: the spell may be under the limit after all. One that got no CPU to answer is
+        // judged again at the next round.
+        if (stack.empty() || !overLimit(Clock::now()))
             return;
     }
     spell.found = true;
