@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -254,9 +253,10 @@ TEST(LoopWatchdog, JudgesTheProgramNotTheTestsOwnWork) {
     expectFindings(dog, cases);
 }
 
-// A window thread made to wait for a CPU: pinned to one with threads that keep it busy, at the
-// lowest priority there is, while it processes events every millisecond. A thread of its own,
-// which keeps that priority to its end.
+// A window thread made to wait for a CPU: pinned to one that four threads keep busy, so that it
+// waits there about four times as long as it runs. Its work outside the loop, 60 % of the limit
+// on the CPU, spans well over the limit; counted less its wait, it is under. A thread of its own
+// per row; the watchdog's watcher, made before the pinning, keeps every CPU.
 TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -274,24 +274,36 @@ TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
             while (!stop.load(std::memory_order_relaxed)) {
             }
         });
-    std::vector<std::string> found;
-    std::uint64_t spells = 0;
-    std::thread window([&] {
-        sched_setaffinity(0, sizeof one, &one);
-        setpriority(PRIO_PROCESS, 0, 19); // this thread only (Linux)
-        QEventLoop loop;                  // the thread's event dispatcher
-        testsupport::LoopWatchdog dog;
-        auto armed = dog.armed();
-        pumpFor(1500ms, 1ms);
-        spells = dog.spellsMeasured();
-        found = dog.takeFindings();
-    });
-    window.join();
+    const auto work = testsupport::LoopWatchdog::Limit * 6 / 10;
+    const std::vector<WatchCase> cases{
+        {"events processed every millisecond", [] { pumpFor(1500ms, 1ms); }, nullptr},
+        {"work outside the loop", [work] { computeOutsideTheLoop(work); }, nullptr},
+    };
+    for (const WatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> found;
+        std::uint64_t spells = 0;
+        Clock::duration took{};
+        std::thread window([&] {
+            QEventLoop loop; // the thread's event dispatcher
+            testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
+            sched_setaffinity(0, sizeof one, &one);
+            auto armed = dog.armed();
+            QCoreApplication::processEvents();
+            const auto start = Clock::now();
+            c.act();
+            took = Clock::now() - start;
+            spells = dog.spellsMeasured();
+            found = dog.takeFindings();
+        });
+        window.join();
+        EXPECT_GT(spells, 0u);
+        EXPECT_GT(took, 2 * work) << "the thread hardly waited for its CPU";
+        EXPECT_TRUE(found.empty()) << found.front();
+    }
     stop = true;
     for (auto& t : busy)
         t.join();
-    EXPECT_GT(spells, 0u);
-    EXPECT_TRUE(found.empty()) << found.front();
 }
 
 } // namespace
