@@ -336,18 +336,23 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
     return out.str();
 }
 
-// Ends a spell's pending finding: described with its whole length so far.
-void LoopWatchdog::finish(Spell& spell, Clock::time_point now) {
+// Ends a spell's pending finding: described with its whole length, to `now` or, ended by a
+// beat (`toTheBeat`), to the last beat.
+void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat) {
     if (!spell.found)
         return;
+    Beat end{nsOf(now), queuedNs(windowThread_)};
+    if (toTheBeat) {
+        const std::lock_guard<std::mutex> beatLock(beatMutex_);
+        end = lastBeat_;
+    }
     const std::int64_t othersQueued =
         spell.watchingWaits ? othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf : 0;
     const std::int64_t queued =
-        (queuedNs(windowThread_) - spell.queuedAtStart +
+        (end.queuedNs - spell.queuedAtStart +
          std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
         1000000;
-    const auto wall =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - spell.start).count();
+    const std::int64_t wall = (end.atNs - nsOf(spell.start)) / 1000000;
     findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
     spell.found = false;
     spell.reported = true;
@@ -429,7 +434,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const std::uint64_t arming = armings_.load();
     const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
     if (ended || !measure) {
-        finish(spell, now);
+        finish(spell, now, beats != spell.beats);
         if (ended)
             measured(spell, now, beats != spell.beats); // ended by a beat: measured to it
         if (!ended)
@@ -460,10 +465,15 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         return true;
     };
     std::vector<std::string> stack;
+    ThreadStacks::Taken taken;
+    const auto takeStack = [&] {
+        taken = stacks_.take(windowThread_, std::chrono::seconds(1));
+        stack = stacks_.named(taken.frames);
+    };
     const long call = blockedIn(windowThread_);
     const bool sleeping = isSleep(call);
     if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
-        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        takeStack();
         if (beats_.load() != spell.beats)
             return; // the loop ran meanwhile: the next round starts a new spell
         if (endedInTestsOwn(stack))
@@ -483,30 +493,33 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     spell.lastLook = now;
     if (now - spell.start < Limit)
         return;
-    // Whether the time counted to `at` (its length less the time spent waiting for a CPU) is
-    // over the limit.
-    const auto overLimit = [&](Clock::time_point at) {
+    // Whether the time counted to `atNs` (its length less the time spent waiting for a CPU,
+    // `windowQueuedNs` being the window thread's run-queue time then) is over the limit.
+    const auto overLimit = [&](std::int64_t atNs, std::int64_t windowQueuedNs) {
         const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
         const std::int64_t queuedMs =
-            (queuedNs(windowThread_) - spell.queuedAtStart +
+            (windowQueuedNs - spell.queuedAtStart +
              std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
             1000000;
-        const std::int64_t counted =
-            std::chrono::duration_cast<std::chrono::milliseconds>(at - spell.start).count() -
-            queuedMs;
+        const std::int64_t counted = (atNs - nsOf(spell.start)) / 1000000 - queuedMs;
         return counted > Limit.count() + spell.excusedNs / 1000000;
     };
-    if (!overLimit(now))
+    // A thread waiting for a CPU has that wait counted only once it runs: judged as it stands
+    // here, the spell may be over the limit only by a wait not counted yet. It is judged again
+    // at the moment the thread answered for its stack, with its wait counted exactly then; one
+    // that got no CPU to answer is judged again at the next round.
+    const auto overWhenSeen = [&] {
+        return taken.queuedNs >= 0 ? overLimit(taken.atNs, taken.queuedNs)
+                                   : overLimit(nsOf(Clock::now()), queuedNs(windowThread_));
+    };
+    if (stack.empty() ? !overLimit(nsOf(now), queuedNs(windowThread_)) : !overWhenSeen())
         return;
     const std::string state = threadState(windowThread_);
     if (stack.empty()) {
-        stack = stacks_.named(stacks_.take(windowThread_, std::chrono::seconds(1)));
+        takeStack();
         if (beats_.load() != spell.beats || endedInTestsOwn(stack))
             return;
-        // A thread waiting for a CPU has that wait counted once it runs, as it did to give its
-        // stack: the spell may be under the limit after all. One that got no CPU to answer is
-        // judged again at the next round.
-        if (stack.empty() || !overLimit(Clock::now()))
+        if (stack.empty() || !overWhenSeen())
             return;
     }
     spell.found = true;

@@ -17,8 +17,9 @@
 // at only when its spell would become a finding, then at each round of that stretch; taking a
 // stack interrupts it.
 // Once a spell counts over 250 ms (750 ms under AddressSanitizer) besides what was excused, the
-// window thread's stack is taken there and then, and the spell becomes a finding, reported as a
-// test failure when the armed scope ends.
+// window thread's stack is taken there and then, and the spell becomes a finding if it still
+// counts over the limit at the moment the thread answered (its wait for a CPU is counted only
+// once it runs), reported as a test failure when the armed scope ends.
 
 #include "sanitizers.h"
 #include "thread_stack.h"
@@ -140,7 +141,7 @@ private:
     void startSpell(Spell& spell, std::chrono::steady_clock::time_point now, std::uint64_t beats,
                     std::uint64_t arming, bool fromBeat);
     void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
-    void finish(Spell& spell, std::chrono::steady_clock::time_point now);
+    void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
                          const std::vector<std::string>& stack, const std::string& state) const;
 

@@ -253,10 +253,11 @@ TEST(LoopWatchdog, JudgesTheProgramNotTheTestsOwnWork) {
     expectFindings(dog, cases);
 }
 
-// A window thread made to wait for a CPU: pinned to one that four threads keep busy, so that it
-// waits there about four times as long as it runs. Its work outside the loop, 60 % of the limit
-// on the CPU, spans well over the limit; counted less its wait, it is under. A thread of its own
-// per row; the watchdog's watcher, made before the pinning, keeps every CPU.
+// A window thread made to wait for a CPU: pinned, with the watchdog's watcher, to one that sixteen
+// threads keep busy, so that it waits there many times as long as it runs. Its work outside the
+// loop, 95 % of the limit on the CPU, spans many times the limit; counted less its wait it is
+// under, though a wait not yet counted when the watcher looks can put it over: it is judged at
+// the moment it answered for its stack. A thread of its own per row.
 TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -268,13 +269,13 @@ TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
     CPU_SET(cpu, &one);
     std::atomic<bool> stop{false};
     std::vector<std::thread> busy;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 16; ++i)
         busy.emplace_back([&stop, one] {
             sched_setaffinity(0, sizeof one, &one);
             while (!stop.load(std::memory_order_relaxed)) {
             }
         });
-    const auto work = testsupport::LoopWatchdog::Limit * 6 / 10;
+    const auto work = testsupport::LoopWatchdog::Limit * 95 / 100;
     const std::vector<WatchCase> cases{
         {"events processed every millisecond", [] { pumpFor(1500ms, 1ms); }, nullptr},
         {"work outside the loop", [work] { computeOutsideTheLoop(work); }, nullptr},
@@ -286,8 +287,8 @@ TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
         Clock::duration took{};
         std::thread window([&] {
             QEventLoop loop; // the thread's event dispatcher
-            testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
             sched_setaffinity(0, sizeof one, &one);
+            testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
             auto armed = dog.armed();
             QCoreApplication::processEvents();
             const auto start = Clock::now();

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ struct Capture {
     std::atomic<pid_t> tid{0};
     std::atomic<int> count{-1};
     void* frames[MaxFrames] = {};
+    std::int64_t atNs = 0;
+    std::int64_t queuedNs = -1;
 };
 
 Capture& capture() {
@@ -44,12 +47,35 @@ int stackSignal() {
     return SIGRTMIN + 4;
 }
 
+// The calling thread's run-queue time in nanoseconds, or -1; safe in a signal handler.
+std::int64_t ownQueuedNs() {
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[96];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    // "<on a CPU> <on a run queue> <slices>"
+    ssize_t i = 0;
+    while (i < n && text[i] != ' ')
+        ++i;
+    std::int64_t value = -1;
+    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
+    return value;
+}
+
 void onStackSignal(int) {
     const int saved = errno;
     Capture& c = capture();
     if (c.tid.load(std::memory_order_acquire) == static_cast<pid_t>(::syscall(SYS_gettid)) &&
-        c.count.load(std::memory_order_acquire) < 0)
+        c.count.load(std::memory_order_acquire) < 0) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        c.atNs = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+        c.queuedNs = ownQueuedNs();
         c.count.store(backtrace(c.frames, MaxFrames), std::memory_order_release);
+    }
     errno = saved;
 }
 
@@ -216,20 +242,23 @@ pid_t ThreadStacks::currentThread() {
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 
-std::vector<void*> ThreadStacks::take(pid_t tid, std::chrono::milliseconds limit) {
+ThreadStacks::Taken ThreadStacks::take(pid_t tid, std::chrono::milliseconds limit) {
     const std::lock_guard<std::mutex> lock(taking_);
     Capture& c = capture();
     c.count.store(-1, std::memory_order_release);
     c.tid.store(tid, std::memory_order_release);
-    std::vector<void*> out;
+    Taken out;
     if (::syscall(SYS_tgkill, ::getpid(), tid, stackSignal()) == 0) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (c.count.load(std::memory_order_acquire) < 0 &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const int n = c.count.load(std::memory_order_acquire);
-        if (n > 0)
-            out.assign(c.frames, c.frames + n);
+        if (n > 0) {
+            out.frames.assign(c.frames, c.frames + n);
+            out.atNs = c.atNs;
+            out.queuedNs = c.queuedNs;
+        }
     }
     c.tid.store(0, std::memory_order_release);
     return out;

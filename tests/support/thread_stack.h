@@ -25,10 +25,16 @@ public:
     ThreadStacks(const ThreadStacks&) = delete;
     ThreadStacks& operator=(const ThreadStacks&) = delete;
 
-    // The return addresses of thread `tid`, innermost first; empty when it did not answer
-    // within `limit`. A system call the thread is blocked in is restarted or ends with EINTR,
-    // as after any signal.
-    std::vector<void*> take(pid_t tid, std::chrono::milliseconds limit);
+    // A thread's stack as it answered: its return addresses, innermost first (none when it did
+    // not answer), and when it answered, with its run-queue time then (exact: it was running).
+    struct Taken {
+        std::vector<void*> frames;
+        std::int64_t atNs = 0;      // steady clock
+        std::int64_t queuedNs = -1; // -1: not known
+    };
+    // The stack of thread `tid`, waiting `limit` for its answer. A system call the thread is
+    // blocked in is restarted or ends with EINTR, as after any signal.
+    Taken take(pid_t tid, std::chrono::milliseconds limit);
 
     // The frames named: "function (library)", or "library+offset" where no symbol holds it.
     std::vector<std::string> named(const std::vector<void*>& frames);
