@@ -312,23 +312,48 @@ void LoopWatchdog::watch() {
     watcherThread_ = ThreadStacks::currentThread();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
+        const std::int64_t before = nowNs();
+        const std::int64_t queuedBefore = queuedNs(watcherThread_);
         wake_.wait_for(lock, Tick);
         if (stop_)
             break;
+        noteStall(before, queuedBefore);
         check(*spell_, Clock::now(), true);
     }
 }
 
+void LoopWatchdog::noteStall(std::int64_t beforeNs, std::int64_t queuedBeforeNs) {
+    constexpr std::int64_t Least = 10'000'000; // a late wake-up's usual slack is far less
+    const std::int64_t after = nowNs();
+    const std::int64_t overran = after - beforeNs - std::chrono::nanoseconds(Tick).count() -
+                                 (queuedNs(watcherThread_.load()) - queuedBeforeNs);
+    std::erase_if(stalls_, [after](const Stall& s) { return s.endNs < after - 60'000'000'000; });
+    if (overran > Least)
+        stalls_.push_back({after, overran});
+}
+
+std::int64_t LoopWatchdog::stalledNs(std::int64_t fromNs, std::int64_t toNs) const {
+    std::int64_t sum = 0;
+    for (const Stall& s : stalls_)
+        sum += std::max<std::int64_t>(0, std::min(toNs, s.endNs) -
+                                             std::max(fromNs, s.endNs - s.lengthNs));
+    return sum;
+}
+
 std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
-                                   std::int64_t queuedMs, const std::vector<std::string>& stack,
+                                   std::int64_t queuedMs, std::int64_t stalledMs,
+                                   const std::vector<std::string>& stack,
                                    const std::string& state) const {
     std::ostringstream out;
     out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
         << " ms";
     if (spell.excusedNs > 0)
         out << ", " << spell.excusedNs / 1000000 << " ms asleep in plain pauses excused";
-    out << "; " << queuedMs << " ms more waiting for a CPU left out); when the limit passed it was "
-        << (state.empty() ? "somewhere" : state) << ", at:";
+    out << "; " << queuedMs << " ms more waiting for a CPU";
+    if (stalledMs > 0)
+        out << " and " << stalledMs << " ms with the whole process standing still";
+    out << " left out); when the limit passed it was " << (state.empty() ? "somewhere" : state)
+        << ", at:";
     if (stack.empty())
         out << "\n    (its stack could not be taken)";
     for (std::size_t i = 0; i < stack.size(); ++i)
@@ -353,7 +378,9 @@ void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat) {
          std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
         1000000;
     const std::int64_t wall = (end.atNs - nsOf(spell.start)) / 1000000;
-    findings_.push_back(describe(spell, wall - queued, queued, spell.stack, spell.state));
+    const std::int64_t stalled = stalledNs(nsOf(spell.start), end.atNs) / 1000000;
+    findings_.push_back(
+        describe(spell, wall - queued - stalled, queued, stalled, spell.stack, spell.state));
     spell.found = false;
     spell.reported = true;
 }
@@ -422,7 +449,9 @@ void LoopWatchdog::measured(const Spell& spell, Clock::time_point now, bool toTh
         end = lastBeat_;
     }
     const std::int64_t counted =
-        (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart)) / 1000000;
+        (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart) -
+         stalledNs(nsOf(spell.start), end.atNs)) /
+        1000000;
     if (counted > longestMs_.load())
         longestMs_ = counted;
 }
@@ -501,7 +530,8 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
             (windowQueuedNs - spell.queuedAtStart +
              std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
             1000000;
-        const std::int64_t counted = (atNs - nsOf(spell.start)) / 1000000 - queuedMs;
+        const std::int64_t counted =
+            (atNs - nsOf(spell.start) - stalledNs(nsOf(spell.start), atNs)) / 1000000 - queuedMs;
         return counted > Limit.count() + spell.excusedNs / 1000000;
     };
     // A thread waiting for a CPU has that wait counted only once it runs: judged as it stands

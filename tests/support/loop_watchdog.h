@@ -143,7 +143,12 @@ private:
     void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
-                         const std::vector<std::string>& stack, const std::string& state) const;
+                         std::int64_t stalledMs, const std::vector<std::string>& stack,
+                         const std::string& state) const;
+    // Under the mutex: a stall seen in the watcher's wait from `beforeNs`, when its run-queue
+    // time was `queuedBeforeNs`; the time the process stood still from `fromNs` to `toNs`.
+    void noteStall(std::int64_t beforeNs, std::int64_t queuedBeforeNs);
+    std::int64_t stalledNs(std::int64_t fromNs, std::int64_t toNs) const;
 
     const pid_t windowThread_;
     const std::vector<PlainPause> pauses_;
@@ -170,6 +175,14 @@ private:
     std::condition_variable wake_;
     bool stop_ = false;
     std::vector<std::string> findings_;
+    // Stretches in which the whole process stood still (the machine's CPUs held by its host,
+    // the process stopped), the last minute's: the watcher's wait for its tick overran by more
+    // than its own wait for a CPU.
+    struct Stall {
+        std::int64_t endNs;
+        std::int64_t lengthNs;
+    };
+    std::vector<Stall> stalls_;
     std::thread watcher_;
 };
 

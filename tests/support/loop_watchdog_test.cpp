@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +250,60 @@ TEST(LoopWatchdog, JudgesTheProgramNotTheTestsOwnWork) {
          },
          "QApplication::notify"},
         {"the program's block in a call of the test's", [] { computeOutsideTheLoop(Over); },
+         "standin::computeOutsideTheLoop"},
+    };
+    testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
+    expectFindings(dog, cases);
+}
+
+// Stops this whole process for `length`, `after` from now, from a child process: every thread
+// stands still, as on a machine whose CPUs its host holds back.
+class ProcessStop {
+public:
+    ProcessStop(std::chrono::milliseconds after, std::chrono::milliseconds length) {
+        const pid_t parent = ::getpid();
+        const timespec wait = timespecOf(after);
+        const timespec stopped = timespecOf(length);
+        child_ = ::fork();
+        if (child_ == 0) { // only calls safe after a fork
+            ::nanosleep(&wait, nullptr);
+            ::kill(parent, SIGSTOP);
+            ::nanosleep(&stopped, nullptr);
+            ::kill(parent, SIGCONT);
+            ::_exit(0);
+        }
+    }
+    ~ProcessStop() {
+        if (child_ > 0)
+            ::waitpid(child_, nullptr, 0);
+    }
+    ProcessStop(const ProcessStop&) = delete;
+    ProcessStop& operator=(const ProcessStop&) = delete;
+
+private:
+    static timespec timespecOf(std::chrono::milliseconds length) {
+        return {static_cast<time_t>(length.count() / 1000),
+                static_cast<long>(length.count() % 1000 * 1000000)};
+    }
+    pid_t child_ = -1;
+};
+
+// Time the whole process stood still is the machine's, as a wait for a CPU is: the program's
+// work around it is judged, a block over the limit still found.
+TEST(LoopWatchdog, TimeTheProcessStoodStillIsLeftOut) {
+    const auto stopped = testsupport::LoopWatchdog::Limit * 2;
+    const std::vector<WatchCase> cases{
+        {"the program's work under the limit, the process stopped meanwhile",
+         [stopped] {
+             ProcessStop stop(50ms, stopped);
+             computeOutsideTheLoop(testsupport::LoopWatchdog::Limit / 2);
+         },
+         nullptr},
+        {"the program's block over the limit, the process stopped meanwhile",
+         [stopped] {
+             ProcessStop stop(50ms, stopped);
+             computeOutsideTheLoop(Over);
+         },
          "standin::computeOutsideTheLoop"},
     };
     testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
