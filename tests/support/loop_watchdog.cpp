@@ -311,25 +311,30 @@ std::int64_t LoopWatchdog::watcherCpuMs() const {
 void LoopWatchdog::watch() {
     watcherThread_ = ThreadStacks::currentThread();
     std::unique_lock<std::mutex> lock(mutex_);
+    Round round{nowNs(), queuedNs(watcherThread_), schedNs(watcherThread_, 0)};
     while (!stop_) {
-        const std::int64_t before = nowNs();
-        const std::int64_t queuedBefore = queuedNs(watcherThread_);
         wake_.wait_for(lock, Tick);
         if (stop_)
             break;
-        noteStall(before, queuedBefore);
+        round = noteStall(round);
         check(*spell_, Clock::now(), true);
     }
 }
 
-void LoopWatchdog::noteStall(std::int64_t beforeNs, std::int64_t queuedBeforeNs) {
+// A round of the watcher (its wait for the tick and its look) takes the tick and its own time on
+// a CPU, waiting for one and waiting for a stack to be given; what it took more, the process
+// stood still.
+LoopWatchdog::Round LoopWatchdog::noteStall(const Round& before) {
     constexpr std::int64_t Least = 10'000'000; // a late wake-up's usual slack is far less
-    const std::int64_t after = nowNs();
-    const std::int64_t overran = after - beforeNs - std::chrono::nanoseconds(Tick).count() -
-                                 (queuedNs(watcherThread_.load()) - queuedBeforeNs);
-    std::erase_if(stalls_, [after](const Stall& s) { return s.endNs < after - 60'000'000'000; });
+    const Round now{nowNs(), queuedNs(watcherThread_), schedNs(watcherThread_, 0)};
+    const std::int64_t overran = now.atNs - before.atNs - std::chrono::nanoseconds(Tick).count() -
+                                 (now.queuedNs - before.queuedNs) - (now.onCpuNs - before.onCpuNs) -
+                                 takingNs_;
+    takingNs_ = 0;
+    std::erase_if(stalls_, [&now](const Stall& s) { return s.endNs < now.atNs - 60'000'000'000; });
     if (overran > Least)
-        stalls_.push_back({after, overran});
+        stalls_.push_back({now.atNs, overran});
+    return now;
 }
 
 std::int64_t LoopWatchdog::stalledNs(std::int64_t fromNs, std::int64_t toNs) const {
@@ -496,7 +501,9 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     std::vector<std::string> stack;
     ThreadStacks::Taken taken;
     const auto takeStack = [&] {
+        const std::int64_t asked = nowNs();
         taken = stacks_.take(windowThread_, std::chrono::seconds(1));
+        takingNs_ += nowNs() - asked;
         stack = stacks_.named(taken.frames);
     };
     const long call = blockedIn(windowThread_);

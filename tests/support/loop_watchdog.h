@@ -145,9 +145,14 @@ private:
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
                          std::int64_t stalledMs, const std::vector<std::string>& stack,
                          const std::string& state) const;
-    // Under the mutex: a stall seen in the watcher's wait from `beforeNs`, when its run-queue
-    // time was `queuedBeforeNs`; the time the process stood still from `fromNs` to `toNs`.
-    void noteStall(std::int64_t beforeNs, std::int64_t queuedBeforeNs);
+    // Under the mutex: a stall seen in the watcher's round since `before` (the round's end,
+    // returned); the time the process stood still from `fromNs` to `toNs`.
+    struct Round {
+        std::int64_t atNs;     // steady clock
+        std::int64_t queuedNs; // the watcher's run-queue time
+        std::int64_t onCpuNs;  // and its time on a CPU
+    };
+    Round noteStall(const Round& before);
     std::int64_t stalledNs(std::int64_t fromNs, std::int64_t toNs) const;
 
     const pid_t windowThread_;
@@ -176,13 +181,14 @@ private:
     bool stop_ = false;
     std::vector<std::string> findings_;
     // Stretches in which the whole process stood still (the machine's CPUs held by its host,
-    // the process stopped), the last minute's: the watcher's wait for its tick overran by more
-    // than its own wait for a CPU.
+    // the process stopped), the last minute's: the watcher's round overran its tick by more than
+    // its own time on a CPU and waiting for one.
     struct Stall {
         std::int64_t endNs;
         std::int64_t lengthNs;
     };
     std::vector<Stall> stalls_;
+    std::int64_t takingNs_ = 0; // the round's wait for the window thread's stacks
     std::thread watcher_;
 };
 

@@ -310,11 +310,11 @@ TEST(LoopWatchdog, TimeTheProcessStoodStillIsLeftOut) {
     expectFindings(dog, cases);
 }
 
-// A window thread made to wait for a CPU: pinned, with the watchdog's watcher, to one that sixteen
-// threads keep busy, so that it waits there many times as long as it runs. Its work outside the
-// loop, 95 % of the limit on the CPU, spans many times the limit; counted less its wait it is
-// under, though a wait not yet counted when the watcher looks can put it over: it is judged at
-// the moment it answered for its stack. A thread of its own per row.
+// A window thread made to wait for a CPU: pinned to one that sixteen threads keep busy, so that it
+// waits there many times as long as it runs. Its work outside the loop, 95 % of the limit on the
+// CPU, spans many times the limit; counted less its wait it is under, though a wait not yet counted
+// when the watcher looks can put it over: it is judged at the moment it answered for its stack. A
+// thread of its own per row.
 TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -344,8 +344,9 @@ TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
         Clock::duration took{};
         std::thread window([&] {
             QEventLoop loop; // the thread's event dispatcher
-            sched_setaffinity(0, sizeof one, &one);
+            // Made first: its watcher, a thread of this one's, keeps every CPU.
             testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
+            sched_setaffinity(0, sizeof one, &one);
             auto armed = dog.armed();
             QCoreApplication::processEvents();
             const auto start = Clock::now();
