@@ -80,6 +80,10 @@ struct WayOutCase {
     // The screen's own work changes tables the truck keeps alike in RAM and EEPROM (instead
     // of the bytes listed in `changed`).
     bool ownWork = false;
+    // The message that marks the wait, when the sequence has only a short wait left after it:
+    // the truck answers nothing from it on until the close, so that the test, however late it
+    // sees the mark, still closes inside that wait.
+    std::function<bool(const Bytes&)> holdFrom = {};
 };
 
 // The default truck, without broadcasts, and what the cases set up and look at.
@@ -133,18 +137,22 @@ public:
                 return true;
         return false;
     }
-    // Messages to a controller with this proprietary id and first data byte.
+    // A message to a controller with this proprietary id and first data byte.
+    static std::function<bool(const Bytes&)> proprietary(std::uint8_t mid, std::uint8_t id,
+                                                         std::uint8_t first) {
+        return [=](const Bytes& m) {
+            return m.size() >= 6 && m[0] == 172 && m[1] == 254 && m[2] == mid && m[3] == id &&
+                   m[5] == first;
+        };
+    }
     int sent(std::uint8_t mid, std::uint8_t id, std::uint8_t first) {
-        int n = 0;
-        for (const Bytes& m : truck().received())
-            if (m.size() >= 6 && m[0] == 172 && m[1] == 254 && m[2] == mid && m[3] == id &&
-                m[5] == first)
-                ++n;
-        return n;
+        const auto all = truck().received();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), proprietary(mid, id, first)));
     }
     int reads() { return sent(Vecu, 95, 'R') + sent(Eecu, 95, 'R'); }
 
-    // Closes the main window from inside the kernel's next wait once `when` holds.
+    // Closes the main window from inside the kernel's next wait once `when` holds. The
+    // truck's answers held back (holdRepliesFrom) go once it has.
     void closeWhen(const std::function<bool()>& when) {
         auto* poll = new QTimer(window.get());
         QObject::connect(poll, &QTimer::timeout, window.get(), [this, poll, when] {
@@ -154,6 +162,7 @@ public:
             closedInWait = true;
             closedAt = truck().received().size();
             window->close();
+            truck().releaseReplies();
         });
         poll->start(1);
     }
@@ -181,11 +190,15 @@ TEST_P(WayOut, TheTruckIsLeftAsFound) {
             auto* b = control<QAbstractButton>(name);
             return b && b->isEnabled();
         })) << name;
-        if (i + 1 == c.clicks.size())
+        if (i + 1 == c.clicks.size()) {
+            if (c.holdFrom)
+                truck().holdRepliesFrom(c.holdFrom);
             closeWhen([&] { return c.when(*this); });
+        }
         click(name);
     }
-    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 120s));
+    ASSERT_TRUE(waitFor([&] { return !window->isVisible(); }, 120s))
+        << "closed in a wait: " << closedInWait;
     EXPECT_TRUE(closedInWait);
     EXPECT_FALSE(session::sessionState().PortOpen);
     const Images after = images();
@@ -297,7 +310,9 @@ const WayOutCase Cases[] = {
      [] {
          for (auto& row : tvx3::programData().ParamCatalogue)
              row.Selected = row.caption == "PTO 1 Road Speed Limit" ? 1 : 0;
-     }},
+     },
+     false,
+     WayOut::proprietary(Vecu, 73, 255)},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, WayOut, ::testing::ValuesIn(Cases),

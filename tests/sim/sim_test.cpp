@@ -111,6 +111,21 @@ TEST_F(BaseTruck, CountsTheBytesOnItsBusBothWays) {
     EXPECT_EQ(truck.busBytes().toTool, 0u);
 }
 
+TEST_F(BaseTruck, HoldsTheAnswersFromTheMarkedMessageUntilReleased) {
+    const Bytes speed{172, 128, 190, 128};
+    const Bytes hours{172, 128, 247, 128};
+    truck.holdRepliesFrom([&](const Bytes& m) { return m == speed; });
+    EXPECT_EQ(ask({172, 128, 234, 142}).size(), 1u) << "before the mark: answered";
+    EXPECT_TRUE(ask(speed).empty()) << "the mark's own answer is held";
+    truck.echoToTool(hours);
+    truck.fromTool(hours);
+    EXPECT_EQ(drain(truck), std::vector<Bytes>{hours}) << "only the echo goes while held";
+    truck.releaseReplies();
+    EXPECT_EQ(drain(truck),
+              (std::vector<Bytes>{{128, 190, 0x60, 0x09}, {128, 247, 4, 0x40, 0xE2, 0x01, 0x00}}));
+    EXPECT_EQ(ask(speed).size(), 1u) << "once released, answered at once";
+}
+
 TEST_F(BaseTruck, LongTextsGoAsSectionsThatReassemble) {
     const auto replies = ask({172, 128, 234, 128});
     ASSERT_EQ(replies.size(), 2u);

@@ -1,6 +1,7 @@
 #include "truck.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace sim {
 
@@ -9,6 +10,9 @@ void Truck::setControllers(std::vector<std::shared_ptr<Controller>> controllers)
     controllers_ = std::move(controllers);
     toTool_.clear();
     received_.clear();
+    holdMark_ = nullptr;
+    holding_ = false;
+    held_.clear();
 }
 
 std::shared_ptr<Controller> Truck::controller(std::uint8_t mid) const {
@@ -41,8 +45,10 @@ void Truck::setLinkLost(bool lost) {
     {
         std::lock_guard lock(mutex_);
         linkLost_ = lost;
-        if (lost)
+        if (lost) {
             toTool_.clear();
+            held_.clear();
+        }
     }
     changed_.notify_all();
 }
@@ -52,11 +58,31 @@ std::vector<std::shared_ptr<Controller>> Truck::controllersCopy() const {
     return controllers_;
 }
 
+void Truck::holdRepliesFrom(std::function<bool(const Bytes&)> mark) {
+    std::lock_guard lock(mutex_);
+    holdMark_ = std::move(mark);
+}
+
+void Truck::releaseReplies() {
+    {
+        std::lock_guard lock(mutex_);
+        holdMark_ = nullptr;
+        holding_ = false;
+        std::move(held_.begin(), held_.end(), std::back_inserter(toTool_));
+        held_.clear();
+    }
+    changed_.notify_all();
+}
+
 void Truck::fromTool(std::span<const std::uint8_t> message) {
     bool lost = false;
     {
         std::lock_guard lock(mutex_);
         received_.emplace_back(message.begin(), message.end());
+        if (holdMark_ && holdMark_(received_.back())) {
+            holding_ = true;
+            holdMark_ = nullptr;
+        }
         busBytes_.fromTool += message.size() + 1;
         ++busBytes_.messagesFromTool;
         lost = linkLost_;
@@ -72,7 +98,7 @@ void Truck::fromTool(std::span<const std::uint8_t> message) {
         if (linkLost_)
             return;
         for (auto& r : replies)
-            toTool_.push_back({std::move(r), false});
+            (holding_ ? held_ : toTool_).push_back({std::move(r), false});
     }
     changed_.notify_all();
 }

@@ -45,6 +45,15 @@ public:
     // tool, until the link is back.
     void setLinkLost(bool lost);
 
+    // What the controllers answer is held back from the first message of the tool's that
+    // matches `mark` on (its own answers too), until releaseReplies; echoes, broadcasts and
+    // messages sent unasked still go. A test that must act inside the tool's wait for an
+    // answer holds it, so that the wait lasts until the test has acted, however late it sees
+    // the mark.
+    void holdRepliesFrom(std::function<bool(const Bytes&)> mark);
+    // The held answers go, in order; nothing is held from here on.
+    void releaseReplies();
+
     // One message from the tool (MID first, without checksum): logged, then handed to every
     // controller; their replies queue towards the tool.
     void fromTool(std::span<const std::uint8_t> message);
@@ -86,6 +95,9 @@ private:
     mutable std::condition_variable changed_;
     std::vector<std::shared_ptr<Controller>> controllers_;
     std::deque<ToolMessage> toTool_;
+    std::function<bool(const Bytes&)> holdMark_;
+    bool holding_ = false;
+    std::deque<ToolMessage> held_;
     std::vector<Bytes> received_;
     BusBytes busBytes_;
     std::chrono::milliseconds broadcastInterval_{0};
