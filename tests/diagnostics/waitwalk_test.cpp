@@ -624,6 +624,7 @@ protected:
         pressedAt = truck().received().size();
         closed = way.name == "close";
         way.press();
+        truck().releaseReplies();
     }
 
     // The first pass: the action undisturbed; false when it is no action (no wait).
@@ -750,8 +751,10 @@ protected:
         start();
     }
 
-    // One press at wait k: the way out `way` of those there (modulo their number).
-    void pressAt(Action& action, std::size_t k, std::size_t way) {
+    // One press at wait k: the way out `way` of those there (modulo their number). held: the
+    // truck answers nothing from the last step on until the press, so that a wait for an
+    // answer lasts until it (an answer in before the program looks for it leaves no wait).
+    void pressAt(Action& action, std::size_t k, std::size_t way, bool held = false) {
         const auto armed = watchdog.armed();
         ASSERT_TRUE(toMainMenu());
         loadTruck();
@@ -760,7 +763,12 @@ protected:
         closed = false;
         targetWait = k;
         choice = way;
-        const bool ran = run(action, [&] { armedAt = waitsBegun(); });
+        const bool ran = run(action, [&] {
+            armedAt = waitsBegun();
+            if (held)
+                truck().holdRepliesFrom([](const Bytes&) { return true; });
+        });
+        truck().releaseReplies();
         armedAt.reset();
         if (!ran || !pressed)
             return; // the wait did not come this time
@@ -939,9 +947,10 @@ protected:
                     pressAt(walking, k, way);
             }
             // Every action that talks is walked: when none of its chosen waits came again (a
-            // wait of a timer's tick may not), its first wait once more.
+            // wait of a timer's tick may not, nor one whose answer came in at once), its first
+            // wait once more, the answers held until the press.
             if (walking.presses == 0)
-                pressAt(walking, 0, runSettings.seed);
+                pressAt(walking, 0, runSettings.seed, true);
             EXPECT_GT(walking.presses, 0u) << "no way out was pressed in its waits";
         }
     }
