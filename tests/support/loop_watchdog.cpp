@@ -84,6 +84,13 @@ std::int64_t nowNs() {
     return nsOf(Clock::now());
 }
 
+// A tally of the thread's time neither on a CPU nor waiting for one (asleep, blocked), to now:
+// the difference of two is that time between them.
+std::int64_t offCpuNs(pid_t tid) {
+    const std::int64_t at = nowNs();
+    return at - schedNs(tid, 0) - schedNs(tid, 1);
+}
+
 // The run-queue time of the process's other threads, the watcher's own included (it is
 // seldom queued).
 std::int64_t othersQueuedNs(pid_t window) {
@@ -230,8 +237,11 @@ struct LoopWatchdog::Spell {
     std::uint64_t arming = 0;
     Clock::time_point start;
     std::int64_t queuedAtStart = 0;
-    std::int64_t excusedNs = 0;  // seen asleep in listed pauses
-    Clock::time_point lastRound; // the watcher's round before
+    std::int64_t excusedNs = 0; // asleep in listed pauses
+    // From the last round that saw the thread blocked outside a listed pause, or in one: its
+    // time then, and its off-CPU tally.
+    std::int64_t markAtNs = 0;
+    std::int64_t markOffCpuNs = 0;
     // From half the limit on: the time the thread was seen waiting on another thread of the
     // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
     bool watchingWaits = false;
@@ -267,7 +277,9 @@ LoopWatchdog::~LoopWatchdog() {
 
 void LoopWatchdog::beat() {
     const std::lock_guard<std::mutex> lock(beatMutex_);
-    lastBeat_ = {nowNs(), queuedNs(windowThread_)};
+    const std::int64_t at = nowNs();
+    const std::int64_t queued = queuedNs(windowThread_);
+    lastBeat_ = {at, queued, at - queued - schedNs(windowThread_, 0)};
     ++beats_;
 }
 
@@ -432,13 +444,16 @@ void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t
     spell.arming = arming;
     spell.start = now;
     spell.queuedAtStart = queuedNs(windowThread_);
-    spell.lastRound = now;
+    spell.markAtNs = nsOf(now);
+    spell.markOffCpuNs = offCpuNs(windowThread_);
     if (fromBeat) {
         // From the beat, when it is this spell's; else from the arming, noticed now.
         const std::lock_guard<std::mutex> beatLock(beatMutex_);
         if (beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load()) {
             spell.start = Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs));
             spell.queuedAtStart = lastBeat_.queuedNs;
+            spell.markAtNs = lastBeat_.atNs;
+            spell.markOffCpuNs = lastBeat_.offCpuNs;
         }
     }
     ++spells_;
@@ -478,17 +493,26 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
             startSpell(spell, now, beats, arming, true);
         return;
     }
-    const Clock::time_point previousRound = spell.lastRound;
-    spell.lastRound = now;
     // Past two beats the loop is not running: from there on, where the thread is tells whose
-    // work it is. In the test's own code, the spell ends; asleep in a listed pause, the time
-    // since the round before is excused. Taking a stack interrupts the thread, so one asleep is
-    // looked at each round, one at work or waiting on a lock each round only once the test's own
-    // code was seen in the stretch, else when the spell would become a finding (below). (A
-    // thread blocked in another system call is left there: a signal would end some of them
-    // early.)
+    // work it is. In the test's own code, the spell ends; in a listed pause, its time off a CPU
+    // and out of the run queue since the mark is excused: asleep there, however seldom a round
+    // found it asleep rather than woken and waiting for a CPU. The mark moves to each round that
+    // sees it in a listed pause or blocked outside one; a round that sees it running keeps it.
+    // Taking a stack interrupts the thread, so one asleep is looked at each round, one at work or
+    // waiting on a lock each round only once the test's own code was seen in the stretch, else
+    // when the spell would become a finding (below). (A thread blocked in another system call is
+    // left there: a signal would end some of them early.)
     if (spell.found || spell.reported || now - spell.start < Tick * 2)
         return;
+    const auto moveMark = [&](bool inListedPause) {
+        const std::int64_t atNs = nowNs();
+        const std::int64_t offCpu = offCpuNs(windowThread_);
+        if (inListedPause)
+            spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
+                                                             stalledNs(spell.markAtNs, atNs));
+        spell.markAtNs = atNs;
+        spell.markOffCpuNs = offCpu;
+    };
     // The spell ends where the thread is in the test's own code; a new one starts there.
     const auto endedInTestsOwn = [&](const std::vector<std::string>& stack) {
         if (!testsOwn(stack))
@@ -514,9 +538,11 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
             return; // the loop ran meanwhile: the next round starts a new spell
         if (endedInTestsOwn(stack))
             return;
-        if (sleeping && listedPause(stack))
-            spell.excusedNs += nsOf(now) - nsOf(previousRound);
     }
+    if (listedPause(stack))
+        moveMark(true);
+    else if (call != -1 && !(sleeping && stack.empty())) // (asleep, unanswered: not known where)
+        moveMark(false);
     if (now - spell.start < Limit / 2)
         return;
     // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
@@ -556,6 +582,8 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         takeStack();
         if (beats_.load() != spell.beats || endedInTestsOwn(stack))
             return;
+        if (listedPause(stack))
+            moveMark(true); // woken in it, waiting for a CPU
         if (stack.empty() || !overWhenSeen())
             return;
     }

@@ -163,6 +163,7 @@ private:
     struct Beat {
         std::int64_t atNs = 0;     // steady clock
         std::int64_t queuedNs = 0; // the window thread's run-queue time then
+        std::int64_t offCpuNs = 0; // and its off-CPU tally (loop_watchdog.cpp)
     };
     std::mutex beatMutex_;
     Beat lastBeat_; // under beatMutex_

@@ -14,6 +14,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -82,6 +83,15 @@ namespace standin {
 
 [[gnu::noinline]] void pauseThroughAHelper(std::chrono::milliseconds length) {
     sleepForTheList(length);
+    asm volatile("" ::: "memory");
+}
+
+// Polls for a reply every 100 ms, `polls` times, as the password access polls its replies.
+[[gnu::noinline]] void pollOnTheList(int polls) {
+    for (int i = 0; i < polls; ++i) {
+        platform::sleepMs(100);
+        computeFor(1ms);
+    }
     asm volatile("" ::: "memory");
 }
 
@@ -157,8 +167,8 @@ TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
     expectFindings(dog, cases);
 }
 
-// A listed pause is excused for the time the thread was seen asleep in it, and nothing else in
-// its spell is.
+// A listed pause is excused for the thread's time asleep in it, and nothing else in its spell
+// is.
 TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
     const std::vector<WatchCase> cases{
         {"a listed pause", [] { pauseOnTheList(Over * 2); }, nullptr},
@@ -170,6 +180,13 @@ TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
              sleepOutsideTheLoop(Over);
          },
          "sleepOutsideTheLoop"},
+        {"a pause off the list between two listed ones",
+         [] {
+             pauseOnTheList(Over);
+             pauseOffTheList(Over);
+             pauseOnTheList(Over);
+         },
+         "pauseOffTheList"},
     };
     testsupport::LoopWatchdog dog({{"pauseOnTheList", "a listed pause"},
                                    {"pauseThroughAHelper", "one made through a helper"}},
@@ -310,28 +327,82 @@ TEST(LoopWatchdog, TimeTheProcessStoodStillIsLeftOut) {
     expectFindings(dog, cases);
 }
 
-// A window thread made to wait for a CPU: pinned to one that sixteen threads keep busy, so that it
-// waits there many times as long as it runs. Its work outside the loop, 95 % of the limit on the
-// CPU, spans many times the limit; counted less its wait it is under, though a wait not yet counted
-// when the watcher looks can put it over: it is judged at the moment it answered for its stack. A
-// thread of its own per row.
+// One CPU of the process's that sixteen threads keep busy while it lives: a thread pinned to it
+// waits there many times as long as it runs.
+class StarvedCpu {
+public:
+    StarvedCpu() {
+        cpu_set_t all;
+        sched_getaffinity(0, sizeof all, &all);
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &all))
+            ++cpu;
+        CPU_ZERO(&one_);
+        CPU_SET(cpu, &one_);
+        for (int i = 0; i < 16; ++i)
+            busy_.emplace_back([this] {
+                pin();
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~StarvedCpu() {
+        stop_ = true;
+        for (auto& t : busy_)
+            t.join();
+    }
+    StarvedCpu(const StarvedCpu&) = delete;
+    StarvedCpu& operator=(const StarvedCpu&) = delete;
+
+    // Pins the calling thread to the CPU (the threads it makes after inherit it).
+    void pin() const { sched_setaffinity(0, sizeof one_, &one_); }
+
+private:
+    cpu_set_t one_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> busy_;
+};
+
+struct StarvedRun {
+    std::vector<std::string> found;
+    std::uint64_t spells = 0;
+    Clock::duration took{};
+};
+
+// Runs `act` in an armed scope on a window thread of its own, pinned to the starved CPU; its
+// watchdog's watcher is made before the pinning (every CPU) or after it and with the thread's
+// share of the CPU cut (`watcherStarved`).
+StarvedRun runStarved(const StarvedCpu& cpu, const std::function<void()>& act,
+                      std::vector<testsupport::PlainPause> pauses, bool watcherStarved) {
+    StarvedRun run;
+    std::thread window([&] {
+        QEventLoop loop; // the thread's event dispatcher
+        if (watcherStarved) {
+            // The busy threads' share of the CPU ten times theirs: woken, the thread and its
+            // watcher wait long for it, as a test's among a busy machine's builds.
+            cpu.pin();
+            setpriority(PRIO_PROCESS, 0, 10);
+        }
+        testsupport::LoopWatchdog dog(std::move(pauses), StandIn);
+        cpu.pin();
+        auto armed = dog.armed();
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        act();
+        run.took = Clock::now() - start;
+        run.spells = dog.spellsMeasured();
+        run.found = dog.takeFindings();
+    });
+    window.join();
+    return run;
+}
+
+// A window thread made to wait for a CPU: its work outside the loop, 95 % of the limit on the
+// CPU, spans many times the limit; counted less its wait it is under, though a wait not yet
+// counted when the watcher looks can put it over: it is judged at the moment it answered for its
+// stack. A thread of its own per row.
 TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    int cpu = 0;
-    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &all))
-        ++cpu;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> busy;
-    for (int i = 0; i < 16; ++i)
-        busy.emplace_back([&stop, one] {
-            sched_setaffinity(0, sizeof one, &one);
-            while (!stop.load(std::memory_order_relaxed)) {
-            }
-        });
+    const StarvedCpu cpu;
     const auto work = testsupport::LoopWatchdog::Limit * 95 / 100;
     const std::vector<WatchCase> cases{
         {"events processed every millisecond", [] { pumpFor(1500ms, 1ms); }, nullptr},
@@ -339,30 +410,22 @@ TEST(LoopWatchdog, TimeWaitingForACpuIsLeftOut) {
     };
     for (const WatchCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> found;
-        std::uint64_t spells = 0;
-        Clock::duration took{};
-        std::thread window([&] {
-            QEventLoop loop; // the thread's event dispatcher
-            // Made first: its watcher, a thread of this one's, keeps every CPU.
-            testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
-            sched_setaffinity(0, sizeof one, &one);
-            auto armed = dog.armed();
-            QCoreApplication::processEvents();
-            const auto start = Clock::now();
-            c.act();
-            took = Clock::now() - start;
-            spells = dog.spellsMeasured();
-            found = dog.takeFindings();
-        });
-        window.join();
-        EXPECT_GT(spells, 0u);
-        EXPECT_GT(took, 2 * work) << "the thread hardly waited for its CPU";
-        EXPECT_TRUE(found.empty()) << found.front();
+        const StarvedRun run = runStarved(cpu, c.act, testsupport::plainPauses(), false);
+        EXPECT_GT(run.spells, 0u);
+        EXPECT_GT(run.took, 2 * work) << "the thread hardly waited for its CPU";
+        EXPECT_TRUE(run.found.empty()) << run.found.front();
     }
-    stop = true;
-    for (auto& t : busy)
-        t.join();
+}
+
+// A listed pause's sleeps are excused however seldom the watcher, itself waiting for the CPU,
+// sees the thread asleep in them: woken and waiting for the CPU at most of its rounds, the
+// thread was asleep for the time it was neither on the CPU nor waiting for it.
+TEST(LoopWatchdog, AListedPauseIsExcusedForItsSleepsOnAStarvedCpu) {
+    const StarvedCpu cpu;
+    const StarvedRun run = runStarved(
+        cpu, [] { pollOnTheList(16); }, {{"pollOnTheList", "the reply polls"}}, true);
+    EXPECT_GT(run.took, 2400ms) << "the thread hardly waited for its CPU";
+    EXPECT_TRUE(run.found.empty()) << run.found.front();
 }
 
 } // namespace
