@@ -689,16 +689,18 @@ TEST_F(GatewayServerTest, KeepAlivesAtTheIntervalAndAFailedOneOfTheActiveClient)
     EXPECT_TRUE(idle->waitUntil([](const auto& g) { return g.keepAlives() >= 4; }, patience));
     ASSERT_TRUE(state.gatewayServer()->makeNewConnection(false));
     EXPECT_EQ(connectionExist(), 1);
-    KMessage record{};
-    record.length = 20;
-    record.priority = 8;
-    record.bytes[0] = 172;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            state.sendKMessage(record);
-            return connectionExist() == 0 && !state.gatewayClientActive;
-        },
-        60s));
+    // Frames to the active client as the transmit thread sends them, until one is not taken
+    // within the server's patience: the buffers are full after some hundreds, however seldom a
+    // busy machine lets the transmit thread run. The next keep-alive fails.
+    Bytes message(20);
+    message[0] = 172;
+    const Bytes frame = transmitFrameOf(message, 8);
+    constexpr int Plenty = 100000;
+    int taken = 0;
+    while (taken < Plenty && state.gatewayServer()->sendJ1708(frame))
+        ++taken;
+    EXPECT_LT(taken, Plenty) << "the sends never backed up";
+    EXPECT_TRUE(waitFor([&] { return connectionExist() == 0 && !state.gatewayClientActive; }));
     ::close(fd);
     const auto log = tracelog::folder() / tracelog::socketLogName;
     std::ifstream in(log, std::ios::binary);
