@@ -84,11 +84,10 @@ std::int64_t nowNs() {
     return nsOf(Clock::now());
 }
 
-// A tally of the thread's time neither on a CPU nor waiting for one (asleep, blocked), to now:
-// the difference of two is that time between them.
-std::int64_t offCpuNs(pid_t tid) {
-    const std::int64_t at = nowNs();
-    return at - schedNs(tid, 0) - schedNs(tid, 1);
+// A tally of the thread's time neither on a CPU nor waiting for one (asleep, blocked), to `atNs`
+// (now): the difference of two is that time between them.
+std::int64_t offCpuNs(pid_t tid, std::int64_t atNs) {
+    return atNs - schedNs(tid, 0) - schedNs(tid, 1);
 }
 
 // The run-queue time of the process's other threads, the watcher's own included (it is
@@ -278,8 +277,7 @@ LoopWatchdog::~LoopWatchdog() {
 void LoopWatchdog::beat() {
     const std::lock_guard<std::mutex> lock(beatMutex_);
     const std::int64_t at = nowNs();
-    const std::int64_t queued = queuedNs(windowThread_);
-    lastBeat_ = {at, queued, at - queued - schedNs(windowThread_, 0)};
+    lastBeat_ = {at, queuedNs(windowThread_), offCpuNs(windowThread_, at)};
     ++beats_;
 }
 
@@ -444,8 +442,8 @@ void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t
     spell.arming = arming;
     spell.start = now;
     spell.queuedAtStart = queuedNs(windowThread_);
-    spell.markAtNs = nsOf(now);
-    spell.markOffCpuNs = offCpuNs(windowThread_);
+    spell.markAtNs = nowNs();
+    spell.markOffCpuNs = offCpuNs(windowThread_, spell.markAtNs);
     if (fromBeat) {
         // From the beat, when it is this spell's; else from the arming, noticed now.
         const std::lock_guard<std::mutex> beatLock(beatMutex_);
@@ -506,7 +504,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         return;
     const auto moveMark = [&](bool inListedPause) {
         const std::int64_t atNs = nowNs();
-        const std::int64_t offCpu = offCpuNs(windowThread_);
+        const std::int64_t offCpu = offCpuNs(windowThread_, atNs);
         if (inListedPause)
             spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
                                                              stalledNs(spell.markAtNs, atNs));

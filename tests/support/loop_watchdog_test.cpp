@@ -169,7 +169,7 @@ TEST(LoopWatchdog, FindsASpellOutsideTheLoopAndSaysWhere) {
 
 // A listed pause is excused for the thread's time asleep in it, and nothing else in its spell
 // is.
-TEST(LoopWatchdog, ExcusesOnlyTheTimeSeenInAListedPause) {
+TEST(LoopWatchdog, ExcusesOnlyTheTimeAsleepInAListedPause) {
     const std::vector<WatchCase> cases{
         {"a listed pause", [] { pauseOnTheList(Over * 2); }, nullptr},
         {"a listed pause made through a helper", [] { pauseThroughAHelper(Over * 2); }, nullptr},
