@@ -304,25 +304,31 @@ std::shared_ptr<SerialDriver::Port> SerialDriver::currentPort() const {
 }
 
 bool SerialDriver::selectPort(const void* in, std::size_t inSize) {
+    const auto refuse = [this](std::string why) {
+        std::lock_guard lock(portMutex_);
+        portError_ = std::move(why);
+        return false;
+    };
     const int comPort = parsePortName(in, inSize);
     if (comPort == 0) {
-        return false;
+        return refuse("the serial driver has COM1-COM4 only");
     }
+    const std::string com = "COM" + std::to_string(comPort);
     const auto path = serialPortPath(comPort);
-    if (!path || path->empty()) {
-        return false;
+    if (!path) {
+        return refuse("cannot open " + com + ": the settings cannot be read");
+    }
+    if (path->empty()) {
+        return refuse("cannot open " + com + ": the settings map it to no device");
     }
     std::string why;
     UniqueFd line = openLine(*path, why);
     if (line.get() < 0) {
-        std::lock_guard lock(portMutex_);
-        portError_ =
-            "cannot open COM" + std::to_string(comPort) + " (" + path->string() + "): " + why;
-        return false;
+        return refuse("cannot open " + com + " (" + path->string() + "): " + why);
     }
     UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (wake.get() < 0) {
-        return false;
+        return refuse("cannot open " + com + " (" + path->string() + "): " + std::strerror(errno));
     }
     auto port = std::make_shared<Port>(std::move(line), std::move(wake));
     std::lock_guard lock(portMutex_);

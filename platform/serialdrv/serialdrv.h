@@ -63,8 +63,9 @@ public:
     // The last mode word set with control 261 (0 before any).
     std::uint32_t modeWord() const;
 
-    // Why the last port selection (control 256) failed: the port and its tty, and the
-    // system's reason; empty after one that succeeded.
+    // Why the last port selection (control 256) failed: the port, its tty where the settings
+    // give one, and the reason (the system's, or the settings'); empty after one that
+    // succeeded.
     std::string portError() const;
 
     // What the framing has done since the driver was opened; callable from any thread.

@@ -42,8 +42,12 @@ std::optional<KMessage> decodeSerialFrame(std::span<const std::uint8_t> frame) {
 
 std::unique_ptr<SerialTransport> SerialTransport::open(int port, LinkStatistics& stats,
                                                        std::string* error) {
-    if (port < 1 || port > 4)
+    if (port < 1 || port > 4) {
+        if (error != nullptr)
+            *error = "cannot open port " + std::to_string(port) +
+                     ": the serial driver has COM1-COM4 only";
         return nullptr;
+    }
     auto driver = platform::SerialDriver::open(error);
     if (!driver)
         return nullptr;

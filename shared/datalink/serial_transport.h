@@ -29,8 +29,8 @@ public:
     static constexpr std::uint32_t failedReadMode = 8;
 
     // Opens the driver, selects COMport (1-4) and sets the mode word 15; nothing when a step
-    // fails, with the driver's reason in `error` where it gave one. Received messages are
-    // counted in stats.
+    // fails, with the reason in `error` (a port outside 1-4, or the driver's). Received messages
+    // are counted in stats.
     static std::unique_ptr<SerialTransport> open(int port, LinkStatistics& stats,
                                                  std::string* error = nullptr);
 

@@ -154,6 +154,7 @@ void connectTick(SessionState& s) {
         return;
     s.ecu_version = "UNDEFINED";
     SetHourglass(false);
+    NoVehicleControllerFound();
     Close_Port();
     if (!ShowConnectError()) {
         s.ConnectPending = false;

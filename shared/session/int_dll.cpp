@@ -31,17 +31,47 @@ bool isAdapterOpen(std::int16_t result) {
     return result >= 0 && result <= 127;
 }
 
-// The connect-error dialog's reason line after an open: no adapter chosen, then why the
-// datalink could not open the one chosen.
-std::string connectErrorDetail(bool opened) {
-    const SessionSettings& s = sessionState().settings;
+// The datalink port that opens the TCP gateway in place of a serial line.
+constexpr std::int16_t GatewayPort = 5;
+
+// How the open went, for the connect-error dialog's reason line.
+enum class OpenOutcome { Refused, Opened, NoVehicleController };
+
+// The link the settings choose, as the reason line names it.
+std::string chosenLink(const SessionSettings& s) {
+    if (s.ConnectionType != 1)
+        return "adapter \"" + s.VendorDll + "\" (device " + std::to_string(s.DeviceId) + ")";
+    if (s.PortNumber == GatewayPort)
+        return "the TCP gateway";
+    return "COM" + std::to_string(s.PortNumber);
+}
+
+// Why the open link gave no vehicle controller: none answered, or one sent an id that is no
+// K-DOR III vehicle controller's.
+std::string identificationFailure(const SessionState& s) {
+    const std::string link = chosenLink(s.settings);
+    if (s.VecuSoftwareId.empty())
+        return "no controller answered on " + link;
+    return "the controller on " + link + " sent software id \"" + s.VecuSoftwareId +
+           "\", not a K-DOR III vehicle controller's";
+}
+
+// The connect-error dialog's reason line: no adapter chosen, then why the datalink could
+// not open the one chosen, or what the open link gave.
+std::string connectErrorDetail(OpenOutcome outcome) {
+    const SessionState& state = sessionState();
+    const SessionSettings& s = state.settings;
     const bool noDeviceName = s.ConnectionType != 1 && s.VendorDll.empty();
     std::string chosen;
     if (!AdapterChoiceStored())
         chosen = "No adapter is chosen in Preferences";
     else if (noDeviceName)
         chosen = "No \"RP1210A Device Name\" is chosen in Preferences";
-    const std::string why = opened || noDeviceName ? std::string() : dal::openError();
+    std::string why;
+    if (outcome == OpenOutcome::NoVehicleController)
+        why = identificationFailure(state);
+    else if (outcome == OpenOutcome::Refused && !noDeviceName)
+        why = dal::openError();
     if (chosen.empty() || why.empty())
         return chosen + why;
     return chosen + "; " + why;
@@ -119,6 +149,7 @@ void connectLoop(SessionState& s) {
             showMessage("VECU software version is not known", "Open error");
         s.KDOR_Step_Number = step;
         if (step == 0) {
+            NoVehicleControllerFound();
             const bool again = ShowConnectError();
             Close_Port();
             if (!again)
@@ -185,10 +216,15 @@ bool OpenConfiguredPort() {
                             ? isAdapterOpen(dal::openRP1210(s.VendorDll.c_str(), Protocol,
                                                             s.DeviceId, 0, s.Rp1210Echo ? 1 : 0))
                             : dal::openPort(s.PortNumber) > 0;
-    sessionState().ConnectErrorDetail = connectErrorDetail(opened);
+    sessionState().ConnectErrorDetail =
+        connectErrorDetail(opened ? OpenOutcome::Opened : OpenOutcome::Refused);
     if (!opened)
         dal::closePort(adapter ? s.DeviceId : s.PortNumber);
     return opened;
+}
+
+void NoVehicleControllerFound() {
+    sessionState().ConnectErrorDetail = connectErrorDetail(OpenOutcome::NoVehicleController);
 }
 
 void CloseDatalinkPort() {

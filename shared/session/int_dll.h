@@ -22,6 +22,9 @@ namespace session {
 // Opens the port of the settings: an adapter (0-127 is success) unless the connection type is
 // the serial driver (1 or more is success). A refused open is closed again; false.
 [[nodiscard]] bool OpenConfiguredPort();
+// The connect-error dialog's reason after an open that gave no vehicle controller: none
+// answered on the chosen link, or the one that did sent an id of another kind.
+void NoVehicleControllerFound();
 // Closes the datalink port; the diagnostics program also releases the library.
 void CloseDatalinkPort();
 

@@ -98,8 +98,9 @@ public:
     std::string VecuSoftwareId;      // the id bytes before the end mark 255
     std::string VecuSoftwareVersion; // the id as the screens show it
     bool ConnectPending = false;
-    // Why the last open of the datalink failed, as the datalink said it (the adapter
-    // loader's refusal); empty when it said nothing. The connect-error dialog shows it.
+    // Why the last connect failed: no adapter chosen, the datalink's reason for a refused open
+    // (as it said it), or what the open link gave (no controller answered, or one of another
+    // kind). The connect-error dialog shows it.
     std::string ConnectErrorDetail;
     std::int16_t ConnectTicks = 0;
     MessageLine messageLine;  // of the connect under way; empty for none

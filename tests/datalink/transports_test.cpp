@@ -204,12 +204,27 @@ TEST_F(SerialLine, PortsThatAreNoLineAreRefused) {
     mapComPort(2, "/dev/null");
     mapComPort(3, (home.root() / "missing").string());
     dalcore::LibraryState state;
-    for (std::int16_t port : {2, 3, 0, 6, -1}) {
-        EXPECT_EQ(dalcore::openPort(state, port), dalcore::openRefused) << port;
+    const auto outside = [](int port) {
+        return "cannot open port " + std::to_string(port) +
+               ": the serial driver has COM1-COM4 only";
+    };
+    const std::pair<std::int16_t, std::string> refusals[] = {
+        {2, "cannot open COM2 (/dev/null): Inappropriate ioctl for device"},
+        {3, "cannot open COM3 (" + (home.root() / "missing").string() +
+                "): No such file or directory"},
+        {0, outside(0)},
+        {6, outside(6)},
+        {-1, outside(-1)},
+    };
+    for (const auto& [port, reason] : refusals) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(dalcore::openPort(state, port), dalcore::openRefused);
         EXPECT_FALSE(state.linkRunning());
         EXPECT_EQ(state.portWord.load(), port);
+        EXPECT_EQ(state.openError(), reason);
     }
     EXPECT_EQ(dalcore::openPort(state, 1), 1);
+    EXPECT_EQ(state.openError(), "");
     EXPECT_TRUE(state.linkRunning());
     EXPECT_EQ(state.transportState.load(), dalcore::transportSerial);
     EXPECT_EQ(dalcore::closePort(state, 77), 77);

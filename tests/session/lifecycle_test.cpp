@@ -301,13 +301,45 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyTheAdapterWasNotLoaded) {
     }
 }
 
+// A serial line on which nothing answers: a pseudo-terminal that no one reads.
+class SilentLine {
+public:
+    SilentLine() : fd_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        std::array<char, 128> name{};
+        if (fd_ >= 0 && ::grantpt(fd_) == 0 && ::unlockpt(fd_) == 0 &&
+            ::ptsname_r(fd_, name.data(), name.size()) == 0)
+            path_ = name.data();
+    }
+    ~SilentLine() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentLine(const SilentLine&) = delete;
+    SilentLine& operator=(const SilentLine&) = delete;
+    // The tty to open; empty when no pseudo-terminal could be had.
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+const std::string SerialPortsKey = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
+
 // The reason line of a first start that cannot connect: no adapter chosen, an adapter choice
-// without a device name, or a serial port that cannot be opened, with the system's reason.
+// without a device name, a serial port that cannot be opened, with the system's reason, or
+// outside COM1-COM4, or mapped to no device; or, the link open, no controller answered on it or
+// one of another kind did.
 TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
     const std::filesystem::path tty = home.root() / "no-such-tty";
     const std::string noTty = "cannot open COM1 (" + tty.string() + "): No such file or directory";
-    const std::string SerialPortsKey = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
     const std::string noDeviceName = "No \"RP1210A Device Name\" is chosen in Preferences";
+    const SilentLine silent;
+    ASSERT_FALSE(silent.path().empty());
+    const auto serialDriver = [](platform::Registry& r) {
+        r.setDword(CommonStoreKey, "Use Hwlink", 1);
+    };
+    const std::string simAdapter = "adapter \"SIMRP\" (device 1)";
     struct Case {
         const char* what;
         std::function<void(platform::Registry&)> store;
@@ -321,12 +353,41 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
         {"an adapter of no name",
          [](platform::Registry& r) { r.setString(CommonStoreKey, "Vendor DLL", ""); }, noDeviceName,
          noDeviceName},
-        {"a serial port that does not open",
-         [](platform::Registry& r) { r.setDword(CommonStoreKey, "Use Hwlink", 1); }, noTty, noTty},
+        {"a serial port that does not open", serialDriver, noTty, noTty},
+        {"a serial port outside COM1-COM4",
+         [&](platform::Registry& r) {
+             serialDriver(r);
+             r.setDword(CommonStoreKey, "Port Number", 6);
+         },
+         "cannot open port 6: the serial driver has COM1-COM4 only",
+         "cannot open port 6: the serial driver has COM1-COM4 only"},
+        {"a serial port the settings map to no device",
+         [&](platform::Registry& r) {
+             serialDriver(r);
+             r.setString(SerialPortsKey, "COM1", "");
+         },
+         "cannot open COM1: the settings map it to no device",
+         "cannot open COM1: the settings map it to no device"},
+        {"a serial port on which nothing answers",
+         [&](platform::Registry& r) {
+             serialDriver(r);
+             r.setString(SerialPortsKey, "COM1", silent.path());
+         },
+         "no controller answered on COM1", "no controller answered on COM1"},
+        {"an adapter on which nothing answers",
+         [this](platform::Registry&) { controller(142)->setMisbehaviour({.silent = true}); },
+         "no controller answered on " + simAdapter, "no controller answered on " + simAdapter},
+        {"a controller of another kind", [this](platform::Registry&) { setVecuId("ABCDEFGH"); },
+         "the controller on " + simAdapter +
+             " sent software id \"ABCDEFGH\", not a K-DOR III vehicle controller's",
+         "the controller on " + simAdapter +
+             " sent software id \"ABCDEFGH\", not a K-DOR III vehicle controller's"},
     };
     for (const Case& c : cases) {
         for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
             SCOPED_TRACE(std::string(c.what) + ", " + profile->programName);
+            adapter.reset();
+            adapter.truck().setBroadcastInterval(0ms);
             storeAdapterSettings("1");
             platform::Registry store;
             store.createKey(SerialPortsKey);
@@ -342,31 +403,44 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
     }
 }
 
-// QWL3 with nothing chosen opens its default port, COM1; where that opens but no controller
-// answers, the dialog (after the identification) still says that no adapter is chosen.
-TEST_F(Lifecycle, AFirstStartOnAPortWhereNothingAnswersSaysNoAdapterIsChosen) {
-    const int line = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(line, 0);
-    std::array<char, 128> name{};
-    ASSERT_EQ(::grantpt(line), 0);
-    ASSERT_EQ(::unlockpt(line), 0);
-    ASSERT_EQ(::ptsname_r(line, name.data(), name.size()), 0);
-    platform::Registry store;
-    store.deleteKey(CommonStoreKey);
-    const std::string serialPorts = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
-    store.createKey(serialPorts);
-    store.setString(serialPorts, "COM1", name.data());
-    start(qwl3Profile());
-    std::vector<std::string> details;
-    bool opened = false;
-    dialogs->onConnectError = [&] {
-        details.push_back(sessionState().ConnectErrorDetail);
-        opened = sessionState().LinkUp;
-    };
-    EXPECT_FALSE(connect_kdor());
-    EXPECT_TRUE(opened) << "the port opened";
-    EXPECT_EQ(details, std::vector<std::string>{"No adapter is chosen in Preferences"});
-    ::close(line);
+// Nothing chosen, COM1 where nothing answers, and Preferences left without a choice: the
+// configuration program prepared the fresh store with the serial driver on COM1, the tries go
+// to COM1, and the dialog says so each time. QWL3 tries COM1 first by its own default; TVX3
+// starts the configuration program before its first try.
+TEST_F(Lifecycle, NothingChosenAndNothingAnsweringOnComOneSaysComOneWasTried) {
+    const SilentLine silent;
+    ASSERT_FALSE(silent.path().empty());
+    const std::string noAnswer = "no controller answered on COM1";
+    for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
+        SCOPED_TRACE(profile->programName);
+        platform::Registry store;
+        store.deleteKey(CommonStoreKey);
+        store.createKey(SerialPortsKey);
+        store.setString(SerialPortsKey, "COM1", silent.path());
+        std::filesystem::remove(home.root() / "prefs-runs");
+        setenv(testsupport::PrefsFreshStoreVariable, "1", 1);
+        start(*profile);
+        std::vector<std::string> details;
+        bool opened = true;
+        dialogs->onConnectError = [&] {
+            details.push_back(sessionState().ConnectErrorDetail);
+            opened = opened && sessionState().LinkUp;
+        };
+        dialogs->choices = {ConnectErrorChoice::Preferences, ConnectErrorChoice::Quit};
+        EXPECT_FALSE(connect_kdor());
+        unsetenv(testsupport::PrefsFreshStoreVariable);
+        EXPECT_TRUE(opened) << "COM1 opened each time";
+        if (profile == &qwl3Profile()) {
+            EXPECT_EQ(details, (std::vector<std::string>{
+                                   "No adapter is chosen in Preferences; " + noAnswer, noAnswer}));
+            EXPECT_EQ(prefsRuns(), 1);
+        } else {
+            EXPECT_EQ(details, (std::vector<std::string>{noAnswer, noAnswer}));
+            EXPECT_EQ(prefsRuns(), 2) << "the first run's, then the dialog's";
+        }
+        EXPECT_EQ(store.queryDword(CommonStoreKey, "Use Hwlink"), 1u);
+        EXPECT_EQ(store.queryDword(CommonStoreKey, "Port Number"), 1u);
+    }
 }
 
 TEST_F(Lifecycle, QuitClosesAndAsksTheProgramToEnd) {

@@ -7,7 +7,8 @@
 // stand-ins open (KDOR_PREFS_HOLD names a file): a run then stays open, as the technician's
 // program would, while that file exists. KDOR_PREFS_STAY_MS keeps a
 // stand-in open that many milliseconds first. Each run also notes the window it was started
-// over (KDOR_CALLER_WINDOW).
+// over (KDOR_CALLER_WINDOW). With KDOR_PREFS_FRESH_STORE set, the kernel tests' stand-in first
+// prepares a store without a Common key as the configuration program does on its start.
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,7 @@ inline constexpr const char* PrefsHoldVariable = "KDOR_PREFS_HOLD";
 inline constexpr std::chrono::seconds PrefsLongestHold{10};
 inline constexpr const char* PrefsStayVariable = "KDOR_PREFS_STAY_MS";
 inline constexpr const char* PrefsCallerVariable = "KDOR_CALLER_WINDOW";
+inline constexpr const char* PrefsFreshStoreVariable = "KDOR_PREFS_FRESH_STORE";
 
 // Points the stand-ins at a marker, with no choices.
 inline void pointPrefsStandIn(const std::filesystem::path& marker) {
@@ -43,6 +45,7 @@ inline void releasePrefsStandIn() {
     unsetenv(PrefsValuesVariable);
     unsetenv(PrefsHoldVariable);
     unsetenv(PrefsStayVariable);
+    unsetenv(PrefsFreshStoreVariable);
 }
 
 // Keeps the stand-ins open from their next run while it lives (at most PrefsLongestHold each);

@@ -398,20 +398,30 @@ TEST_F(SerialDriverTest, SelectFailsCleanly) {
     mapPort("COM3", (dir / "not-a-tty").string());
     mapPort("COM4", "");
 
+    // Each refusal says why, in place of the one before it.
+    const std::string onlyFour = "the serial driver has COM1-COM4 only";
     struct Case {
         const char* what;
         const char* name;
         std::size_t size;
+        std::string reason;
     };
     const std::vector<Case> cases{
-        {"missing tty", "com2", 5},         {"not a terminal", "com3", 5},
-        {"empty mapping", "com4", 5},       {"no such port", "com5", 5},
-        {"no terminating zero", "com1", 4}, {"other device", "lpt1", 5},
-        {"no input", nullptr, 0},
+        {"missing tty", "com2", 5,
+         "cannot open COM2 (" + (dir / "missing" / "ttyX").string() +
+             "): No such file or directory"},
+        {"empty mapping", "com4", 5, "cannot open COM4: the settings map it to no device"},
+        {"not a terminal", "com3", 5,
+         "cannot open COM3 (" + (dir / "not-a-tty").string() + "): Inappropriate ioctl for device"},
+        {"no such port", "com5", 5, onlyFour},
+        {"no terminating zero", "com1", 4, onlyFour},
+        {"other device", "lpt1", 5, onlyFour},
+        {"no input", nullptr, 0, onlyFour},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(select(c.name, c.size));
+        EXPECT_EQ(driver_->portError(), c.reason);
     }
     // Nothing got selected on the way: reads fail at once.
     EXPECT_FALSE(finish(startRead()).ok);
