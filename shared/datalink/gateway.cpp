@@ -6,9 +6,12 @@
 #include "tracelog.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <system_error>
 
 #include <arpa/inet.h>
@@ -224,31 +227,39 @@ GatewayServer::~GatewayServer() {
 }
 
 int GatewayServer::listen() {
+    listenFailure_.clear();
     if (!options_.listenAddressValid) {
         lastError_ = winsockError(EADDRNOTAVAIL);
+        listenFailure_ = "the TCP gateway's listen address setting names no IPv4 address";
         return lastError_;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        noteError(errno);
-        return lastError_;
-    }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(options_.port);
     local.sin_addr.s_addr = htonl(options_.listenAddress);
+    const auto fail = [&](int errnoValue) {
+        noteError(errnoValue);
+        std::array<char, INET_ADDRSTRLEN> address{};
+        ::inet_ntop(AF_INET, &local.sin_addr, address.data(), address.size());
+        listenFailure_ = "the TCP gateway cannot listen on " + std::string(address.data()) + ":" +
+                         std::to_string(options_.port) + ": " + std::strerror(errnoValue);
+        return lastError_.load();
+    };
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(errno);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     socklen_t length = sizeof local;
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         ::listen(fd, listenBacklog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
-        noteError(errno);
+        const int error = errno;
         ::close(fd);
         if (wake >= 0)
             ::close(wake);
-        return lastError_;
+        return fail(error);
     }
     listenFd_ = fd;
     wakeFd_ = wake;

@@ -131,6 +131,8 @@ public:
     std::optional<KMessage> receive(std::chrono::milliseconds timeout);
 
     int lastError() const { return lastError_.load(); }
+    // Why the last listen failed, for the connect-error dialog; empty after one that worked.
+    const std::string& listenFailure() const { return listenFailure_; }
     // Client records held (tests); a client that died is no longer held.
     std::size_t clientsHeld() const;
     // Duplicate connections waiting to be closed (tests).
@@ -180,6 +182,7 @@ private:
     int wakeFd_ = -1; // signalled by stop: ends the accept thread's wait
     std::uint16_t port_ = 0;
     std::atomic<int> lastError_{0};
+    std::string listenFailure_;
 
     std::mutex control_; // one export (or the stop) at a time
     mutable std::mutex mutex_;

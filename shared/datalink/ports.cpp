@@ -21,6 +21,12 @@ bool halvesTimes(std::string_view library) {
            library.find("dx1210") != std::string_view::npos;
 }
 
+// The result of an open whose link thread could not start, with its reason.
+std::int16_t linkThreadsFailed(LibraryState& state) {
+    state.setOpenError("the datalink's threads could not be started");
+    return threadNotStarted;
+}
+
 // Starts the gateway server and the link through it; the port, or the server's WinSock
 // error code, or -10 when a thread could not be started.
 std::int16_t openGateway(LibraryState& state) {
@@ -31,15 +37,17 @@ std::int16_t openGateway(LibraryState& state) {
         GatewayServer::Hooks{[&state] { state.flushNewMessages(); },
                              [&state] { state.receiveRing.resetNewCount(); }},
         state.gatewayOptions ? state.gatewayOptions() : GatewayOptions{});
-    if (const int error = server->listen(); error != 0)
+    if (const int error = server->listen(); error != 0) {
+        state.setOpenError(server->listenFailure());
         return static_cast<std::int16_t>(error);
+    }
     if (!server->startThreads())
-        return threadNotStarted;
+        return linkThreadsFailed(state);
     state.setGatewayServer(server);
     if (!state.openLink(std::make_unique<GatewayTransport>(server), transportGateway)) {
         state.setGatewayServer(nullptr);
         server->stop();
-        return threadNotStarted;
+        return linkThreadsFailed(state);
     }
     return gatewayPort;
 }
@@ -60,7 +68,7 @@ std::int16_t openPort(LibraryState& state, std::int16_t port) {
         return openRefused;
     }
     if (!state.openLink(std::move(transport), transportSerial))
-        return threadNotStarted;
+        return linkThreadsFailed(state);
     return port;
 }
 
@@ -89,8 +97,11 @@ std::int16_t openAdapter(LibraryState& state, const char* library, const char* p
     protocolName.push_back('\0');
     const short client = adapter->clientConnect(nullptr, deviceId, protocolName.data(), 0, 0, 0);
     state.clientId = client;
-    if (client < 0 || client > RP1210_CLIENT_ID_MAX)
+    if (client < 0 || client > RP1210_CLIENT_ID_MAX) {
+        state.setOpenError("the adapter refused the connection (error " + std::to_string(client) +
+                           ")");
         return adapterResult ? client : openRefused;
+    }
 
     char on = 1;
     options.rawMode = rawMode && adapter->sendCommand(RP1210_Set_J1708_Mode, client, &on, 1) == 0;
@@ -104,7 +115,7 @@ std::int16_t openAdapter(LibraryState& state, const char* library, const char* p
     auto transport =
         std::make_unique<AdapterTransport>(std::move(adapter), client, options, state.stats);
     if (!state.openLink(std::move(transport), transportAdapter))
-        return threadNotStarted;
+        return linkThreadsFailed(state);
     return client;
 }
 

@@ -751,6 +751,8 @@ TEST_F(GatewayServerTest, OpenFailuresGiveWinsockCodes) {
     options.port = ntohs(local.sin_port);
     const auto threads = threadsRunning();
     EXPECT_EQ(openPort(state, 5), 10048) << "the address is in use";
+    EXPECT_EQ(state.openError(), "the TCP gateway cannot listen on 127.0.0.1:" +
+                                     std::to_string(options.port) + ": Address already in use");
     EXPECT_FALSE(state.linkRunning());
     EXPECT_FALSE(state.gatewayServer());
     EXPECT_EQ(state.portWord, 5);
@@ -761,6 +763,7 @@ TEST_F(GatewayServerTest, OpenFailuresGiveWinsockCodes) {
     options.port = 0;
     options.listenAddressValid = false;
     EXPECT_EQ(openPort(state, 5), 10049);
+    EXPECT_EQ(state.openError(), "the TCP gateway's listen address setting names no IPv4 address");
     EXPECT_EQ(closePort(state, 4), 4);
 }
 
@@ -770,6 +773,7 @@ TEST_F(GatewayServerTest, AWorkerThreadThatCannotStart) {
     });
     const auto threads = threadsRunning();
     EXPECT_EQ(openPort(state, 5), -10);
+    EXPECT_EQ(state.openError(), "the datalink's threads could not be started");
     EXPECT_FALSE(state.gatewayServer());
     EXPECT_TRUE(threadsBackTo(threads));
 }

@@ -383,11 +383,11 @@ TEST_F(AdapterLink, TheLoadersReasonIsKeptAndTraced) {
         }
     }
 
-    // A refusal by the adapter itself, and an open that works, leave no reason behind.
+    // A refusal by the adapter itself gives its code; an open that works leaves no reason.
     sim::installAdapter(folder(), simFolder());
     adapter.failConnect(sim::errHardwareNotResponding);
     EXPECT_EQ(open(), dalcore::openRefused);
-    EXPECT_EQ(state.openError(), "");
+    EXPECT_EQ(state.openError(), "the adapter refused the connection (error 142)");
     EXPECT_EQ(open(false, false, "OTHER"), dalcore::adapterNotLoaded);
     adapter.failConnect(0);
     EXPECT_GE(open(), 0);

@@ -290,13 +290,14 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyTheAdapterWasNotLoaded) {
         Close_Port();
         unsetenv("KDOR_PREFS_VALUES");
 
-        // A refusal with no reason from the loader leaves the dialog without one.
+        // A device the adapter does not offer: the adapter's refusal, with its code.
         storeAdapterSettings("2");
         start(*profile);
         details.clear();
         dialogs->onConnectError = [&] { details.push_back(sessionState().ConnectErrorDetail); };
         EXPECT_FALSE(connect_kdor());
-        EXPECT_EQ(details, (std::vector<std::string>{""}));
+        EXPECT_EQ(details,
+                  (std::vector<std::string>{"the adapter refused the connection (error 134)"}));
         storeAdapterSettings("1");
     }
 }
@@ -374,6 +375,10 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
              r.setString(SerialPortsKey, "COM1", silent.path());
          },
          "no controller answered on COM1", "no controller answered on COM1"},
+        {"an adapter that refuses the connection",
+         [this](platform::Registry&) { adapter.failConnect(sim::errHardwareNotResponding); },
+         "the adapter refused the connection (error 142)",
+         "the adapter refused the connection (error 142)"},
         {"an adapter on which nothing answers",
          [this](platform::Registry&) { controller(142)->setMisbehaviour({.silent = true}); },
          "no controller answered on " + simAdapter, "no controller answered on " + simAdapter},
