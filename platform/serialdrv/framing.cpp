@@ -597,16 +597,6 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
     }
 }
 
-// Whether each offset of a run of n bytes lies between reads too close together for a
-// boundary (joinedReads).
-std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
-    std::vector<bool> at(n + 1, false);
-    for (auto j : joined)
-        if (j > 0 && j < n)
-            at[j] = true;
-    return at;
-}
-
 // A stretch of a run between two observed idles (or the run's ends), and whether the reads'
 // times are believed in it.
 struct Stretch {
@@ -614,7 +604,6 @@ struct Stretch {
     std::size_t to = 0;
     std::size_t before = 0; // bytes of the stretch ahead of the run (kept ones read before)
     bool overruled = false;
-    std::size_t beforeOpen = 0; // of those, the bytes since the last open edge
 
     std::size_t bytes() const { return to - from + before; }
     bool holds(const Piece& p) const { return p.offset < to && p.offset + p.size > from; }
@@ -626,13 +615,12 @@ std::vector<Stretch> stretchesOf(const std::vector<std::size_t>& idles, std::siz
                                  const Stretch& carried) {
     std::vector<Stretch> out;
     const bool fresh = std::find(idles.begin(), idles.end(), 0) != idles.end();
-    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled,
-                   fresh ? 0 : carried.beforeOpen});
+    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled});
     for (std::size_t i : idles) {
         if (i == 0 || i >= n || i <= out.back().from)
             continue;
         out.back().to = i;
-        out.push_back({i, n, 0, false, 0});
+        out.push_back({i, n, 0, false});
     }
     return out;
 }
@@ -645,55 +633,6 @@ std::vector<std::size_t> believedJoins(std::span<const std::size_t> joined,
         if (std::none_of(stretches.begin(), stretches.end(),
                          [&](const Stretch& s) { return s.overruled && j > s.from && j < s.to; }))
             out.push_back(j);
-    return out;
-}
-
-// Whether the reads' times may hold in a stretch with no observed idle over more bytes than the
-// longest message. Where the line keeps the shortest idle, the driver sees the idle before each
-// message handed over a byte at a time, so such a stretch's boundaries lie where the line broke
-// that idle, and its times are judged by its open edges (the offsets not joined): they hold
-// only where they are as many as its messages need (no more than a message's bytes between two
-// of them) and lie where its contents end messages (`contentEnds`: the boundaries between two
-// messages of the reading by contents alone, most of them at open edges). The edges a line
-// with no idle at all shows, a byte time apart with each hand-over late at random, are neither.
-// The first open edge among the `carried` bytes (kept from the run before) counts as none: it
-// may be the edge behind the read they begin in, which the times cannot judge.
-bool timesHold(const Stretch& s, const std::vector<bool>& inside, std::size_t carried,
-               const std::vector<std::size_t>& contentEnds) {
-    std::size_t from = s.from;
-    std::size_t before = s.beforeOpen;
-    bool firstCarried = s.from == 0 && s.before > 0;
-    for (std::size_t j = s.from + 1; j <= s.to; ++j) {
-        if (j < s.to && inside[j])
-            continue;
-        if (firstCarried && j <= carried && j < s.to) {
-            firstCarried = false;
-            continue;
-        }
-        if (j - from + before > kMaxMessageBytes)
-            return false;
-        from = j;
-        before = 0;
-    }
-    std::size_t atJoined = 0;
-    std::size_t atOpen = 0;
-    for (auto e : contentEnds)
-        if (e > s.from && e < s.to)
-            ++(inside[e] ? atJoined : atOpen);
-    return atJoined <= atOpen;
-}
-
-// Where two messages of a reading meet.
-std::vector<std::size_t> messageEndsOf(const Reading& r) {
-    std::vector<Piece> all = r.pieces;
-    if (r.kept)
-        all.push_back(*r.kept);
-    std::sort(all.begin(), all.end(),
-              [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
-    std::vector<std::size_t> out;
-    for (std::size_t k = 1; k < all.size(); ++k)
-        if (all[k - 1].offset + all[k - 1].size == all[k].offset)
-            out.push_back(all[k].offset);
     return out;
 }
 
@@ -734,30 +673,14 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     return split;
 }
 
-// Overrules the times in the stretches where they cannot hold (timesHold).
-void judgeTimes(std::vector<Stretch>& stretches, const RunMarks& marks,
-                std::span<const std::size_t> joined, std::size_t carried, const BusView& view) {
-    const std::size_t n = marks.run.size();
-    const auto inside = joinedAt(joined, n);
-    auto joins = [&](const Stretch& s) {
-        return std::any_of(joined.begin(), joined.end(),
-                           [&](std::size_t j) { return j > s.from && j < s.to; });
-    };
-    std::vector<std::size_t> judged;
-    for (std::size_t k = 0; k < stretches.size(); ++k)
-        if (!stretches[k].overruled && stretches[k].bytes() > kMaxMessageBytes &&
-            joins(stretches[k]))
-            judged.push_back(k);
-    if (judged.empty())
-        return;
-    // The reading by contents alone of the stretches judged.
-    auto trial = stretches;
-    for (auto k : judged)
-        trial[k].overruled = true;
-    const auto ends = messageEndsOf(
-        readRun(marks.run, marks.idles, believedJoins(joined, trial), marks.end, view));
-    for (auto k : judged)
-        stretches[k].overruled = !timesHold(stretches[k], inside, carried, ends);
+// Overrules the reads' times in each stretch with no observed idle over more bytes than the
+// longest message in which they join bytes (rule 2).
+void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined) {
+    for (auto& s : stretches)
+        s.overruled = s.overruled || (s.bytes() > kMaxMessageBytes &&
+                                      std::any_of(joined.begin(), joined.end(), [&](std::size_t j) {
+                                          return j > s.from && j < s.to;
+                                      }));
 }
 
 // Where the times were overruled, only what the contents show beyond doubt goes out: a
@@ -802,7 +725,6 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         keptIdles_.clear();
         keptStretchBytes_ = 0;
         keptStretchOverruled_ = false;
-        keptSinceOpen_ = 0;
         return {};
     }
     const std::size_t n = run.size();
@@ -821,10 +743,10 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
-    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0, kept > 0 && keptStretchOverruled_,
-                          kept > 0 ? keptSinceOpen_ : 0};
+    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
+                          kept > 0 && keptStretchOverruled_};
     auto stretches = stretchesOf(marks.idles, n, carried);
-    judgeTimes(stretches, marks, joined, kept, view);
+    overruleTimes(stretches, joined);
     const auto believed = believedJoins(joined, stretches);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
@@ -842,16 +764,10 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
     keptStretchBytes_ = 0;
     keptStretchOverruled_ = false;
-    keptSinceOpen_ = 0;
-    const auto inside = joinedAt(joined, n);
     for (const auto& s : stretches) {
         if (s.from <= r.used && r.used < s.to) {
             keptStretchBytes_ = r.used - s.from + s.before;
             keptStretchOverruled_ = s.overruled;
-            std::size_t open = r.used;
-            while (open > s.from && inside[open])
-                --open;
-            keptSinceOpen_ = r.used - open + (open == s.from ? s.beforeOpen : 0);
         }
     }
     keptIdles_.clear();

@@ -262,8 +262,7 @@ private:
     // overruled there.
     std::size_t keptStretchBytes_ = 0;
     bool keptStretchOverruled_ = false;
-    std::size_t keptSinceOpen_ = 0; // of those, the bytes since the last open edge
-    bool keptAfterSure_ = false;    // they follow a well-formed message of a known MID
+    bool keptAfterSure_ = false; // they follow a well-formed message of a known MID
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };
