@@ -31,7 +31,7 @@ std::size_t parameterSize(std::span<const std::uint8_t> run, std::size_t p) {
 // Calls found(end) for every end (one past the checksum) of a complete message that starts
 // at `start`, in increasing order, until found returns true. A J1587 message (MID 128 and
 // above) ends where its parameters end at a checksum that makes its sum 0; a message of
-// another standard has no layout known here and ends wherever its sum is 0.
+// another standard has no layout known here and ends wherever its sum is 0 (rule 1).
 template <class Found>
 void messageEnds(std::span<const std::uint8_t> run, std::size_t start, Found found) {
     unsigned sum = run[start];
@@ -80,7 +80,7 @@ bool cutsInTwoOrMore(const std::vector<std::size_t>& next) {
     return n > 0 && next[0] != 0 && next[0] != n;
 }
 
-// A MID below 128 starts a message only while it is known.
+// A MID below 128 starts a message only while it is known (rule 1).
 bool mayStart(std::uint8_t mid, const KnownMids& known) {
     return mid >= kFirstJ1587Mid || known.has(mid);
 }
@@ -148,11 +148,12 @@ struct Best {
     std::size_t next = 0; // the end of the message that starts here
 };
 
+// Rule 4: of two readings that score the same, the one with fewer messages.
 bool beats(int score, int messages, const Best& b) {
     return !b.valid || score > b.score || (score == b.score && messages < b.messages);
 }
 
-// The tie-break of two readings from one offset that score the same with as many messages:
+// The tie-break of two readings from one offset that score the same with as many messages (rule 4):
 // `reading` ends its message where the start of a longer one passed the checksum and goes on
 // with a message of another standard (no layout checks it), `longer` reads that longer message.
 bool readsOnAsOtherStandard(const Best& reading, const Best& longer,
@@ -214,9 +215,9 @@ std::vector<Part> formedParts(std::span<const std::uint8_t> bytes, std::size_t f
     return out;
 }
 
-// The parts a message of the best reading goes out as: a run that only passes the checksum from
-// MID 128 on is no message where it reads as well-formed J1587 messages and messages below MID
-// 128 (formedParts): those parts stand instead. Any other message is one part.
+// The parts a message of the best reading goes out as (rule 5): a run that only passes the
+// checksum from MID 128 on is no message where it reads as well-formed J1587 messages and
+// messages below MID 128 (formedParts): those parts stand instead. Any other message is one part.
 std::vector<Part> partsOf(std::span<const std::uint8_t> bytes, const Piece& piece,
                           const std::vector<bool>& inside, const KnownMids& known) {
     if (bytes[piece.offset] >= kFirstJ1587Mid &&
@@ -229,7 +230,7 @@ std::vector<Part> partsOf(std::span<const std::uint8_t> bytes, const Piece& piec
 }
 
 // Where the best reading starts: at the first byte, or past bytes that begin none (dropped at
-// a cost).
+// a cost, rule 6).
 std::size_t readingStart(const std::vector<Best>& best, const std::vector<bool>& atIdle) {
     std::size_t start = 0;
     int total = best[0].valid ? best[0].score : 0; // past dropped bytes, above 0 to count
@@ -257,7 +258,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             atIdle[i] = true;
     atIdle[n] = atIdle[n] || end != RunEnd::open;
     // No message begins or ends where the reads show the bytes on either side arrived too close
-    // together: no reading goes on from there.
+    // together: no reading goes on from there (rule 2).
     std::vector<bool> inside(n + 1, false);
     for (auto j : joined)
         if (j > 0 && j < n)
@@ -273,9 +274,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     best[n] = {true, false, false, 0, 0, n};
     std::size_t nextIdle = n;
     int idlesAfter = 0; // observed idles inside the bytes from i to the end
-    // Where a reading that drops bytes from some offset on resumes best, past that offset: at
-    // a message, or at the end once the line is idle for good (before that, bytes at the end
-    // that read as nothing may begin a message).
+    // The scores of rule 3. Where a reading that drops bytes from some offset on resumes best, past
+    // that offset: at a message, or at the end once the line is idle for good (before that, bytes
+    // at the end that read as nothing may begin a message).
     std::size_t resume = end == RunEnd::settled ? n : kNone;
     for (std::size_t i = n; i-- > 0;) {
         if (atIdle[i + 1]) {
@@ -304,8 +305,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             consider(resume, -kDropInside, false);
         if (!mayStart(bytes[i], known)) {
             // A message of another standard whose MID is not known yet: dropped between
-            // messages, and held back where it lies between two observed idles and its bytes
-            // came one read per byte (a chunk of a latency timer may begin inside a message).
+            // messages, and held back where it starts at an observed idle and its first bytes
+            // came one read per byte (rule 3; a chunk of a latency timer may begin inside a
+            // message).
             if (bytes[i] < kFirstJ1587Mid)
                 messageEnds(bytes, i, [&](std::size_t end) {
                     if (atIdle[i] && inside[i + 2])
@@ -318,8 +320,8 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             best[i] = b;
             continue;
         }
-        // Kept bytes that span observed idles are less likely the start of one message, the
-        // less the more idles they span, and more than a message's worth are none: they are
+        // Kept bytes (rule 6) that span observed idles are less likely the start of one message,
+        // the less the more idles they span, and more than a message's worth are none: they are
         // kept only to be dropped once more comes (what ends a run cannot be told from what
         // only paused).
         const int keptScore = n - i >= kMaxMessageBytes
@@ -332,8 +334,8 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             consider(end, base + (atIdle[end] ? kIdleScore : 0), true);
             return false;
         });
-        // Between two observed idles the checksum alone makes a message, on the idles' word
-        // only, and not before bytes that may still complete a message begun in it (a late
+        // Between two observed idles the checksum alone makes a message (rule 1), on the idles'
+        // word only, and not before bytes that may still complete a message begun in it (a late
         // hand-over shows an idle inside a message, whose start then passes the checksum).
         if (atIdle[i] && atIdle[nextIdle] && (nextIdle == n || end == RunEnd::settled) &&
             nextIdle - i >= kMinMessageBytes && nextIdle - i <= kMaxMessageBytes &&
@@ -377,7 +379,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
         return r;
     }
     // The last message may go on in the bytes still to come, unless bytes after it are
-    // already kept across an observed idle.
+    // already kept across an observed idle (rule 6).
     const bool keptOverIdle = at < n && std::any_of(idles.begin(), idles.end(),
                                                     [&](std::size_t i) { return i > at && i < n; });
     if (lastIsMessage && !keptOverIdle) {
@@ -425,9 +427,9 @@ bool endsAt(const std::vector<Piece>& pieces, std::size_t at) {
                        [&](const Piece& p) { return p.offset + p.size == at; });
 }
 
-// A message that runs on across an observed idle into bytes that read as a message of another
-// standard whose MID is not known but has shown itself lately (kRunsToBeLikely): where the part
-// before the idle is itself a well-formed message, that part is the message, and the rest is
+// Rule 7: a message that runs on across an observed idle into bytes that read as a message of
+// another standard whose MID is not known but has shown itself lately (kRunsToBeLikely): where the
+// part before the idle is itself a well-formed message, that part is the message, and the rest is
 // held back as the message of a MID not known yet (it counts towards its MID). Both readings
 // are valid; this one does not cross the idle. A MID that has not shown itself lately gets no
 // such cut: a latency timer's chunk edge inside one message whose start reads as a message,
@@ -456,9 +458,9 @@ void endAtIdles(const RunMarks& marks, Reading& r, const BusMids& mids,
 
 // What the bytes the reading did not deliver show of the bus: a message of another standard
 // whose MID is not known, alone between two observed idles after messages or between two
-// well-formed messages; a chain of three or more well-formed J1587 messages of one MID (a new
-// controller alone on a line that never looks idle). Whether a MID became known. (A message
-// of another standard read on as the end of the message before across an observed idle
+// well-formed messages (rule 14); a chain of three or more well-formed J1587 messages of one MID
+// (rule 13: a new controller alone on a line that never looks idle). Whether a MID became known. (A
+// message of another standard read on as the end of the message before across an observed idle
 // teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
 // happens to read as a message, shows the same bytes and times.)
 bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
@@ -487,7 +489,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         const bool between =
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
-        // Split off the end of a run that passed the checksum only (partsOf), behind a
+        // Split off the end of a run that passed the checksum only (partsOf, rule 14), behind a
         // well-formed J1587 message that began the run after an idle that followed messages
         // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
         // reads as two such messages between two idles.
@@ -498,7 +500,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         if (alone || between || splitOff)
             hear(mid);
     }
-    // Chains of one MID in the bytes dropped at the start and between messages.
+    // Chains of one MID in the bytes dropped at the start and between messages (rule 13).
     std::vector<Piece> spans = r.skipped;
     if (first > 0)
         spans.push_back({0, first});
@@ -552,8 +554,9 @@ std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Re
 }
 
 // What the delivered and kept messages teach: chains of well-formed J1587 messages away from
-// dropped bytes, and a well-formed message after an idle that followed messages. A cut at a
-// known MID into a part that is not well-formed speaks against it, in a run that is not noise.
+// dropped bytes (rule 13), and a well-formed message after an idle that followed messages (rule
+// 12). A cut at a known MID into a part that is not well-formed speaks against it, in a run
+// that is not noise (rule 15).
 void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
                        bool noise, BusMids::Clock::time_point now) {
     const auto run = marks.run;
@@ -643,13 +646,14 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     Split split;
     split.pieces = std::move(r.pieces);
     // A message below MID 128 goes out only under a MID still known after what this reading
-    // taught: bytes that one reading both took for such a message and spoke against are dropped.
+    // taught (rule 10): bytes that one reading both took for such a message and spoke against are
+    // dropped.
     std::erase_if(split.pieces, [&](const Piece& p) {
         return run[p.offset] < kFirstJ1587Mid && !mids.known().has(run[p.offset]);
     });
     // In a run that also had bytes that are none (noise), a message that runs on across an
-    // observed idle needs a MID the bus has shown: random bytes read as J1587 now and then,
-    // the more readily the more idles a reading may cross.
+    // observed idle needs a MID the bus has shown (rule 11): random bytes read as J1587 now and
+    // then, the more readily the more idles a reading may cross.
     if (noise)
         std::erase_if(split.pieces, [&](const Piece& p) {
             const std::uint8_t mid = run[p.offset];
@@ -674,7 +678,7 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
 }
 
 // Overrules the reads' times in each stretch with no observed idle over more bytes than the
-// longest message in which they join bytes (rule 2).
+// longest message in which they join bytes (rule 8).
 void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined) {
     for (auto& s : stretches)
         s.overruled = s.overruled || (s.bytes() > kMaxMessageBytes &&
@@ -683,7 +687,7 @@ void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t>
                                       }));
 }
 
-// Where the times were overruled, only what the contents show beyond doubt goes out: a
+// Where the times were overruled, only what the contents show beyond doubt goes out (rule 9): a
 // well-formed message of a known MID that meets another such message (or an observed idle, or
 // the end of a run that ended) at its start or end. Noise read by its contents would otherwise
 // pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
@@ -751,6 +755,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
+    // Read again where the dropped bytes taught a MID (rules 13 and 14).
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
         r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
