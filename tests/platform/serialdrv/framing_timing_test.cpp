@@ -583,9 +583,9 @@ TEST(J1708FramingTiming, MessagesWithNoIdleBetweenThemHandedOverAByteTimeApart) 
 
 // A busy line whose messages are apart by idles too short for the driver to see (2 to 9 bit
 // times), handed over as the bytes arrive, exactly or each hand-over a little late: the reads'
-// times show the idles as open edges, but lateness joins some of them too, so a stretch with no
-// observed idle over more than a message's bytes is read by its contents, not by the times
-// (which glued thousands of messages an hour into one with each hand-over 0-0.2 ms late).
+// times show the idles as open edges, but lateness joins some of them too (read by the times,
+// those messages go out glued), so a stretch with no observed idle over more than a message's
+// bytes is read by its contents.
 TEST(J1708FramingTiming, MessagesWithIdlesTooShortForTheDriverToSee) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     std::vector<Bus::Controller> busy;
