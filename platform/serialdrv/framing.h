@@ -71,8 +71,9 @@
 //     inside messages and joins them where messages meet. The stretch is read by its contents
 //     until the next observed idle, and the run counts as cut on a guess (overruleTimes).
 //  9. Of a stretch whose times were overruled only a well-formed message of a known MID that
-//     meets another such message, an observed idle or the end of a run that ended goes out; the
-//     rest is withheld and counted as dropped (withholdDoubtful).
+//     meets another such message (one the bytes kept before the run followed too), an observed
+//     idle or the end of a run that ended goes out; the rest is withheld and counted as dropped
+//     (withholdDoubtful).
 // 10. A message below MID 128 goes out only under a MID still known after what its reading
 //     taught (deliverable).
 // 11. In a run that also has bytes that are no message (noise), a message that runs on across
