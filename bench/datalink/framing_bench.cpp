@@ -25,6 +25,12 @@
 //                      that breaks the shortest idle), for an hour
 //                   6  the same with bursts of line noise (no idle either) before one message
 //                      in 8
+//                   7  a line without idles that carries slow controllers: the five every
+//                      50 ms each, more than the line carries, so each message follows the one
+//                      before with no idle, and MID 150 and MID 151 in their turn (about every
+//                      70 s and every 6 minutes)
+//                   8  the five every 60 ms each, no idle between messages: 97 % of the
+//                      line's time, the line idle now and then between them
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
@@ -194,8 +200,18 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({70, 5s, 0s});
         watched = {69, 70};
     }
-    if (bus >= 5)
+    if (bus == 5 || bus == 6)
         controllers = Bus::fiveBackToBack();
+    if (bus == 7) {
+        for (auto& c : controllers)
+            c.period = 50ms;
+        controllers.push_back({150, 60s, 0s});
+        controllers.push_back({151, 300s, 0s});
+        watched = {150, 151};
+    } else if (bus == 8) {
+        for (auto& c : controllers)
+            c.period = 60ms;
+    }
     Bus generator(kSeed, controllers);
     if (bus == 1 || bus == 6)
         generator.noiseBursts(8);
@@ -338,7 +354,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6}})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

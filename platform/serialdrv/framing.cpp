@@ -31,7 +31,7 @@ std::size_t parameterSize(std::span<const std::uint8_t> run, std::size_t p) {
 // Calls found(end) for every end (one past the checksum) of a complete message that starts
 // at `start`, in increasing order, until found returns true. A J1587 message (MID 128 and
 // above) ends where its parameters end at a checksum that makes its sum 0; a message of
-// another standard has no layout known here and ends wherever its sum is 0.
+// another standard has no layout known here and ends wherever its sum is 0 (rule 1).
 template <class Found>
 void messageEnds(std::span<const std::uint8_t> run, std::size_t start, Found found) {
     unsigned sum = run[start];
@@ -80,7 +80,7 @@ bool cutsInTwoOrMore(const std::vector<std::size_t>& next) {
     return n > 0 && next[0] != 0 && next[0] != n;
 }
 
-// A MID below 128 starts a message only while it is known.
+// A MID below 128 starts a message only while it is known (rule 1).
 bool mayStart(std::uint8_t mid, const KnownMids& known) {
     return mid >= kFirstJ1587Mid || known.has(mid);
 }
@@ -148,11 +148,12 @@ struct Best {
     std::size_t next = 0; // the end of the message that starts here
 };
 
+// Rule 4: of two readings that score the same, the one with fewer messages.
 bool beats(int score, int messages, const Best& b) {
     return !b.valid || score > b.score || (score == b.score && messages < b.messages);
 }
 
-// The tie-break of two readings from one offset that score the same with as many messages:
+// The tie-break of two readings from one offset that score the same with as many messages (rule 4):
 // `reading` ends its message where the start of a longer one passed the checksum and goes on
 // with a message of another standard (no layout checks it), `longer` reads that longer message.
 bool readsOnAsOtherStandard(const Best& reading, const Best& longer,
@@ -214,9 +215,9 @@ std::vector<Part> formedParts(std::span<const std::uint8_t> bytes, std::size_t f
     return out;
 }
 
-// The parts a message of the best reading goes out as: a run that only passes the checksum from
-// MID 128 on is no message where it reads as well-formed J1587 messages and messages below MID
-// 128 (formedParts): those parts stand instead. Any other message is one part.
+// The parts a message of the best reading goes out as (rule 5): a run that only passes the
+// checksum from MID 128 on is no message where it reads as well-formed J1587 messages and
+// messages below MID 128 (formedParts): those parts stand instead. Any other message is one part.
 std::vector<Part> partsOf(std::span<const std::uint8_t> bytes, const Piece& piece,
                           const std::vector<bool>& inside, const KnownMids& known) {
     if (bytes[piece.offset] >= kFirstJ1587Mid &&
@@ -229,7 +230,7 @@ std::vector<Part> partsOf(std::span<const std::uint8_t> bytes, const Piece& piec
 }
 
 // Where the best reading starts: at the first byte, or past bytes that begin none (dropped at
-// a cost).
+// a cost, rule 6).
 std::size_t readingStart(const std::vector<Best>& best, const std::vector<bool>& atIdle) {
     std::size_t start = 0;
     int total = best[0].valid ? best[0].score : 0; // past dropped bytes, above 0 to count
@@ -257,7 +258,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             atIdle[i] = true;
     atIdle[n] = atIdle[n] || end != RunEnd::open;
     // No message begins or ends where the reads show the bytes on either side arrived too close
-    // together: no reading goes on from there.
+    // together: no reading goes on from there (rule 2).
     std::vector<bool> inside(n + 1, false);
     for (auto j : joined)
         if (j > 0 && j < n)
@@ -273,9 +274,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     best[n] = {true, false, false, 0, 0, n};
     std::size_t nextIdle = n;
     int idlesAfter = 0; // observed idles inside the bytes from i to the end
-    // Where a reading that drops bytes from some offset on resumes best, past that offset: at
-    // a message, or at the end once the line is idle for good (before that, bytes at the end
-    // that read as nothing may begin a message).
+    // The scores of rule 3. Where a reading that drops bytes from some offset on resumes best, past
+    // that offset: at a message, or at the end once the line is idle for good (before that, bytes
+    // at the end that read as nothing may begin a message).
     std::size_t resume = end == RunEnd::settled ? n : kNone;
     for (std::size_t i = n; i-- > 0;) {
         if (atIdle[i + 1]) {
@@ -304,8 +305,9 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             consider(resume, -kDropInside, false);
         if (!mayStart(bytes[i], known)) {
             // A message of another standard whose MID is not known yet: dropped between
-            // messages, and held back where it lies between two observed idles and its bytes
-            // came one read per byte (a chunk of a latency timer may begin inside a message).
+            // messages, and held back where it starts at an observed idle and its first bytes
+            // came one read per byte (rule 3; a chunk of a latency timer may begin inside a
+            // message).
             if (bytes[i] < kFirstJ1587Mid)
                 messageEnds(bytes, i, [&](std::size_t end) {
                     if (atIdle[i] && inside[i + 2])
@@ -318,8 +320,8 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             best[i] = b;
             continue;
         }
-        // Kept bytes that span observed idles are less likely the start of one message, the
-        // less the more idles they span, and more than a message's worth are none: they are
+        // Kept bytes (rule 6) that span observed idles are less likely the start of one message,
+        // the less the more idles they span, and more than a message's worth are none: they are
         // kept only to be dropped once more comes (what ends a run cannot be told from what
         // only paused).
         const int keptScore = n - i >= kMaxMessageBytes
@@ -332,8 +334,8 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
             consider(end, base + (atIdle[end] ? kIdleScore : 0), true);
             return false;
         });
-        // Between two observed idles the checksum alone makes a message, on the idles' word
-        // only, and not before bytes that may still complete a message begun in it (a late
+        // Between two observed idles the checksum alone makes a message (rule 1), on the idles'
+        // word only, and not before bytes that may still complete a message begun in it (a late
         // hand-over shows an idle inside a message, whose start then passes the checksum).
         if (atIdle[i] && atIdle[nextIdle] && (nextIdle == n || end == RunEnd::settled) &&
             nextIdle - i >= kMinMessageBytes && nextIdle - i <= kMaxMessageBytes &&
@@ -377,7 +379,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
         return r;
     }
     // The last message may go on in the bytes still to come, unless bytes after it are
-    // already kept across an observed idle.
+    // already kept across an observed idle (rule 6).
     const bool keptOverIdle = at < n && std::any_of(idles.begin(), idles.end(),
                                                     [&](std::size_t i) { return i > at && i < n; });
     if (lastIsMessage && !keptOverIdle) {
@@ -425,9 +427,9 @@ bool endsAt(const std::vector<Piece>& pieces, std::size_t at) {
                        [&](const Piece& p) { return p.offset + p.size == at; });
 }
 
-// A message that runs on across an observed idle into bytes that read as a message of another
-// standard whose MID is not known but has shown itself lately (kRunsToBeLikely): where the part
-// before the idle is itself a well-formed message, that part is the message, and the rest is
+// Rule 7: a message that runs on across an observed idle into bytes that read as a message of
+// another standard whose MID is not known but has shown itself lately (kRunsToBeLikely): where the
+// part before the idle is itself a well-formed message, that part is the message, and the rest is
 // held back as the message of a MID not known yet (it counts towards its MID). Both readings
 // are valid; this one does not cross the idle. A MID that has not shown itself lately gets no
 // such cut: a latency timer's chunk edge inside one message whose start reads as a message,
@@ -456,9 +458,9 @@ void endAtIdles(const RunMarks& marks, Reading& r, const BusMids& mids,
 
 // What the bytes the reading did not deliver show of the bus: a message of another standard
 // whose MID is not known, alone between two observed idles after messages or between two
-// well-formed messages; a chain of three or more well-formed J1587 messages of one MID (a new
-// controller alone on a line that never looks idle). Whether a MID became known. (A message
-// of another standard read on as the end of the message before across an observed idle
+// well-formed messages (rule 14); a chain of three or more well-formed J1587 messages of one MID
+// (rule 13: a new controller alone on a line that never looks idle). Whether a MID became known. (A
+// message of another standard read on as the end of the message before across an observed idle
 // teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
 // happens to read as a message, shows the same bytes and times.)
 bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
@@ -487,7 +489,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         const bool between =
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
-        // Split off the end of a run that passed the checksum only (partsOf), behind a
+        // Split off the end of a run that passed the checksum only (partsOf, rule 14), behind a
         // well-formed J1587 message that began the run after an idle that followed messages
         // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
         // reads as two such messages between two idles.
@@ -498,7 +500,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         if (alone || between || splitOff)
             hear(mid);
     }
-    // Chains of one MID in the bytes dropped at the start and between messages.
+    // Chains of one MID in the bytes dropped at the start and between messages (rule 13).
     std::vector<Piece> spans = r.skipped;
     if (first > 0)
         spans.push_back({0, first});
@@ -552,8 +554,9 @@ std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Re
 }
 
 // What the delivered and kept messages teach: chains of well-formed J1587 messages away from
-// dropped bytes, and a well-formed message after an idle that followed messages. A cut at a
-// known MID into a part that is not well-formed speaks against it, in a run that is not noise.
+// dropped bytes (rule 13), and a well-formed message after an idle that followed messages (rule
+// 12). A cut at a known MID into a part that is not well-formed speaks against it, in a run
+// that is not noise (rule 15).
 void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
                        bool noise, BusMids::Clock::time_point now) {
     const auto run = marks.run;
@@ -597,16 +600,6 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
     }
 }
 
-// Whether each offset of a run of n bytes lies between reads too close together for a
-// boundary (joinedReads).
-std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
-    std::vector<bool> at(n + 1, false);
-    for (auto j : joined)
-        if (j > 0 && j < n)
-            at[j] = true;
-    return at;
-}
-
 // A stretch of a run between two observed idles (or the run's ends), and whether the reads'
 // times are believed in it.
 struct Stretch {
@@ -614,7 +607,6 @@ struct Stretch {
     std::size_t to = 0;
     std::size_t before = 0; // bytes of the stretch ahead of the run (kept ones read before)
     bool overruled = false;
-    std::size_t beforeOpen = 0; // of those, the bytes since the last open edge
 
     std::size_t bytes() const { return to - from + before; }
     bool holds(const Piece& p) const { return p.offset < to && p.offset + p.size > from; }
@@ -626,13 +618,12 @@ std::vector<Stretch> stretchesOf(const std::vector<std::size_t>& idles, std::siz
                                  const Stretch& carried) {
     std::vector<Stretch> out;
     const bool fresh = std::find(idles.begin(), idles.end(), 0) != idles.end();
-    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled,
-                   fresh ? 0 : carried.beforeOpen});
+    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled});
     for (std::size_t i : idles) {
         if (i == 0 || i >= n || i <= out.back().from)
             continue;
         out.back().to = i;
-        out.push_back({i, n, 0, false, 0});
+        out.push_back({i, n, 0, false});
     }
     return out;
 }
@@ -648,55 +639,6 @@ std::vector<std::size_t> believedJoins(std::span<const std::size_t> joined,
     return out;
 }
 
-// Whether the reads' times may hold in a stretch with no observed idle over more bytes than the
-// longest message. Where the line keeps the shortest idle, the driver sees the idle before each
-// message handed over a byte at a time, so such a stretch's boundaries lie where the line broke
-// that idle, and its times are judged by its open edges (the offsets not joined): they hold
-// only where they are as many as its messages need (no more than a message's bytes between two
-// of them) and lie where its contents end messages (`contentEnds`: the boundaries between two
-// messages of the reading by contents alone, most of them at open edges). The edges a line
-// with no idle at all shows, a byte time apart with each hand-over late at random, are neither.
-// The first open edge among the `carried` bytes (kept from the run before) counts as none: it
-// may be the edge behind the read they begin in, which the times cannot judge.
-bool timesHold(const Stretch& s, const std::vector<bool>& inside, std::size_t carried,
-               const std::vector<std::size_t>& contentEnds) {
-    std::size_t from = s.from;
-    std::size_t before = s.beforeOpen;
-    bool firstCarried = s.from == 0 && s.before > 0;
-    for (std::size_t j = s.from + 1; j <= s.to; ++j) {
-        if (j < s.to && inside[j])
-            continue;
-        if (firstCarried && j <= carried && j < s.to) {
-            firstCarried = false;
-            continue;
-        }
-        if (j - from + before > kMaxMessageBytes)
-            return false;
-        from = j;
-        before = 0;
-    }
-    std::size_t atJoined = 0;
-    std::size_t atOpen = 0;
-    for (auto e : contentEnds)
-        if (e > s.from && e < s.to)
-            ++(inside[e] ? atJoined : atOpen);
-    return atJoined <= atOpen;
-}
-
-// Where two messages of a reading meet.
-std::vector<std::size_t> messageEndsOf(const Reading& r) {
-    std::vector<Piece> all = r.pieces;
-    if (r.kept)
-        all.push_back(*r.kept);
-    std::sort(all.begin(), all.end(),
-              [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
-    std::vector<std::size_t> out;
-    for (std::size_t k = 1; k < all.size(); ++k)
-        if (all[k - 1].offset + all[k - 1].size == all[k].offset)
-            out.push_back(all[k].offset);
-    return out;
-}
-
 // The messages of the reading that go out, and how much of a guess they were.
 Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& mids,
                   BusMids::Clock::time_point now) {
@@ -704,13 +646,14 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     Split split;
     split.pieces = std::move(r.pieces);
     // A message below MID 128 goes out only under a MID still known after what this reading
-    // taught: bytes that one reading both took for such a message and spoke against are dropped.
+    // taught (rule 10): bytes that one reading both took for such a message and spoke against are
+    // dropped.
     std::erase_if(split.pieces, [&](const Piece& p) {
         return run[p.offset] < kFirstJ1587Mid && !mids.known().has(run[p.offset]);
     });
     // In a run that also had bytes that are none (noise), a message that runs on across an
-    // observed idle needs a MID the bus has shown: random bytes read as J1587 now and then,
-    // the more readily the more idles a reading may cross.
+    // observed idle needs a MID the bus has shown (rule 11): random bytes read as J1587 now and
+    // then, the more readily the more idles a reading may cross.
     if (noise)
         std::erase_if(split.pieces, [&](const Piece& p) {
             const std::uint8_t mid = run[p.offset];
@@ -734,33 +677,17 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     return split;
 }
 
-// Overrules the times in the stretches where they cannot hold (timesHold).
-void judgeTimes(std::vector<Stretch>& stretches, const RunMarks& marks,
-                std::span<const std::size_t> joined, std::size_t carried, const BusView& view) {
-    const std::size_t n = marks.run.size();
-    const auto inside = joinedAt(joined, n);
-    auto joins = [&](const Stretch& s) {
-        return std::any_of(joined.begin(), joined.end(),
-                           [&](std::size_t j) { return j > s.from && j < s.to; });
-    };
-    std::vector<std::size_t> judged;
-    for (std::size_t k = 0; k < stretches.size(); ++k)
-        if (!stretches[k].overruled && stretches[k].bytes() > kMaxMessageBytes &&
-            joins(stretches[k]))
-            judged.push_back(k);
-    if (judged.empty())
-        return;
-    // The reading by contents alone of the stretches judged.
-    auto trial = stretches;
-    for (auto k : judged)
-        trial[k].overruled = true;
-    const auto ends = messageEndsOf(
-        readRun(marks.run, marks.idles, believedJoins(joined, trial), marks.end, view));
-    for (auto k : judged)
-        stretches[k].overruled = !timesHold(stretches[k], inside, carried, ends);
+// Overrules the reads' times in each stretch with no observed idle over more bytes than the
+// longest message in which they join bytes (rule 8).
+void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined) {
+    for (auto& s : stretches)
+        s.overruled = s.overruled || (s.bytes() > kMaxMessageBytes &&
+                                      std::any_of(joined.begin(), joined.end(), [&](std::size_t j) {
+                                          return j > s.from && j < s.to;
+                                      }));
 }
 
-// Where the times were overruled, only what the contents show beyond doubt goes out: a
+// Where the times were overruled, only what the contents show beyond doubt goes out (rule 9): a
 // well-formed message of a known MID that meets another such message (or an observed idle, or
 // the end of a run that ended) at its start or end. Noise read by its contents would otherwise
 // pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
@@ -802,7 +729,6 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         keptIdles_.clear();
         keptStretchBytes_ = 0;
         keptStretchOverruled_ = false;
-        keptSinceOpen_ = 0;
         return {};
     }
     const std::size_t n = run.size();
@@ -821,14 +747,15 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
-    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0, kept > 0 && keptStretchOverruled_,
-                          kept > 0 ? keptSinceOpen_ : 0};
+    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
+                          kept > 0 && keptStretchOverruled_};
     auto stretches = stretchesOf(marks.idles, n, carried);
-    judgeTimes(stretches, marks, joined, kept, view);
+    overruleTimes(stretches, joined);
     const auto believed = believedJoins(joined, stretches);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
+    // Read again where the dropped bytes taught a MID (rules 13 and 14).
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
         r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
@@ -842,16 +769,10 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     kept_.assign(run.begin() + static_cast<std::ptrdiff_t>(r.used), run.end());
     keptStretchBytes_ = 0;
     keptStretchOverruled_ = false;
-    keptSinceOpen_ = 0;
-    const auto inside = joinedAt(joined, n);
     for (const auto& s : stretches) {
         if (s.from <= r.used && r.used < s.to) {
             keptStretchBytes_ = r.used - s.from + s.before;
             keptStretchOverruled_ = s.overruled;
-            std::size_t open = r.used;
-            while (open > s.from && inside[open])
-                --open;
-            keptSinceOpen_ = r.used - open + (open == s.from ? s.beforeOpen : 0);
         }
     }
     keptIdles_.clear();

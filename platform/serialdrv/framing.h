@@ -14,7 +14,7 @@
 // (the checksum reads as a PID whose data byte is the second MID); what settles such a
 // reading is the MIDs the bus has shown (BusMids). The times of the tty's reads bound where a
 // boundary can lie: between bytes that arrived closer together than a byte and the shortest
-// idle, none does (joinedReads).
+// idle, none does (joinedReads), where the line keeps that idle.
 //
 // Line noise must not teach MIDs: one run of random bytes in 256 has a valid checksum, and
 // about one in a thousand also parses as J1587. So a MID is known only once it has started
@@ -26,6 +26,75 @@
 // has shown is cut, and a pair whose second MID the bus has not shown lately stays whole
 // when it also reads as one message. Both are counted (FramingCounts) so that a trace shows
 // how often framing had to guess.
+//
+// The rules that decide what a message is and what goes out, each with where it is applied
+// (the code names them by these numbers).
+//
+// Reading a run (readRun):
+//  1. Messages: a MID, at least one data byte and a checksum that makes the sum 0. A J1587
+//     message's (MID 128 on) parameters end exactly at its checksum; a message of another
+//     standard (below MID 128, no layout known here) ends at any such byte, and starts only
+//     under a known MID (messageEnds, mayStart). A run between two observed idles that passes
+//     the checksum is a message on the idles' word only, and not before bytes that may still
+//     complete a message begun in it.
+//  2. Boundaries: no message begins or ends at an offset the reads' times join (joinedReads),
+//     except where they are overruled (rule 8); no offset is a boundary on its timing alone.
+//  3. Scores: the bytes are read as the sequence of messages that scores best. A message of a
+//     known MID scores most, one of a MID heard lately less, a MID never heard least (as much
+//     as one heard lately until some MID is known), a run that only passes the checksum
+//     between two observed idles no more than bytes kept for the next run; a message that
+//     starts or ends at an observed idle scores a little more. Bytes between two observed idles
+//     that read as nothing, and a message of another standard whose MID is not known between
+//     two messages, are dropped at a cost. A message of another standard whose MID is not known
+//     that starts at an observed idle and whose first bytes came one read per byte (the reads'
+//     times join its second and third bytes) is held back: it scores as a message of a MID
+//     never heard and does not go out (Reading::skipped), so that it is not read as the end of
+//     the message before.
+//  4. Ties: of two readings that score the same, the one with fewer messages wins, and of those
+//     not the one that cuts a message where its start passes the checksum and reads its rest on
+//     as a message of another standard (beats, readsOnAsOtherStandard).
+//  5. Checksum-only runs: a run that only passes the checksum from MID 128 on is no message
+//     where it reads as well-formed J1587 messages and messages below MID 128: those stand
+//     instead, the ones below MID 128 held back where their MID is not known (partsOf).
+//  6. Kept bytes: the last message before bytes that do not end a message is kept with them,
+//     and so is the last message of bytes whose end is not settled: a message may look complete
+//     where the tty made up an idle inside it. Bytes at the start that begin no reading are
+//     dropped (readingStart).
+//
+// What goes out of a reading (LineFraming):
+//  7. A message that runs on across an observed idle into a message of another standard whose
+//     MID is not known but heard lately ends at the idle where its part before the idle is
+//     well-formed; the rest is held back and counts towards its MID (endAtIdles).
+//  8. The reads' times are overruled in a stretch between two observed idles that holds more
+//     bytes than the longest message (kept bytes read before counted) and offsets they join:
+//     the line broke the shortest idle there, and lateness of the hand-overs both opens edges
+//     inside messages and joins them where messages meet. The stretch is read by its contents
+//     until the next observed idle, and the run counts as cut on a guess (overruleTimes).
+//  9. Of a stretch whose times were overruled only a well-formed message of a known MID that
+//     meets another such message (one the bytes kept before the run followed too), an observed
+//     idle or the end of a run that ended goes out; the rest is withheld and counted as dropped
+//     (withholdDoubtful).
+// 10. A message below MID 128 goes out only under a MID still known after what its reading
+//     taught (deliverable).
+// 11. In a run that also has bytes that are no message (noise), a message that runs on across
+//     an observed idle goes out only under a MID known or heard lately (deliverable).
+//
+// Learning the bus's MIDs (BusMids::heard; a run is read again when the bytes it dropped taught
+// a MID):
+// 12. A run teaches its first message's MID when it followed an observed idle, the message is
+//     well-formed, and the run before it ended in messages: noise comes in bursts of runs that
+//     do not, and a run of a burst that passes the checksum mostly follows one
+//     (learnFromMessages).
+// 13. Chains: each message of two or more well-formed J1587 messages with no observed idle
+//     between them and no dropped bytes beside them (learnFromMessages), and of three or more
+//     of one MID in bytes the reading dropped, a new controller alone on a line that never
+//     looks idle (learnFromDropped). Noise gives such a chain about once in a million runs.
+// 14. A message of another standard whose MID is not known: alone between two observed idles
+//     after messages, between two well-formed messages, or behind the well-formed J1587 first
+//     message of a run that teaches, split off a run that passes the checksum only or dropped
+//     behind it (learnFromDropped).
+// 15. A cut at a known MID that leaves a part that is not a well-formed message counts against
+//     that MID, in a run that is not noise (learnFromMessages, BusMids::doubt).
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -76,11 +145,10 @@ struct Split {
     std::vector<Piece> pieces;
     Guess guess = Guess::none;
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
-    // The reads' times could not hold in a stretch with no observed idle over more than a
-    // message's bytes: the framing read those bytes by their contents, across the offsets the
-    // times joined, and delivers of them only well-formed messages of known MIDs.
+    // The reads' times were overruled in a stretch of the run (rule 8); the messages read
+    // there that rule 9 does not let out are withheld.
     bool timesOverruled = false;
-    std::size_t withheld = 0; // messages read there that are not such: not delivered
+    std::size_t withheld = 0; // those messages
 };
 
 // The most bytes the driver takes from the tty in one read.
@@ -175,64 +243,15 @@ struct Reading {
 };
 
 // Reads bytes that the tty handed over without a visible idle between them except at
-// `idles` (offsets where a run began, in increasing order) and at their `end`. The rules, in
-// one list:
-//  1. Messages: a J1587 message whose parameters end exactly at a byte that makes its sum 0;
-//     below MID 128 a known MID's message ending at any such byte; a run between two observed
-//     idles that passes the checksum (on the idles' word only, and not before bytes that may
-//     still complete a message begun in it).
-//  2. Boundaries: no message begins or ends at the `joined` offsets (joinedReads); no other
-//     position is taken as a boundary on its timing alone.
-//  3. Scores: the bytes are read as the sequence of messages that scores best. A message of a
-//     known MID scores most, one of a MID heard lately less, a MID never heard least (as much
-//     as one heard lately until some MID is known), a run that only passes the checksum
-//     between two observed idles no more than bytes kept for the next run; a message that
-//     starts or ends at an observed idle scores a little more. Bytes between two observed
-//     idles that read as nothing, and a message of another standard whose MID is not known
-//     between two messages, are dropped at a cost; a message of another standard whose MID is
-//     not known that starts at an observed idle is held back: it scores as a message of a MID
-//     never heard and is not delivered (Reading::skipped), so that it is not read as the end
-//     of the message before.
-//  4. Ties: of two readings that score the same, the one with fewer messages wins, and of those
-//     not the one that cuts a message where its start passes the checksum and reads its rest on
-//     as a message of another standard (readsOnAsOtherStandard).
-//  5. Checksum-only runs: a run that only passes the checksum from MID 128 on is no message
-//     where it reads as well-formed J1587 messages and messages below MID 128: those stand
-//     instead, the ones below MID 128 held back where their MID is not known (partsOf).
-//  6. Kept bytes: the last message before bytes that do not end a message is kept with them,
-//     and so is the last message of bytes whose end is not settled: a message may look complete
-//     where the tty made up an idle inside it. Bytes at the start that begin no reading are
-//     dropped.
+// `idles` (offsets where a run began, in increasing order) and at their `end`, by rules 1 to 6
+// (no message begins or ends at the `joined` offsets).
 Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t> idles,
                 std::span<const std::size_t> joined, RunEnd end, const BusView& bus);
 
-// The framing of one line: reads its runs (readRun) and learns its bus's MIDs from them.
-// A run teaches its first message's MID when it followed an observed idle, the message is
-// well-formed, and the run before it ended in messages (noise comes in bursts of runs that
-// do not: a run of a burst that happens to pass the checksum mostly follows one). A chain of
-// two or more well-formed J1587 messages teaches each of their MIDs: noise gives such a
-// chain about once in a million runs; so does a chain of three or more well-formed messages
-// of one MID in bytes the reading dropped (a new controller alone on a line that never looks
-// idle). A message of another standard whose MID is not known teaches it where it lay alone
-// between two observed idles after messages, between two well-formed messages, or at the end of
-// a run that teaches, behind its first message, which is well-formed J1587 (split off a run that
-// passes the checksum only, or dropped behind it). A cut at a known MID that leaves a part that
-// is not a well-formed message is evidence against that MID. In a run that also has bytes that
-// are no message, a message that runs on across an observed idle is delivered only under a MID
-// known or heard lately.
-//
-// The reads' times (`joined`) are judged for each stretch between two observed idles. One with
-// more bytes than the longest message, counting those before the kept ones, had boundaries the
-// idles did not show: the line broke the shortest idle there, and the times hold only where its
-// open edges (the offsets not joined) are as many as its messages need and lie where a reading
-// by its contents alone ends messages, most of them. Otherwise they are overruled for the
-// stretch until the next observed idle: its bytes are read by their contents, the run counts as
-// cut on a guess, and only well-formed messages of known MIDs that meet another such message
-// (or an idle) go out, the rest withheld as dropped: noise read so passes for the bus's own
-// messages now and then.
-//
-// The caller keeps the bytes after `used` and hands them back at the start of the next run
-// (a run that does not start with them is read on its own).
+// The framing of one line: reads its runs (rules 1 to 6), decides what of them goes out (rules
+// 7 to 11) and learns its bus's MIDs from them (rules 12 to 15). The caller keeps the bytes after
+// `used` and hands them back at the start of the next run (a run that does not start with them
+// is read on its own).
 class LineFraming {
 public:
     using Clock = BusMids::Clock;
@@ -259,11 +278,10 @@ private:
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
     // Bytes before them since the last observed idle, and whether the reads' times were
-    // overruled there.
+    // overruled there (rule 8).
     std::size_t keptStretchBytes_ = 0;
     bool keptStretchOverruled_ = false;
-    std::size_t keptSinceOpen_ = 0; // of those, the bytes since the last open edge
-    bool keptAfterSure_ = false;    // they follow a well-formed message of a known MID
+    bool keptAfterSure_ = false; // they follow a well-formed message of a known MID
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };

@@ -581,6 +581,29 @@ TEST(J1708FramingTiming, MessagesWithNoIdleBetweenThemHandedOverAByteTimeApart) 
     }
 }
 
+// A busy line whose messages are apart by idles too short for the driver to see (2 to 9 bit
+// times), handed over as the bytes arrive, exactly or each hand-over a little late: the reads'
+// times show the idles as open edges, but lateness joins some of them too (read by the times,
+// those messages go out glued), so a stretch with no observed idle over more than a message's
+// bytes is read by its contents.
+TEST(J1708FramingTiming, MessagesWithIdlesTooShortForTheDriverToSee) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    std::vector<Bus::Controller> busy;
+    for (auto mid : Traffic::kMids)
+        busy.push_back({mid, 60ms, 0s});
+    Bus bus(1587, busy);
+    bus.shortPauses();
+    const auto wire = bus.run(120s);
+    for (auto how : {HandOver::asTheyArrive, HandOver::lateBy02}) {
+        SCOPED_TRACE(how == HandOver::asTheyArrive ? "as they arrive" : "0-0.2 ms late");
+        DriverModel driver;
+        const auto o = deliver(wire, how, 7, driver);
+        EXPECT_EQ(o.malformed, 0u);
+        EXPECT_GE(o.whole * 1000, o.sent * 995)
+            << o.whole << " of " << o.sent << ", merged " << o.merged << ", lost " << o.lost;
+    }
+}
+
 // Bursts of line noise on a line whose messages and noise runs follow one another with no idle,
 // handed over a byte time apart, exactly or each hand-over late: the times are overruled, and of
 // what the contents read there only well-formed messages of the bus's MIDs beside another such

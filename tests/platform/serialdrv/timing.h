@@ -91,6 +91,10 @@ public:
     // No idle between messages (a line that breaks the shortest idle, a device that re-times
     // the bytes): each message starts as the one before ends.
     void noPauses() { pauses_ = false; }
+    // Idles of 2 to 9 bit times between messages (a device that re-times the bytes with too
+    // short a pause): the driver sees none, but the reads' times show each where the bytes come
+    // a byte time apart.
+    void shortPauses() { shortPauses_ = true; }
 
     // The five controllers of Traffic, every 50 to 250 ms.
     static std::vector<Controller> five() {
@@ -160,6 +164,8 @@ private:
     Micros idle() {
         if (!pauses_)
             return Micros{0};
+        if (shortPauses_)
+            return Micros{104} * (2 + static_cast<long>(random_() % 8));
         return Micros{104} * (10 + 2 * static_cast<long>(1 + random_() % 8));
     }
 
@@ -168,6 +174,7 @@ private:
     std::vector<Controller> controllers_;
     unsigned noiseOneIn_ = 0;
     bool pauses_ = true;
+    bool shortPauses_ = false;
 };
 
 // The line's framing fed as the serial driver feeds it, with the bytes it keeps for the next
