@@ -19,18 +19,23 @@
 
 namespace testsupport {
 
+// Makes the profile of program ("qwl3" or "tvx3") in the folder profile, as its run script does.
+inline void prepareRunProfile(const std::string& program, const std::filesystem::path& profile) {
+    const std::string command = "bash -c '. \"$0\"/scripts/run-prepare && "
+                                "prepare_run_profile \"$1\" \"$2\" \"$3\"' '" KDOR_SOURCE_DIR "' " +
+                                program + " '" + buildDir().string() + "' '" + profile.string() +
+                                "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("no run profile made: " + command);
+}
+
 class RunProfile {
 public:
-    // The profile of program ("qwl3" or "tvx3") in home.
+    // The profile of program in home.
     RunProfile(const TempHome& home, const std::string& program)
         : profile_(home.root() / (program + "-profile")), shared_(home.root() / "shared"),
           marker_(home.root() / "prefs-runs") {
-        const std::string command =
-            "bash -c '. \"$0\"/scripts/run-prepare && "
-            "prepare_run_profile \"$1\" \"$2\" \"$3\"' '" KDOR_SOURCE_DIR "' " +
-            program + " '" + buildDir().string() + "' '" + profile_.string() + "'";
-        if (std::system(command.c_str()) != 0)
-            throw std::runtime_error("no run profile made: " + command);
+        prepareRunProfile(program, profile_);
         setenv("XDG_CONFIG_HOME", (profile_ / "config").c_str(), 1);
         setenv("XDG_STATE_HOME", (profile_ / "state").c_str(), 1);
         namespace fs = std::filesystem;
