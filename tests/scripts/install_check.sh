@@ -4,13 +4,16 @@
 # each library found where it is loaded from; and that the installation of a build that lacks a
 # program (the run script of the other one only was run) copies nothing and says what to build.
 set -euo pipefail
-build=$(cd "$1" && pwd)
+build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 # The build's own installation script, with TVX3 not built: nothing may be copied.
 mkdir "$prefix/half" "$prefix/half-dir"
-sed "s|$build/bin/tvx3|$prefix/unbuilt/tvx3|g" "$build/cmake_install.cmake" > "$prefix/half/install.cmake"
+sed -E "s|\"/[^\"$]*/bin/tvx3\"|\"$prefix/unbuilt/tvx3\"|g" "$build/cmake_install.cmake" \
+    > "$prefix/half/install.cmake"
+grep -qF "$prefix/unbuilt/tvx3" "$prefix/half/install.cmake" ||
+    { echo "the installation script does not name bin/tvx3"; exit 1; }
 if out=$(cmake -DCMAKE_INSTALL_PREFIX="$prefix/half-dir" -DCMAKE_INSTALL_LOCAL_ONLY=ON \
     -P "$prefix/half/install.cmake" 2>&1); then
     echo "an installation without TVX3 built did not stop"
