@@ -4,6 +4,26 @@ if(NOT KDOR_GUI)
     return()
 endif()
 
+# Nothing is copied unless every file of the installation is built, so that a half
+# installation is never left: the first rule checks them all.
+set(kdor_installed_files)
+foreach(target qwl3 tvx3 dalcore fdict32 kelvorconfigmanager kelvorutilities kelvor-config)
+    string(APPEND kdor_installed_files " \"$<TARGET_FILE:${target}>\"")
+endforeach()
+install(CODE "
+    set(missing)
+    foreach(file IN ITEMS${kdor_installed_files})
+        if(NOT EXISTS \"\${file}\")
+            list(APPEND missing \"\${file}\")
+        endif()
+    endforeach()
+    if(missing)
+        list(JOIN missing \"\n  \" listed)
+        message(FATAL_ERROR \"Nothing installed: the installation needs both programs and \"
+            \"their libraries built, and these are not:\n  \${listed}\n\"
+            \"Build them first: cmake --build ${CMAKE_BINARY_DIR} --target qwl3 tvx3 dalcore fdict32 kelvor-config\")
+    endif()
+")
 install(TARGETS qwl3 tvx3 RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/programmer/fleetid/rmon2.dat
               ${PROJECT_SOURCE_DIR}/programmer/engine/pumpcodes.txt

@@ -15,6 +15,7 @@
 #include "diagnostics/shell/defaultcontroller.h"
 #include "diagnostics/shell/frmfltrpt.h"
 #include "profile.h"
+#include "run_profile.h"
 #include "session/sessionstate.h"
 #include "session/settings.h"
 
@@ -40,9 +41,11 @@ namespace {
 using namespace tvx3test;
 using defaulttruck::Range;
 
-// The default parameter selection the run script's settings store holds, as its bytes.
-std::vector<std::uint8_t> runScriptSelection() {
-    std::ifstream script(KDOR_RUN_TVX3);
+// The default parameter selection the run script's settings store holds, as its bytes; the
+// store made in folder.
+std::vector<std::uint8_t> runScriptSelection(const std::filesystem::path& folder) {
+    testsupport::prepareRunProfile("tvx3", folder);
+    std::ifstream script(folder / "config" / "kdor" / "registry");
     const std::string prefix = "\"View Parameters\" = string \"";
     for (std::string line; std::getline(script, line);) {
         if (line.rfind(prefix, 0) != 0 || line.back() != '"')
@@ -356,7 +359,7 @@ TEST_P(DefaultTruckOnPcDate, EveryScreenShowsOneIdlingTruck) {
         EXPECT_EQ(label(name + "State").toStdString(), state.toStdString()) << name.toStdString();
 
     // The monitor with the run script's default selection: live values, the same switch states.
-    session::decodeViewParameters(runScriptSelection(),
+    session::decodeViewParameters(runScriptSelection(home.root() / "tvx3-profile"),
                                   session::sessionState().settings.DefaultSelections);
     go({"MonitorParams", "DefaultSelections", "NextB"});
     const std::map<QString, QString> rows = monitorRows();
@@ -562,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate,
 // Change Idle Speed: the parked engine, idling, runs at the idle speed it was given, and the
 // monitor shows both.
 TEST_F(DefaultTruckValues, ChangedIdleSpeedIsTheSpeedTheEngineIdlesAt) {
-    session::decodeViewParameters(runScriptSelection(),
+    session::decodeViewParameters(runScriptSelection(home.root() / "tvx3-profile"),
                                   session::sessionState().settings.DefaultSelections);
     go({"MonitorParams", "DefaultSelections", "NextB"});
     ASSERT_EQ(monitorRows()["Engine Speed"].toDouble(), defaulttruck::IdleRpm);
