@@ -37,11 +37,7 @@ int main(int argc, char* argv[]) {
 
     qwl3::MDIForm1 mainWindow;
     qwl3::registerProgramScreens(mainWindow.screenRegistry());
-    instance.onRaise = [&mainWindow] {
-        mainWindow.showNormal();
-        mainWindow.raise();
-        mainWindow.activateWindow();
-    };
+    instance.onRaise = [&mainWindow] { platform::bringForward(&mainWindow); };
     if (!mainWindow.Form_Load())
         return 0;
     return app.exec();

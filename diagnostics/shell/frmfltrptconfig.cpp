@@ -111,8 +111,10 @@ FaultReporterSlots DecodeFaultReporterBlock(const FaultReporterBlock& b) {
     return s;
 }
 
+// A window of its own with its title bar, owned by the main window as a modeless dialog, so
+// that the window system keeps it above the menu it greys whatever is clicked there.
 frmFltRptConfig::frmFltRptConfig(MDIMain& main, QWidget* menu)
-    : BusyWidget(&main, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : BusyWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                             Qt::WindowCloseButtonHint),
       main_(main), menu_(menu),

@@ -94,11 +94,7 @@ void MDIMain::setmessage(const QString& text) {
 bool MDIMain::claimSingleInstance() {
     instance_ = std::make_unique<platform::SingleInstance>("tvx3");
     if (instance_->acquire()) {
-        instance_->onRaise = [this] {
-            showNormal();
-            raise();
-            activateWindow();
-        };
+        instance_->onRaise = [this] { platform::bringForward(this); };
         return true;
     }
     // Another instance runs: restore its window, say so and end.

@@ -10,9 +10,11 @@
 #include "forms/twips.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -24,6 +26,29 @@ namespace tvx3 {
 namespace {
 constexpr int TransmittedReplyPause = 1000;
 constexpr int LabelPitch = 240; // twips
+
+// The normal pointer over a screen while this lives, in place of a pointer of its own (the
+// monitor's hourglass while its buttons are greyed); the screen's pointer again after.
+class ScreenArrow {
+public:
+    explicit ScreenArrow(QWidget* screen) : screen_(screen) {
+        if (screen_ && screen_->testAttribute(Qt::WA_SetCursor)) {
+            own_ = screen_->cursor();
+            screen_->unsetCursor();
+        }
+    }
+    ~ScreenArrow() {
+        if (screen_ && own_)
+            screen_->setCursor(*own_);
+    }
+    ScreenArrow(const ScreenArrow&) = delete;
+    ScreenArrow& operator=(const ScreenArrow&) = delete;
+
+private:
+    QPointer<QWidget> screen_;
+    std::optional<QCursor> own_;
+};
+
 } // namespace
 
 TransmittedFaults::TransmittedFaults(QWidget* parent, Screen* caller)
@@ -86,6 +111,8 @@ int TransmittedFaults::exec() {
         const Wait reading(*this);
         Form_Load();
     }
+    // It waits for the technician: the arrow shows with it, also over the caller beneath it.
+    const ScreenArrow arrow(caller_);
     return BusyDialog::exec();
 }
 

@@ -1,9 +1,12 @@
 #include "forms/busystate.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
+#include <iterator>
 
 namespace platform {
 
@@ -106,7 +109,14 @@ InputHold::~InputHold() {
 }
 
 void InputHold::begin() {
-    waits_.emplace_back();
+    std::vector<QPointer<QWidget>> held;
+    if (!waits_.empty())
+        std::copy_if(waits_.back().begin(), waits_.back().end(), std::back_inserter(held),
+                     [](const QPointer<QWidget>& w) { return !w.isNull(); });
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && std::find(held.begin(), held.end(), window) == held.end())
+            held.emplace_back(window);
+    waits_.push_back(std::move(held));
 }
 
 void InputHold::end() {
@@ -114,23 +124,17 @@ void InputHold::end() {
         waits_.pop_back();
 }
 
+bool InputHold::holds(QWidget* window) const {
+    const std::vector<QPointer<QWidget>>& held = waits_.back();
+    return std::find(held.begin(), held.end(), window) != held.end();
+}
+
 bool InputHold::eventFilter(QObject* watched, QEvent* event) {
     if (waits_.empty())
         return false;
-    if (event->type() == QEvent::Show && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->isWindow()) {
-        std::vector<QPointer<QWidget>>& opened = waits_.back();
-        std::erase_if(opened, [](const QPointer<QWidget>& w) { return !w; });
-        opened.emplace_back(static_cast<QWidget*>(watched));
-        return false;
-    }
     QWidget* widget = inputTarget(watched, event);
-    if (!widget)
+    if (!widget || !holds(widget->window()))
         return false;
-    const QWidget* window = widget->window();
-    for (const QPointer<QWidget>& opened : waits_.back())
-        if (opened == window)
-            return false;
     return isLive(widget) ? false : drop(event);
 }
 

@@ -37,9 +37,12 @@ private:
 };
 
 // The program's waits for the truck: while one runs, no click, wheel turn, key or shortcut
-// reaches a window whose code may be suspended below it (every window but those shown since
-// it began, as the message boxes it opens), but for the live controls of a busy state. Waits
-// nest: a window shown in an outer wait is held in a wait inside it.
+// reaches a window whose code may be suspended below it, but for the live controls of a busy
+// state. Those are the windows up when it began (a minimised one, one on another desktop) and
+// those an enclosing wait holds, whatever is done to them meanwhile (a restore, a raise, a hide
+// and show); a window shown since it began (a message box it opens, one an inner wait opened and
+// left up) takes input as usual. Waits nest: a window shown in an outer wait is held in a wait
+// inside it.
 class InputHold : public QObject {
 public:
     // Made with the application there.
@@ -55,7 +58,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Per wait, innermost last: the windows shown since it began.
+    bool holds(QWidget* window) const;
+
+    // Per wait, innermost last: the windows it holds.
     std::vector<std::vector<QPointer<QWidget>>> waits_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLocalSocket>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -55,6 +56,12 @@ bool SingleInstance::raiseRunning() {
         return false;
     socket.disconnectFromServer();
     return true;
+}
+
+void bringForward(QWidget* window) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace platform {
 
 // One running instance of a program per user: a lock file in the user's runtime folder, and a
@@ -40,5 +42,9 @@ private:
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QLocalServer> server_;
 };
+
+// What a running program does when asked to come forward: its main window restored (also from
+// the task bar's minimised state), raised and made active.
+void bringForward(QWidget* window);
 
 } // namespace platform

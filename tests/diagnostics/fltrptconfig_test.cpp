@@ -4,6 +4,7 @@
 #include "tvx3_fixture.h"
 
 #include "hub_check.h"
+#include "owned_windows.h"
 
 #include "diagnostics/shell/frmfltrptconfig.h"
 #include "session/utility.h"
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace tvx3test;
 using platform::MsgBoxResult;
@@ -346,4 +349,42 @@ TEST_F(FaultReporterConfig, CaptionsFitInEveryState) {
     boxes.answer(MsgBoxResult::Yes);
     chooseMode(1);
     hubtest::expectCaptionsFit(config);
+}
+
+// The windows TVX3 opens while their opener is greyed for them, as the walks' owned-windows
+// check finds them: each stays above its opener whatever is clicked there (one click on the
+// greyed menu once let the window manager raise the main window over it), a window of its own
+// with its title bar, owned by the opener's window; its close enables the opener again.
+TEST_F(FaultReporterConfig, AWindowOpenedOverItsGreyedOpenerIsOwnedByIt) {
+    struct Opening {
+        const char* window;
+        const char* opener; // the screen greyed for it
+        std::function<QWidget*()> open;
+    };
+    const Opening openings[] = {
+        {"Fault Reporter Configuration", "DiagnosticToolsMenu",
+         [this] { return open(defaultBlock()); }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.window);
+        const testsupport::OwnedWindowsCheck check;
+        QWidget* opened = o.open();
+        ASSERT_NE(opened, nullptr);
+        QWidget* opener = screen(o.opener);
+        ASSERT_NE(opener, nullptr);
+        ASSERT_FALSE(opener->isEnabled());
+        EXPECT_TRUE(opened->isWindow() && opened->isVisible());
+        EXPECT_EQ(opened->windowTitle(), o.window);
+        EXPECT_FALSE(opened->isModal());
+        EXPECT_EQ(testsupport::ownershipFault(opened, opener), "");
+        // A click on the greyed opener changes none of it.
+        for (QPushButton* b : opener->findChildren<QPushButton*>())
+            if (b->isVisible())
+                QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(opened->isVisible());
+        EXPECT_EQ(testsupport::ownershipFault(opened, opener), "");
+        opened->close();
+        EXPECT_TRUE(opener->isEnabled());
+        EXPECT_EQ(check.checked, 1) << "the check found the window";
+    }
 }

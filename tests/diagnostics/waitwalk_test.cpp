@@ -28,6 +28,7 @@
 // findings name the action). Each action that waits must get a press; each case prints its
 // actions, waits walked, way outs pressed, the windows seen waiting, the trucks made, and the push
 // buttons no truck opened, and fails on one of those that the plan does not list as never enabled.
+#include "owned_windows.h"
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -1163,3 +1164,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, WaitWalk, ::testing::ValuesIn(walkCases())
                          });
 
 } // namespace
+
+// Every window the walk opens beside another stays above the window that opened it.
+[[maybe_unused]] static ::testing::TestEventListener* const ownedWindowsCheck =
+    testsupport::checkOwnedWindows();

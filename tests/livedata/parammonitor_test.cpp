@@ -13,6 +13,7 @@
 #include "tvx3_fixture.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -890,3 +891,57 @@ TEST_F(Monitor, SnapshotsFromTheScreen) {
 }
 
 } // namespace
+
+// Main Menu with a fault noted, clicked while the monitor runs and while it is paused: once the
+// transmitted-faults dialog shows and waits for the technician, the arrow shows over it and over
+// the monitor beneath it (whose greyed buttons showed the hourglass from the click on), where the
+// technician's pointer is; until then the monitor's buttons show the hourglass.
+TEST_F(MonitorOnDefaultTruck, TheArrowShowsWithTheTransmittedFaultsDialog) {
+    // The pointer Qt shows over a widget: its override pointer, else the widget's own.
+    const auto pointerOver = [](const QWidget* w) {
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        return pointer ? pointer->shape() : w->cursor().shape();
+    };
+    startReal();
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        realClock_.emplace(platform::ClockRate{1, 0, 0});
+        ParamMonitor* m = openMonitor({"Road Speed"});
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
+        if (paused) {
+            click("Pause");
+            ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
+        }
+        realClock_.reset(); // the scan on the fast test clock
+
+        const QPointer<QPushButton> mainMenu = control("MainMenuB");
+        std::optional<Qt::CursorShape> beforeTheDialog;
+        std::optional<std::pair<Qt::CursorShape, Qt::CursorShape>> withTheDialog;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            QWidget* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "TransmittedFaults" && w->isVisible())
+                    dialog = w;
+            if (!dialog) {
+                if (mainMenu && !mainMenu->isEnabled())
+                    beforeTheDialog = pointerOver(mainMenu);
+                return;
+            }
+            presser.stop();
+            withTheDialog.emplace(pointerOver(dialog->findChild<QPushButton*>("OK")),
+                                  mainMenu ? pointerOver(mainMenu) : Qt::ArrowCursor);
+            dialog->findChild<QPushButton*>("OK")->click();
+        });
+        presser.start(20);
+        click("MainMenuB");
+        ASSERT_TRUE(waitFor([&] { return screen("MainMenu") != nullptr; }));
+        presser.stop();
+        ASSERT_TRUE(beforeTheDialog.has_value());
+        EXPECT_EQ(*beforeTheDialog, Qt::WaitCursor) << "over the greyed monitor before the dialog";
+        ASSERT_TRUE(withTheDialog.has_value()) << "the dialog showed";
+        EXPECT_EQ(withTheDialog->first, Qt::ArrowCursor) << "over the dialog";
+        EXPECT_EQ(withTheDialog->second, Qt::ArrowCursor) << "over the monitor beneath it";
+    }
+}

@@ -5,6 +5,7 @@
 // over the hidden hubs, the opener was not destroyed inside the opening, and the truck holds
 // what it held before (but for the programming history record the password access writes to
 // RAM, as any opening with a password does).
+#include "owned_windows.h"
 #include "screen_fixture.h"
 #include "table_images.h"
 #include "whole_program.h"
@@ -176,3 +177,7 @@ INSTANTIATE_TEST_SUITE_P(EveryHubOpening, WayOutOpeners, ::testing::ValuesIn(hub
                                                                        : "MainMenu_") +
                                     info.param.row;
                          });
+
+// Every window the walk opens beside another stays above the window that opened it.
+[[maybe_unused]] static ::testing::TestEventListener* const ownedWindowsCheck =
+    testsupport::checkOwnedWindows();

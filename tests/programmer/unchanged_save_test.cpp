@@ -11,6 +11,7 @@
 #include "screen_fixture.h"
 
 #include "comma_locale.h"
+#include "owned_windows.h"
 #include "table_images.h"
 #include "unchanged_save_rows.h"
 #include "unchanged_save_trucks.h"
@@ -1013,3 +1014,7 @@ TEST(UnchangedSaveRegistry, WalksEveryWindowThatSaves) {
 }
 
 } // namespace
+
+// Every window the walk opens beside another stays above the window that opened it.
+[[maybe_unused]] static ::testing::TestEventListener* const ownedWindowsCheck =
+    testsupport::checkOwnedWindows();

@@ -10,11 +10,13 @@
 
 #include "forms/busystate.h"
 #include "forms/delaywithevents.h"
+#include "forms/singleinstance.h"
 #include "wait_rounds.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +34,9 @@ namespace {
 // The programs' dialogs, with each round of a wait checked before its events are processed.
 class CheckedDialogs : public MsgBoxDialogs {
 public:
+    explicit CheckedDialogs(
+        testsupport::WaitRounds::Check check = testsupport::WaitRounds::Check::PointerAndWindows)
+        : rounds(check) {}
     void pumpEvents() override {
         rounds.round();
         MsgBoxDialogs::pumpEvents();
@@ -255,26 +260,70 @@ struct CountingWindow {
 
 } // namespace
 
+// What the technician (or a second start) does to the held windows in a wait before clicking
+// them: none of it frees them.
+struct DoneToHeld {
+    const char* name;
+    std::function<void(QWidget* main, QWidget* opener)> done;
+};
+
 // No click reaches a window shown before a wait began, whose code may be suspended below it
-// (the main window, a screen still being built over it): only a window the wait opens, and a
-// live control of a busy state (a Cancel that ends the wait), take clicks. Once the wait has
-// ended the windows take clicks again.
+// (the main window, a screen still being built over it), whatever is done to it in the wait: only
+// a window the wait opens, and a live control of a busy state (a Cancel that ends the wait), take
+// clicks. Once the wait has ended the windows take clicks again.
 TEST(KernelWaits, HoldInputOffTheWindowsShownBeforeThemButTheirLiveControls) {
-    auto dialogs = std::make_shared<CheckedDialogs>();
+    const QTemporaryDir lockFolder;
+    platform::SingleInstance running("kernelwaits", lockFolder.path());
+    ASSERT_TRUE(running.acquire());
+    int raised = 0;
+    const DoneToHeld rows[] = {
+        {"nothing", [](QWidget*, QWidget*) {}},
+        {"both minimised and restored (the task bar)",
+         [](QWidget* main, QWidget* opener) {
+             for (QWidget* w : {main, opener}) {
+                 w->showMinimized();
+                 w->showNormal();
+             }
+         }},
+        {"the main window minimised, then raised by a second start",
+         [&](QWidget* main, QWidget*) {
+             main->showMinimized();
+             running.onRaise = [&raised, main] {
+                 platform::bringForward(main);
+                 ++raised;
+             };
+             platform::SingleInstance second("kernelwaits", lockFolder.path());
+             ASSERT_TRUE(second.raiseRunning());
+             ASSERT_TRUE(QTest::qWaitFor([&raised] { return raised > 0; }));
+         }},
+        {"both hidden and shown again",
+         [](QWidget* main, QWidget* opener) {
+             for (QWidget* w : {main, opener}) {
+                 w->hide();
+                 w->show();
+             }
+         }},
+    };
+    // The pointer checked at each round; the windows the case restores and shows in the wait
+    // are painted by the window system, not the program.
+    auto dialogs = std::make_shared<CheckedDialogs>(testsupport::WaitRounds::Check::Pointer);
     sessionState().setDialogs(dialogs);
-    {
+    for (const DoneToHeld& row : rows) {
+        SCOPED_TRACE(row.name);
         CountingWindow main("Main Menu");
-        auto* cancel = new QPushButton("Cancel", &main.window);
-        cancel->move(0, 50);
+        // The screen that waits, in the main window beside the main window's own button.
+        auto* screen = new QWidget(&main.window);
+        screen->setGeometry(0, 50, 200, 50);
+        auto* cancel = new QPushButton("Cancel", screen);
         int cancels = 0;
         QObject::connect(cancel, &QPushButton::clicked, [&cancels] { ++cancels; });
         CountingWindow opener("Diagnostic Tools");
         platform::ShowPainted(&main.window);
         platform::ShowPainted(&opener.window);
-        const platform::BusyState busy(&main.window, platform::BusyState::Pointer::AsItIs,
-                                       {cancel});
+        const platform::BusyState busy(screen, platform::BusyState::Pointer::AsItIs, {cancel});
         std::optional<CountingWindow> box;
         QTimer::singleShot(0, [&] {
+            row.done(&main.window, &opener.window);
             QTest::mouseClick(main.button, Qt::LeftButton);
             QTest::mouseClick(opener.button, Qt::LeftButton);
             QTest::keyClick(opener.button, Qt::Key_Space);
@@ -291,6 +340,47 @@ TEST(KernelWaits, HoldInputOffTheWindowsShownBeforeThemButTheirLiveControls) {
         EXPECT_EQ(box->clicks, 1) << "the window opened in the wait";
         QTest::mouseClick(opener.button, Qt::LeftButton);
         EXPECT_EQ(opener.clicks, 1) << "after the wait";
+    }
+    running.onRaise = nullptr;
+    sessionState().setDialogs(nullptr);
+}
+
+// Waits nest: a window the outer wait opened is held in a wait inside it, and one an inner wait
+// opened and left up is no window the outer wait's suspended code has: it takes clicks once the
+// inner wait has ended, as a window the outer wait opened.
+TEST(KernelWaits, HoldInANestedWaitTheWindowsOfTheWaitAroundIt) {
+    auto dialogs = std::make_shared<CheckedDialogs>();
+    sessionState().setDialogs(dialogs);
+    {
+        CountingWindow main("Main Menu");
+        platform::ShowPainted(&main.window);
+        std::optional<CountingWindow> outerBox;
+        std::optional<CountingWindow> innerBox;
+        int outerBoxInInner = -1;
+        int innerBoxInInner = -1;
+        QTimer::singleShot(0, [&] {
+            outerBox.emplace("Opened in the outer wait");
+            outerBox->window.show();
+            QTimer::singleShot(0, [&] {
+                innerBox.emplace("Opened in the inner wait");
+                innerBox->window.show();
+                QTest::mouseClick(outerBox->button, Qt::LeftButton);
+                QTest::mouseClick(innerBox->button, Qt::LeftButton);
+                outerBoxInInner = outerBox->clicks;
+                innerBoxInInner = innerBox->clicks;
+            });
+            DelayWithEvents(20);
+            QTest::mouseClick(main.button, Qt::LeftButton);
+            QTest::mouseClick(outerBox->button, Qt::LeftButton);
+            QTest::mouseClick(innerBox->button, Qt::LeftButton);
+        });
+        DelayWithEvents(50);
+        ASSERT_TRUE(innerBox);
+        EXPECT_EQ(outerBoxInInner, 0) << "the outer wait's window in the inner wait";
+        EXPECT_EQ(innerBoxInInner, 1) << "the inner wait's window in it";
+        EXPECT_EQ(main.clicks, 0) << "the main window in the outer wait";
+        EXPECT_EQ(outerBox->clicks, 1) << "the outer wait's window after the inner wait";
+        EXPECT_EQ(innerBox->clicks, 2) << "the inner wait's window after the inner wait";
     }
     sessionState().setDialogs(nullptr);
 }

@@ -1,0 +1,159 @@
+#pragma once
+
+// A window a program opens while its opener is greyed for it (greyed from before the window
+// shows until the window closes, as the diagnostic tools menu for the fault reporter's
+// configuration) stays above that opener, whatever is clicked there: it is a window of its own
+// with its title bar, of a kind the window system keeps above its owner (a dialog or a tool
+// window; a plain window is stacked as any other by X window managers), and owned by the
+// opener's window. Modal dialogs (Qt's own owner), popups and tips are not such windows.
+//
+// Installed for a whole test program (checkOwnedWindows()), the check finds such windows from
+// what the program does: at a window's show it notes the greyed areas of the program's other
+// windows (a disabled widget in an enabled parent); an area enabled while the window closes was
+// greyed for it, and the case fails when that window was not so owned.
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// What keeps `shown` from staying above its opener's window; empty when nothing does.
+inline std::string ownershipFault(const QWidget* shown, const QWidget* opener) {
+    const Qt::WindowType type = shown->windowType();
+    if (type != Qt::Dialog && type != Qt::Tool)
+        return "not a dialog or tool window (type " + std::to_string(type) + ")";
+    if (!(shown->windowFlags() & Qt::WindowTitleHint))
+        return "no title bar";
+    const QWidget* owner = shown->parentWidget() ? shown->parentWidget()->window() : nullptr;
+    if (!owner || owner != opener->window())
+        return "not owned by its opener's window";
+    const QWindow* handle = shown->windowHandle();
+    if (!handle || !owner->windowHandle() || handle->transientParent() != owner->windowHandle())
+        return "not transient for its opener's window";
+    return {};
+}
+
+// Notes, for each window shown beside the program's others, the areas greyed then, and checks
+// the window whose close enables one of them.
+class OwnedWindowsCheck : public QObject {
+public:
+    OwnedWindowsCheck() { QApplication::instance()->installEventFilter(this); }
+    ~OwnedWindowsCheck() override { QApplication::instance()->removeEventFilter(this); }
+    OwnedWindowsCheck(const OwnedWindowsCheck&) = delete;
+    OwnedWindowsCheck& operator=(const OwnedWindowsCheck&) = delete;
+
+    int checked = 0; // the windows found so and checked
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            std::erase_if(opened_, [](const auto& entry) { return !entry.second.window; });
+            if (!event->spontaneous() && besideOthers(widget))
+                opened_[widget] = {QPointer<QWidget>(widget), greyedAreas(widget), false};
+            break;
+        case QEvent::Close:
+            if (auto it = opened_.find(widget); it != opened_.end())
+                it->second.closing = true;
+            break;
+        case QEvent::Hide:
+            if (!event->spontaneous())
+                opened_.erase(widget);
+            break;
+        case QEvent::EnabledChange:
+            if (widget->isEnabled())
+                enabled(widget);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Opened {
+        QPointer<QWidget> window;
+        std::vector<QPointer<QWidget>> greyed; // the other windows' greyed areas at its show
+        bool closing = false;
+    };
+
+    static bool isPlain(const QWidget* w) {
+        const Qt::WindowType type = w->windowType();
+        return type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+               type != Qt::Desktop;
+    }
+
+    static bool besideOthers(const QWidget* shown) {
+        if (!shown->isWindow() || shown->isModal() || !isPlain(shown))
+            return false;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [shown](const QWidget* w) {
+            return w != shown && w->isVisible() && isPlain(w);
+        });
+    }
+
+    static std::vector<QPointer<QWidget>> greyedAreas(const QWidget* shown) {
+        std::vector<QPointer<QWidget>> out;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == shown || !window->isVisible() || !isPlain(window))
+                continue;
+            for (QWidget* w : window->findChildren<QWidget*>())
+                if (!w->isWindow() && !w->isEnabled() && w->parentWidget()->isEnabled())
+                    out.emplace_back(w);
+        }
+        return out;
+    }
+
+    // An area enabled while a window that was shown with it greyed closes: its opener.
+    void enabled(QWidget* area) {
+        for (auto& [key, opened] : opened_) {
+            if (!opened.closing || !opened.window)
+                continue;
+            if (std::find(opened.greyed.begin(), opened.greyed.end(), area) == opened.greyed.end())
+                continue;
+            const std::string fault = ownershipFault(opened.window, area);
+            EXPECT_EQ(fault, "") << "the window " << opened.window->metaObject()->className()
+                                 << " \"" << opened.window->windowTitle().toStdString()
+                                 << "\", opened while " << area->metaObject()->className() << " "
+                                 << area->objectName().toStdString() << " was greyed for it";
+            ++checked;
+            opened.closing = false; // one finding a close
+        }
+    }
+
+    std::map<const QWidget*, Opened> opened_;
+};
+
+// The check over every case of a test program.
+class OwnedWindows : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        check_ = std::make_unique<OwnedWindowsCheck>();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { check_.reset(); }
+
+private:
+    std::unique_ptr<OwnedWindowsCheck> check_;
+};
+
+// Registers the check for the test program, at its static initialisation.
+inline ::testing::TestEventListener* checkOwnedWindows() {
+    auto* listener = new OwnedWindows;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener); // owned by the listeners
+    return listener;
+}
+
+} // namespace testsupport
