@@ -30,9 +30,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,9 +44,9 @@ namespace {
 using namespace tvx3test;
 using defaulttruck::Range;
 
-// The default parameter selection the run script's settings store holds, as its bytes; the
-// store made in folder.
-std::vector<std::uint8_t> runScriptSelection(const std::filesystem::path& folder) {
+// The default parameter selection the settings store of a run script's profile made in folder
+// holds, as its bytes.
+std::vector<std::uint8_t> selectionOfRunProfile(const std::filesystem::path& folder) {
     testsupport::prepareRunProfile("tvx3", folder);
     std::ifstream script(folder / "config" / "kdor" / "registry");
     const std::string prefix = "\"View Parameters\" = string \"";
@@ -64,6 +67,21 @@ std::vector<std::uint8_t> runScriptSelection(const std::filesystem::path& folder
         return bytes;
     }
     return {};
+}
+
+// The run script's default selection, made once per test program. The profile is made by a
+// shell, which the fixtures' suite set-up runs before any window fixture arms the watchdog.
+const std::vector<std::uint8_t>& runScriptSelection() {
+    static const std::vector<std::uint8_t> selection = [] {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "kdor-run-profile-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr)
+            throw std::runtime_error("no temporary folder for a run profile");
+        auto bytes = selectionOfRunProfile(folder);
+        std::filesystem::remove_all(folder);
+        return bytes;
+    }();
+    return selection;
 }
 
 // Two numbers at the end of a line of the vehicle data log: life and trip.
@@ -193,6 +211,9 @@ void expectBelievableMaintenance(const std::vector<MaintenanceItem>& items, doub
 }
 
 class DefaultTruckValues : public Tvx3Truck {
+public:
+    static void SetUpTestSuite() { runScriptSelection(); }
+
 protected:
     // The truck runs its clock, and counts its dates, from `now` (UTC seconds).
     explicit DefaultTruckValues(std::int64_t now = platform::utcNowSeconds()) : now_(now) {}
@@ -359,7 +380,7 @@ TEST_P(DefaultTruckOnPcDate, EveryScreenShowsOneIdlingTruck) {
         EXPECT_EQ(label(name + "State").toStdString(), state.toStdString()) << name.toStdString();
 
     // The monitor with the run script's default selection: live values, the same switch states.
-    session::decodeViewParameters(runScriptSelection(home.root() / "tvx3-profile"),
+    session::decodeViewParameters(runScriptSelection(),
                                   session::sessionState().settings.DefaultSelections);
     go({"MonitorParams", "DefaultSelections", "NextB"});
     const std::map<QString, QString> rows = monitorRows();
@@ -565,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate,
 // Change Idle Speed: the parked engine, idling, runs at the idle speed it was given, and the
 // monitor shows both.
 TEST_F(DefaultTruckValues, ChangedIdleSpeedIsTheSpeedTheEngineIdlesAt) {
-    session::decodeViewParameters(runScriptSelection(home.root() / "tvx3-profile"),
+    session::decodeViewParameters(runScriptSelection(),
                                   session::sessionState().settings.DefaultSelections);
     go({"MonitorParams", "DefaultSelections", "NextB"});
     ASSERT_EQ(monitorRows()["Engine Speed"].toDouble(), defaulttruck::IdleRpm);
