@@ -37,16 +37,6 @@ const std::vector<PlainPause>& plainPauses() {
     return pauses;
 }
 
-// The programs' own namespaces, where a test's direct calls into them go (the kernel's connect,
-// a screen's method). The libraries a test also measures and compares with (the rules, the
-// tables, the platform, the simulated truck) are left out: called by a program, they run below
-// its frames.
-const std::vector<std::string_view>& programCode() {
-    static const std::vector<std::string_view> code{
-        "qwl3::", "tvx3::", "session::", "livedata::", "dalcore::", "screens::"};
-    return code;
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -228,6 +218,53 @@ bool startsWithAny(std::string_view name, const auto& prefixes) {
                        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
+// The project's source tree and the build tree the test program was built in.
+constexpr std::string_view SourceTree = KDOR_SOURCE_TREE;
+constexpr std::string_view BuildTree = KDOR_BUILD_TREE;
+
+// The first folder of `path` inside `tree`, or empty where it is not inside.
+std::string_view firstFolderIn(std::string_view path, std::string_view tree) {
+    if (path.size() <= tree.size() + 1 || !path.starts_with(tree) || path[tree.size()] != '/')
+        return {};
+    const std::string_view rest = path.substr(tree.size() + 1);
+    return rest.substr(0, rest.find('/'));
+}
+
+// The file of this build's trees a source file named by the line tables is (absolute, or relative
+// to the build tree, where the compilers run), or empty. An object a compiler cache made in
+// another checkout of the project names that checkout's file: the trees' file at the same place.
+std::string inTheTrees(const std::string& source) {
+    if (source.empty())
+        return {};
+    const std::string path =
+        source.front() == '/'
+            ? source
+            : (std::filesystem::path(BuildTree) / source).lexically_normal().string();
+    if (!firstFolderIn(path, BuildTree).empty() || !firstFolderIn(path, SourceTree).empty())
+        return path;
+    std::error_code error;
+    for (auto slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        for (const std::string_view tree : {BuildTree, SourceTree}) {
+            const std::filesystem::path there =
+                std::filesystem::path(tree) / path.substr(slash + 1);
+            if (std::filesystem::is_regular_file(there, error))
+                return there.string();
+        }
+    return {};
+}
+
+// Whether a file of the trees is the programs': in the source tree outside tests/, or made in
+// the build tree from such a folder (the build tree first: it may lie in the source tree).
+bool programFile(std::string_view file) {
+    for (const std::string_view tree : {BuildTree, SourceTree}) {
+        const std::string_view folder = firstFolderIn(file, tree);
+        if (!folder.empty())
+            return folder != "tests";
+    }
+    return false;
+}
+
 } // namespace
 
 struct LoopWatchdog::Spell {
@@ -250,13 +287,15 @@ struct LoopWatchdog::Spell {
     bool testsSeen = false; // the test's own code seen in this stretch (looked at each round)
     bool found = false;     // a finding is pending: its stack and state below
     bool reported = false;  // its finding is out
-    std::vector<std::string> stack;
+    Stack stack;
     std::string state;
 };
 
-LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, std::vector<std::string_view> program)
+LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, const std::vector<std::string>& standIns)
     : windowThread_(ThreadStacks::currentThread()), pauses_(std::move(pauses)),
-      program_(std::move(program)), spell_(std::make_unique<Spell>()) {
+      spell_(std::make_unique<Spell>()) {
+    for (const std::string& file : standIns)
+        standIns_.push_back((std::filesystem::path(SourceTree) / file).lexically_normal());
     beat_ = std::make_unique<QTimer>();
     beat_->setTimerType(Qt::PreciseTimer);
     beat_->setInterval(Tick);
@@ -357,8 +396,7 @@ std::int64_t LoopWatchdog::stalledNs(std::int64_t fromNs, std::int64_t toNs) con
 
 std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
                                    std::int64_t queuedMs, std::int64_t stalledMs,
-                                   const std::vector<std::string>& stack,
-                                   const std::string& state) const {
+                                   const Stack& stack, const std::string& state) const {
     std::ostringstream out;
     out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
         << " ms";
@@ -372,7 +410,7 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
     if (stack.empty())
         out << "\n    (its stack could not be taken)";
     for (std::size_t i = 0; i < stack.size(); ++i)
-        out << "\n    #" << i << " " << stack[i];
+        out << "\n    #" << i << " " << stack[i].name;
     return out.str();
 }
 
@@ -402,9 +440,9 @@ void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat) {
 
 // The listed pause whose function made the sleep the stack is in, if any: the function itself
 // or its own helpers between it and the sleep.
-const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stack) const {
-    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
-        return frame.find("platform::sleepMs(") != std::string::npos;
+const PlainPause* LoopWatchdog::listedPause(const Stack& stack) const {
+    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const auto& frame) {
+        return frame.name.find("platform::sleepMs(") != std::string::npos;
     });
     if (sleeping == stack.end())
         return nullptr;
@@ -413,21 +451,38 @@ const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stac
     const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
     for (const PlainPause& pause : pauses_) {
         const std::string called = std::string(pause.function) + "(";
-        if (std::any_of(callers, callersEnd, [&](const std::string& frame) {
-                return frame.find(called) != std::string::npos;
+        if (std::any_of(callers, callersEnd, [&](const auto& frame) {
+                return frame.name.find(called) != std::string::npos;
             }))
             return &pause;
     }
     return nullptr;
 }
 
+// Whether a frame is of the programs' code: its function's source file, or that of a function
+// inlined where it is, is theirs or a stand-in's.
+bool LoopWatchdog::programs(const ThreadStacks::Frame& frame) {
+    for (const std::string* source : {&frame.functionSource, &frame.source}) {
+        auto known = programSources_.find(*source);
+        if (known == programSources_.end()) {
+            const std::string file = inTheTrees(*source);
+            const bool program = programFile(file) || std::find(standIns_.begin(), standIns_.end(),
+                                                                file) != standIns_.end();
+            known = programSources_.emplace(*source, program).first;
+        }
+        if (known->second)
+            return true;
+    }
+    return false;
+}
+
 // Whether a stack (innermost first) is a test's own code: called by the test framework, with no
 // frame of Qt's dispatch or of the programs' code anywhere on it.
-bool LoopWatchdog::testsOwn(const std::vector<std::string>& stack) const {
+bool LoopWatchdog::testsOwn(const Stack& stack) {
     bool calledByATest = false;
-    for (const std::string& frame : stack) {
-        const std::string_view name = functionName(frame);
-        if (startsWithAny(name, QtDispatch) || startsWithAny(name, program_))
+    for (const ThreadStacks::Frame& frame : stack) {
+        const std::string_view name = functionName(frame.name);
+        if (startsWithAny(name, QtDispatch) || programs(frame))
             return false;
         calledByATest = calledByATest || name.starts_with("testing::");
     }
@@ -512,7 +567,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         spell.markOffCpuNs = offCpu;
     };
     // The spell ends where the thread is in the test's own code; a new one starts there.
-    const auto endedInTestsOwn = [&](const std::vector<std::string>& stack) {
+    const auto endedInTestsOwn = [&](const Stack& stack) {
         if (!testsOwn(stack))
             return false;
         measured(spell, now, false);
@@ -520,7 +575,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         spell.testsSeen = true;
         return true;
     };
-    std::vector<std::string> stack;
+    Stack stack;
     ThreadStacks::Taken taken;
     const auto takeStack = [&] {
         const std::int64_t asked = nowNs();
