@@ -131,18 +131,37 @@ public:
 
 private:
     struct Spell;
+    using Stack = std::vector<ThreadStacks::Frame>;
     void arm();
     void disarm();
     void pause(bool on);
     void watch();
-    // Under the mutex.
+    // Under the mutex: a round's look at the window thread and judgement (loop_watchdog.cpp).
+    struct Look {
+        ThreadStacks::Taken taken;
+        Stack stack; // named; empty where none was taken
+    };
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
-    using Stack = std::vector<ThreadStacks::Frame>;
+    bool lookWhere(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
+    void judge(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
+    void takeStack(Look& look);
+    void moveMark(Spell& spell, bool inListedPause);
     const PlainPause* listedPause(const Stack& stack) const;
     bool programs(const ThreadStacks::Frame& frame);
     bool testsOwn(const Stack& stack);
+    bool endedInTestsOwn(Spell& spell, std::chrono::steady_clock::time_point now,
+                         const Stack& stack);
     void startSpell(Spell& spell, std::chrono::steady_clock::time_point now, std::uint64_t beats,
                     std::uint64_t arming, bool fromBeat);
+    // A spell's time to a moment: its wall time less what is left out, in nanoseconds.
+    struct Counted {
+        std::int64_t ns = 0;
+        std::int64_t queuedNs = 0;  // waiting for a CPU
+        std::int64_t stalledNs = 0; // the whole process standing still
+    };
+    Counted counted(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs) const;
+    bool overLimit(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs) const;
+    bool overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken) const;
     void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
@@ -170,6 +189,7 @@ private:
     };
     std::mutex beatMutex_;
     Beat lastBeat_; // under beatMutex_
+    Beat endOf(std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::atomic<std::int64_t> armedAtNs_{0};
     std::atomic<int> depth_{0};
     std::atomic<int> pausedDepth_{0};
