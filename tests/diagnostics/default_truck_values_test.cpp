@@ -306,15 +306,7 @@ protected:
     const std::int64_t now_;
 };
 
-// The PC dates the truck is run at: today's, and one four years on.
-struct PcDate {
-    const char* name;
-    std::int64_t fromToday; // seconds
-};
-
-void PrintTo(const PcDate& date, std::ostream* out) {
-    *out << date.name;
-}
+using defaulttruck::PcDate;
 
 class DefaultTruckOnPcDate : public DefaultTruckValues,
                              public ::testing::WithParamInterface<PcDate> {
@@ -579,8 +571,7 @@ TEST_P(DefaultTruckOnPcDate, EveryScreenShowsOneIdlingTruck) {
     EXPECT_EQ(metricValue("Instantaneous Fuel Economy"), 0) << "parked";
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate,
-                         ::testing::Values(PcDate{"Today", 0}, PcDate{"InFourYears", 1461 * 86400}),
+INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate, ::testing::ValuesIn(defaulttruck::PcDates),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Change Idle Speed: the parked engine, idling, runs at the idle speed it was given, and the

@@ -6,6 +6,7 @@
 // leaves greyed was greyed from its first wait on, and the truck holds what it held before. The
 // default run walks the main menu and the diagnostic tools menu; the wait walk's full sweep
 // (KDOR_WAITWALK_FULL=1) every registered hub.
+#include "settle_waits.h"
 #include "table_images.h"
 #include "tvx3_fixture.h"
 #include "waitwalk_plan.h"
@@ -93,24 +94,12 @@ protected:
     // Until no wait has run for a while (a screen that polls for as long as it is shown: after
     // a few seconds, until none runs).
     void settle() {
-        const auto start = OpenerClock::now();
-        auto quietSince = start;
-        std::uint64_t last = session::sessionState().WaitsBegun;
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qWait(5);
-            const auto now = OpenerClock::now();
-            const tvx3::Screen* s = window ? window->currentScreen() : nullptr;
-            const bool busy =
-                session::InsideWait() || (s && s->waiting()) || QApplication::activeModalWidget();
-            const std::uint64_t begun = session::sessionState().WaitsBegun;
-            if (busy || (begun != last && now - start < 5s))
-                quietSince = now;
-            last = begun;
-            if (now - quietSince > 300ms || now - start > 60s)
-                return;
-        }
+        testsupport::settleWaits(
+            [this] {
+                const tvx3::Screen* s = window ? window->currentScreen() : nullptr;
+                return s && s->waiting();
+            },
+            5s);
     }
 
     // Back at the main menu with no window beside it.

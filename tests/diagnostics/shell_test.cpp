@@ -234,13 +234,11 @@ TEST_F(QuitTest, WithoutLoggedFaultsQuitEndsAtOnce) {
 // From the Quit on, and from the main window's close (a quit too), the program takes no input
 // while the link closes: no click, wheel turn or key of any row of the shared table, made at
 // the first rounds of its waits, reaches the main window, and nothing starts.
-class HeldWhileLeaving
-    : public Tvx3Truck,
-      public ::testing::WithParamInterface<std::tuple<std::string, std::size_t>> {};
+class HeldWhileLeaving : public testsupport::HeldWhileLeavingOf<Tvx3Truck> {};
 
 TEST_P(HeldWhileLeaving, NoInputReachesTheMainWindow) {
-    const std::string way = std::get<0>(GetParam());
-    const testsupport::WindowInput& input = testsupport::windowInputs()[std::get<1>(GetParam())];
+    const std::string way = leavingWay();
+    const testsupport::WindowInput& input = leavingInput();
     SCOPED_TRACE(way + ", " + input.name);
     started();
     ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
@@ -265,13 +263,8 @@ TEST_P(HeldWhileLeaving, NoInputReachesTheMainWindow) {
     EXPECT_TRUE(way == "Quit" ? window->quitRequested() : !window->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HeldWhileLeaving,
-    ::testing::Combine(::testing::Values(std::string("Quit"), std::string("Close")),
-                       ::testing::Range<std::size_t>(0, testsupport::windowInputs().size())),
-    [](const auto& info) {
-        return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, HeldWhileLeaving, testsupport::leavingRows(),
+                         testsupport::leavingRowName);
 
 TEST(ParamCatalogue, RowsByEngineKind) {
     struct Case {

@@ -236,15 +236,7 @@ TEST_F(DefaultTruckProgram, MaintenanceMonitorShowsTheIntervalsTvx3Counts) {
               std::string(defaulttruck::CustomerLabel2) + ":");
 }
 
-// The PC dates the truck is run at: today's, and one four years on.
-struct PcDate {
-    const char* name;
-    std::int64_t fromToday; // seconds
-};
-
-void PrintTo(const PcDate& date, std::ostream* out) {
-    *out << date.name;
-}
+using defaulttruck::PcDate;
 
 class DefaultTruckOnPcDate : public DefaultTruckProgram,
                              public ::testing::WithParamInterface<PcDate> {
@@ -308,8 +300,7 @@ TEST_P(DefaultTruckOnPcDate, FleetDisplayShowsSentrixAndTheHistoryOfItsLife) {
         << "built " << oldest << " days ago";
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate,
-                         ::testing::Values(PcDate{"Today", 0}, PcDate{"InFourYears", 1461 * 86400}),
+INSTANTIATE_TEST_SUITE_P(TwoDates, DefaultTruckOnPcDate, ::testing::ValuesIn(defaulttruck::PcDates),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 // RAM, as any opening with a password does).
 #include "owned_windows.h"
 #include "screen_fixture.h"
+#include "settle_waits.h"
 #include "table_images.h"
 #include "whole_program.h"
 
@@ -77,25 +78,7 @@ protected:
     }
 
     // Until no wait has run for a while and the screen has ended its loading.
-    void settle() {
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        auto quietSince = start;
-        std::uint64_t last = session::sessionState().WaitsBegun;
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QTest::qWait(5);
-            const auto now = Clock::now();
-            const std::uint64_t begun = session::sessionState().WaitsBegun;
-            if (session::InsideWait() || QApplication::activeModalWidget() || begun != last)
-                quietSince = now;
-            last = begun;
-            if (now - quietSince > std::chrono::milliseconds(300) ||
-                now - start > std::chrono::seconds(60))
-                return;
-        }
-    }
+    void settle() { testsupport::settleWaits(); }
 
     void clickOthers() {
         for (const QPointer<QPushButton>& b : others)

@@ -131,13 +131,11 @@ TEST_F(Startup, ConnectErrorPreferencesWaitsForTheConfigurationProgramBusy) {
 // From the Quit on, and from the main window's close (a quit too), the program takes no input
 // while the link closes: no click, wheel turn or key of any row of the shared table, made at
 // the first rounds of its waits, reaches the main window, and nothing starts.
-class HeldWhileLeaving
-    : public Startup,
-      public ::testing::WithParamInterface<std::tuple<std::string, std::size_t>> {};
+class HeldWhileLeaving : public testsupport::HeldWhileLeavingOf<Startup> {};
 
 TEST_P(HeldWhileLeaving, NoInputReachesTheMainWindow) {
-    const std::string way = std::get<0>(GetParam());
-    const testsupport::WindowInput& input = testsupport::windowInputs()[std::get<1>(GetParam())];
+    const std::string way = leavingWay();
+    const testsupport::WindowInput& input = leavingInput();
     SCOPED_TRACE(way + ", " + input.name);
     ASSERT_TRUE(form->Form_Load());
     ASSERT_TRUE(session::sessionState().PortOpen);
@@ -162,13 +160,8 @@ TEST_P(HeldWhileLeaving, NoInputReachesTheMainWindow) {
     EXPECT_FALSE(form->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, HeldWhileLeaving,
-    ::testing::Combine(::testing::Values(std::string("Quit"), std::string("Close")),
-                       ::testing::Range<std::size_t>(0, testsupport::windowInputs().size())),
-    [](const auto& info) {
-        return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, HeldWhileLeaving, testsupport::leavingRows(),
+                         testsupport::leavingRowName);
 
 TEST_F(Startup, AnUnsupportedStepEndsAfterItsNotice) {
     setVecuId("7QZ399A01");

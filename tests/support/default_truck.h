@@ -3,6 +3,9 @@
 // What the default truck (tests/sim/profiles/default.json) holds that both programs show: the
 // cases of each program read these back from their own screens, so that QWL3 and TVX3 agree.
 
+#include <cstdint>
+#include <ostream>
+
 namespace defaulttruck {
 
 inline constexpr const char* EngineSerial = "EN0042";
@@ -44,5 +47,15 @@ struct Range {
     double high;
     bool holds(double v) const { return v >= low && v <= high; }
 };
+
+// The PC dates the truck is run at: today's, and one four years on.
+struct PcDate {
+    const char* name;
+    std::int64_t fromToday; // seconds
+};
+inline void PrintTo(const PcDate& date, std::ostream* out) {
+    *out << date.name;
+}
+inline constexpr PcDate PcDates[] = {{"Today", 0}, {"InFourYears", 1461 * 86400}};
 
 } // namespace defaulttruck

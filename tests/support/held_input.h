@@ -11,9 +11,12 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace testsupport {
@@ -119,6 +122,27 @@ inline const std::vector<WindowInput>& windowInputs() {
         {"Return, Escape, Space and the moves at the window", pressKeys},
     };
     return rows;
+}
+
+// The fixture of both programs' cases of input held while leaving, over `Fixture`: a row is a way
+// of leaving (the Quit, the main window's close) with a row of windowInputs().
+using LeavingRow = std::tuple<std::string, std::size_t>;
+template <class Fixture>
+class HeldWhileLeavingOf : public Fixture, public ::testing::WithParamInterface<LeavingRow> {
+protected:
+    std::string leavingWay() const { return std::get<0>(this->GetParam()); }
+    const WindowInput& leavingInput() const {
+        return windowInputs()[std::get<1>(this->GetParam())];
+    }
+};
+
+// Every row, named "Quit_0" and so on.
+inline auto leavingRows() {
+    return ::testing::Combine(::testing::Values(std::string("Quit"), std::string("Close")),
+                              ::testing::Range<std::size_t>(0, windowInputs().size()));
+}
+inline std::string leavingRowName(const ::testing::TestParamInfo<LeavingRow>& info) {
+    return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
 }
 
 // Records the input events (clicks, wheel turns, keys, shortcuts) that reach a window, its

@@ -37,16 +37,6 @@ const std::vector<PlainPause>& plainPauses() {
     return pauses;
 }
 
-// The programs' own namespaces, where a test's direct calls into them go (the kernel's connect,
-// a screen's method). The libraries a test also measures and compares with (the rules, the
-// tables, the platform, the simulated truck) are left out: called by a program, they run below
-// its frames.
-const std::vector<std::string_view>& programCode() {
-    static const std::vector<std::string_view> code{
-        "qwl3::", "tvx3::", "session::", "livedata::", "dalcore::", "screens::"};
-    return code;
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -228,6 +218,53 @@ bool startsWithAny(std::string_view name, const auto& prefixes) {
                        [name](std::string_view prefix) { return name.starts_with(prefix); });
 }
 
+// The project's source tree and the build tree the test program was built in.
+constexpr std::string_view SourceTree = KDOR_SOURCE_TREE;
+constexpr std::string_view BuildTree = KDOR_BUILD_TREE;
+
+// The first folder of `path` inside `tree`, or empty where it is not inside.
+std::string_view firstFolderIn(std::string_view path, std::string_view tree) {
+    if (path.size() <= tree.size() + 1 || !path.starts_with(tree) || path[tree.size()] != '/')
+        return {};
+    const std::string_view rest = path.substr(tree.size() + 1);
+    return rest.substr(0, rest.find('/'));
+}
+
+// The file of this build's trees a source file named by the line tables is (absolute, or relative
+// to the build tree, where the compilers run), or empty. An object a compiler cache made in
+// another checkout of the project names that checkout's file: the trees' file at the same place.
+std::string inTheTrees(const std::string& source) {
+    if (source.empty())
+        return {};
+    const std::string path =
+        source.front() == '/'
+            ? source
+            : (std::filesystem::path(BuildTree) / source).lexically_normal().string();
+    if (!firstFolderIn(path, BuildTree).empty() || !firstFolderIn(path, SourceTree).empty())
+        return path;
+    std::error_code error;
+    for (auto slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        for (const std::string_view tree : {BuildTree, SourceTree}) {
+            const std::filesystem::path there =
+                std::filesystem::path(tree) / path.substr(slash + 1);
+            if (std::filesystem::is_regular_file(there, error))
+                return there.string();
+        }
+    return {};
+}
+
+// Whether a file of the trees is the programs': in the source tree outside tests/, or made in
+// the build tree from such a folder (the build tree first: it may lie in the source tree).
+bool programFile(std::string_view file) {
+    for (const std::string_view tree : {BuildTree, SourceTree}) {
+        const std::string_view folder = firstFolderIn(file, tree);
+        if (!folder.empty())
+            return folder != "tests";
+    }
+    return false;
+}
+
 } // namespace
 
 struct LoopWatchdog::Spell {
@@ -250,13 +287,15 @@ struct LoopWatchdog::Spell {
     bool testsSeen = false; // the test's own code seen in this stretch (looked at each round)
     bool found = false;     // a finding is pending: its stack and state below
     bool reported = false;  // its finding is out
-    std::vector<std::string> stack;
+    Stack stack;
     std::string state;
 };
 
-LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, std::vector<std::string_view> program)
+LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, const std::vector<std::string>& standIns)
     : windowThread_(ThreadStacks::currentThread()), pauses_(std::move(pauses)),
-      program_(std::move(program)), spell_(std::make_unique<Spell>()) {
+      spell_(std::make_unique<Spell>()) {
+    for (const std::string& file : standIns)
+        standIns_.push_back((std::filesystem::path(SourceTree) / file).lexically_normal());
     beat_ = std::make_unique<QTimer>();
     beat_->setTimerType(Qt::PreciseTimer);
     beat_->setInterval(Tick);
@@ -357,8 +396,7 @@ std::int64_t LoopWatchdog::stalledNs(std::int64_t fromNs, std::int64_t toNs) con
 
 std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
                                    std::int64_t queuedMs, std::int64_t stalledMs,
-                                   const std::vector<std::string>& stack,
-                                   const std::string& state) const {
+                                   const Stack& stack, const std::string& state) const {
     std::ostringstream out;
     out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
         << " ms";
@@ -372,39 +410,50 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
     if (stack.empty())
         out << "\n    (its stack could not be taken)";
     for (std::size_t i = 0; i < stack.size(); ++i)
-        out << "\n    #" << i << " " << stack[i];
+        out << "\n    #" << i << " " << stack[i].name;
     return out.str();
 }
 
-// Ends a spell's pending finding: described with its whole length, to `now` or, ended by a
-// beat (`toTheBeat`), to the last beat.
+// The spell's end: `now`, or, ended by a beat (`toTheBeat`), the last beat.
+LoopWatchdog::Beat LoopWatchdog::endOf(Clock::time_point now, bool toTheBeat) {
+    if (!toTheBeat)
+        return {nsOf(now), queuedNs(windowThread_)};
+    const std::lock_guard<std::mutex> beatLock(beatMutex_);
+    return lastBeat_;
+}
+
+// What the spell counts to `atNs` (the window thread's run-queue time then being
+// `windowQueuedNs`): its wall time less the time the thread waited for a CPU, or (from half the
+// limit on) on threads that did, less the time the whole process stood still.
+LoopWatchdog::Counted LoopWatchdog::counted(const Spell& spell, std::int64_t atNs,
+                                            std::int64_t windowQueuedNs) const {
+    const std::int64_t othersQueued =
+        spell.watchingWaits ? othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf : 0;
+    Counted c;
+    c.queuedNs = windowQueuedNs - spell.queuedAtStart +
+                 std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs);
+    c.stalledNs = stalledNs(nsOf(spell.start), atNs);
+    c.ns = atNs - nsOf(spell.start) - c.queuedNs - c.stalledNs;
+    return c;
+}
+
+// Ends a spell's pending finding: described with its whole length, to its end.
 void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat) {
     if (!spell.found)
         return;
-    Beat end{nsOf(now), queuedNs(windowThread_)};
-    if (toTheBeat) {
-        const std::lock_guard<std::mutex> beatLock(beatMutex_);
-        end = lastBeat_;
-    }
-    const std::int64_t othersQueued =
-        spell.watchingWaits ? othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf : 0;
-    const std::int64_t queued =
-        (end.queuedNs - spell.queuedAtStart +
-         std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
-        1000000;
-    const std::int64_t wall = (end.atNs - nsOf(spell.start)) / 1000000;
-    const std::int64_t stalled = stalledNs(nsOf(spell.start), end.atNs) / 1000000;
-    findings_.push_back(
-        describe(spell, wall - queued - stalled, queued, stalled, spell.stack, spell.state));
+    const Beat end = endOf(now, toTheBeat);
+    const Counted c = counted(spell, end.atNs, end.queuedNs);
+    findings_.push_back(describe(spell, c.ns / 1000000, c.queuedNs / 1000000, c.stalledNs / 1000000,
+                                 spell.stack, spell.state));
     spell.found = false;
     spell.reported = true;
 }
 
 // The listed pause whose function made the sleep the stack is in, if any: the function itself
 // or its own helpers between it and the sleep.
-const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stack) const {
-    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const std::string& frame) {
-        return frame.find("platform::sleepMs(") != std::string::npos;
+const PlainPause* LoopWatchdog::listedPause(const Stack& stack) const {
+    const auto sleeping = std::find_if(stack.begin(), stack.end(), [](const auto& frame) {
+        return frame.name.find("platform::sleepMs(") != std::string::npos;
     });
     if (sleeping == stack.end())
         return nullptr;
@@ -413,21 +462,38 @@ const PlainPause* LoopWatchdog::listedPause(const std::vector<std::string>& stac
     const auto callersEnd = callers + std::min(HelperFrames + 1, stack.end() - callers);
     for (const PlainPause& pause : pauses_) {
         const std::string called = std::string(pause.function) + "(";
-        if (std::any_of(callers, callersEnd, [&](const std::string& frame) {
-                return frame.find(called) != std::string::npos;
+        if (std::any_of(callers, callersEnd, [&](const auto& frame) {
+                return frame.name.find(called) != std::string::npos;
             }))
             return &pause;
     }
     return nullptr;
 }
 
+// Whether a frame is of the programs' code: its function's source file, or that of a function
+// inlined where it is, is theirs or a stand-in's.
+bool LoopWatchdog::programs(const ThreadStacks::Frame& frame) {
+    for (const std::string* source : {&frame.functionSource, &frame.source}) {
+        auto known = programSources_.find(*source);
+        if (known == programSources_.end()) {
+            const std::string file = inTheTrees(*source);
+            const bool program = programFile(file) || std::find(standIns_.begin(), standIns_.end(),
+                                                                file) != standIns_.end();
+            known = programSources_.emplace(*source, program).first;
+        }
+        if (known->second)
+            return true;
+    }
+    return false;
+}
+
 // Whether a stack (innermost first) is a test's own code: called by the test framework, with no
 // frame of Qt's dispatch or of the programs' code anywhere on it.
-bool LoopWatchdog::testsOwn(const std::vector<std::string>& stack) const {
+bool LoopWatchdog::testsOwn(const Stack& stack) {
     bool calledByATest = false;
-    for (const std::string& frame : stack) {
-        const std::string_view name = functionName(frame);
-        if (startsWithAny(name, QtDispatch) || startsWithAny(name, program_))
+    for (const ThreadStacks::Frame& frame : stack) {
+        const std::string_view name = functionName(frame.name);
+        if (startsWithAny(name, QtDispatch) || programs(frame))
             return false;
         calledByATest = calledByATest || name.starts_with("testing::");
     }
@@ -461,17 +527,10 @@ void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t
 void LoopWatchdog::measured(const Spell& spell, Clock::time_point now, bool toTheBeat) {
     if (!spell.open || now - spell.start <= Limit / 2)
         return;
-    Beat end{nsOf(now), queuedNs(windowThread_)};
-    if (toTheBeat) {
-        const std::lock_guard<std::mutex> beatLock(beatMutex_);
-        end = lastBeat_;
-    }
-    const std::int64_t counted =
-        (end.atNs - nsOf(spell.start) - (end.queuedNs - spell.queuedAtStart) -
-         stalledNs(nsOf(spell.start), end.atNs)) /
-        1000000;
-    if (counted > longestMs_.load())
-        longestMs_ = counted;
+    const Beat end = endOf(now, toTheBeat);
+    const std::int64_t countedMs = counted(spell, end.atNs, end.queuedNs).ns / 1000000;
+    if (countedMs > longestMs_.load())
+        longestMs_ = countedMs;
 }
 
 // One round of the watcher (`measure`), or the end of an armed scope on the window thread.
@@ -482,66 +541,20 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
     if (ended || !measure) {
         finish(spell, now, beats != spell.beats);
-        if (ended)
-            measured(spell, now, beats != spell.beats); // ended by a beat: measured to it
         if (!ended)
             return;
+        measured(spell, now, beats != spell.beats); // ended by a beat: measured to it
         spell = Spell{};
         if (watching)
             startSpell(spell, now, beats, arming, true);
         return;
     }
     // Past two beats the loop is not running: from there on, where the thread is tells whose
-    // work it is. In the test's own code, the spell ends; in a listed pause, its time off a CPU
-    // and out of the run queue since the mark is excused: asleep there, however seldom a round
-    // found it asleep rather than woken and waiting for a CPU. The mark moves to each round that
-    // sees it in a listed pause or blocked outside one; a round that sees it running keeps it.
-    // Taking a stack interrupts the thread, so one asleep is looked at each round, one at work or
-    // waiting on a lock each round only once the test's own code was seen in the stretch, else
-    // when the spell would become a finding (below). (A thread blocked in another system call is
-    // left there: a signal would end some of them early.)
+    // work it is (lookWhere()).
     if (spell.found || spell.reported || now - spell.start < Tick * 2)
         return;
-    const auto moveMark = [&](bool inListedPause) {
-        const std::int64_t atNs = nowNs();
-        const std::int64_t offCpu = offCpuNs(windowThread_, atNs);
-        if (inListedPause)
-            spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
-                                                             stalledNs(spell.markAtNs, atNs));
-        spell.markAtNs = atNs;
-        spell.markOffCpuNs = offCpu;
-    };
-    // The spell ends where the thread is in the test's own code; a new one starts there.
-    const auto endedInTestsOwn = [&](const std::vector<std::string>& stack) {
-        if (!testsOwn(stack))
-            return false;
-        measured(spell, now, false);
-        startSpell(spell, now, beats, arming, false);
-        spell.testsSeen = true;
-        return true;
-    };
-    std::vector<std::string> stack;
-    ThreadStacks::Taken taken;
-    const auto takeStack = [&] {
-        const std::int64_t asked = nowNs();
-        taken = stacks_.take(windowThread_, std::chrono::seconds(1));
-        takingNs_ += nowNs() - asked;
-        stack = stacks_.named(taken.frames);
-    };
-    const long call = blockedIn(windowThread_);
-    const bool sleeping = isSleep(call);
-    if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
-        takeStack();
-        if (beats_.load() != spell.beats)
-            return; // the loop ran meanwhile: the next round starts a new spell
-        if (endedInTestsOwn(stack))
-            return;
-    }
-    if (listedPause(stack))
-        moveMark(true);
-    else if (call != -1 && !(sleeping && stack.empty())) // (asleep, unanswered: not known where)
-        moveMark(false);
-    if (now - spell.start < Limit / 2)
+    Look look;
+    if (!lookWhere(spell, now, look) || now - spell.start < Limit / 2)
         return;
     // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
     if (!spell.watchingWaits) {
@@ -551,43 +564,99 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
         spell.waitingOnThreadsNs += nsOf(now) - nsOf(spell.lastLook);
     }
     spell.lastLook = now;
-    if (now - spell.start < Limit)
-        return;
-    // Whether the time counted to `atNs` (its length less the time spent waiting for a CPU,
-    // `windowQueuedNs` being the window thread's run-queue time then) is over the limit.
-    const auto overLimit = [&](std::int64_t atNs, std::int64_t windowQueuedNs) {
-        const std::int64_t othersQueued = othersQueuedNs(windowThread_) - spell.othersQueuedAtHalf;
-        const std::int64_t queuedMs =
-            (windowQueuedNs - spell.queuedAtStart +
-             std::clamp<std::int64_t>(othersQueued, 0, spell.waitingOnThreadsNs)) /
-            1000000;
-        const std::int64_t counted =
-            (atNs - nsOf(spell.start) - stalledNs(nsOf(spell.start), atNs)) / 1000000 - queuedMs;
-        return counted > Limit.count() + spell.excusedNs / 1000000;
-    };
-    // A thread waiting for a CPU has that wait counted only once it runs: judged as it stands
-    // here, the spell may be over the limit only by a wait not counted yet. It is judged again
-    // at the moment the thread answered for its stack, with its wait counted exactly then; one
-    // that got no CPU to answer is judged again at the next round.
-    const auto overWhenSeen = [&] {
-        return taken.queuedNs >= 0 ? overLimit(taken.atNs, taken.queuedNs)
-                                   : overLimit(nsOf(Clock::now()), queuedNs(windowThread_));
-    };
-    if (stack.empty() ? !overLimit(nsOf(now), queuedNs(windowThread_)) : !overWhenSeen())
+    if (now - spell.start >= Limit)
+        judge(spell, now, look);
+}
+
+// Where the thread is, at a round past two beats into its spell: in the test's own code, the
+// spell ends (false); in a listed pause, its time off a CPU and out of the run queue since the
+// mark is excused: asleep there, however seldom a round found it asleep rather than woken and
+// waiting for a CPU. The mark moves to each round that sees it in a listed pause or blocked
+// outside one; a round that sees it running keeps it. Taking a stack interrupts the thread, so
+// one asleep is looked at each round, one at work or waiting on a lock each round only once the
+// test's own code was seen in the stretch, else when the spell would become a finding (judge()).
+// (A thread blocked in another system call is left there: a signal would end some of them
+// early.)
+bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
+    const long call = blockedIn(windowThread_);
+    const bool sleeping = isSleep(call);
+    if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
+        takeStack(look);
+        if (beats_.load() != spell.beats)
+            return false; // the loop ran meanwhile: the next round starts a new spell
+        if (endedInTestsOwn(spell, now, look.stack))
+            return false;
+    }
+    if (listedPause(look.stack))
+        moveMark(spell, true);
+    else if (call != -1 &&
+             !(sleeping && look.stack.empty())) // (asleep, unanswered: not known where)
+        moveMark(spell, false);
+    return true;
+}
+
+// A spell past the limit becomes a finding if it counts over it besides what was excused. A
+// thread waiting for a CPU has that wait counted only once it runs: judged as it stands here, the
+// spell may be over the limit only by a wait not counted yet. It is judged again at the moment
+// the thread answered for its stack, with its wait counted exactly then; one that got no CPU to
+// answer is judged again at the next round.
+void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
+    if (look.stack.empty() ? !overLimit(spell, nsOf(now), queuedNs(windowThread_))
+                           : !overWhenSeen(spell, look.taken))
         return;
     const std::string state = threadState(windowThread_);
-    if (stack.empty()) {
-        takeStack();
-        if (beats_.load() != spell.beats || endedInTestsOwn(stack))
+    if (look.stack.empty()) {
+        takeStack(look);
+        if (beats_.load() != spell.beats || endedInTestsOwn(spell, now, look.stack))
             return;
-        if (listedPause(stack))
-            moveMark(true); // woken in it, waiting for a CPU
-        if (stack.empty() || !overWhenSeen())
+        if (listedPause(look.stack))
+            moveMark(spell, true); // woken in it, waiting for a CPU
+        if (look.stack.empty() || !overWhenSeen(spell, look.taken))
             return;
     }
     spell.found = true;
-    spell.stack = stack;
+    spell.stack = std::move(look.stack);
     spell.state = state;
+}
+
+void LoopWatchdog::takeStack(Look& look) {
+    const std::int64_t asked = nowNs();
+    look.taken = stacks_.take(windowThread_, std::chrono::seconds(1));
+    takingNs_ += nowNs() - asked;
+    look.stack = stacks_.named(look.taken.frames);
+}
+
+// Moves the spell's mark to now, excusing the time since the last one (`inListedPause`).
+void LoopWatchdog::moveMark(Spell& spell, bool inListedPause) {
+    const std::int64_t atNs = nowNs();
+    const std::int64_t offCpu = offCpuNs(windowThread_, atNs);
+    if (inListedPause)
+        spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
+                                                         stalledNs(spell.markAtNs, atNs));
+    spell.markAtNs = atNs;
+    spell.markOffCpuNs = offCpu;
+}
+
+// Where the thread is in the test's own code, the spell ends; a new one starts there.
+bool LoopWatchdog::endedInTestsOwn(Spell& spell, Clock::time_point now, const Stack& stack) {
+    if (!testsOwn(stack))
+        return false;
+    measured(spell, now, false);
+    startSpell(spell, now, spell.beats, spell.arming, false);
+    spell.testsSeen = true;
+    return true;
+}
+
+bool LoopWatchdog::overLimit(const Spell& spell, std::int64_t atNs,
+                             std::int64_t windowQueuedNs) const {
+    return counted(spell, atNs, windowQueuedNs).ns / 1000000 >
+           Limit.count() + spell.excusedNs / 1000000;
+}
+
+// Judged at the moment the thread answered for its stack, else as it stands now.
+bool LoopWatchdog::overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken) const {
+    return taken.queuedNs >= 0 ? overLimit(spell, taken.atNs, taken.queuedNs)
+                               : overLimit(spell, nsOf(Clock::now()), queuedNs(windowThread_));
 }
 
 } // namespace testsupport

@@ -13,13 +13,16 @@
 // The watchdog judges the programs' work, not a test's own: each time the watcher finds the
 // window thread in the test's own code (called by the test framework, neither inside Qt's
 // dispatch of an event or signal nor in the programs' code: a test's measuring and comparing
-// between the actions it drives), the spell ends there, as at a beat. A thread at work is looked
-// at only when its spell would become a finding, then at each round of that stretch; taking a
-// stack interrupts it.
-// Once a spell counts over 250 ms (750 ms under AddressSanitizer) besides what was excused, the
-// window thread's stack is taken there and then, and the spell becomes a finding if it still
-// counts over the limit at the moment the thread answered (its wait for a CPU is counted only
-// once it runs), reported as a test failure when the armed scope ends.
+// between the actions it drives), the spell ends there, as at a beat. The programs' code is
+// told by what it is: a function whose source file, by the line tables of the file it was linked
+// into, lies in the project's source tree (or the build tree's files made from it) outside
+// tests/: the programs, their libraries and the platform's, wherever a test reaches them from. A
+// thread at work is looked at only when its spell would become a finding, then at each round of
+// that stretch; taking a stack interrupts it. Once a spell counts over 250 ms (750 ms under
+// AddressSanitizer) besides what was excused, the window thread's stack is taken there and then,
+// and the spell becomes a finding if it still counts over the limit at the moment the thread
+// answered (its wait for a CPU is counted only once it runs), reported as a test failure when the
+// armed scope ends.
 
 #include "sanitizers.h"
 #include "thread_stack.h"
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,10 +56,6 @@ struct PlainPause {
 // Every such pause of the two programs (loop_watchdog.cpp).
 const std::vector<PlainPause>& plainPauses();
 
-// The namespaces of the programs' code (loop_watchdog.cpp): a frame of a function in one of them
-// is the program at work, as is one of Qt's event or signal dispatch.
-const std::vector<std::string_view>& programCode();
-
 class LoopWatchdog {
 public:
     // Under AddressSanitizer the programs' own work runs several times slower: the limit with it.
@@ -66,9 +66,10 @@ public:
 #endif
 
     // Made on the window thread, with the application there; excusing the pauses given, judging
-    // the code in the namespaces given.
+    // also the code of the source files given (in the source tree: a test's stand-in for a
+    // program) as the programs'.
     explicit LoopWatchdog(std::vector<PlainPause> pauses = plainPauses(),
-                          std::vector<std::string_view> program = programCode());
+                          const std::vector<std::string>& standIns = {});
     ~LoopWatchdog();
     LoopWatchdog(const LoopWatchdog&) = delete;
     LoopWatchdog& operator=(const LoopWatchdog&) = delete;
@@ -130,20 +131,41 @@ public:
 
 private:
     struct Spell;
+    using Stack = std::vector<ThreadStacks::Frame>;
     void arm();
     void disarm();
     void pause(bool on);
     void watch();
-    // Under the mutex.
+    // Under the mutex: a round's look at the window thread and judgement (loop_watchdog.cpp).
+    struct Look {
+        ThreadStacks::Taken taken;
+        Stack stack; // named; empty where none was taken
+    };
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
-    const PlainPause* listedPause(const std::vector<std::string>& stack) const;
-    bool testsOwn(const std::vector<std::string>& stack) const;
+    bool lookWhere(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
+    void judge(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
+    void takeStack(Look& look);
+    void moveMark(Spell& spell, bool inListedPause);
+    const PlainPause* listedPause(const Stack& stack) const;
+    bool programs(const ThreadStacks::Frame& frame);
+    bool testsOwn(const Stack& stack);
+    bool endedInTestsOwn(Spell& spell, std::chrono::steady_clock::time_point now,
+                         const Stack& stack);
     void startSpell(Spell& spell, std::chrono::steady_clock::time_point now, std::uint64_t beats,
                     std::uint64_t arming, bool fromBeat);
+    // A spell's time to a moment: its wall time less what is left out, in nanoseconds.
+    struct Counted {
+        std::int64_t ns = 0;
+        std::int64_t queuedNs = 0;  // waiting for a CPU
+        std::int64_t stalledNs = 0; // the whole process standing still
+    };
+    Counted counted(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs) const;
+    bool overLimit(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs) const;
+    bool overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken) const;
     void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
-                         std::int64_t stalledMs, const std::vector<std::string>& stack,
+                         std::int64_t stalledMs, const Stack& stack,
                          const std::string& state) const;
     // Under the mutex: a stall seen in the watcher's round since `before` (the round's end,
     // returned); the time the process stood still from `fromNs` to `toNs`.
@@ -157,7 +179,7 @@ private:
 
     const pid_t windowThread_;
     const std::vector<PlainPause> pauses_;
-    const std::vector<std::string_view> program_;
+    std::vector<std::string> standIns_; // absolute
     std::unique_ptr<QTimer> beat_;
     std::atomic<std::uint64_t> beats_{0};
     struct Beat {
@@ -167,6 +189,7 @@ private:
     };
     std::mutex beatMutex_;
     Beat lastBeat_; // under beatMutex_
+    Beat endOf(std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::atomic<std::int64_t> armedAtNs_{0};
     std::atomic<int> depth_{0};
     std::atomic<int> pausedDepth_{0};
@@ -189,7 +212,8 @@ private:
         std::int64_t lengthNs;
     };
     std::vector<Stall> stalls_;
-    std::int64_t takingNs_ = 0; // the round's wait for the window thread's stacks
+    std::map<std::string, bool> programSources_; // the source files judged so far
+    std::int64_t takingNs_ = 0;                  // the round's wait for the window thread's stacks
     std::thread watcher_;
 };
 

@@ -2,6 +2,7 @@
 // finding that says where the thread was; the loop's own waits, and time spent waiting for a
 // CPU, are not.
 #include "loop_watchdog.h"
+#include "loop_watchdog_standin.h"
 
 #include "clock/clock.h"
 
@@ -32,81 +33,19 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace standin;
+using watchdogtest::computeFor;
+using watchdogtest::sleepFor;
 using Clock = std::chrono::steady_clock;
 
-// Kept out of line and named, so that a finding's stack shows them.
-[[gnu::noinline]] void sleepFor(std::chrono::milliseconds length) {
-    std::this_thread::sleep_for(length);
-    asm volatile("" ::: "memory");
-}
+// The stand-in for a program.
+const std::vector<std::string> StandIn{"tests/support/loop_watchdog_standin.cpp"};
 
-// Computes for `length` of this thread's time on a CPU, however long a loaded machine makes it.
-[[gnu::noinline]] void computeFor(std::chrono::milliseconds length) {
-    const auto onCpu = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-    };
-    const auto end = onCpu() + length;
-    std::atomic<unsigned> sink{0};
-    while (onCpu() < end)
-        sink.fetch_add(1, std::memory_order_relaxed);
-}
-
-} // namespace
-
-// The program the cases drive: a watchdog made with its namespace judges its functions, as the
-// fixtures' watchdogs judge the programs'. Each is kept out of line, and its frame on the stack
-// (no tail call), so that a finding names it.
-namespace standin {
-
-[[gnu::noinline]] void sleepOutsideTheLoop(std::chrono::milliseconds length) {
-    sleepFor(length);
-    asm volatile("" ::: "memory");
-}
-
-[[gnu::noinline]] void computeOutsideTheLoop(std::chrono::milliseconds length) {
-    computeFor(length);
-    asm volatile("" ::: "memory");
-}
-
-// Pauses made with the platform's sleep, as the programs make theirs.
-[[gnu::noinline]] void pauseOnTheList(std::chrono::milliseconds length) {
+// A test's own helper that reaches the platform's sleep, as a test's wait could.
+[[gnu::noinline]] void platformPauseInTheTestsHelper(std::chrono::milliseconds length) {
     platform::sleepMs(static_cast<std::uint32_t>(length.count()));
     asm volatile("" ::: "memory");
 }
-
-[[gnu::noinline]] void sleepForTheList(std::chrono::milliseconds length) {
-    platform::sleepMs(static_cast<std::uint32_t>(length.count()));
-    asm volatile("" ::: "memory");
-}
-
-[[gnu::noinline]] void pauseThroughAHelper(std::chrono::milliseconds length) {
-    sleepForTheList(length);
-    asm volatile("" ::: "memory");
-}
-
-// Polls for a reply every 100 ms, `polls` times, as the password access polls its replies.
-[[gnu::noinline]] void pollOnTheList(int polls) {
-    for (int i = 0; i < polls; ++i) {
-        platform::sleepMs(100);
-        computeFor(1ms);
-    }
-    asm volatile("" ::: "memory");
-}
-
-[[gnu::noinline]] void pauseOffTheList(std::chrono::milliseconds length) {
-    platform::sleepMs(static_cast<std::uint32_t>(length.count()));
-    asm volatile("" ::: "memory");
-}
-
-} // namespace standin
-
-namespace {
-
-using namespace standin;
-
-const std::vector<std::string_view> StandIn{"standin::"};
 
 void pumpFor(std::chrono::milliseconds length, std::chrono::milliseconds pause) {
     const auto end = Clock::now() + length;
@@ -268,6 +207,8 @@ TEST(LoopWatchdog, JudgesTheProgramNotTheTestsOwnWork) {
          "QApplication::notify"},
         {"the program's block in a call of the test's", [] { computeOutsideTheLoop(Over); },
          "standin::computeOutsideTheLoop"},
+        {"the platform's pause reached from the test's own helper",
+         [] { platformPauseInTheTestsHelper(Over); }, "platform::sleepMs"},
     };
     testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
     expectFindings(dog, cases);

@@ -1,5 +1,7 @@
 #include "thread_stack.h"
 
+#include "source_files.h"
+
 #include <cxxabi.h>
 #include <elf.h>
 #include <errno.h>
@@ -146,7 +148,8 @@ struct ThreadStacks::Module {
     std::string path;
     void* map = MAP_FAILED;
     std::size_t length = 0;
-    std::vector<Symbol> symbols; // by start
+    std::vector<Symbol> symbols;          // by start
+    std::unique_ptr<SourceFiles> sources; // read when first asked for
 
     explicit Module(std::string file) : path(std::move(file)) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -204,18 +207,26 @@ struct ThreadStacks::Module {
                   [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
     }
 
-    // The function that holds an offset of the file's addresses, or empty.
-    std::string_view functionAt(std::uintptr_t offset) const {
+    // The function that holds an offset of the file's addresses, or none.
+    const Symbol* functionAt(std::uintptr_t offset) const {
         auto it = std::upper_bound(symbols.begin(), symbols.end(), offset,
                                    [](std::uintptr_t at, const Symbol& s) { return at < s.start; });
         while (it != symbols.begin()) {
             --it;
             if (offset < it->start + std::max<std::uintptr_t>(it->size, 1))
-                return it->name;
+                return &*it;
             if (it->size != 0)
                 break;
         }
-        return {};
+        return nullptr;
+    }
+
+    const SourceFiles& sourceFiles() {
+        if (!sources)
+            sources = std::make_unique<SourceFiles>(
+                map == MAP_FAILED ? nullptr : static_cast<const char*>(map),
+                map == MAP_FAILED ? 0 : length);
+        return *sources;
     }
 };
 
@@ -264,16 +275,16 @@ ThreadStacks::Taken ThreadStacks::take(pid_t tid, std::chrono::milliseconds limi
     return out;
 }
 
-const ThreadStacks::Module* ThreadStacks::moduleOf(const std::string& path) {
+ThreadStacks::Module* ThreadStacks::moduleOf(const std::string& path) {
     auto& module = modules_[path];
     if (!module)
         module = std::make_unique<Module>(path);
     return module.get();
 }
 
-std::vector<std::string> ThreadStacks::named(const std::vector<void*>& frames) {
+std::vector<ThreadStacks::Frame> ThreadStacks::named(const std::vector<void*>& frames) {
     const std::lock_guard<std::mutex> lock(taking_);
-    std::vector<std::string> out;
+    std::vector<Frame> out;
     // An address named before may hold another function once a library has gone.
     const unsigned long long gone = unloads();
     if (gone != unloads_) {
@@ -302,20 +313,30 @@ std::vector<std::string> ThreadStacks::named(const std::vector<void*>& frames) {
     return out;
 }
 
-std::string ThreadStacks::nameOf(std::uintptr_t at) {
+ThreadStacks::Frame ThreadStacks::nameOf(std::uintptr_t at) {
     Loaded loaded;
     loaded.address = reinterpret_cast<const void*>(at);
     dl_iterate_phdr(findLoaded, &loaded);
     if (!loaded.found)
-        return hex(at);
+        return {hex(at), {}, {}};
     const std::string file = loaded.path == "/proc/self/exe"
                                  ? program_invocation_short_name
                                  : loaded.path.substr(loaded.path.find_last_of('/') + 1);
-    const std::string_view name = moduleOf(loaded.path)->functionAt(at - loaded.base);
-    std::string function = demangled(name);
+    Module& module = *moduleOf(loaded.path);
+    const std::uintptr_t offset = at - loaded.base;
+    Frame frame;
+    frame.source = module.sourceFiles().at(offset);
+    const Module::Symbol* symbol = module.functionAt(offset);
+    if (!symbol || symbol->name.empty()) {
+        frame.name = file + "+" + hex(offset);
+        return frame;
+    }
+    frame.functionSource = module.sourceFiles().at(symbol->start);
+    std::string function = demangled(symbol->name);
     if (function.size() > MaxName)
         function = function.substr(0, MaxName) + "...";
-    return name.empty() ? file + "+" + hex(at - loaded.base) : function + " (" + file + ")";
+    frame.name = function + " (" + file + ")";
+    return frame;
 }
 
 } // namespace testsupport

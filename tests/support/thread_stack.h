@@ -2,7 +2,8 @@
 
 // The stack of another thread of this process, taken while it runs or blocks: a signal makes
 // the thread record its return addresses, which are then named from the symbol tables of the
-// program and its libraries (static functions included, so no debugger is needed).
+// program and its libraries (static functions included, so no debugger is needed), each with the
+// source files its line tables give.
 
 #include <sys/types.h>
 
@@ -36,21 +37,28 @@ public:
     // blocked in is restarted or ends with EINTR, as after any signal.
     Taken take(pid_t tid, std::chrono::milliseconds limit);
 
-    // The frames named: "function (library)", or "library+offset" where no symbol holds it.
-    std::vector<std::string> named(const std::vector<void*>& frames);
+    struct Frame {
+        std::string name; // "function (library)", or "library+offset" where no symbol holds it
+        // The source file of its function (where its code starts) and of the code at the frame
+        // (a function inlined there), absolute where the line tables say where; empty where
+        // they do not tell.
+        std::string functionSource;
+        std::string source;
+    };
+    std::vector<Frame> named(const std::vector<void*>& frames);
 
     // The thread's id, as the system names it.
     static pid_t currentThread();
 
 private:
     struct Module;
-    const Module* moduleOf(const std::string& path);
+    Module* moduleOf(const std::string& path);
 
     std::mutex taking_;
     std::map<std::string, std::unique_ptr<Module>> modules_;
-    std::string nameOf(std::uintptr_t address);
+    Frame nameOf(std::uintptr_t address);
     // The addresses named so far, while no library has been unloaded since.
-    std::map<std::uintptr_t, std::string> names_;
+    std::map<std::uintptr_t, Frame> names_;
     unsigned long long unloads_ = 0;
     struct Previous;
     std::unique_ptr<Previous> previous_;
