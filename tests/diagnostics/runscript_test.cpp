@@ -45,18 +45,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::MsgBoxResult;
 
-// TVX3's dialogs; a connect error (a reply late on a loaded machine) is retried, as a technician
-// would, and the connection notice is noted rather than shown.
-class ProgramDialogs : public tvx3::Tvx3Dialogs {
-public:
-    session::ConnectErrorChoice connectError(const std::function<void()>&) override {
-        return retries-- > 0 ? session::ConnectErrorChoice::Retry
-                             : session::ConnectErrorChoice::Quit;
-    }
-    void notice(const std::string&) override {}
-
-    int retries = 2;
-};
+using ProgramDialogs = testsupport::RetryingDialogs<tvx3::Tvx3Dialogs>;
 
 class RunScriptTvx3 : public ::testing::Test {
 protected:

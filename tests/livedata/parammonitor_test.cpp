@@ -114,19 +114,27 @@ protected:
         EXPECT_TRUE(window->open(tvx3::livedata::ParamMonitorCommand));
         return monitor();
     }
-    // The monitor of Road Speed paused with a vehicle fault noted, then the fast test clock for
-    // what Main Menu reads; null where it did not get there.
-    ParamMonitor* pausedWithAFaultNoted() {
-        controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
-        startReal();
+    // The monitor of Road Speed, opened on the clock at its real rate, running or paused once it
+    // has noted the truck's active fault, then the fast test clock for what Main Menu reads;
+    // null where it did not get there.
+    ParamMonitor* roadSpeedWithAFaultNoted(bool paused) {
+        realClock_.emplace(platform::ClockRate{1, 0, 0});
         ParamMonitor* m = openMonitor({"Road Speed"});
         if (!m || !waitFor([&] { return m->Active_Faults(); }, 15s))
             return nullptr;
-        click("Pause");
-        if (!waitFor([&] { return control("Pause")->text() == "Play"; }, 5s))
-            return nullptr;
+        if (paused) {
+            click("Pause");
+            if (!waitFor([&] { return control("Pause")->text() == "Play"; }, 5s))
+                return nullptr;
+        }
         realClock_.reset();
         return m;
+    }
+    // The same, paused, with a vehicle fault of its own.
+    ParamMonitor* pausedWithAFaultNoted() {
+        controller(142)->setFaults({{.number = 168, .fmi = 1, .active = true, .count = 1}});
+        started();
+        return roadSpeedWithAFaultNoted(true);
     }
     ParamMonitor* monitor() const {
         return window ? qobject_cast<ParamMonitor*>(window->currentScreen()) : nullptr;
@@ -535,15 +543,8 @@ TEST_F(MonitorOnDefaultTruck, MainMenuKeepsTheButtonsGreyedUntilTheScreenHasLeft
     startReal();
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
-        realClock_.emplace(platform::ClockRate{1, 0, 0});
-        ParamMonitor* m = openMonitor({"Road Speed"});
+        ParamMonitor* m = roadSpeedWithAFaultNoted(paused); // the scan on the fast test clock
         ASSERT_NE(m, nullptr);
-        ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
-        if (paused) {
-            click("Pause");
-            ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
-        }
-        realClock_.reset(); // the scan on the fast test clock
 
         const QPointer<ParamMonitor> guard(m);
         std::map<std::string, QPointer<QPushButton>> shown;
@@ -905,15 +906,8 @@ TEST_F(MonitorOnDefaultTruck, TheArrowShowsWithTheTransmittedFaultsDialog) {
     startReal();
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "running");
-        realClock_.emplace(platform::ClockRate{1, 0, 0});
-        ParamMonitor* m = openMonitor({"Road Speed"});
+        ParamMonitor* m = roadSpeedWithAFaultNoted(paused); // the scan on the fast test clock
         ASSERT_NE(m, nullptr);
-        ASSERT_TRUE(waitFor([&] { return m->Active_Faults(); }, 15s));
-        if (paused) {
-            click("Pause");
-            ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
-        }
-        realClock_.reset(); // the scan on the fast test clock
 
         const QPointer<QPushButton> mainMenu = control("MainMenuB");
         std::optional<Qt::CursorShape> beforeTheDialog;

@@ -47,18 +47,7 @@ using namespace std::chrono_literals;
 using platform::MsgBoxResult;
 using CruiseField = drivectl::CruiseField;
 
-// QWL3's dialogs; a connect error (a reply late on a loaded machine) is retried, as a technician
-// would, and the connection notice is noted rather than shown.
-class ProgramDialogs : public qwl3::Qwl3Dialogs {
-public:
-    session::ConnectErrorChoice connectError(const std::function<void()>&) override {
-        return retries-- > 0 ? session::ConnectErrorChoice::Retry
-                             : session::ConnectErrorChoice::Quit;
-    }
-    void notice(const std::string&) override {}
-
-    int retries = 2;
-};
+using ProgramDialogs = testsupport::RetryingDialogs<qwl3::Qwl3Dialogs>;
 
 bool waitUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;

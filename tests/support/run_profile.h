@@ -10,10 +10,12 @@
 // with KDOR_SOURCE_DIR, the source tree.
 
 #include "prefs_standin.h"
+#include "session/sessiondialogs.h"
 #include "temp_home.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +61,20 @@ private:
     std::filesystem::path profile_;
     std::filesystem::path shared_;
     std::filesystem::path marker_;
+};
+
+// A program's dialogs (Dialogs, its own) as the run-script cases answer them: a connect error (a
+// reply late on a loaded machine) is retried twice, as a technician would, then the program
+// quits; the connection notice is noted rather than shown.
+template <class Dialogs> class RetryingDialogs : public Dialogs {
+public:
+    session::ConnectErrorChoice connectError(const std::function<void()>&) override {
+        return retries-- > 0 ? session::ConnectErrorChoice::Retry
+                             : session::ConnectErrorChoice::Quit;
+    }
+    void notice(const std::string&) override {}
+
+    int retries = 2;
 };
 
 } // namespace testsupport
