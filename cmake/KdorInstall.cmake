@@ -5,7 +5,8 @@ if(NOT KDOR_GUI)
 endif()
 
 # Nothing is copied unless every file of the installation is built, so that a half
-# installation is never left: the first rule checks them all.
+# installation is never left: the first rule checks them all. The build command stands indented on
+# a line of its own, which CMake's message never wraps.
 set(kdor_installed_files)
 foreach(target qwl3 tvx3 dalcore fdict32 kelvorconfigmanager kelvorutilities kelvor-config)
     string(APPEND kdor_installed_files " \"$<TARGET_FILE:${target}>\"")
@@ -21,7 +22,8 @@ install(CODE "
         list(JOIN missing \"\n  \" listed)
         message(FATAL_ERROR \"Nothing installed: the installation needs both programs and \"
             \"their libraries built, and these are not:\n  \${listed}\n\"
-            \"Build them first: cmake --build ${CMAKE_BINARY_DIR} --target qwl3 tvx3 dalcore fdict32 kelvor-config\")
+            \"Build them first:\n\"
+            \"  cmake --build ${CMAKE_BINARY_DIR} --target qwl3 tvx3 dalcore fdict32 kelvor-config\")
     endif()
 ")
 install(TARGETS qwl3 tvx3 RUNTIME DESTINATION bin)
