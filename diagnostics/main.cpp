@@ -10,6 +10,7 @@
 #include "forms/fonts.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
+#include "forms/owners.h"
 #include "forms/placement.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     platform::setMsgBoxProgramTitle("Sendral");
     platform::installHelpLayer();
     platform::installDialogPlacement();
+    platform::installDialogOwners();
     session::selectProfile(session::tvx3Profile());
     tvx3::resetProgramData();
     auto dialogs = std::make_shared<tvx3::Tvx3Dialogs>();

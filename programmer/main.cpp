@@ -8,6 +8,7 @@
 #include "forms/fonts.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
+#include "forms/owners.h"
 #include "forms/placement.h"
 #include "forms/singleinstance.h"
 
@@ -24,12 +25,14 @@ int main(int argc, char* argv[]) {
     platform::setMsgBoxProgramTitle(title);
     platform::installHelpLayer();
     platform::installDialogPlacement();
+    platform::installDialogOwners();
 
     platform::SingleInstance instance("qwl3");
     if (!instance.acquire()) {
         // This instance must not find itself when it looks for the running one.
         platform::setMsgBoxProgramTitle("...duplicate instance.");
         instance.raiseRunning();
+        const platform::AboveEverything inSight;
         platform::MsgBox("There is already an active instance of this application. If this "
                          "active instance is accessible, close it, and try again.");
         return 0;

@@ -6,6 +6,7 @@
 
 #include "forms/fonts.h"
 #include "forms/msgbox.h"
+#include "forms/owners.h"
 #include "forms/placement.h"
 #include "registry/registry.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     platform::installFormFonts();
     platform::installDialogPlacement();
+    platform::installDialogOwners();
     QApplication::setApplicationName("Kelvor Configuration Manager");
     platform::setMsgBoxProgramTitle("Kelvor Configuration Manager");
     // Started over a window of the tool programs: the sheet and its boxes stay above it.

@@ -102,6 +102,7 @@ bool MDIMain::claimSingleInstance() {
     platform::setMsgBoxProgramTitle("...duplicate instance.");
     instance_->raiseRunning();
     instance_.reset();
+    const platform::AboveEverything inSight;
     platform::MsgBox("There is already an active instance of this application. If this active "
                      "instance is accessible, close it, and try again. Otherwise, please re-boot "
                      "your computer to avoid any further corruption.",

@@ -8,8 +8,9 @@ class QWidget;
 
 namespace platform {
 
-// The window a box or dialog opens over when its caller names none: the active window, else
-// the program's visible main window (a window that is not a dialog); none when neither is.
+// The window a box or dialog opens over when its caller names none: the modal window up, else
+// the active window, else the program's visible main window (a window that is not a dialog);
+// none when none is.
 QWidget* dialogParent();
 
 // Where a window of `size` opens: its client area centred on `over` (the parent window's, or

@@ -1,8 +1,10 @@
 #include "forms/singleinstance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -58,10 +60,42 @@ bool SingleInstance::raiseRunning() {
     return true;
 }
 
-void bringForward(QWidget* window) {
-    window->showNormal();
+namespace {
+
+void restoreShown(QWidget* window) {
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
+}
+
+} // namespace
+
+void bringForward(QWidget* mainWindow) {
+    if (mainWindow->isVisible())
+        restoreShown(mainWindow);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != mainWindow && modal->isVisible())
+        restoreShown(modal);
+}
+
+AboveEverything::AboveEverything() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+AboveEverything::~AboveEverything() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool AboveEverything::eventFilter(QObject* watched, QEvent* event) {
+    // A window's own show event comes before the window system maps it.
+    if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWindowType()) {
+        auto* window = static_cast<QWindow*>(watched);
+        window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+        window->requestActivate();
+    }
+    return false;
 }
 
 } // namespace platform

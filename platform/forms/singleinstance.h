@@ -43,8 +43,23 @@ private:
     std::unique_ptr<QLocalServer> server_;
 };
 
-// What a running program does when asked to come forward: its main window restored (also from
-// the task bar's minimised state), raised and made active.
-void bringForward(QWidget* window);
+// What a running program does when asked to come forward: what waits for the technician comes
+// forward, raised and made active: its modal window shown last, over the main window as the
+// program last showed it (restored from the task bar's minimised state, a maximised one staying
+// maximised); else the main window. A window the program has not shown yet stays unshown.
+void bringForward(QWidget* mainWindow);
+
+// While it lives, every window the program shows stays above all others and is made active: a
+// second start's box, in sight whatever the running program shows.
+class AboveEverything : public QObject {
+public:
+    AboveEverything();
+    ~AboveEverything() override;
+    AboveEverything(const AboveEverything&) = delete;
+    AboveEverything& operator=(const AboveEverything&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 } // namespace platform

@@ -7,7 +7,8 @@
 // window; a plain window is stacked as any other by X window managers), and owned by the
 // opener's window. Modal dialogs (Qt's own owner), popups and tips are not such windows.
 //
-// Installed for a whole test program (checkOwnedWindows()), the check finds such windows from
+// Installed for a whole test program (checkOwnedWindows()) beside the check of every modal
+// window's owner (ModalOwnersCheck), the check finds such windows from
 // what the program does: at a window's show it notes the greyed areas of the program's other
 // windows (a disabled widget in an enabled parent); an area enabled while the window closes was
 // greyed for it, and the case fails when that window was not so owned.
@@ -137,16 +138,105 @@ private:
     std::map<const QWidget*, Opened> opened_;
 };
 
-// The check over every case of a test program.
+// What keeps the modal window `modal` (its window `handle`, as the window system is to map it)
+// from showing, minimising and restoring with the window it blocks; empty when nothing does.
+// While the program shows other windows it must be transient for one of them; shown alone it
+// blocks nothing but itself and must be a window of its own (a dialog transient for none is
+// transient for the program's group, which no listed window brings back).
+inline std::string modalOwnerFault(const QWidget* modal, const QWindow* handle) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto shownOther = [modal](const QWidget* w) {
+        const Qt::WindowType type = w->windowType();
+        return w != modal && w->isVisible() && type != Qt::Popup && type != Qt::ToolTip &&
+               type != Qt::SplashScreen && type != Qt::Desktop;
+    };
+    const QWindow* owner = handle->transientParent();
+    if (std::none_of(windows.begin(), windows.end(), shownOther)) {
+        if (owner != nullptr)
+            return "shown alone, but transient for a window";
+        if (handle->type() != Qt::Window)
+            return "shown alone as a dialog of the program's group (type " +
+                   std::to_string(handle->type()) + "), not a window of its own";
+        return {};
+    }
+    if (owner == nullptr)
+        return "not transient for a window of the program (for its group only)";
+    if (!owner->isVisible())
+        return "transient for a window not shown";
+    if (std::none_of(windows.begin(), windows.end(),
+                     [owner](const QWidget* w) { return w->windowHandle() == owner; }))
+        return "transient for a window that is not the program's";
+    return {};
+}
+
+// Checks every modal window as the window system is to map it: at its window's own show event,
+// after the program's handlers of it.
+class ModalOwnersCheck : public QObject {
+public:
+    ModalOwnersCheck() { QApplication::instance()->installEventFilter(this); }
+    ~ModalOwnersCheck() override { QApplication::instance()->removeEventFilter(this); }
+    ModalOwnersCheck(const ModalOwnersCheck&) = delete;
+    ModalOwnersCheck& operator=(const ModalOwnersCheck&) = delete;
+
+    int checked = 0; // the modal windows checked
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || event->spontaneous())
+            return false;
+        if (watched->isWidgetType()) {
+            // The widget's show comes first; its window's, to every application filter, next.
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->isModal() && widget->windowHandle())
+                widget->windowHandle()->installEventFilter(&atWindowShow_);
+        }
+        return false;
+    }
+
+private:
+    class AtWindowShow : public QObject {
+    public:
+        explicit AtWindowShow(ModalOwnersCheck& check) : check_(check) {}
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() != QEvent::Show || !watched->isWindowType())
+                return false;
+            auto* handle = static_cast<QWindow*>(watched);
+            handle->removeEventFilter(this);
+            for (const QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->windowHandle() != handle)
+                    continue;
+                EXPECT_EQ(modalOwnerFault(w, handle), "")
+                    << "the modal window " << w->metaObject()->className() << " "
+                    << w->objectName().toStdString() << " \"" << w->windowTitle().toStdString()
+                    << "\"";
+                ++check_.checked;
+            }
+            return false;
+        }
+
+    private:
+        ModalOwnersCheck& check_;
+    };
+    AtWindowShow atWindowShow_{*this};
+};
+
+// The checks over every case of a test program.
 class OwnedWindows : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
         check_ = std::make_unique<OwnedWindowsCheck>();
+        modals_ = std::make_unique<ModalOwnersCheck>();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { check_.reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        modals_.reset();
+        check_.reset();
+    }
 
 private:
     std::unique_ptr<OwnedWindowsCheck> check_;
+    std::unique_ptr<ModalOwnersCheck> modals_;
 };
 
 // Registers the check for the test program, at its static initialisation.

@@ -4,6 +4,7 @@
 #include "case_timer.h"
 
 #include "forms/fonts.h"
+#include "forms/owners.h"
 #include "forms/placement.h"
 
 #include <QApplication>
@@ -25,9 +26,11 @@ class QtApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         app_ = std::make_unique<QApplication>(argc_, argv_);
-        // The programs' fonts and their dialogs' placement, as each program's start sets them.
+        // The programs' fonts and their dialogs' placement and owners, as each program's start sets
+        // them.
         platform::installFormFonts();
         platform::installDialogPlacement();
+        platform::installDialogOwners();
     }
     void TearDown() override { app_.reset(); }
 
