@@ -14,16 +14,20 @@ namespace testsupport {
 // A start of one of the built programs (build/bin/NAME) beside the test's own instance, by the
 // same user (HOME and XDG_RUNTIME_DIR as the test has them) with a settings profile of its own
 // (XDG_CONFIG_HOME and XDG_STATE_HOME in an empty folder), on the offscreen platform. The
-// program is ended (and waited for) when the object goes.
+// program is ended (and waited for) when the object goes. Given an X display, it shows its
+// windows there instead.
 class SecondStart {
 public:
-    SecondStart(const QString& program, const std::filesystem::path& profile) {
+    SecondStart(const QString& program, const std::filesystem::path& profile,
+                const QString& display = {}) {
         std::filesystem::create_directories(profile / "config");
         std::filesystem::create_directories(profile / "state");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((profile / "config").string()));
         env.insert("XDG_STATE_HOME", QString::fromStdString((profile / "state").string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", display.isEmpty() ? "offscreen" : "xcb");
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
         env.remove("KDOR_SIM_PROFILE");
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -36,6 +40,9 @@ public:
     }
     SecondStart(const SecondStart&) = delete;
     SecondStart& operator=(const SecondStart&) = delete;
+
+    // Whether the program ended, by itself, within `ms`.
+    bool endsWithin(int ms) { return process_.waitForFinished(ms); }
 
     // What became of the program so far, for a failure message.
     std::string report() {
