@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +162,9 @@ inline std::string modalOwnerFault(const QWidget* modal, const QWindow* handle) 
     }
     if (owner == nullptr)
         return "not transient for a window of the program (for its group only)";
+    if (handle->type() != Qt::Dialog && handle->type() != Qt::Tool && handle->type() != Qt::Sheet)
+        return "owned, but of a kind the window system does not keep with its owner (type " +
+               std::to_string(handle->type()) + ")";
     if (!owner->isVisible())
         return "transient for a window not shown";
     if (std::none_of(windows.begin(), windows.end(),
@@ -230,6 +234,8 @@ public:
         modals_ = std::make_unique<ModalOwnersCheck>();
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
+        if (modals_->checked > 0)
+            std::cout << "Modal windows checked for their owner: " << modals_->checked << "\n";
         modals_.reset();
         check_.reset();
     }

@@ -162,7 +162,7 @@ private:
                                                   name),
                                   nullptr),
             &std::free);
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
 
     std::vector<std::uint32_t> property(xcb_window_t window, const char* name, xcb_atom_t type) {
