@@ -18,6 +18,7 @@
 
 #include "forms/msgbox.h"
 
+#include "owned_windows.h"
 #include "run_profile.h"
 #include "temp_home.h"
 #include "test_clock.h"
@@ -225,3 +226,8 @@ TEST_F(RunScriptTvx3, ASavedFaultReporterSettingIsKeptOverAReconnect) {
 }
 
 } // namespace
+
+// Every window the program opens over another stays above it; every modal window (the kernel's
+// dialogs included, as the program shows them here) is owned by the window it blocks.
+[[maybe_unused]] static ::testing::TestEventListener* const ownedWindowsCheck =
+    testsupport::checkOwnedWindows();

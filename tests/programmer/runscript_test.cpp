@@ -19,6 +19,7 @@
 #include "clock/clock.h"
 #include "forms/msgbox.h"
 
+#include "owned_windows.h"
 #include "run_profile.h"
 #include "temp_home.h"
 #include "test_clock.h"
@@ -172,3 +173,8 @@ TEST_F(RunScriptQwl3, TheNextScreenMeetsWhatTheLastOneLeftOnTheTruck) {
 }
 
 } // namespace
+
+// Every window the program opens over another stays above it; every modal window (the kernel's
+// dialogs included, as the program shows them here) is owned by the window it blocks.
+[[maybe_unused]] static ::testing::TestEventListener* const ownedWindowsCheck =
+    testsupport::checkOwnedWindows();
