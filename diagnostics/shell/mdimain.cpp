@@ -17,6 +17,7 @@
 #include "session/windowhelpers.h"
 
 #include "forms/busystate.h"
+#include "forms/help.h"
 #include "forms/msgbox.h"
 #include "forms/singleinstance.h"
 #include "forms/twips.h"
@@ -189,6 +190,8 @@ void MDIMain::showScreen(Screen* screen) {
     current_ = screen;
     area_->addWidget(screen);
     area_->setCurrentWidget(screen);
+    // F1 with no focus in the screen (none given yet, or its control greyed) opens its topic.
+    platform::setHelpScreen(this, screen);
     screen->show();
     {
         // The screen's load takes no click or key; the screen sets its own pointer.

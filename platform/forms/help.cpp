@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -13,6 +14,19 @@ namespace {
 
 constexpr char ContextIdProperty[] = "kdorHelpContextId";
 constexpr char HelpLayerName[] = "kdorHelpLayer";
+constexpr char HelpScreenName[] = "kdorHelpScreen";
+
+// A window's note of the screen it shows.
+class HelpScreen : public QObject {
+public:
+    explicit HelpScreen(QWidget* window) : QObject(window) { setObjectName(HelpScreenName); }
+
+    QPointer<QWidget> screen;
+};
+
+HelpScreen* helpScreenOf(const QWidget* window) {
+    return window->findChild<HelpScreen*>(HelpScreenName, Qt::FindDirectChildrenOnly);
+}
 
 class HelpLayer : public QObject {
 public:
@@ -43,10 +57,22 @@ int helpContextId(const QWidget* widget) {
     return widget->property(ContextIdProperty).toInt();
 }
 
+void setHelpScreen(QWidget* window, QWidget* screen) {
+    HelpScreen* note = helpScreenOf(window);
+    if (note == nullptr)
+        note = new HelpScreen(window);
+    note->screen = screen;
+}
+
 std::optional<int> effectiveHelpContextId(const QWidget* widget) {
     for (; widget != nullptr; widget = widget->parentWidget()) {
         if (const int id = helpContextId(widget); id != 0)
             return id;
+        // Only the screen's own id: a walk from inside the screen has passed it already.
+        if (const HelpScreen* note = helpScreenOf(widget); note != nullptr && note->screen) {
+            if (const int id = helpContextId(note->screen); id != 0)
+                return id;
+        }
     }
     return std::nullopt;
 }

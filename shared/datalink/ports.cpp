@@ -27,6 +27,24 @@ std::int16_t linkThreadsFailed(LibraryState& state) {
     return threadNotStarted;
 }
 
+// The adapter's refusal of a connection with its code, naming the adapter (its INI and library
+// name, and the vendor's name) and the device (with the name the INI gives it).
+std::string adapterRefusal(const platform::AdapterLibrary& adapter, std::int16_t deviceId,
+                           short code) {
+    const platform::Rp1210Vendor& vendor = adapter.vendor();
+    std::string text = "the adapter \"" + vendor.implementation + "\"";
+    if (!vendor.name.empty())
+        text += " (" + vendor.name + ")";
+    text += " refused the connection to device " + std::to_string(deviceId);
+    for (const platform::Rp1210Device& device : vendor.devices) {
+        if (device.id == deviceId && !device.name.empty()) {
+            text += " \"" + device.name + "\"";
+            break;
+        }
+    }
+    return text + " (error " + std::to_string(code) + ")";
+}
+
 // Starts the gateway server and the link through it; the port, or the server's WinSock
 // error code, or -10 when a thread could not be started.
 std::int16_t openGateway(LibraryState& state) {
@@ -98,8 +116,7 @@ std::int16_t openAdapter(LibraryState& state, const char* library, const char* p
     const short client = adapter->clientConnect(nullptr, deviceId, protocolName.data(), 0, 0, 0);
     state.clientId = client;
     if (client < 0 || client > RP1210_CLIENT_ID_MAX) {
-        state.setOpenError("the adapter refused the connection (error " + std::to_string(client) +
-                           ")");
+        state.setOpenError(adapterRefusal(*adapter, deviceId, client));
         return adapterResult ? client : openRefused;
     }
 

@@ -56,6 +56,14 @@ std::string identificationFailure(const SessionState& s) {
            "\", not a K-DOR III vehicle controller's";
 }
 
+// A reason line begins with a capital letter, as the program's other messages do; the
+// datalink's reasons are written to go inside a sentence.
+std::string sentenceCase(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z')
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    return text;
+}
+
 // The connect-error dialog's reason line: no adapter chosen, then why the datalink could
 // not open the one chosen, or what the open link gave.
 std::string connectErrorDetail(OpenOutcome outcome) {
@@ -73,7 +81,7 @@ std::string connectErrorDetail(OpenOutcome outcome) {
     else if (outcome == OpenOutcome::Refused && !noDeviceName)
         why = dal::openError();
     if (chosen.empty() || why.empty())
-        return chosen + why;
+        return sentenceCase(chosen + why);
     return chosen + "; " + why;
 }
 

@@ -387,12 +387,53 @@ TEST_F(AdapterLink, TheLoadersReasonIsKeptAndTraced) {
     sim::installAdapter(folder(), simFolder());
     adapter.failConnect(sim::errHardwareNotResponding);
     EXPECT_EQ(open(), dalcore::openRefused);
-    EXPECT_EQ(state.openError(), "the adapter refused the connection (error 142)");
+    EXPECT_EQ(state.openError(), "the adapter \"SIMRP\" (Simulated K-DOR III truck) refused the "
+                                 "connection to device 1 \"Simulated truck\" (error 142)");
     EXPECT_EQ(open(false, false, "OTHER"), dalcore::adapterNotLoaded);
     adapter.failConnect(0);
     EXPECT_GE(open(), 0);
     EXPECT_EQ(state.openError(), "");
     dalcore::closePort(state, 0);
+}
+
+// The adapter's refusal names the adapter: its INI name, the vendor's name where its INI gives
+// one, and the device, with the device's name where the INI lists it.
+TEST_F(AdapterLink, TheAdaptersRefusalNamesTheAdapterAndTheDevice) {
+    struct Case {
+        const char* what;
+        bool vendorNamed;
+        std::int16_t device;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a listed device", true, sim::simDeviceId,
+         "the adapter \"SIMRP\" (Simulated K-DOR III truck) refused the connection to device 1 "
+         "\"Simulated truck\" (error 142)"},
+        {"a device the INI does not list", true, 7,
+         "the adapter \"SIMRP\" (Simulated K-DOR III truck) refused the connection to device 7 "
+         "(error 142)"},
+        {"a vendor INI without the vendor's name", false, sim::simDeviceId,
+         "the adapter \"SIMRP\" refused the connection to device 1 \"Simulated truck\" "
+         "(error 142)"},
+    };
+    adapter.failConnect(sim::errHardwareNotResponding);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::installAdapter(folder(), simFolder());
+        if (!c.vendorNamed) {
+            std::ifstream in(folder() / "SIMRP.INI", std::ios::binary);
+            std::string ini((std::istreambuf_iterator<char>(in)), {});
+            const auto name = ini.find("Name=Simulated K-DOR III truck");
+            ASSERT_NE(name, std::string::npos);
+            ini.replace(name, std::string("Name=Simulated K-DOR III truck").size(), "Name=");
+            std::ofstream(folder() / "SIMRP.INI", std::ios::binary | std::ios::trunc) << ini;
+        }
+        EXPECT_EQ(dalcore::openAdapter(state, "SIMRP", "J1708", c.device, 0, 0, false),
+                  dalcore::openRefused);
+        EXPECT_EQ(state.openError(), c.reason);
+    }
+    adapter.failConnect(0);
+    sim::installAdapter(folder(), simFolder());
 }
 
 TEST_F(AdapterLink, AThreadThatCannotStartDisconnectsTheClient) {

@@ -205,6 +205,22 @@ TEST_F(FaultReporter, OccurrenceRecordsNewestFirstWithTextsAndValues) {
     EXPECT_EQ(links[1], (std::pair<std::uint8_t, std::uint8_t>{142, 0}));
 }
 
+// F1 opens the reporter's topic as the technician presses it: before any click into the
+// screen (the focus nowhere in it) and after a click into its grid.
+TEST_F(FaultReporter, FOneOpensTheReportersTopicBeforeAndAfterAClickIntoTheGrid) {
+    installReporter(*side(142), 0x00, {coolantRecord()});
+    tvx3::programData().FltRptMode = 0;
+    ASSERT_NE(openReporter(), nullptr);
+    const auto helpShown = [&] {
+        const std::size_t before = boxes.shown().size();
+        press(Qt::Key_F1);
+        return boxes.shown().size() == before + 1 ? boxes.shown().back().text : QString();
+    };
+    EXPECT_EQ(helpShown(), "Help topic 231 is not installed.") << "before a click";
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(helpShown(), "Help topic 231 is not installed.") << "after a click into the grid";
+}
+
 TEST_F(FaultReporter, HistoryModeShowsSnapshotsWithoutFaultAndTellsWhenNothingIsRecorded) {
     ReportRecord snapshot = coolantRecord();
     snapshot.mid = 0;

@@ -108,6 +108,7 @@ bool Tvx3Truck::startProgram() {
     session::sessionState().setDialogs(dialogs);
     session::sessionState().SharedFolderOverride = shared();
     session::sessionState().Version = {3, 2, 0};
+    platform::installHelpLayer();
     window = std::make_unique<tvx3::MDIMain>(dialogs);
     tvx3::shell::registerScreens(window->screenRegistry());
     tvx3::livedata::registerScreens(window->screenRegistry());
@@ -132,6 +133,12 @@ void Tvx3Truck::click(const char* name) {
     ASSERT_TRUE(b->isEnabled()) << name;
     b->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Tvx3Truck::press(Qt::Key key) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->windowHandle(), nullptr) << "the main window is not shown";
+    QTest::keyClick(window->windowHandle(), key);
 }
 
 bool Tvx3Truck::waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {

@@ -13,6 +13,7 @@
 #include "session/sessionstate.h"
 
 #include "forms/dialogs.h"
+#include "forms/help.h"
 #include "forms/msgbox.h"
 #include "loop_watchdog.h"
 #include "pid254_side.h"
@@ -115,6 +116,9 @@ public:
                                                  : nullptr;
     }
     void click(const char* name);
+    // A key pressed as the technician presses it in the main window: it goes to the focus, or
+    // to the window itself when nothing in it has the focus.
+    void press(Qt::Key key);
     // Processes events until the condition holds (false after a generous time-out).
     static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s);
     QString text(const char* name) const;

@@ -757,6 +757,32 @@ TEST_F(Monitor, DeferredButtonsAndThePausedRules) {
     }
 }
 
+// F1 opens the monitor's topic as the technician presses it, with the focus nowhere in the
+// screen: running (between two polls), paused by a click on Pause (greyed until the poll's
+// end), and after the pointer has given the screen a button's topic.
+TEST_F(Monitor, FOneOpensTheScreensTopicRunningAndPaused) {
+    startReal();
+    ParamMonitor* m = openMonitor({"Road Speed"});
+    ASSERT_NE(m, nullptr);
+    const auto helpShown = [&] {
+        const std::size_t before = boxes.shown().size();
+        press(Qt::Key_F1);
+        return boxes.shown().size() == before + 1 ? boxes.shown().back().text : QString();
+    };
+    const int before = m->polls();
+    ASSERT_TRUE(waitFor([&] { return m->polls() > before; }, 10s));
+    EXPECT_EQ(helpShown(), "Help topic 167 is not installed.") << "running";
+
+    QTest::mouseClick(control("Pause"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return control("Pause")->text() == "Play"; }, 5s));
+    EXPECT_EQ(helpShown(), "Help topic 167 is not installed.") << "paused";
+
+    QEvent enter(QEvent::Enter); // the pointer over Snapshot
+    QApplication::sendEvent(control("Snapshot"), &enter);
+    EXPECT_EQ(helpShown(), "Help topic 164 is not installed.") << "paused, Snapshot pointed at";
+    EXPECT_TRUE(m->paused()) << "F1 leaves the monitor as it was";
+}
+
 // A poll without a message warns; the next, silent too, reopens the link (a fresh library) and
 // clears the warning. Once the truck talks again the values follow it, the switch data included
 // (the reopen registered the tool's stores).

@@ -120,10 +120,10 @@ TEST_F(KernelDialogs, ConnectErrorShowsWhatTheDatalinkSaidBelowTheReasons) {
         EXPECT_EQ(dialog.findChild<QLabel*>("lblDetail"), nullptr) << "nothing said, no line";
     }
     sessionState().ConnectErrorDetail =
-        "adapter \"NOTLISTED\" is not listed in /etc/rp1210/RP121032.INI";
+        "Adapter \"NOTLISTED\" is not listed in /etc/rp1210/RP121032.INI";
     frmConnectError dialog;
     EXPECT_EQ(labelText(dialog, "lblDetail"),
-              "adapter \"NOTLISTED\" is not listed in /etc/rp1210/RP121032.INI");
+              "Adapter \"NOTLISTED\" is not listed in /etc/rp1210/RP121032.INI");
     EXPECT_EQ(labelText(dialog, "lblAction3"),
               "Click \"Preferences\" to configure the communication link.");
     dialog.show();

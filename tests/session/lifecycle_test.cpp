@@ -284,20 +284,22 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyTheAdapterWasNotLoaded) {
         dialogs->choices = {ConnectErrorChoice::Preferences};
         EXPECT_TRUE(connect_kdor());
         EXPECT_EQ(details, (std::vector<std::string>{
-                               "adapter \"NOTLISTED\" is not listed in " +
+                               "Adapter \"NOTLISTED\" is not listed in " +
                                (home.configDir() / "rp1210" / "RP121032.INI").string()}));
         EXPECT_EQ(sessionState().ConnectErrorDetail, "") << "the adapter opened after Preferences";
         Close_Port();
         unsetenv("KDOR_PREFS_VALUES");
 
-        // A device the adapter does not offer: the adapter's refusal, with its code.
+        // A device the adapter does not offer: the adapter's refusal, naming the adapter and
+        // the device, with its code.
         storeAdapterSettings("2");
         start(*profile);
         details.clear();
         dialogs->onConnectError = [&] { details.push_back(sessionState().ConnectErrorDetail); };
         EXPECT_FALSE(connect_kdor());
-        EXPECT_EQ(details,
-                  (std::vector<std::string>{"the adapter refused the connection (error 134)"}));
+        EXPECT_EQ(details, (std::vector<std::string>{
+                               "The adapter \"SIMRP\" (Simulated K-DOR III truck) refused the "
+                               "connection to device 2 (error 134)"}));
         storeAdapterSettings("1");
     }
 }
@@ -333,7 +335,10 @@ const std::string SerialPortsKey = "Software\\Kelvor Zoruda, Inc\\Serial Ports";
 // one of another kind did.
 TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
     const std::filesystem::path tty = home.root() / "no-such-tty";
-    const std::string noTty = "cannot open COM1 (" + tty.string() + "): No such file or directory";
+    // The datalink's reason, as it goes after "; ", and as a line of its own.
+    const std::string noTtyReason =
+        "cannot open COM1 (" + tty.string() + "): No such file or directory";
+    const std::string noTty = "C" + noTtyReason.substr(1);
     const std::string noDeviceName = "No \"RP1210A Device Name\" is chosen in Preferences";
     const SilentLine silent;
     ASSERT_FALSE(silent.path().empty());
@@ -341,6 +346,8 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
         r.setDword(CommonStoreKey, "Use Hwlink", 1);
     };
     const std::string simAdapter = "adapter \"SIMRP\" (device 1)";
+    const std::string refusal = "The adapter \"SIMRP\" (Simulated K-DOR III truck) refused the "
+                                "connection to device 1 \"Simulated truck\" (error 142)";
     struct Case {
         const char* what;
         std::function<void(platform::Registry&)> store;
@@ -350,7 +357,8 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
     const Case cases[] = {
         // QWL3 tries its default, the serial driver on COM1; TVX3 an adapter of no name.
         {"nothing chosen", [](platform::Registry& r) { r.deleteKey(CommonStoreKey); },
-         "No adapter is chosen in Preferences; " + noTty, "No adapter is chosen in Preferences"},
+         "No adapter is chosen in Preferences; " + noTtyReason,
+         "No adapter is chosen in Preferences"},
         {"an adapter of no name",
          [](platform::Registry& r) { r.setString(CommonStoreKey, "Vendor DLL", ""); }, noDeviceName,
          noDeviceName},
@@ -360,32 +368,31 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
              serialDriver(r);
              r.setDword(CommonStoreKey, "Port Number", 6);
          },
-         "cannot open port 6: the serial driver has COM1-COM4 only",
-         "cannot open port 6: the serial driver has COM1-COM4 only"},
+         "Cannot open port 6: the serial driver has COM1-COM4 only",
+         "Cannot open port 6: the serial driver has COM1-COM4 only"},
         {"a serial port the settings map to no device",
          [&](platform::Registry& r) {
              serialDriver(r);
              r.setString(SerialPortsKey, "COM1", "");
          },
-         "cannot open COM1: the settings map it to no device",
-         "cannot open COM1: the settings map it to no device"},
+         "Cannot open COM1: the settings map it to no device",
+         "Cannot open COM1: the settings map it to no device"},
         {"a serial port on which nothing answers",
          [&](platform::Registry& r) {
              serialDriver(r);
              r.setString(SerialPortsKey, "COM1", silent.path());
          },
-         "no controller answered on COM1", "no controller answered on COM1"},
+         "No controller answered on COM1", "No controller answered on COM1"},
         {"an adapter that refuses the connection",
          [this](platform::Registry&) { adapter.failConnect(sim::errHardwareNotResponding); },
-         "the adapter refused the connection (error 142)",
-         "the adapter refused the connection (error 142)"},
+         refusal, refusal},
         {"an adapter on which nothing answers",
          [this](platform::Registry&) { controller(142)->setMisbehaviour({.silent = true}); },
-         "no controller answered on " + simAdapter, "no controller answered on " + simAdapter},
+         "No controller answered on " + simAdapter, "No controller answered on " + simAdapter},
         {"a controller of another kind", [this](platform::Registry&) { setVecuId("ABCDEFGH"); },
-         "the controller on " + simAdapter +
+         "The controller on " + simAdapter +
              " sent software id \"ABCDEFGH\", not a K-DOR III vehicle controller's",
-         "the controller on " + simAdapter +
+         "The controller on " + simAdapter +
              " sent software id \"ABCDEFGH\", not a K-DOR III vehicle controller's"},
     };
     for (const Case& c : cases) {
@@ -415,7 +422,7 @@ TEST_F(Lifecycle, TheConnectErrorDialogSaysWhyNoAdapterIsOpen) {
 TEST_F(Lifecycle, NothingChosenAndNothingAnsweringOnComOneSaysComOneWasTried) {
     const SilentLine silent;
     ASSERT_FALSE(silent.path().empty());
-    const std::string noAnswer = "no controller answered on COM1";
+    const std::string noAnswer = "No controller answered on COM1";
     for (const Profile* profile : {&qwl3Profile(), &tvx3Profile()}) {
         SCOPED_TRACE(profile->programName);
         platform::Registry store;
@@ -437,7 +444,9 @@ TEST_F(Lifecycle, NothingChosenAndNothingAnsweringOnComOneSaysComOneWasTried) {
         EXPECT_TRUE(opened) << "COM1 opened each time";
         if (profile == &qwl3Profile()) {
             EXPECT_EQ(details, (std::vector<std::string>{
-                                   "No adapter is chosen in Preferences; " + noAnswer, noAnswer}));
+                                   "No adapter is chosen in Preferences; no controller answered "
+                                   "on COM1",
+                                   noAnswer}));
             EXPECT_EQ(prefsRuns(), 1);
         } else {
             EXPECT_EQ(details, (std::vector<std::string>{noAnswer, noAnswer}));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace platform;
 
 namespace {
@@ -74,4 +76,29 @@ TEST_F(HelpTest, TheWindowsCurrentTopicFollowsItsChanges) {
     EXPECT_EQ(helpContextId(&window), 1107);
     EXPECT_EQ(effectiveHelpContextId(&inFrame), 1107);
     EXPECT_EQ(helpContextId(&inFrame), 0);
+}
+
+// A window that shows a screen stands for it: F1 with the focus nowhere in the screen opens
+// the screen's own topic, a topic of the window's own comes first, and a screen gone leaves none.
+TEST_F(HelpTest, AWindowWithoutAnIdStandsForTheScreenItShows) {
+    auto screen = std::make_unique<QWidget>(&window);
+    auto* inScreen = new QLineEdit(screen.get()); // the screen's
+    setHelpScreen(&window, screen.get());
+    QTest::keyClick(&window, Qt::Key_F1);
+    QTest::keyClick(inScreen, Qt::Key_F1);
+    EXPECT_TRUE(script.shown().empty()) << "the screen has no topic";
+
+    setHelpContextId(screen.get(), 167);
+    QTest::keyClick(&window, Qt::Key_F1);
+    QTest::keyClick(&onWindow, Qt::Key_F1);
+    QTest::keyClick(inScreen, Qt::Key_F1);
+    setHelpContextId(&window, 201);
+    QTest::keyClick(&window, Qt::Key_F1);
+    setHelpContextId(&window, 0);
+    screen.reset();
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(
+        shownTexts(),
+        (QStringList{"Help topic 167 is not installed.", "Help topic 167 is not installed.",
+                     "Help topic 167 is not installed.", "Help topic 201 is not installed."}));
 }
