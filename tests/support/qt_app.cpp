@@ -7,6 +7,8 @@
 #include "forms/placement.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,19 @@ public:
     void OnTestEnd(const testing::TestInfo&) override { testsupport::endCaseTimers(); }
 };
 
+// The font database loaded, and each face the forms name looked up in its two weights, as a
+// program's start makes its first lookups before its first window shows (QWL3's main menu sizes
+// its logo's name as it is made): the first window a case makes does not pay for them while the
+// fixtures' watchdog watches, a wait of the whole database on a loaded machine.
+void firstFontLookups() {
+    for (const platform::FaceSubstitute& substitute : platform::faceSubstitutes())
+        for (const bool bold : {false, true}) {
+            QFont font(QString::fromLatin1(substitute.face));
+            font.setBold(bold);
+            QFontMetrics(font).horizontalAdvance(QStringLiteral("K-DOR III"));
+        }
+}
+
 class QtApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override {
@@ -28,6 +43,7 @@ public:
         // The programs' fonts and their dialogs' placement, as each program's start sets them.
         platform::installFormFonts();
         platform::installDialogPlacement();
+        firstFontLookups();
     }
     void TearDown() override { app_.reset(); }
 
