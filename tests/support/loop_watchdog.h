@@ -9,7 +9,9 @@
 // the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
 // other system call counts. From two beats into a spell on, each time the watcher finds the
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
-// that the programs are to make), the time since its round before is excused.
+// that the programs are to make), the time since its round before is excused; a thread found at
+// work is judged without its time off a CPU that no round has placed yet, until one finds it
+// blocked.
 // The watchdog judges the programs' work, not a test's own: each time the watcher finds the
 // window thread in the test's own code (called by the test framework, neither inside Qt's
 // dispatch of an event or signal nor in the programs' code: a test's measuring and comparing
