@@ -26,7 +26,8 @@ public:
 // The font database loaded, and each face the forms name looked up in its two weights, as a
 // program's start makes its first lookups before its first window shows (QWL3's main menu sizes
 // its logo's name as it is made): the first window a case makes does not pay for them while the
-// fixtures' watchdog watches, a wait of the whole database on a loaded machine.
+// fixtures' watchdog watches (the database's loading alone takes hundreds of milliseconds on a
+// loaded machine).
 void firstFontLookups() {
     for (const platform::FaceSubstitute& substitute : platform::faceSubstitutes())
         for (const bool bold : {false, true}) {
