@@ -581,6 +581,7 @@ bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
     const long call = blockedIn(windowThread_);
     const bool sleeping = isSleep(call);
     if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
+        look.atWork = call == -1;
         takeStack(look);
         if (beats_.load() != spell.beats)
             return false; // the loop ran meanwhile: the next round starts a new spell
@@ -588,10 +589,10 @@ bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
             return false;
     }
     if (listedPause(look.stack))
-        moveMark(spell, true);
+        moveMark(spell, true, look.taken);
     else if (call != -1 &&
              !(sleeping && look.stack.empty())) // (asleep, unanswered: not known where)
-        moveMark(spell, false);
+        moveMark(spell, false, look.taken);
     return true;
 }
 
@@ -599,21 +600,28 @@ bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
 // thread waiting for a CPU has that wait counted only once it runs: judged as it stands here, the
 // spell may be over the limit only by a wait not counted yet. It is judged again at the moment
 // the thread answered for its stack, with its wait counted exactly then; one that got no CPU to
-// answer is judged again at the next round.
+// answer is judged again at the next round. A thread found at work outside a listed pause is
+// judged without its time off a CPU since the mark: no round saw where it spent that time (the
+// watcher, itself short of a CPU, looked too seldom), and the next round that finds it blocked
+// tells (moveMark()); its work and the time placed so far are judged at once.
 void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     if (look.stack.empty() ? !overLimit(spell, nsOf(now), queuedNs(windowThread_))
                            : !overWhenSeen(spell, look.taken))
         return;
     const std::string state = threadState(windowThread_);
     if (look.stack.empty()) {
+        look.atWork = blockedIn(windowThread_) == -1;
         takeStack(look);
         if (beats_.load() != spell.beats || endedInTestsOwn(spell, now, look.stack))
             return;
         if (listedPause(look.stack))
-            moveMark(spell, true); // woken in it, waiting for a CPU
+            moveMark(spell, true, look.taken); // woken in it, waiting for a CPU
         if (look.stack.empty() || !overWhenSeen(spell, look.taken))
             return;
     }
+    if (look.atWork && !listedPause(look.stack) &&
+        !overWhenSeen(spell, look.taken, unplacedNs(spell, look.taken)))
+        return;
     spell.found = true;
     spell.stack = std::move(look.stack);
     spell.state = state;
@@ -626,10 +634,16 @@ void LoopWatchdog::takeStack(Look& look) {
     look.stack = stacks_.named(look.taken.frames);
 }
 
-// Moves the spell's mark to now, excusing the time since the last one (`inListedPause`).
-void LoopWatchdog::moveMark(Spell& spell, bool inListedPause) {
-    const std::int64_t atNs = nowNs();
-    const std::int64_t offCpu = offCpuNs(windowThread_, atNs);
+// Moves the spell's mark to now, or to the moment the thread answered for its stack, excusing the
+// time since the last one (`inListedPause`).
+void LoopWatchdog::moveMark(Spell& spell, bool inListedPause, const ThreadStacks::Taken& taken) {
+    // At the moment the thread answered for its stack where it did, by its own figures then: the
+    // ones the spell is judged by (time the system adds to the thread's run-queue time only once
+    // it runs is then in both or in neither).
+    const bool answered = taken.queuedNs >= 0 && taken.onCpuNs >= 0 && taken.atNs > spell.markAtNs;
+    const std::int64_t atNs = answered ? taken.atNs : nowNs();
+    const std::int64_t offCpu =
+        answered ? atNs - taken.onCpuNs - taken.queuedNs : offCpuNs(windowThread_, atNs);
     if (inListedPause)
         spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
                                                          stalledNs(spell.markAtNs, atNs));
@@ -647,16 +661,30 @@ bool LoopWatchdog::endedInTestsOwn(Spell& spell, Clock::time_point now, const St
     return true;
 }
 
-bool LoopWatchdog::overLimit(const Spell& spell, std::int64_t atNs,
-                             std::int64_t windowQueuedNs) const {
-    return counted(spell, atNs, windowQueuedNs).ns / 1000000 >
+bool LoopWatchdog::overLimit(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs,
+                             std::int64_t lessNs) const {
+    return (counted(spell, atNs, windowQueuedNs).ns - lessNs) / 1000000 >
            Limit.count() + spell.excusedNs / 1000000;
 }
 
-// Judged at the moment the thread answered for its stack, else as it stands now.
-bool LoopWatchdog::overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken) const {
-    return taken.queuedNs >= 0 ? overLimit(spell, taken.atNs, taken.queuedNs)
-                               : overLimit(spell, nsOf(Clock::now()), queuedNs(windowThread_));
+// Judged at the moment the thread answered for its stack, else as it stands now; without
+// `unplacedNs` of its time.
+bool LoopWatchdog::overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken,
+                                std::int64_t unplacedNs) const {
+    return taken.queuedNs >= 0
+               ? overLimit(spell, taken.atNs, taken.queuedNs, unplacedNs)
+               : overLimit(spell, nsOf(Clock::now()), queuedNs(windowThread_), unplacedNs);
+}
+
+// The thread's time off a CPU and out of the run queue from the spell's mark to the moment it
+// answered for its stack, besides the time the whole process stood still (0 where that moment's
+// figures are not known).
+std::int64_t LoopWatchdog::unplacedNs(const Spell& spell, const ThreadStacks::Taken& taken) const {
+    if (taken.queuedNs < 0 || taken.onCpuNs < 0)
+        return 0;
+    return std::max<std::int64_t>(0, taken.atNs - taken.onCpuNs - taken.queuedNs -
+                                         spell.markOffCpuNs -
+                                         stalledNs(spell.markAtNs, taken.atNs));
 }
 
 } // namespace testsupport

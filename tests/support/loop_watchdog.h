@@ -9,7 +9,9 @@
 // the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
 // other system call counts. From two beats into a spell on, each time the watcher finds the
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
-// that the programs are to make), the time since its round before is excused.
+// that the programs are to make), the time since its round before is excused; a thread found at
+// work is judged without its time off a CPU that no round has placed yet, until one finds it
+// blocked.
 // The watchdog judges the programs' work, not a test's own: each time the watcher finds the
 // window thread in the test's own code (called by the test framework, neither inside Qt's
 // dispatch of an event or signal nor in the programs' code: a test's measuring and comparing
@@ -139,13 +141,14 @@ private:
     // Under the mutex: a round's look at the window thread and judgement (loop_watchdog.cpp).
     struct Look {
         ThreadStacks::Taken taken;
-        Stack stack; // named; empty where none was taken
+        Stack stack;         // named; empty where none was taken
+        bool atWork = false; // in no system call when the stack was asked for
     };
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
     bool lookWhere(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void judge(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void takeStack(Look& look);
-    void moveMark(Spell& spell, bool inListedPause);
+    void moveMark(Spell& spell, bool inListedPause, const ThreadStacks::Taken& taken);
     const PlainPause* listedPause(const Stack& stack) const;
     bool programs(const ThreadStacks::Frame& frame);
     bool testsOwn(const Stack& stack);
@@ -160,8 +163,11 @@ private:
         std::int64_t stalledNs = 0; // the whole process standing still
     };
     Counted counted(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs) const;
-    bool overLimit(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs) const;
-    bool overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken) const;
+    bool overLimit(const Spell& spell, std::int64_t atNs, std::int64_t windowQueuedNs,
+                   std::int64_t lessNs = 0) const;
+    bool overWhenSeen(const Spell& spell, const ThreadStacks::Taken& taken,
+                      std::int64_t unplacedNs = 0) const;
+    std::int64_t unplacedNs(const Spell& spell, const ThreadStacks::Taken& taken) const;
     void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,

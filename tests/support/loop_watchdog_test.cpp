@@ -331,6 +331,9 @@ StarvedRun runStarved(const StarvedCpu& cpu, const std::function<void()>& act,
         const auto start = Clock::now();
         act();
         run.took = Clock::now() - start;
+        // The program's action is over: a round of its loop ends the spell, as the test's own
+        // code after an action does on the fixtures' thread.
+        dog.beat();
         run.spells = dog.spellsMeasured();
         run.found = dog.takeFindings();
     });

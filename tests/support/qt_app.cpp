@@ -8,6 +8,8 @@
 #include "forms/placement.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,20 @@ public:
     void OnTestEnd(const testing::TestInfo&) override { testsupport::endCaseTimers(); }
 };
 
+// The font database loaded, and each face the forms name looked up in its two weights, as a
+// program's start makes its first lookups before its first window shows (QWL3's main menu sizes
+// its logo's name as it is made): the first window a case makes does not pay for them while the
+// fixtures' watchdog watches (the database's loading alone takes hundreds of milliseconds on a
+// loaded machine).
+void firstFontLookups() {
+    for (const platform::FaceSubstitute& substitute : platform::faceSubstitutes())
+        for (const bool bold : {false, true}) {
+            QFont font(QString::fromLatin1(substitute.face));
+            font.setBold(bold);
+            QFontMetrics(font).horizontalAdvance(QStringLiteral("K-DOR III"));
+        }
+}
+
 class QtApplicationEnvironment : public testing::Environment {
 public:
     void SetUp() override {
@@ -31,6 +47,7 @@ public:
         platform::installFormFonts();
         platform::installDialogPlacement();
         platform::installDialogOwners();
+        firstFontLookups();
     }
     void TearDown() override { app_.reset(); }
 

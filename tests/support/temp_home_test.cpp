@@ -27,8 +27,9 @@ TEST(TempHome, RuntimeFolderInMemoryAndNothingLeft) {
         runtime = home.runtimeDir();
         EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), runtime.string());
         EXPECT_TRUE(std::filesystem::is_directory(runtime));
-        if (inMemory("/dev/shm"))
+        if (inMemory("/dev/shm")) {
             EXPECT_TRUE(inMemory(runtime)) << runtime;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(root));
     EXPECT_FALSE(std::filesystem::exists(runtime));

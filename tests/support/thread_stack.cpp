@@ -38,6 +38,7 @@ struct Capture {
     void* frames[MaxFrames] = {};
     std::int64_t atNs = 0;
     std::int64_t queuedNs = -1;
+    std::int64_t onCpuNs = -1;
 };
 
 Capture& capture() {
@@ -49,22 +50,31 @@ int stackSignal() {
     return SIGRTMIN + 4;
 }
 
-// The calling thread's run-queue time in nanoseconds, or -1; safe in a signal handler.
-std::int64_t ownQueuedNs() {
+// The calling thread's time on a CPU and on a run queue in nanoseconds (-1 where not known);
+// safe in a signal handler.
+struct OwnTimes {
+    std::int64_t onCpuNs = -1;
+    std::int64_t queuedNs = -1;
+};
+OwnTimes ownTimes() {
+    OwnTimes out;
     const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return out;
     char text[96];
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
     // "<on a CPU> <on a run queue> <slices>"
     ssize_t i = 0;
-    while (i < n && text[i] != ' ')
-        ++i;
-    std::int64_t value = -1;
-    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
-    return value;
+    for (std::int64_t* field : {&out.onCpuNs, &out.queuedNs}) {
+        while (i < n && text[i] == ' ')
+            ++i;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+            *field = (*field < 0 ? 0 : *field * 10) + (text[i] - '0');
+    }
+    if (out.queuedNs < 0)
+        out.onCpuNs = -1;
+    return out;
 }
 
 void onStackSignal(int) {
@@ -75,7 +85,9 @@ void onStackSignal(int) {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
         c.atNs = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-        c.queuedNs = ownQueuedNs();
+        const OwnTimes own = ownTimes();
+        c.queuedNs = own.queuedNs;
+        c.onCpuNs = own.onCpuNs;
         c.count.store(backtrace(c.frames, MaxFrames), std::memory_order_release);
     }
     errno = saved;
@@ -269,6 +281,7 @@ ThreadStacks::Taken ThreadStacks::take(pid_t tid, std::chrono::milliseconds limi
             out.frames.assign(c.frames, c.frames + n);
             out.atNs = c.atNs;
             out.queuedNs = c.queuedNs;
+            out.onCpuNs = c.onCpuNs;
         }
     }
     c.tid.store(0, std::memory_order_release);

@@ -27,11 +27,13 @@ public:
     ThreadStacks& operator=(const ThreadStacks&) = delete;
 
     // A thread's stack as it answered: its return addresses, innermost first (none when it did
-    // not answer), and when it answered, with its run-queue time then (exact: it was running).
+    // not answer), and when it answered, with its run-queue time and its time on a CPU then
+    // (exact: it was running).
     struct Taken {
         std::vector<void*> frames;
         std::int64_t atNs = 0;      // steady clock
         std::int64_t queuedNs = -1; // -1: not known
+        std::int64_t onCpuNs = -1;  // -1: not known
     };
     // The stack of thread `tid`, waiting `limit` for its answer. A system call the thread is
     // blocked in is restarted or ends with EINTR, as after any signal.
