@@ -26,6 +26,11 @@ CONTROL_EXPORT void simtruck_hold_from_request(std::uint8_t mid, std::uint8_t pi
     });
 }
 
+// Whether the adapter and its truck log the traffic (as a case that asserts on it asks).
+CONTROL_EXPORT void simtruck_keep_logs(int keep) {
+    sim::hostedAdapter().keepLogs(keep != 0);
+}
+
 CONTROL_EXPORT int simtruck_connected() {
     return sim::hostedAdapter().connected() ? 1 : 0;
 }
@@ -41,6 +46,12 @@ CONTROL_EXPORT void simtruck_release_replies() {
 CONTROL_EXPORT void simtruck_set_total(std::uint8_t mid, std::uint8_t pid, std::uint32_t value) {
     if (const auto controller = hostedTruck().controller(mid))
         controller->setTotal(pid, value);
+}
+
+// The controller's clock, running on from this UTC time.
+CONTROL_EXPORT void simtruck_set_clock(std::uint8_t mid, std::int64_t utcSeconds) {
+    if (const auto controller = hostedTruck().controller(mid))
+        controller->setClock(utcSeconds, true);
 }
 
 } // extern "C"

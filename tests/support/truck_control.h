@@ -26,6 +26,7 @@ public:
         bind(holding, "simtruck_holding");
         bind(releaseReplies, "simtruck_release_replies");
         bind(setTotal, "simtruck_set_total");
+        bind(setClock, "simtruck_set_clock");
     }
     ~TruckControl() { dlclose(handle_); }
     TruckControl(const TruckControl&) = delete;
@@ -38,6 +39,8 @@ public:
     int (*holding)() = nullptr;
     void (*releaseReplies)() = nullptr;
     void (*setTotal)(std::uint8_t mid, std::uint8_t pid, std::uint32_t value) = nullptr;
+    // The controller's clock, running on from this UTC time.
+    void (*setClock)(std::uint8_t mid, std::int64_t utcSeconds) = nullptr;
 
 private:
     template <class F> void bind(F*& function, const char* name) {
