@@ -11,9 +11,11 @@
 // Arguments: the minutes of polls, and 1 for the adapter's logs kept (as a case that asserts
 // on them asks), 0 as in a program's run.
 //
-// Figures (shared 8-core build machine under load, RelWithDebInfo, 480 minutes, one run each):
-// without logs the resident memory stays flat (growth 0 KiB an hour over 8 hours of polls, about
-// 294,000 requests); with the logs kept it grows by about 4.5 MiB an hour.
+// Figures (shared 8-core build machine under heavy load, RelWithDebInfo, 60 minutes of polls,
+// 32,726 requests, one run each): without the logs the resident memory stays at 6,412 KiB from
+// the fifth minute to the end (growth 0 KiB an hour); with the logs kept it grows by about
+// 1,750 KiB an hour (6,648 to 8,256 KiB), as every run did before the logs were kept only
+// where a case asks for them. An hour's polls took 164 s.
 #include "temp_home.h"
 
 #include <benchmark/benchmark.h>
