@@ -207,7 +207,8 @@ TEST_F(RunScriptQwl3, TheNextClockScreenShowsTheTrucksTimeOfNowFirst) {
     program.mainMenu()->button("CmdSetTime")->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].isEmpty()) << shown[0].toStdString();
-    const std::int64_t later = platform::utcNowSeconds() + 3 * 86400;
+    // Noon three days on, so that the seconds the dialog counts on leave its date alone.
+    const std::int64_t later = (platform::utcNowSeconds() / 86400 + 3) * 86400 + 12 * 3600;
     truck.setClock(142, later);
 
     program.mainMenu()->button("CmdUtilities")->click();
