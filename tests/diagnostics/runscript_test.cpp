@@ -4,6 +4,7 @@
 // so the truck is reached only through the adapter the program loads; what the program changed
 // on it is there after the port was closed and opened again.
 #include "diagnostics/livedata/idlespeed.h"
+#include "diagnostics/livedata/parammonitor.h"
 #include "diagnostics/livedata/registerscreens.h"
 #include "diagnostics/records/registerscreens.h"
 #include "diagnostics/shell/defaultcontroller.h"
@@ -22,6 +23,7 @@
 #include "run_profile.h"
 #include "temp_home.h"
 #include "test_clock.h"
+#include "truck_control.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -133,6 +135,17 @@ protected:
         return value;
     }
 
+    // The value the monitor shows in a row, 0 when none.
+    double shownValue(const QString& caption) {
+        for (int k = 0; k < 30; ++k) {
+            auto* descr = control<QLabel>(QString("Descr(%1)").arg(k).toLatin1().constData());
+            auto* shown = control<QLabel>(QString("Value(%1)").arg(k).toLatin1().constData());
+            if (descr && shown && descr->text().trimmed() == caption)
+                return shown->text().trimmed().toDouble();
+        }
+        return 0;
+    }
+
     // The engine controller's fault table, loaded: its count and its text.
     std::pair<QString, QString> engineFaultTable() {
         go({"FaultCodes", "optEng", "FaultTable"});
@@ -223,6 +236,55 @@ TEST_F(RunScriptTvx3, ASavedFaultReporterSettingIsKeptOverAReconnect) {
     EXPECT_EQ(config->findChild<QLineEdit*>("txtRetrigger")->text().trimmed().toStdString(), "17");
     config->cmdBack_Click();
     EXPECT_TRUE(configClosed());
+}
+
+// The monitor left while the answer to its request was on its way, and opened again over a new
+// connection after the truck's value changed: the first value it shows is the truck's of now.
+TEST_F(RunScriptTvx3, TheNextMonitorShowsTheTrucksValueOfNowFirst) {
+    const QString hours = "Total Engine Hours";
+    go({"MonitorParams", "DefaultSelections", "NextB"});
+    ASSERT_EQ(monitorValue(hours), 10000);
+    testsupport::TruckControl truck; // the program has loaded the adapter
+    // The monitor opened again asks for the hours at its start; their answer, and every one
+    // after it, is on its way when the technician leaves.
+    truck.holdFromRequest(142, 247);
+    go({"MonitorParams", "NextB"});
+    ASSERT_TRUE(waitFor([&truck] { return truck.holding() == 1; }));
+
+    // While the port is closed for Preferences (the program takes events between its close and
+    // its open), the engine runs 1000 hours on and what was on its way goes; the next
+    // connection's answer to the hours is held in turn, so the monitor shows first what reached
+    // the new connection before it.
+    bool acted = false;
+    QTimer closedPort;
+    QObject::connect(&closedPort, &QTimer::timeout, [&] {
+        if (acted || truck.connected() == 1)
+            return;
+        acted = true;
+        truck.setTotal(142, 247, 220000);
+        truck.releaseReplies();
+        truck.holdFromRequest(142, 247);
+    });
+    closedPort.start(0);
+    reopenPort();
+    closedPort.stop();
+    ASSERT_TRUE(acted);
+
+    go({"MonitorParams", "NextB"});
+    auto* monitor = qobject_cast<tvx3::ParamMonitor*>(window->currentScreen());
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(waitFor([&truck] { return truck.holding() == 1; }));
+    double first = 0;
+    const int polls = monitor->polls();
+    ASSERT_TRUE(waitFor([&] {
+        first = shownValue(hours);
+        return first > 0 || monitor->polls() >= polls + 3;
+    }));
+    truck.releaseReplies();
+    if (first == 0)
+        first = monitorValue(hours);
+    EXPECT_EQ(first, 11000) << "the hours of the last connection shown first";
+    EXPECT_TRUE(waitFor([&] { return shownValue(hours) == 11000; }));
 }
 
 } // namespace

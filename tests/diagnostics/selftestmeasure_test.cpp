@@ -37,7 +37,7 @@ template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>&
     return name;
 }
 
-// The truck of the measuring tests (tests/sim/profiles/selftests_measuring.json).
+// The truck of the measuring tests (simtruck/profiles/selftests_measuring.json).
 class MeasuringTests : public SpecialDiagsTest {
 protected:
     void SetUp() override {

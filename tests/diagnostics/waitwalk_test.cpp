@@ -78,7 +78,7 @@ using Clock = std::chrono::steady_clock;
 // What the walk opens: a registered screen on a truck.
 struct WalkCase {
     std::string command;
-    std::string profile;   // a file of tests/sim/profiles; empty: the default truck
+    std::string profile;   // a file of simtruck/profiles; empty: the default truck
     bool fullOnly = false; // walked by the full sweep only
 };
 

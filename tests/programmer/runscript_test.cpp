@@ -5,6 +5,7 @@
 // or recorded there is what the next screen meets.
 #include "cdatvecu.h"
 #include "drivectl/cruise.h"
+#include "form15.h"
 #include "mainmenu.h"
 #include "mdiform1.h"
 #include "programscreens.h"
@@ -23,10 +24,13 @@
 #include "run_profile.h"
 #include "temp_home.h"
 #include "test_clock.h"
+#include "truck_control.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -170,6 +174,55 @@ TEST_F(RunScriptQwl3, TheNextScreenMeetsWhatTheLastOneLeftOnTheTruck) {
     QPointer<QWidget> leaving(next);
     next->cmdCancel()->click();
     EXPECT_TRUE(waitUntil([&leaving] { return leaving.isNull(); }));
+}
+
+// Set Module Time left while the controller's answer was on its way, the controller's clock set
+// three days on, and Set Module Time opened again over a new connection (Utilities closed the
+// port and opened it again): the time it shows first is the controller's of now. The answers
+// held at the close come late, once the next dialog shows, as a slow truck's would.
+TEST_F(RunScriptQwl3, TheNextClockScreenShowsTheTrucksTimeOfNowFirst) {
+    ASSERT_TRUE(session::sessionState().PortOpen) << "the program connects at its start";
+    testsupport::TruckControl truck;
+    truck.holdFromRequest(142, 252); // the date
+
+    std::vector<QString> shown; // the time shown by each Set Module Time
+    QTimer clockScreens;
+    QObject::connect(&clockScreens, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<qwl3::Form15*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (shown.empty()) {
+            if (truck.holding() != 1)
+                return;
+            shown.push_back(dialog->Label8()->text());
+        } else {
+            truck.releaseReplies();
+            if (dialog->Label8()->text().isEmpty())
+                return;
+            shown.push_back(dialog->Label8()->text());
+        }
+        dialog->Command2_Click();
+    });
+    clockScreens.start(20);
+
+    program.mainMenu()->button("CmdSetTime")->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].isEmpty()) << shown[0].toStdString();
+    // Noon three days on, so that the seconds the dialog counts on leave its date alone.
+    const std::int64_t later = (platform::utcNowSeconds() / 86400 + 3) * 86400 + 12 * 3600;
+    truck.setClock(142, later);
+
+    program.mainMenu()->button("CmdUtilities")->click();
+    ASSERT_FALSE(session::sessionState().QuitRequested) << "the truck answers the next connection";
+    ASSERT_FALSE(session::sessionState().PortOpen);
+    program.mainMenu()->button("CmdSetTime")->click();
+    clockScreens.stop();
+    ASSERT_EQ(shown.size(), 2u);
+    const platform::DateTime then = platform::localDateTime(later);
+    const QString date =
+        QLocale::system().toString(QDate(then.year, then.month, then.day), QLocale::ShortFormat);
+    EXPECT_TRUE(shown[1].endsWith("   " + date))
+        << shown[1].toStdString() << "; the controller's date: " << date.toStdString();
 }
 
 } // namespace

@@ -29,8 +29,7 @@ using platform::MsgBoxResult;
 using qwl3::engine::UPCal;
 
 constexpr std::uint8_t CalibrationTable = 2;
-const std::filesystem::path CodeFile =
-    std::filesystem::path(KDOR_SIM_PROFILES_DIR) / "unitpump_codes.txt";
+const std::filesystem::path CodeFile = KDOR_SIM_PUMP_CODES;
 const QString InvalidCode = "Please enter a valid FOUR digit pump calibration code.  This code "
                             "can be found on the pump's bar code label.";
 

@@ -13,10 +13,12 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -611,6 +613,152 @@ TEST(Profiles, AdapterTakesTheProfileTheEnvironmentNames) {
     sim::SimAdapter plain;
     EXPECT_EQ(softwareId(plain), "7QZ349B03");
     EXPECT_EQ(plain.truck().mids().size(), 10u);
+}
+
+// ---- the adapter's clients ----
+
+// Two clients of the simulated adapter, one after the other, on the base truck.
+class AdapterClients : public ::testing::Test {
+public:
+    void SetUp() override {
+        adapter.reset();
+        adapter.truck().setBroadcastInterval(0ms);
+    }
+
+    short connect() { return adapter.clientConnect(sim::simDeviceId, "J1708"); }
+    short send(short client, const Bytes& message) {
+        Bytes withPriority{8};
+        withPriority.insert(withPriority.end(), message.begin(), message.end());
+        return adapter.sendMessage(client, reinterpret_cast<const char*>(withPriority.data()),
+                                   static_cast<short>(withPriority.size()));
+    }
+    // What one read that does not wait gives, after the time stamp; nothing when none is there.
+    Bytes readNow(short client) {
+        std::array<char, 64> buffer{};
+        const short n = adapter.readMessage(client, buffer.data(), buffer.size(), 0);
+        EXPECT_GE(n, 0);
+        return n > 4 ? Bytes(buffer.begin() + 4, buffer.begin() + n) : Bytes();
+    }
+    void setEngineSpeed(std::uint16_t quarterRpm) {
+        adapter.truck().controller(128)->setParameter(190, quarterRpm);
+    }
+
+    const Bytes speedRequest{172, 0, 190, 128};
+    sim::SimAdapter adapter;
+};
+
+// Whatever the first client left on its way, the second client's first read finds nothing,
+// and its own request is answered with the truck's value of now.
+TEST_F(AdapterClients, ASecondClientReadsNothingOfTheFirsts) {
+    struct Case {
+        const char* name;
+        std::function<void(AdapterClients&, short first)> whileFirst; // ends with its disconnect
+        std::function<void(AdapterClients&)> afterSecondConnects;
+    };
+    const auto disconnect = [](AdapterClients& t, short first) {
+        EXPECT_EQ(t.adapter.clientDisconnect(first), 0);
+    };
+    const std::vector<Case> cases{
+        {"a reply queued at the disconnect",
+         [&](AdapterClients& t, short first) {
+             EXPECT_EQ(t.send(first, t.speedRequest), 0);
+             disconnect(t, first);
+         },
+         {}},
+        {"a reply held at the disconnect, released before the next connect",
+         [&](AdapterClients& t, short first) {
+             t.adapter.truck().holdRepliesFrom(
+                 [&t](const Bytes& m) { return m == t.speedRequest; });
+             EXPECT_EQ(t.send(first, t.speedRequest), 0);
+             EXPECT_TRUE(t.adapter.truck().holding());
+             disconnect(t, first);
+             t.adapter.truck().releaseReplies();
+         },
+         {}},
+        {"a reply held at the disconnect, released after the next connect",
+         [&](AdapterClients& t, short first) {
+             t.adapter.truck().holdRepliesFrom(
+                 [&t](const Bytes& m) { return m == t.speedRequest; });
+             EXPECT_EQ(t.send(first, t.speedRequest), 0);
+             disconnect(t, first);
+         },
+         [](AdapterClients& t) {
+             EXPECT_FALSE(t.adapter.truck().holding()) << "the next client's replies go";
+             t.adapter.truck().releaseReplies();
+         }},
+        {"a reply made while its client disconnects",
+         [&](AdapterClients& t, short first) {
+             t.adapter.truck().controller(142)->setProprietaryHandler(
+                 73, [&t, first](sim::Controller& self, const sim::ProprietaryMessage& m,
+                                 sim::Controller::Replies& out) {
+                     EXPECT_EQ(t.adapter.clientDisconnect(first), 0);
+                     out.push_back(self.proprietaryReply(m.from, 86, Bytes{255}));
+                 });
+             EXPECT_EQ(t.send(first, {172, 254, 142, 73, 1, 255}), 0);
+             EXPECT_FALSE(t.adapter.connected());
+         },
+         {}},
+        {"the echo of the first client's own message, and its echo setting",
+         [&](AdapterClients& t, short first) {
+             const char on = 1;
+             EXPECT_EQ(t.adapter.sendCommand(16, first, &on, 1), 0);
+             EXPECT_EQ(t.send(first, Bytes{172, 0, 247, 128}), 0);
+             disconnect(t, first);
+         },
+         [](AdapterClients& t) { EXPECT_FALSE(t.adapter.echoOn()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setEngineSpeed(4800); // 1200 rpm
+        const short first = connect();
+        ASSERT_GE(first, 0);
+        c.whileFirst(*this, first);
+        setEngineSpeed(2600); // 650 rpm
+        const short second = connect();
+        ASSERT_GE(second, 0);
+        ASSERT_NE(second, first);
+        if (c.afterSecondConnects)
+            c.afterSecondConnects(*this);
+        EXPECT_EQ(readNow(second), Bytes());
+        EXPECT_EQ(send(second, speedRequest), 0);
+        EXPECT_EQ(readNow(second), (Bytes{128, 190, 0x28, 0x0A}));
+        EXPECT_EQ(readNow(second), Bytes());
+        EXPECT_EQ(adapter.clientDisconnect(second), 0);
+    }
+}
+
+// The logs of what the adapter and its truck were asked grow only where a case asks for them:
+// an adapter made as a program makes it keeps none.
+TEST(AdapterLogs, KeptOnlyWhenAsked) {
+    unsetenv(sim::ProfileVariable);
+    sim::SimAdapter adapter;
+    adapter.truck().setBroadcastInterval(0ms);
+    const auto traffic = [&adapter] {
+        const short client = adapter.clientConnect(sim::simDeviceId, "J1708");
+        const char on = 1;
+        EXPECT_EQ(adapter.sendCommand(16, client, &on, 1), 0);
+        const Bytes message{8, 172, 0, 190, 128};
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(adapter.sendMessage(client, reinterpret_cast<const char*>(message.data()),
+                                          static_cast<short>(message.size())),
+                      0);
+        EXPECT_EQ(adapter.clientDisconnect(client), 0);
+    };
+    traffic();
+    EXPECT_TRUE(adapter.sends().empty());
+    EXPECT_TRUE(adapter.commands().empty());
+    EXPECT_TRUE(adapter.truck().received().empty());
+
+    adapter.keepLogs(true);
+    traffic();
+    EXPECT_EQ(adapter.sends().size(), 100u);
+    EXPECT_EQ(adapter.commands().size(), 1u);
+    EXPECT_EQ(adapter.truck().received().size(), 100u);
+
+    adapter.keepLogs(false);
+    EXPECT_TRUE(adapter.sends().empty());
+    EXPECT_TRUE(adapter.truck().received().empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the default truck (tests/sim/profiles/default.json) holds that both programs show: the
+// What the default truck (simtruck/profiles/default.json) holds that both programs show: the
 // cases of each program read these back from their own screens, so that QWL3 and TVX3 agree.
 
 #include <cstdint>

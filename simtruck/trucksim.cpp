@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
 
     try {
         auto truck = std::make_shared<sim::Truck>();
+        truck->keepReceived(false); // a run of its own keeps no log of the traffic
         sim::loadProfileFile(*truck, profile);
         if (pty) {
             sim::PtyHost host(truck);

@@ -74,18 +74,38 @@ void Truck::releaseReplies() {
     changed_.notify_all();
 }
 
-void Truck::fromTool(std::span<const std::uint8_t> message) {
-    bool lost = false;
+bool Truck::holding() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+}
+
+void Truck::dropToolTraffic() {
     {
         std::lock_guard lock(mutex_);
-        received_.emplace_back(message.begin(), message.end());
-        if (holdMark_ && holdMark_(received_.back())) {
+        toTool_.clear();
+        held_.clear();
+        holding_ = false;
+        ++toolSide_;
+    }
+    changed_.notify_all();
+}
+
+void Truck::fromTool(std::span<const std::uint8_t> message) {
+    bool lost = false;
+    std::uint64_t side = 0;
+    {
+        std::lock_guard lock(mutex_);
+        Bytes sent(message.begin(), message.end());
+        if (holdMark_ && holdMark_(sent)) {
             holding_ = true;
             holdMark_ = nullptr;
         }
+        if (keepReceived_)
+            received_.push_back(std::move(sent));
         busBytes_.fromTool += message.size() + 1;
         ++busBytes_.messagesFromTool;
         lost = linkLost_;
+        side = toolSide_;
     }
     changed_.notify_all();
     if (lost)
@@ -95,7 +115,7 @@ void Truck::fromTool(std::span<const std::uint8_t> message) {
         c->receive(message, replies);
     {
         std::lock_guard lock(mutex_);
-        if (linkLost_)
+        if (linkLost_ || side != toolSide_)
             return;
         for (auto& r : replies)
             (holding_ ? held_ : toTool_).push_back({std::move(r), false});
@@ -180,6 +200,13 @@ Truck::BusBytes Truck::busBytes() const {
 void Truck::clearBusBytes() {
     std::lock_guard lock(mutex_);
     busBytes_ = {};
+}
+
+void Truck::keepReceived(bool keep) {
+    std::lock_guard lock(mutex_);
+    keepReceived_ = keep;
+    if (!keep)
+        received_ = {};
 }
 
 void Truck::clearReceived() {

@@ -18,6 +18,7 @@ constexpr std::chrono::milliseconds readSlice{500};
 } // namespace
 
 SimAdapter::SimAdapter() : truck_(std::make_shared<Truck>()) {
+    truck_->keepReceived(false);
     loadProfile(*truck_, defaultProfile());
     const char* chosen = std::getenv(ProfileVariable);
     if (chosen == nullptr || *chosen == '\0')
@@ -39,12 +40,23 @@ void SimAdapter::reset() {
     connects_ = 0;
     disconnects_ = 0;
     readCalls_ = 0;
+    keepLogs(true);
     std::lock_guard lock(mutex_);
     commands_.clear();
     sends_.clear();
     commandErrors_.clear();
     injected_.clear();
     stamp_.reset();
+}
+
+void SimAdapter::keepLogs(bool keep) {
+    truck_->keepReceived(keep);
+    std::lock_guard lock(mutex_);
+    keepLogs_ = keep;
+    if (!keep) {
+        commands_ = {};
+        sends_ = {};
+    }
 }
 
 short SimAdapter::clientConnect(short deviceId, const char* protocol) {
@@ -58,13 +70,18 @@ short SimAdapter::clientConnect(short deviceId, const char* protocol) {
     if (protocol == nullptr || std::strcmp(protocol, "J1708") != 0)
         return errInvalidProtocol;
     const short id = static_cast<short>(nextClient_.fetch_add(1) % 128);
+    forgetClient();
+    client_ = id;
+    return id;
+}
+
+void SimAdapter::forgetClient() {
     {
         std::lock_guard lock(mutex_);
         echo_ = false;
         raw_ = false;
     }
-    client_ = id;
-    return id;
+    truck_->dropToolTraffic();
 }
 
 short SimAdapter::clientDisconnect(short client) {
@@ -72,6 +89,7 @@ short SimAdapter::clientDisconnect(short client) {
     if (client < 0 || !client_.compare_exchange_strong(expected, -1))
         return errInvalidClientId;
     ++disconnects_;
+    forgetClient();
     truck_->interruptWaits();
     return 0;
 }
@@ -135,7 +153,8 @@ short SimAdapter::sendMessage(short client, const char* message, short size) {
     bool echo = false;
     {
         std::lock_guard lock(mutex_);
-        sends_.emplace_back(bytes, bytes + size);
+        if (keepLogs_)
+            sends_.emplace_back(bytes, bytes + size);
         echo = echo_;
     }
     // The priority byte stays with the adapter; the bus carries the message.
@@ -151,8 +170,9 @@ short SimAdapter::sendCommand(short number, short client, const char* data, shor
         return errInvalidClientId;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     std::lock_guard lock(mutex_);
-    commands_.push_back(
-        {number, client, bytes != nullptr && size > 0 ? Bytes(bytes, bytes + size) : Bytes()});
+    if (keepLogs_)
+        commands_.push_back(
+            {number, client, bytes != nullptr && size > 0 ? Bytes(bytes, bytes + size) : Bytes()});
     if (const auto it = commandErrors_.find(number); it != commandErrors_.end())
         return it->second;
     const bool on = bytes != nullptr && size >= 1 && bytes[0] == 1;

@@ -4,7 +4,8 @@
 //
 // A way in (the adapter library, the pseudo-terminal host, or a test itself) hands every
 // message the tool sends to fromTool and takes what the truck sends from waitToTool. The
-// truck keeps every message the tool sent, in order, for tests to assert on.
+// truck keeps every message the tool sent, in order, for tests to assert on, unless told not
+// to (a program's run keeps no log).
 
 #include "controller.h"
 
@@ -53,6 +54,13 @@ public:
     void holdRepliesFrom(std::function<bool(const Bytes&)> mark);
     // The held answers go, in order; nothing is held from here on.
     void releaseReplies();
+    // Whether answers are being held (the mark was met and no release came yet).
+    bool holding() const;
+
+    // The tool's side of the bus changes hands (an adapter's client disconnects, or one
+    // connects): what was on its way to the tool, queued or held, goes nowhere, and so do the
+    // answers to what was sent before. What the controllers hold stays.
+    void dropToolTraffic();
 
     // One message from the tool (MID first, without checksum): logged, then handed to every
     // controller; their replies queue towards the tool.
@@ -79,7 +87,10 @@ public:
     BusBytes busBytes() const;
     void clearBusBytes();
 
-    // Every message the tool sent, in order.
+    // Whether the messages the tool sends are logged for received(); on for a truck made
+    // afresh. Turning it off empties the log.
+    void keepReceived(bool keep);
+    // Every message the tool sent, in order, while logged.
     std::vector<Bytes> received() const;
     void clearReceived();
     // Waits until some message the tool sent matches; false on time-out.
@@ -99,6 +110,9 @@ private:
     bool holding_ = false;
     std::deque<ToolMessage> held_;
     std::vector<Bytes> received_;
+    bool keepReceived_ = true;
+    // Counts the hand-overs of the tool's side: answers to an earlier one go nowhere.
+    std::uint64_t toolSide_ = 0;
     BusBytes busBytes_;
     std::chrono::milliseconds broadcastInterval_{0};
     Clock::time_point nextBroadcast_{};

@@ -54,9 +54,17 @@ public:
     // The same truck, for a way in that shares it (the pseudo-terminal host).
     std::shared_ptr<Truck> sharedTruck() { return truck_; }
 
-    // The test fixtures' start: the base profile with no faults, empty logs and counts from 0 (a
-    // client stays connected).
+    // The test fixtures' start: the base profile with no faults, empty logs that are kept from
+    // here on, and counts from 0 (a client stays connected).
     void reset();
+    // Whether the adapter logs what it was asked (commands(), sends()) and its truck what the
+    // tool sent (Truck::received()). Off in a program's run, so that its memory does not grow
+    // with the traffic; a case that asserts on the logs turns it on (reset does).
+    void keepLogs(bool keep);
+
+    // Each client has the adapter to itself: what was on its way to a client that disconnects
+    // goes nowhere, and a client that connects finds nothing queued or held, its echo and mode
+    // settings at their defaults. The truck's controllers keep what they hold.
 
     // The entry points.
     short clientConnect(short deviceId, const char* protocol);
@@ -71,7 +79,7 @@ public:
     int readCalls() const { return readCalls_.load(); }
     bool connected() const { return client_.load() >= 0; }
     std::vector<Command> commands() const;
-    // Every SendMessage payload as passed: priority, then the message.
+    // Every SendMessage payload as passed, while logged: priority, then the message.
     std::vector<Bytes> sends() const;
     bool echoOn() const;
     bool rawMode() const;
@@ -89,6 +97,8 @@ public:
 
 private:
     std::uint32_t timestamp() const;
+    // A client's settings and its traffic on their way: gone at its disconnect and at a connect.
+    void forgetClient();
 
     std::shared_ptr<Truck> truck_;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
@@ -104,6 +114,7 @@ private:
     mutable std::mutex mutex_;
     bool echo_ = false;
     bool raw_ = false;
+    bool keepLogs_ = false;
     std::vector<Command> commands_;
     std::vector<Bytes> sends_;
     std::map<short, short> commandErrors_;
