@@ -136,6 +136,18 @@ bool BusMids::heardLately(std::uint8_t mid, Clock::time_point now) const {
     return r.count >= kRunsToBeLikely && now - r.last <= kGap;
 }
 
+void LineTimes::lied(Clock::time_point at) {
+    if (lies_ > 0 && (at - lastLie_ > kGap || holdsSinceLie_ >= kHoldsToTrust))
+        lies_ = 0;
+    ++lies_;
+    lastLie_ = at;
+    holdsSinceLie_ = 0;
+}
+
+bool LineTimes::doubted(Clock::time_point now) const {
+    return lies_ >= kLiesToDoubt && now - lastLie_ <= kGap && holdsSinceLie_ < kHoldsToTrust;
+}
+
 namespace {
 
 // The best reading of the bytes from one offset on (readRun).
@@ -558,7 +570,7 @@ std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Re
 // 12). A cut at a known MID into a part that is not well-formed speaks against it, in a run
 // that is not noise (rule 15).
 void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
-                       bool noise, BusMids::Clock::time_point now) {
+                       bool noise, bool afterFormed, BusMids::Clock::time_point now) {
     const auto run = marks.run;
     std::vector<Piece> all = r.pieces;
     if (r.kept)
@@ -589,7 +601,8 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
         const bool formed = wellFormed(run.subspan(p.offset, p.size));
         const bool chained =
             wellFormedJ1587(run, p) &&
-            ((j > 0 && chainedTo(all[j - 1]) && !nearDropped(all[j - 1])) ||
+            ((p.offset == 0 && afterFormed && !marks.atIdle(0)) ||
+             (j > 0 && chainedTo(all[j - 1]) && !nearDropped(all[j - 1])) ||
              (j + 1 < all.size() && chainedTo(all[j + 1]) && !nearDropped(all[j + 1])));
         if (chained && !nearDropped(p))
             mids.heard(mid, now);
@@ -677,14 +690,82 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     return split;
 }
 
+bool joinsIn(const Stretch& s, std::span<const std::size_t> joined) {
+    return std::any_of(joined.begin(), joined.end(),
+                       [&](std::size_t j) { return j > s.from && j < s.to; });
+}
+
+// Whether bytes [from, to) read as two or more well-formed J1587 messages back to back, of
+// MIDs that `accepted` takes, none beginning at a `joined` offset.
+template <class Accepted>
+bool readsAsChain(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                  std::span<const std::size_t> joined, Accepted accepted) {
+    const auto run = bytes.first(to);
+    std::vector<int> parts(to + 1, -1); // the most messages of such a reading from i on
+    parts[to] = 0;
+    for (std::size_t i = to; i-- > from;) {
+        if (run[i] < kFirstJ1587Mid || !accepted(run[i]) ||
+            (i > from && std::binary_search(joined.begin(), joined.end(), i)))
+            continue;
+        messageEnds(run, i, [&](std::size_t end) {
+            if (parts[end] >= 0)
+                parts[i] = std::max(parts[i], parts[end] + 1);
+            return false;
+        });
+    }
+    return parts[from] >= 2;
+}
+
 // Overrules the reads' times in each stretch with no observed idle over more bytes than the
-// longest message in which they join bytes (rule 8).
-void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined) {
+// longest message in which they join bytes (rule 8), and in every stretch where they join bytes
+// while the line's times are doubted (rule 9).
+void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined,
+                   bool doubted) {
     for (auto& s : stretches)
-        s.overruled = s.overruled || (s.bytes() > kMaxMessageBytes &&
-                                      std::any_of(joined.begin(), joined.end(), [&](std::size_t j) {
-                                          return j > s.from && j < s.to;
-                                      }));
+        s.overruled =
+            s.overruled || ((doubted || s.bytes() > kMaxMessageBytes) && joinsIn(s, joined));
+}
+
+// Whether a stretch lies between two observed idles (or an idle and the end of a run that
+// ended) and the reads' times join bytes in it.
+bool judged(const Stretch& s, const RunMarks& marks, std::span<const std::size_t> joined) {
+    return s.before == 0 && marks.atIdle(s.from) && marks.boundary(s.to) && joinsIn(s, joined);
+}
+
+// The times are overruled in a stretch between two observed idles that is no well-formed
+// message but reads as well-formed J1587 messages back to back only across offsets they join
+// (rule 9; noise does so about once in a million runs).
+void overruleChains(std::vector<Stretch>& stretches, const RunMarks& marks,
+                    std::span<const std::size_t> joined) {
+    auto any = [](std::uint8_t) { return true; };
+    for (auto& s : stretches)
+        if (judged(s, marks, joined) && !wellFormed(marks.run.subspan(s.from, s.to - s.from)) &&
+            readsAsChain(marks.run, s.from, s.to, {}, any) &&
+            !readsAsChain(marks.run, s.from, s.to, joined, any))
+            s.overruled = true;
+}
+
+// What the stretches the reading is done with (begun before `used`: the bytes kept from them
+// are read again with no observed idle before) show of the line's times
+// (LineTimes, rule 9): where the contents read as well-formed messages of known MIDs back to
+// back only across offsets the times join, the times lie; where the stretch is one such
+// message and reads so no other way, they held.
+void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
+                std::span<const std::size_t> joined, std::size_t used, const KnownMids& known,
+                LineTimes& times, BusMids::Clock::time_point now) {
+    const auto run = marks.run;
+    auto isKnown = [&](std::uint8_t mid) { return known.has(mid); };
+    for (const auto& s : stretches) {
+        if (s.from >= used || !judged(s, marks, joined))
+            continue;
+        const auto bytes = run.subspan(s.from, s.to - s.from);
+        if (readsAsChain(run, s.from, s.to, {}, isKnown)) {
+            if (!readsAsChain(run, s.from, s.to, joined, isKnown))
+                times.lied(now);
+        } else if (wellFormed(bytes) && known.has(bytes[0])) {
+            times.held();
+        }
+    }
 }
 
 // Where the times were overruled, only what the contents show beyond doubt goes out (rule 9): a
@@ -695,7 +776,8 @@ void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t>
 // `afterSure`: the run begins with kept bytes that followed such a message.
 std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Piece>& kept,
                              bool afterSure, const std::vector<Stretch>& stretches,
-                             const RunMarks& marks, const KnownMids& known) {
+                             std::span<const std::size_t> joined, const RunMarks& marks,
+                             const KnownMids& known) {
     const auto run = marks.run;
     auto sure = [&](const Piece& p) {
         return wellFormed(run.subspan(p.offset, p.size)) && known.has(run[p.offset]);
@@ -703,9 +785,12 @@ std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Pie
     std::vector<Piece> all = pieces;
     if (kept)
         all.push_back(*kept);
+    auto joinedAt = [&](std::size_t at) {
+        return std::find(joined.begin(), joined.end(), at) != joined.end();
+    };
     auto meets = [&](const Piece& p) {
         return marks.atIdle(p.offset) || (p.offset == 0 && afterSure) ||
-               marks.boundary(p.offset + p.size) ||
+               (marks.boundary(p.offset + p.size) && !joinedAt(p.offset)) ||
                std::any_of(all.begin(), all.end(), [&](const Piece& q) {
                    return (q.offset + q.size == p.offset || p.offset + p.size == q.offset) &&
                           sure(q);
@@ -726,6 +811,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     if (run.empty()) { // nothing to read, and no kept bytes handed back
         kept_.clear();
         keptAfterSure_ = false;
+        keptAfterFormed_ = false;
         keptIdles_.clear();
         keptStretchBytes_ = 0;
         keptStretchOverruled_ = false;
@@ -750,7 +836,8 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
                           kept > 0 && keptStretchOverruled_};
     auto stretches = stretchesOf(marks.idles, n, carried);
-    overruleTimes(stretches, joined);
+    overruleChains(stretches, marks, joined);
+    overruleTimes(stretches, joined, times_.doubted(now));
     const auto believed = believedJoins(joined, stretches);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
@@ -761,7 +848,13 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         endAtIdles(marks, r, mids_, now);
     }
     const auto [first, noise] = noiseOf(run, r);
-    learnFromMessages(mids_, marks, r, first, noise, now);
+    learnFromMessages(mids_, marks, r, first, noise, kept > 0 && keptAfterFormed_, now);
+    weighTimes(stretches, marks, joined, r.used, mids_.known(), times_, now);
+    const bool keptAfterFormed =
+        r.kept && !marks.atIdle(r.kept->offset) && !noise &&
+        std::any_of(r.pieces.begin(), r.pieces.end(), [&](const Piece& p) {
+            return p.offset + p.size == r.kept->offset && wellFormedJ1587(run, p);
+        });
 
     // A run after which bytes were kept that do not complete a message did not end in
     // messages either.
@@ -775,6 +868,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
             keptStretchOverruled_ = s.overruled;
         }
     }
+    keptAfterFormed_ = keptAfterFormed && keptStretchOverruled_;
     keptIdles_.clear();
     for (std::size_t k = 0; k < marks.idles.size(); ++k)
         if (marks.idles[k] >= r.used && marks.idles[k] < n)
@@ -785,7 +879,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
                                        [](const Stretch& s) { return s.overruled; });
     if (split.timesOverruled)
         split.withheld = withholdDoubtful(split.pieces, keptPiece, kept > 0 && keptAfterSure_,
-                                          stretches, marks, mids_.known());
+                                          stretches, joined, marks, mids_.known());
     keptAfterSure_ = std::any_of(split.pieces.begin(), split.pieces.end(), [&](const Piece& p) {
         return p.offset + p.size == split.used && wellFormed(run.subspan(p.offset, p.size)) &&
                mids_.known().has(run[p.offset]);

@@ -218,6 +218,28 @@ private:
     KnownMids known_;
 };
 
+// Whether the reads' times of a line hold where they join bytes between two observed idles
+// (rule 9): a device that re-times the bytes leaves no idle between messages, and a line with
+// idles now and then shows stretches of several messages whose times join them. The times are
+// doubted once kLiesToDoubt stretches read as messages back to back, none more than kGap after
+// the one before and fewer than kHoldsToTrust stretches that read as one message between them.
+class LineTimes {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kLiesToDoubt = 3;
+    static constexpr std::size_t kHoldsToTrust = 1000;
+    static constexpr std::chrono::minutes kGap{10};
+
+    void lied(Clock::time_point at);
+    void held() { ++holdsSinceLie_; }
+    bool doubted(Clock::time_point now) const;
+
+private:
+    int lies_ = 0;
+    Clock::time_point lastLie_{};
+    std::size_t holdsSinceLie_ = 0;
+};
+
 // What the framing knows of the bus when it reads a run.
 struct BusView {
     const BusMids& mids;
@@ -274,6 +296,7 @@ private:
                std::span<const std::size_t> joined);
 
     BusMids mids_;
+    LineTimes times_;
     bool started_ = false;           // a run was read
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
@@ -282,6 +305,9 @@ private:
     std::size_t keptStretchBytes_ = 0;
     bool keptStretchOverruled_ = false;
     bool keptAfterSure_ = false; // they follow a well-formed message of a known MID
+    // They begin with a message that follows a well-formed J1587 message with no observed idle
+    // between, in a run with no noise, where the reads' times were overruled (a chain, rule 13).
+    bool keptAfterFormed_ = false;
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };
