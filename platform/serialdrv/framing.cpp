@@ -776,8 +776,7 @@ void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
 // `afterSure`: the run begins with kept bytes that followed such a message.
 std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Piece>& kept,
                              bool afterSure, const std::vector<Stretch>& stretches,
-                             std::span<const std::size_t> joined, const RunMarks& marks,
-                             const KnownMids& known) {
+                             const RunMarks& marks, const KnownMids& known) {
     const auto run = marks.run;
     auto sure = [&](const Piece& p) {
         return wellFormed(run.subspan(p.offset, p.size)) && known.has(run[p.offset]);
@@ -785,16 +784,11 @@ std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Pie
     std::vector<Piece> all = pieces;
     if (kept)
         all.push_back(*kept);
-    auto joinedAt = [&](std::size_t at) {
-        return std::find(joined.begin(), joined.end(), at) != joined.end();
-    };
     auto meets = [&](const Piece& p) {
-        return marks.atIdle(p.offset) || (p.offset == 0 && afterSure) ||
-               (marks.boundary(p.offset + p.size) && !joinedAt(p.offset)) ||
-               std::any_of(all.begin(), all.end(), [&](const Piece& q) {
-                   return (q.offset + q.size == p.offset || p.offset + p.size == q.offset) &&
-                          sure(q);
-               });
+        const bool sureNeighbour = std::any_of(all.begin(), all.end(), [&](const Piece& q) {
+            return (q.offset + q.size == p.offset || p.offset + p.size == q.offset) && sure(q);
+        });
+        return sureNeighbour || marks.atIdle(p.offset) || (p.offset == 0 && afterSure);
     };
     auto doubtful = [&](const Piece& p) {
         return std::any_of(stretches.begin(), stretches.end(),
@@ -879,7 +873,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
                                        [](const Stretch& s) { return s.overruled; });
     if (split.timesOverruled)
         split.withheld = withholdDoubtful(split.pieces, keptPiece, kept > 0 && keptAfterSure_,
-                                          stretches, joined, marks, mids_.known());
+                                          stretches, marks, mids_.known());
     keptAfterSure_ = std::any_of(split.pieces.begin(), split.pieces.end(), [&](const Piece& p) {
         return p.offset + p.size == split.used && wellFormed(run.subspan(p.offset, p.size)) &&
                mids_.known().has(run[p.offset]);
