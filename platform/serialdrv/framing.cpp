@@ -363,7 +363,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     const std::size_t start = readingStart(best, atIdle);
     Reading r;
     if (!best[start].valid) {
-        // Nothing reads: keep what may begin a message the next bytes complete.
+        // Nothing reads: keep what may begin a message the next bytes complete (rule 13).
         r.used = n;
         for (std::size_t s = n > kMaxMessageBytes ? n - kMaxMessageBytes + 1 : 0;
              s < n && end != RunEnd::settled; ++s) {
@@ -470,8 +470,8 @@ void endAtIdles(const RunMarks& marks, Reading& r, const BusMids& mids,
 
 // What the bytes the reading did not deliver show of the bus: a message of another standard
 // whose MID is not known, alone between two observed idles after messages or between two
-// well-formed messages (rule 14); a chain of three or more well-formed J1587 messages of one MID
-// (rule 13: a new controller alone on a line that never looks idle). Whether a MID became known. (A
+// well-formed messages (rule 16); a chain of three or more well-formed J1587 messages of one MID
+// (rule 15: a new controller alone on a line that never looks idle). Whether a MID became known. (A
 // message of another standard read on as the end of the message before across an observed idle
 // teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
 // happens to read as a message, shows the same bytes and times.)
@@ -501,7 +501,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         const bool between =
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
-        // Split off the end of a run that passed the checksum only (partsOf, rule 14), behind a
+        // Split off the end of a run that passed the checksum only (partsOf, rule 16), behind a
         // well-formed J1587 message that began the run after an idle that followed messages
         // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
         // reads as two such messages between two idles.
@@ -512,7 +512,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         if (alone || between || splitOff)
             hear(mid);
     }
-    // Chains of one MID in the bytes dropped at the start and between messages (rule 13).
+    // Chains of one MID in the bytes dropped at the start and between messages (rule 15).
     std::vector<Piece> spans = r.skipped;
     if (first > 0)
         spans.push_back({0, first});
@@ -566,9 +566,9 @@ std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Re
 }
 
 // What the delivered and kept messages teach: chains of well-formed J1587 messages away from
-// dropped bytes (rule 13), and a well-formed message after an idle that followed messages (rule
-// 12). A cut at a known MID into a part that is not well-formed speaks against it, in a run
-// that is not noise (rule 15).
+// dropped bytes (rule 15), and a well-formed message after an idle that followed messages (rule
+// 14). A cut at a known MID into a part that is not well-formed speaks against it, in a run
+// that is not noise (rule 17).
 void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
                        bool noise, bool afterFormed, BusMids::Clock::time_point now) {
     const auto run = marks.run;
@@ -659,13 +659,13 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     Split split;
     split.pieces = std::move(r.pieces);
     // A message below MID 128 goes out only under a MID still known after what this reading
-    // taught (rule 10): bytes that one reading both took for such a message and spoke against are
+    // taught (rule 11): bytes that one reading both took for such a message and spoke against are
     // dropped.
     std::erase_if(split.pieces, [&](const Piece& p) {
         return run[p.offset] < kFirstJ1587Mid && !mids.known().has(run[p.offset]);
     });
     // In a run that also had bytes that are none (noise), a message that runs on across an
-    // observed idle needs a MID the bus has shown (rule 11): random bytes read as J1587 now and
+    // observed idle needs a MID the bus has shown (rule 12): random bytes read as J1587 now and
     // then, the more readily the more idles a reading may cross.
     if (noise)
         std::erase_if(split.pieces, [&](const Piece& p) {
@@ -768,7 +768,7 @@ void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
     }
 }
 
-// Where the times were overruled, only what the contents show beyond doubt goes out (rule 9): a
+// Where the times were overruled, only what the contents show beyond doubt goes out (rule 10): a
 // well-formed message of a known MID that meets another such message (or an observed idle, or
 // the end of a run that ended) at its start or end. Noise read by its contents would otherwise
 // pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
@@ -836,7 +836,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
-    // Read again where the dropped bytes taught a MID (rules 13 and 14).
+    // Read again where the dropped bytes taught a MID (rules 15 and 16).
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
         r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
