@@ -89,8 +89,9 @@
 //     taught (deliverable).
 // 12. In a run that also has bytes that are no message (noise), a message that runs on across
 //     an observed idle goes out only under a MID known or heard lately (deliverable).
-// 13. When nothing reads, the bytes from the last 150 (kMaxMessageBytes) on that may begin a
-//     message are kept for the next run (readRun).
+// 13. When nothing reads, the bytes are kept for the next run from the first of their last 149
+//     (kMaxMessageBytes less one) that may begin a message, unless the line is idle for good
+//     (readRun).
 //
 // Learning the bus's MIDs (BusMids::heard; a run is read again when the bytes it dropped taught
 // a MID). A MID is known once it has been heard so 3 times (kRunsToLearn; 5 below MID 128,
