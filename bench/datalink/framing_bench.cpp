@@ -31,15 +31,26 @@
 //                      70 s and every 6 minutes)
 //                   8  the five every 60 ms each, no idle between messages: 97 % of the
 //                      line's time, the line idle now and then between them
+//                   9  bus 0 with denser noise: a burst before one message in 4, its runs
+//                      apart by 0 to 20 bit times (the driver sees about half of the gaps)
+//                  10  bus 8 at 40 % of the line's time (every 146 ms each)
+//                  11  at 60 % (97 ms), 12 at 80 % (73 ms)
+//                  13  the five every 60 ms with idles of 2 to 9 bit times, too short for
+//                      the driver to see
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
 //                 messages); whole_per_mille; taught (MIDs known at the end that are not on
 //                 the bus); glued (delivered messages that hold bytes of two sent ones an
 //                 observed idle separated); malformed (delivered from MID 128 on that are no
-//                 well-formed J1587 message); for the slow and new controllers their whole and
-//                 sent counts, and before_first (messages sent before the first one delivered
-//                 whole).
+//                 well-formed J1587 message); phantom_bus_mid (phantoms that read as a
+//                 well-formed message of a MID on the bus); glued_formed (delivered messages
+//                 made of two or more sent ones that read as one well-formed message);
+//                 overruled (reads in which the reads' times were overruled); for the slow and
+//                 new controllers their whole and sent counts, and before_first (messages sent
+//                 before the first one delivered whole).
+//                 The figures beside the framing of 6c839d9 and of 6a1ed29 (as measured, this
+//                 benchmark built against their framing) are in platform/serialdrv/README.md.
 //   gluedFirstPairs: the first 20 messages of a new controller below MID 128, each 5 ms after
 //                 one of the bus's, every message handed over as one chunk, for 20 seeds: how
 //                 many of the bus's messages went out glued to the new one's (argument 1:
@@ -208,21 +219,29 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({150, 60s, 0s});
         controllers.push_back({151, 300s, 0s});
         watched = {150, 151};
-    } else if (bus == 8) {
+    } else if (bus == 8 || bus >= 10) {
+        // 97 %, 40 %, 60 % and 80 % of the line's time, and 97 % with short idles.
+        constexpr std::chrono::microseconds kPeriods[] = {60ms, 146ms, 97ms, 73ms, 60ms};
         for (auto& c : controllers)
-            c.period = 60ms;
+            c.period = kPeriods[bus == 8 ? 0 : bus - 9];
     }
     Bus generator(kSeed, controllers);
     if (bus == 1 || bus == 6)
         generator.noiseBursts(8);
-    if (bus >= 5)
+    if (bus == 9) {
+        generator.noiseBursts(4);
+        generator.noiseGapsAtRandom();
+    }
+    if (bus == 13)
+        generator.shortPauses();
+    else if (bus >= 5 && bus != 9)
         generator.noPauses();
     const auto wire = generator.run(length);
     std::vector<std::uint8_t> mids = onBus(watched);
     serialtest::Outcome o;
     int taught = 0;
+    serialtest::DriverModel driver(how != serialtest::HandOver::never);
     for (auto _ : state) {
-        serialtest::DriverModel driver(how != serialtest::HandOver::never);
         o = serialtest::deliver(wire, how, kSeed, driver);
         taught = 0;
         for (int m = 0; m < 256; ++m)
@@ -242,6 +261,9 @@ void timingModels(benchmark::State& state, bool brief) {
     state.counters["taught"] = taught;
     state.counters["glued"] = static_cast<double>(o.gluedAcrossIdle);
     state.counters["malformed"] = static_cast<double>(o.malformed);
+    state.counters["phantom_bus_mid"] = static_cast<double>(o.phantomOfBusMid);
+    state.counters["glued_formed"] = static_cast<double>(o.gluedWellFormed);
+    state.counters["overruled"] = static_cast<double>(driver.overruled());
     for (auto m : watched) {
         const std::string mid = "mid" + std::to_string(m);
         state.counters[mid + "_whole"] = static_cast<double>(o.wholeBy[m]);
@@ -354,7 +376,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

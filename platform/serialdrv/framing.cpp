@@ -136,6 +136,18 @@ bool BusMids::heardLately(std::uint8_t mid, Clock::time_point now) const {
     return r.count >= kRunsToBeLikely && now - r.last <= kGap;
 }
 
+void LineTimes::lied(Clock::time_point at) {
+    if (lies_ > 0 && (at - lastLie_ > kGap || holdsSinceLie_ >= kHoldsToTrust))
+        lies_ = 0;
+    ++lies_;
+    lastLie_ = at;
+    holdsSinceLie_ = 0;
+}
+
+bool LineTimes::doubted(Clock::time_point now) const {
+    return lies_ >= kLiesToDoubt && now - lastLie_ <= kGap && holdsSinceLie_ < kHoldsToTrust;
+}
+
 namespace {
 
 // The best reading of the bytes from one offset on (readRun).
@@ -351,7 +363,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     const std::size_t start = readingStart(best, atIdle);
     Reading r;
     if (!best[start].valid) {
-        // Nothing reads: keep what may begin a message the next bytes complete.
+        // Nothing reads: keep what may begin a message the next bytes complete (rule 13).
         r.used = n;
         for (std::size_t s = n > kMaxMessageBytes ? n - kMaxMessageBytes + 1 : 0;
              s < n && end != RunEnd::settled; ++s) {
@@ -458,8 +470,8 @@ void endAtIdles(const RunMarks& marks, Reading& r, const BusMids& mids,
 
 // What the bytes the reading did not deliver show of the bus: a message of another standard
 // whose MID is not known, alone between two observed idles after messages or between two
-// well-formed messages (rule 14); a chain of three or more well-formed J1587 messages of one MID
-// (rule 13: a new controller alone on a line that never looks idle). Whether a MID became known. (A
+// well-formed messages (rule 16); a chain of three or more well-formed J1587 messages of one MID
+// (rule 15: a new controller alone on a line that never looks idle). Whether a MID became known. (A
 // message of another standard read on as the end of the message before across an observed idle
 // teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
 // happens to read as a message, shows the same bytes and times.)
@@ -489,7 +501,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         const bool between =
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
-        // Split off the end of a run that passed the checksum only (partsOf, rule 14), behind a
+        // Split off the end of a run that passed the checksum only (partsOf, rule 16), behind a
         // well-formed J1587 message that began the run after an idle that followed messages
         // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
         // reads as two such messages between two idles.
@@ -500,7 +512,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         if (alone || between || splitOff)
             hear(mid);
     }
-    // Chains of one MID in the bytes dropped at the start and between messages (rule 13).
+    // Chains of one MID in the bytes dropped at the start and between messages (rule 15).
     std::vector<Piece> spans = r.skipped;
     if (first > 0)
         spans.push_back({0, first});
@@ -554,11 +566,11 @@ std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Re
 }
 
 // What the delivered and kept messages teach: chains of well-formed J1587 messages away from
-// dropped bytes (rule 13), and a well-formed message after an idle that followed messages (rule
-// 12). A cut at a known MID into a part that is not well-formed speaks against it, in a run
-// that is not noise (rule 15).
+// dropped bytes (rule 15), and a well-formed message after an idle that followed messages (rule
+// 14). A cut at a known MID into a part that is not well-formed speaks against it, in a run
+// that is not noise (rule 17).
 void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
-                       bool noise, BusMids::Clock::time_point now) {
+                       bool noise, bool afterFormed, BusMids::Clock::time_point now) {
     const auto run = marks.run;
     std::vector<Piece> all = r.pieces;
     if (r.kept)
@@ -589,7 +601,8 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
         const bool formed = wellFormed(run.subspan(p.offset, p.size));
         const bool chained =
             wellFormedJ1587(run, p) &&
-            ((j > 0 && chainedTo(all[j - 1]) && !nearDropped(all[j - 1])) ||
+            ((p.offset == 0 && afterFormed && !marks.atIdle(0)) ||
+             (j > 0 && chainedTo(all[j - 1]) && !nearDropped(all[j - 1])) ||
              (j + 1 < all.size() && chainedTo(all[j + 1]) && !nearDropped(all[j + 1])));
         if (chained && !nearDropped(p))
             mids.heard(mid, now);
@@ -646,13 +659,13 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     Split split;
     split.pieces = std::move(r.pieces);
     // A message below MID 128 goes out only under a MID still known after what this reading
-    // taught (rule 10): bytes that one reading both took for such a message and spoke against are
+    // taught (rule 11): bytes that one reading both took for such a message and spoke against are
     // dropped.
     std::erase_if(split.pieces, [&](const Piece& p) {
         return run[p.offset] < kFirstJ1587Mid && !mids.known().has(run[p.offset]);
     });
     // In a run that also had bytes that are none (noise), a message that runs on across an
-    // observed idle needs a MID the bus has shown (rule 11): random bytes read as J1587 now and
+    // observed idle needs a MID the bus has shown (rule 12): random bytes read as J1587 now and
     // then, the more readily the more idles a reading may cross.
     if (noise)
         std::erase_if(split.pieces, [&](const Piece& p) {
@@ -677,17 +690,85 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     return split;
 }
 
-// Overrules the reads' times in each stretch with no observed idle over more bytes than the
-// longest message in which they join bytes (rule 8).
-void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined) {
-    for (auto& s : stretches)
-        s.overruled = s.overruled || (s.bytes() > kMaxMessageBytes &&
-                                      std::any_of(joined.begin(), joined.end(), [&](std::size_t j) {
-                                          return j > s.from && j < s.to;
-                                      }));
+bool joinsIn(const Stretch& s, std::span<const std::size_t> joined) {
+    return std::any_of(joined.begin(), joined.end(),
+                       [&](std::size_t j) { return j > s.from && j < s.to; });
 }
 
-// Where the times were overruled, only what the contents show beyond doubt goes out (rule 9): a
+// Whether bytes [from, to) read as two or more well-formed J1587 messages back to back, of
+// MIDs that `accepted` takes, none beginning at a `joined` offset.
+template <class Accepted>
+bool readsAsChain(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                  std::span<const std::size_t> joined, Accepted accepted) {
+    const auto run = bytes.first(to);
+    std::vector<int> parts(to + 1, -1); // the most messages of such a reading from i on
+    parts[to] = 0;
+    for (std::size_t i = to; i-- > from;) {
+        if (run[i] < kFirstJ1587Mid || !accepted(run[i]) ||
+            (i > from && std::binary_search(joined.begin(), joined.end(), i)))
+            continue;
+        messageEnds(run, i, [&](std::size_t end) {
+            if (parts[end] >= 0)
+                parts[i] = std::max(parts[i], parts[end] + 1);
+            return false;
+        });
+    }
+    return parts[from] >= 2;
+}
+
+// Overrules the reads' times in each stretch with no observed idle over more bytes than the
+// longest message in which they join bytes (rule 8), and in every stretch where they join bytes
+// while the line's times are doubted (rule 9).
+void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined,
+                   bool doubted) {
+    for (auto& s : stretches)
+        s.overruled =
+            s.overruled || ((doubted || s.bytes() > kMaxMessageBytes) && joinsIn(s, joined));
+}
+
+// Whether a stretch lies between two observed idles (or an idle and the end of a run that
+// ended) and the reads' times join bytes in it.
+bool judged(const Stretch& s, const RunMarks& marks, std::span<const std::size_t> joined) {
+    return s.before == 0 && marks.atIdle(s.from) && marks.boundary(s.to) && joinsIn(s, joined);
+}
+
+// The times are overruled in a stretch between two observed idles that is no well-formed
+// message but reads as well-formed J1587 messages back to back only across offsets they join
+// (rule 9; noise does so about once in a million runs).
+void overruleChains(std::vector<Stretch>& stretches, const RunMarks& marks,
+                    std::span<const std::size_t> joined) {
+    auto any = [](std::uint8_t) { return true; };
+    for (auto& s : stretches)
+        if (judged(s, marks, joined) && !wellFormed(marks.run.subspan(s.from, s.to - s.from)) &&
+            readsAsChain(marks.run, s.from, s.to, {}, any) &&
+            !readsAsChain(marks.run, s.from, s.to, joined, any))
+            s.overruled = true;
+}
+
+// What the stretches the reading is done with (begun before `used`: the bytes kept from them
+// are read again with no observed idle before) show of the line's times
+// (LineTimes, rule 9): where the contents read as well-formed messages of known MIDs back to
+// back only across offsets the times join, the times lie; where the stretch is one such
+// message and reads so no other way, they held.
+void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
+                std::span<const std::size_t> joined, std::size_t used, const KnownMids& known,
+                LineTimes& times, BusMids::Clock::time_point now) {
+    const auto run = marks.run;
+    auto isKnown = [&](std::uint8_t mid) { return known.has(mid); };
+    for (const auto& s : stretches) {
+        if (s.from >= used || !judged(s, marks, joined))
+            continue;
+        const auto bytes = run.subspan(s.from, s.to - s.from);
+        if (readsAsChain(run, s.from, s.to, {}, isKnown)) {
+            if (!readsAsChain(run, s.from, s.to, joined, isKnown))
+                times.lied(now);
+        } else if (wellFormed(bytes) && known.has(bytes[0])) {
+            times.held();
+        }
+    }
+}
+
+// Where the times were overruled, only what the contents show beyond doubt goes out (rule 10): a
 // well-formed message of a known MID that meets another such message (or an observed idle, or
 // the end of a run that ended) at its start or end. Noise read by its contents would otherwise
 // pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
@@ -704,12 +785,10 @@ std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Pie
     if (kept)
         all.push_back(*kept);
     auto meets = [&](const Piece& p) {
-        return marks.atIdle(p.offset) || (p.offset == 0 && afterSure) ||
-               marks.boundary(p.offset + p.size) ||
-               std::any_of(all.begin(), all.end(), [&](const Piece& q) {
-                   return (q.offset + q.size == p.offset || p.offset + p.size == q.offset) &&
-                          sure(q);
-               });
+        const bool sureNeighbour = std::any_of(all.begin(), all.end(), [&](const Piece& q) {
+            return (q.offset + q.size == p.offset || p.offset + p.size == q.offset) && sure(q);
+        });
+        return sureNeighbour || marks.atIdle(p.offset) || (p.offset == 0 && afterSure);
     };
     auto doubtful = [&](const Piece& p) {
         return std::any_of(stretches.begin(), stretches.end(),
@@ -726,6 +805,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     if (run.empty()) { // nothing to read, and no kept bytes handed back
         kept_.clear();
         keptAfterSure_ = false;
+        keptAfterFormed_ = false;
         keptIdles_.clear();
         keptStretchBytes_ = 0;
         keptStretchOverruled_ = false;
@@ -750,18 +830,25 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
                           kept > 0 && keptStretchOverruled_};
     auto stretches = stretchesOf(marks.idles, n, carried);
-    overruleTimes(stretches, joined);
+    overruleChains(stretches, marks, joined);
+    overruleTimes(stretches, joined, times_.doubted(now));
     const auto believed = believedJoins(joined, stretches);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
-    // Read again where the dropped bytes taught a MID (rules 13 and 14).
+    // Read again where the dropped bytes taught a MID (rules 15 and 16).
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
         r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
     }
     const auto [first, noise] = noiseOf(run, r);
-    learnFromMessages(mids_, marks, r, first, noise, now);
+    learnFromMessages(mids_, marks, r, first, noise, kept > 0 && keptAfterFormed_, now);
+    weighTimes(stretches, marks, joined, r.used, mids_.known(), times_, now);
+    const bool keptAfterFormed =
+        r.kept && !marks.atIdle(r.kept->offset) && !noise &&
+        std::any_of(r.pieces.begin(), r.pieces.end(), [&](const Piece& p) {
+            return p.offset + p.size == r.kept->offset && wellFormedJ1587(run, p);
+        });
 
     // A run after which bytes were kept that do not complete a message did not end in
     // messages either.
@@ -775,6 +862,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
             keptStretchOverruled_ = s.overruled;
         }
     }
+    keptAfterFormed_ = keptAfterFormed && keptStretchOverruled_;
     keptIdles_.clear();
     for (std::size_t k = 0; k < marks.idles.size(); ++k)
         if (marks.idles[k] >= r.used && marks.idles[k] < n)

@@ -38,7 +38,7 @@
 //     the checksum is a message on the idles' word only, and not before bytes that may still
 //     complete a message begun in it.
 //  2. Boundaries: no message begins or ends at an offset the reads' times join (joinedReads),
-//     except where they are overruled (rule 8); no offset is a boundary on its timing alone.
+//     except where they are overruled (rules 8 and 9); no offset is a boundary on its timing alone.
 //  3. Scores: the bytes are read as the sequence of messages that scores best. A message of a
 //     known MID scores most, one of a MID heard lately less, a MID never heard least (as much
 //     as one heard lately until some MID is known), a run that only passes the checksum
@@ -66,34 +66,53 @@
 //     MID is not known but heard lately ends at the idle where its part before the idle is
 //     well-formed; the rest is held back and counts towards its MID (endAtIdles).
 //  8. The reads' times are overruled in a stretch between two observed idles that holds more
-//     bytes than the longest message (kept bytes read before counted) and offsets they join:
-//     the line broke the shortest idle there, and lateness of the hand-overs both opens edges
-//     inside messages and joins them where messages meet. The stretch is read by its contents
-//     until the next observed idle, and the run counts as cut on a guess (overruleTimes).
-//  9. Of a stretch whose times were overruled only a well-formed message of a known MID that
-//     meets another such message (one the bytes kept before the run followed too), an observed
-//     idle or the end of a run that ended goes out; the rest is withheld and counted as dropped
-//     (withholdDoubtful).
-// 10. A message below MID 128 goes out only under a MID still known after what its reading
+//     bytes than the longest message (kMaxMessageBytes, 150; bytes kept before the run counted)
+//     and offsets they join: the line broke the shortest idle there, and lateness of the
+//     hand-overs both opens edges inside messages and joins them where messages meet. The
+//     stretch is read by its contents until the next observed idle; a run that delivers a
+//     message from such a stretch counts as cut on a guess (overruleTimes).
+//  9. They are overruled too in a stretch between two observed idles that is no well-formed
+//     message but reads as well-formed J1587 messages back to back only across offsets they
+//     join (overruleChains), and in every stretch where they join bytes while the line's times
+//     are doubted (LineTimes): after 3 stretches (kLiesToDoubt) that read as messages of known
+//     MIDs back to back only across joined offsets, each within 10 minutes (kGap) of the one
+//     before and with fewer than 1,000 (kHoldsToTrust) stretches that are one such message
+//     between (weighTimes). A line whose controllers leave no idle between messages shows such
+//     stretches; one with idles, where a single message reads so about 50 times in a million,
+//     does not.
+// 10. Of a stretch whose times were overruled only a well-formed message of a known MID that
+//     meets another such message (one the bytes kept before the run followed too) or starts at
+//     an observed idle goes out; the rest is withheld and counted as dropped
+//     (withholdDoubtful): a message read out of a burst of noise that merely ends at an idle
+//     does not.
+// 11. A message below MID 128 goes out only under a MID still known after what its reading
 //     taught (deliverable).
-// 11. In a run that also has bytes that are no message (noise), a message that runs on across
+// 12. In a run that also has bytes that are no message (noise), a message that runs on across
 //     an observed idle goes out only under a MID known or heard lately (deliverable).
+// 13. When nothing reads, the bytes are kept for the next run from the first of their last 149
+//     (kMaxMessageBytes less one) that may begin a message, unless the line is idle for good
+//     (readRun).
 //
 // Learning the bus's MIDs (BusMids::heard; a run is read again when the bytes it dropped taught
-// a MID):
-// 12. A run teaches its first message's MID when it followed an observed idle, the message is
+// a MID). A MID is known once it has been heard so 3 times (kRunsToLearn; 5 below MID 128,
+// kRunsToLearnBelow128), none more than 10 minutes (kGap) after the one before, and stays known
+// unless 3 doubts (kDoubtsToForget, rule 17) come with no run of its own between; it counts as
+// heard lately after 2 (kRunsToBeLikely), the last within 10 minutes.
+// 14. A run teaches its first message's MID when it followed an observed idle, the message is
 //     well-formed, and the run before it ended in messages: noise comes in bursts of runs that
 //     do not, and a run of a burst that passes the checksum mostly follows one
 //     (learnFromMessages).
-// 13. Chains: each message of two or more well-formed J1587 messages with no observed idle
-//     between them and no dropped bytes beside them (learnFromMessages), and of three or more
-//     of one MID in bytes the reading dropped, a new controller alone on a line that never
-//     looks idle (learnFromDropped). Noise gives such a chain about once in a million runs.
-// 14. A message of another standard whose MID is not known: alone between two observed idles
+// 15. Chains: each message of two or more well-formed J1587 messages with no observed idle
+//     between them and no dropped bytes beside them (learnFromMessages; a message kept where
+//     the times were overruled counts as chained to the one before it when read again), and of
+//     three or more of one MID in bytes the reading dropped, a new controller alone on a line
+//     that never looks idle (learnFromDropped). Noise gives such a chain about once in a million
+//     runs.
+// 16. A message of another standard whose MID is not known: alone between two observed idles
 //     after messages, between two well-formed messages, or behind the well-formed J1587 first
 //     message of a run that teaches, split off a run that passes the checksum only or dropped
 //     behind it (learnFromDropped).
-// 15. A cut at a known MID that leaves a part that is not a well-formed message counts against
+// 17. A cut at a known MID that leaves a part that is not a well-formed message counts against
 //     that MID, in a run that is not noise (learnFromMessages, BusMids::doubt).
 #include <array>
 #include <bitset>
@@ -146,7 +165,7 @@ struct Split {
     Guess guess = Guess::none;
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
     // The reads' times were overruled in a stretch of the run (rule 8); the messages read
-    // there that rule 9 does not let out are withheld.
+    // there that rule 10 does not let out are withheld.
     bool timesOverruled = false;
     std::size_t withheld = 0; // those messages
 };
@@ -218,6 +237,28 @@ private:
     KnownMids known_;
 };
 
+// Whether the reads' times of a line hold where they join bytes between two observed idles
+// (rule 9): a device that re-times the bytes leaves no idle between messages, and a line with
+// idles now and then shows stretches of several messages whose times join them. The times are
+// doubted once kLiesToDoubt stretches read as messages back to back, none more than kGap after
+// the one before and fewer than kHoldsToTrust stretches that read as one message between them.
+class LineTimes {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kLiesToDoubt = 3;
+    static constexpr std::size_t kHoldsToTrust = 1000;
+    static constexpr std::chrono::minutes kGap{10};
+
+    void lied(Clock::time_point at);
+    void held() { ++holdsSinceLie_; }
+    bool doubted(Clock::time_point now) const;
+
+private:
+    int lies_ = 0;
+    Clock::time_point lastLie_{};
+    std::size_t holdsSinceLie_ = 0;
+};
+
 // What the framing knows of the bus when it reads a run.
 struct BusView {
     const BusMids& mids;
@@ -249,7 +290,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
                 std::span<const std::size_t> joined, RunEnd end, const BusView& bus);
 
 // The framing of one line: reads its runs (rules 1 to 6), decides what of them goes out (rules
-// 7 to 11) and learns its bus's MIDs from them (rules 12 to 15). The caller keeps the bytes after
+// 7 to 13) and learns its bus's MIDs from them (rules 14 to 17). The caller keeps the bytes after
 // `used` and hands them back at the start of the next run (a run that does not start with them
 // is read on its own).
 class LineFraming {
@@ -274,6 +315,7 @@ private:
                std::span<const std::size_t> joined);
 
     BusMids mids_;
+    LineTimes times_;
     bool started_ = false;           // a run was read
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
@@ -282,6 +324,9 @@ private:
     std::size_t keptStretchBytes_ = 0;
     bool keptStretchOverruled_ = false;
     bool keptAfterSure_ = false; // they follow a well-formed message of a known MID
+    // They begin with a message that follows a well-formed J1587 message with no observed idle
+    // between, in a run with no noise, where the reads' times were overruled (a chain, rule 14).
+    bool keptAfterFormed_ = false;
     // Where runs began in them, and whether each teaches.
     std::vector<std::pair<std::size_t, bool>> keptIdles_;
 };

@@ -643,3 +643,65 @@ TEST(J1708FramingTiming, NoiseIsNoControllersMessageWhereTheTimesAreOverruled) {
         }
     }
 }
+
+// Denser noise than above on a line with idles: bursts before one message in 4, of runs up to
+// 160 bytes apart by gaps the driver sees about half of, so that a burst makes stretches of
+// more than a message's bytes whose times are overruled. Where the times are overruled, a
+// well-formed message of a bus MID read out of a burst goes out only at an observed idle or
+// beside another such message, not where it merely ends at an idle: few pieces of noise go out
+// as the bus's messages.
+TEST(J1708FramingTiming, DenseNoiseIsSeldomAControllersMessage) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    // The most such pieces over six minutes of traffic (before this rule: 4 and 1).
+    const struct {
+        HandOver how;
+        std::size_t most;
+    } cases[] = {{HandOver::asTheyArrive, 2}, {HandOver::chunks1, 0}};
+    for (const auto& [how, most] : cases) {
+        SCOPED_TRACE(name(how));
+        std::size_t phantoms = 0;
+        for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            Bus bus(seed, Bus::five());
+            bus.noiseBursts(4);
+            bus.noiseGapsAtRandom();
+            const auto wire = bus.run(60s);
+            DriverModel driver;
+            const auto o = deliver(wire, how, 7, driver);
+            std::printf("    %s, seed %u: sent %zu, whole %zu, phantoms of a bus MID %zu, "
+                        "overruled runs %zu\n",
+                        name(how).c_str(), seed, o.sent, o.whole, o.phantomOfBusMid,
+                        driver.overruled());
+            EXPECT_GT(driver.overruled(), 0u);
+            EXPECT_EQ(o.malformed, 0u);
+            phantoms += o.phantomOfBusMid;
+        }
+        EXPECT_LE(phantoms, most);
+    }
+}
+
+// A busy line whose controllers leave no idle between messages (a device that re-times the
+// bytes) and that goes quiet now and then, at 40 % to 97 % of the line's time: between two
+// observed idles the reads' times join messages back to back, so the framing reads such a line
+// by its contents once its times have lied a few times, and delivers the messages whole.
+TEST(J1708FramingTiming, ABusyLineWithoutPausesThatGoesQuietNowAndThen) {
+    SKIP_UNDER_ADDRESS_SANITIZER();
+    for (const auto period : {146ms, 97ms, 73ms, 60ms}) {
+        SCOPED_TRACE(period.count());
+        std::vector<Bus::Controller> controllers = Bus::five();
+        for (auto& c : controllers)
+            c.period = period;
+        Bus bus(1587, controllers);
+        bus.noPauses();
+        const auto wire = bus.run(60s);
+        for (auto how : {HandOver::asTheyArrive, HandOver::chunks1, HandOver::lateBy02}) {
+            SCOPED_TRACE(name(how));
+            DriverModel driver;
+            const auto o = deliver(wire, how, 7, driver);
+            EXPECT_EQ(o.malformed, 0u);
+            EXPECT_EQ(o.gluedAcrossIdle, 0u);
+            EXPECT_TRUE(atLeast999PerMille(o.wholeFrom, o.sentFrom))
+                << o.wholeFrom << " of " << o.sentFrom << ", merged " << o.merged << ", lost "
+                << o.lost;
+        }
+    }
+}

@@ -48,6 +48,10 @@ struct Outcome {
     std::size_t phantomAcross = 0;
     // Phantoms that hold bytes of noise.
     std::size_t phantomOfNoise = 0;
+    // Phantoms that read as a well-formed message of a MID a controller on the bus sends.
+    std::size_t phantomOfBusMid = 0;
+    // Delivered messages made of two or more sent ones that read as one well-formed message.
+    std::size_t gluedWellFormed = 0;
     // Delivered messages that hold bytes of two sent messages an observed idle separated, and
     // those from MID 128 on that are no well-formed J1587 message.
     std::size_t gluedAcrossIdle = 0;
@@ -88,6 +92,11 @@ public:
     // Before one message in `oneIn`, a burst of 1 to 50 runs of line noise (random bytes,
     // half the runs 1 to 6 long, half 1 to 40), each followed by an idle.
     void noiseBursts(unsigned oneIn) { noiseOneIn_ = oneIn; }
+    // Denser noise: runs of up to 160 bytes, each after a gap of 0 to 20 bit times at random
+    // instead of an idle (the first one's after the message before, where the line was busy),
+    // so that the driver sees about half of the gaps and a burst with the message before it
+    // makes stretches of more than a message's bytes.
+    void noiseGapsAtRandom() { noiseGaps_ = true; }
     // No idle between messages (a line that breaks the shortest idle, a device that re-times
     // the bytes): each message starts as the one before ends.
     void noPauses() { pauses_ = false; }
@@ -122,6 +131,7 @@ public:
             due.push_back(c.from + Micros{static_cast<long>(random_() % 20000)});
         std::vector<Sent> out;
         Micros free{0};
+        Micros lastEnd{-1}; // the end of the last message's bytes
         while (true) {
             const auto next = std::min_element(due.begin(), due.end()) - due.begin();
             const auto i = static_cast<std::size_t>(next);
@@ -130,19 +140,22 @@ public:
                 break;
             Micros at = start;
             if (noiseOneIn_ != 0 && random_() % noiseOneIn_ == 0) {
+                if (noiseGaps_ && start == free && lastEnd >= Micros{0})
+                    at = lastEnd + noiseGap();
                 for (auto r = 1 + random_() % 50; r > 0; --r) {
-                    Sent noise{
-                        at,
-                        std::vector<std::uint8_t>(1 + random_() % (random_() % 2 == 0 ? 6 : 40)),
-                        false};
+                    const auto size = noiseGaps_ ? 1 + random_() % (random_() % 2 == 0 ? 6 : 160)
+                                                 : 1 + random_() % (random_() % 2 == 0 ? 6 : 40);
+                    Sent noise{at, std::vector<std::uint8_t>(size), false};
                     for (auto& b : noise.bytes)
                         b = static_cast<std::uint8_t>(random_());
-                    at += static_cast<long>(noise.bytes.size()) * kByteTime + idle();
+                    at += static_cast<long>(noise.bytes.size()) * kByteTime +
+                          (noiseGaps_ ? noiseGap() : idle());
                     out.push_back(std::move(noise));
                 }
             }
             Sent s{at, message(controllers_[i].mid), true};
-            free = at + static_cast<long>(s.bytes.size()) * kByteTime + idle();
+            lastEnd = at + static_cast<long>(s.bytes.size()) * kByteTime;
+            free = lastEnd + idle();
             out.push_back(std::move(s));
             due[i] += controllers_[i].period;
         }
@@ -160,6 +173,7 @@ public:
     }
 
 private:
+    Micros noiseGap() { return Micros{104} * static_cast<long>(random_() % 21); }
     // 10 bit times and a priority wait of 2 bit times per priority level (1 to 8).
     Micros idle() {
         if (!pauses_)
@@ -175,6 +189,7 @@ private:
     unsigned noiseOneIn_ = 0;
     bool pauses_ = true;
     bool shortPauses_ = false;
+    bool noiseGaps_ = false;
 };
 
 // The line's framing fed as the serial driver feeds it, with the bytes it keeps for the next
@@ -393,7 +408,12 @@ inline Outcome deliver(const std::vector<Sent>& wire, HandOver how, std::uint32_
             for (std::size_t k = std::max(d.at, spans[i].from);
                  k < std::min(d.at + d.size, spans[i].to); ++k)
                 bytes.push_back(wire[i].bytes[k - spans[i].from]);
-        o.malformed += bytes[0] >= 128 && !platform::j1708::wellFormed(bytes) ? 1 : 0;
+        const bool formed = platform::j1708::wellFormed(bytes);
+        o.malformed += bytes[0] >= 128 && !formed ? 1 : 0;
+        if (!message || (first != last && !aligned))
+            o.phantomOfBusMid += formed && onBus[bytes[0]] ? 1 : 0;
+        if (message && first != last && aligned)
+            o.gluedWellFormed += formed ? 1 : 0;
         if (!message) {
             ++o.phantom;
             const std::uint8_t mid = wire[first].bytes[d.at - spans[first].from];
