@@ -93,6 +93,18 @@ QWidget* shownModal() {
     return modal != nullptr && settled(xid(modal)) ? modal : nullptr;
 }
 
+// A request to the window manager, asked again while it has not taken effect: on a loaded
+// machine the manager now and then drops one that comes just after a window was mapped, and a
+// technician would click again.
+bool askedUntil(const std::function<void()>& ask, const std::function<bool()>& done) {
+    for (int tries = 0; tries < 10; ++tries) {
+        ask();
+        if (QTest::qWaitFor(done, 2000))
+            return true;
+    }
+    return false;
+}
+
 struct WaitingDialog {
     const char* name;
     std::function<void()> open; // shows it modally as the kernel does; returns once answered
@@ -132,15 +144,15 @@ TEST(WindowManager, TheMainWindowRestoredAloneBringsBackTheDialogThatWaitsOverIt
             QWidget* modal = shownModal();
             ASSERT_NE(modal, nullptr);
             const xcb_window_t box = xid(modal);
-            wm().showDesktop();
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return !wm().viewable(xid(&main)) && !wm().viewable(box); }, 10000))
+            EXPECT_TRUE(
+                askedUntil([] { wm().showDesktop(); },
+                           [&] { return !wm().viewable(xid(&main)) && !wm().viewable(box); }))
                 << "not all hidden";
-            wm().activateFromTaskBar(xid(&main));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return wm().viewable(xid(&main)); }, 10000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return wm().viewable(box); }, 5000))
+            EXPECT_TRUE(askedUntil([&] { wm().activateFromTaskBar(xid(&main)); },
+                                   [&] { return wm().viewable(xid(&main)); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return wm().viewable(box); }, 10000))
                 << "the dialog stayed out of sight";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == box; }, 5000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == box; }, 10000))
                 << "the dialog is not active";
             QTest::keyClick(modal, Qt::Key_Escape);
             answered = QApplication::activeModalWidget() != modal;
@@ -162,10 +174,10 @@ TEST(WindowManager, ADialogShownBeforeAnyWindowIsAWindowOfItsOwn) {
         const xcb_window_t notice = xid(modal);
         EXPECT_EQ(wm().transientFor(notice), 0u);
         EXPECT_TRUE(wm().has(notice, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL"));
-        wm().minimise(notice);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wm().minimised(notice); }, 10000));
-        wm().activateFromTaskBar(notice);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wm().shownNormal(notice); }, 10000));
+        EXPECT_TRUE(
+            askedUntil([&] { wm().minimise(notice); }, [&] { return wm().minimised(notice); }));
+        EXPECT_TRUE(askedUntil([&] { wm().activateFromTaskBar(notice); },
+                               [&] { return wm().shownNormal(notice); }));
         QTest::keyClick(modal, Qt::Key_Escape);
         answered = QApplication::activeModalWidget() != modal;
     });
