@@ -2,10 +2,7 @@
 // by (transient for) the window they block, so that they minimise, restore and come forward with
 // it; shown before the program shows any window (the connection notice and the connect-error
 // dialog at start-up), windows of their own.
-#include "session/dalformpassword.h"
-#include "session/faulttbl.h"
-#include "session/msgboxdialogs.h"
-
+#include "kernel_dialogs.h"
 #include "owned_windows.h"
 
 #include <QApplication>
@@ -23,29 +20,8 @@ using namespace session;
 
 namespace {
 
-struct KernelDialog {
-    const char* name;
-    std::function<void()> open; // shows the dialog modally; returns once it is answered
-};
-
-// The kernel's dialogs as the kernel opens them (no parent named).
-const KernelDialog kernelDialogs[] = {
-    {"the Fault Table",
-     [] {
-         faulttbl dialog(FaultTableSource{}, 142);
-         dialog.exec();
-     }},
-    {"Programming Access",
-     [] {
-         Dalform form;
-         form.askPassword({"Programming Access", "Customer Data Password VECU:", "ABCD-1234",
-                           "6/1/2024 8:30:10 AM", true});
-     }},
-    {"the connection notice", [] { MsgBoxDialogs().notice("Using serial connection"); }},
-    {"the connect-error dialog", [] { MsgBoxDialogs().connectError({}); }},
-    {"a message",
-     [] { MsgBoxDialogs().message("Failed", "Error", MsgButtons::Ok, MsgIcon::None); }},
-};
+using testsupport::KernelDialog;
+using testsupport::kernelDialogs;
 
 // What the dialog's window was shown as: its owner and kind, at its first round of events.
 struct ShownAs {

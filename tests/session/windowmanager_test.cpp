@@ -1,8 +1,6 @@
 // The windows that wait for the technician under a real window manager (Xvfb and openbox), as a
 // technician treats them with the task bar: minimised all together, one restored; and a second
 // start's box over what the running program shows.
-#include "session/dalformpassword.h"
-#include "session/faulttbl.h"
 #include "session/msgboxdialogs.h"
 #include "session/sessionstate.h"
 
@@ -10,6 +8,7 @@
 #include "forms/owners.h"
 #include "forms/placement.h"
 #include "forms/singleinstance.h"
+#include "kernel_dialogs.h"
 #include "second_start.h"
 #include "temp_home.h"
 #include "window_manager.h"
@@ -105,34 +104,15 @@ bool askedUntil(const std::function<void()>& ask, const std::function<bool()>& d
     return false;
 }
 
-struct WaitingDialog {
-    const char* name;
-    std::function<void()> open; // shows it modally as the kernel does; returns once answered
-};
-
-const WaitingDialog waitingDialogs[] = {
-    {"the Fault Table",
-     [] {
-         faulttbl dialog(FaultTableSource{}, 142);
-         dialog.exec();
-     }},
-    {"Programming Access",
-     [] {
-         Dalform form;
-         form.askPassword({"Programming Access", "Customer Data Password VECU:", "ABCD-1234",
-                           "6/1/2024 8:30:10 AM", true});
-     }},
-    {"a message",
-     [] { MsgBoxDialogs().message("Failed", "Error", MsgButtons::Ok, MsgIcon::None); }},
-};
-
 } // namespace
 
 // "Show desktop" (minimise all windows), then a click on the main window's task-bar entry: the
 // dialog that waits over the main window comes back with it, active, and takes the answer.
 TEST(WindowManager, TheMainWindowRestoredAloneBringsBackTheDialogThatWaitsOverIt) {
     SKIP_WITHOUT_WINDOW_MANAGER();
-    for (const WaitingDialog& dialog : waitingDialogs) {
+    for (const testsupport::KernelDialog& dialog : testsupport::kernelDialogs) {
+        if (dialog.startUp)
+            continue; // over no window: the next case
         SCOPED_TRACE(dialog.name);
         QWidget main;
         main.setWindowTitle("Main Menu");
