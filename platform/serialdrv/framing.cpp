@@ -769,10 +769,10 @@ void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
 }
 
 // Where the times were overruled, only what the contents show beyond doubt goes out (rule 10): a
-// well-formed message of a known MID that meets another such message (or an observed idle, or
-// the end of a run that ended) at its start or end. Noise read by its contents would otherwise
-// pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
-// as one beside another. The rest is withheld; how many.
+// well-formed message of a known MID that meets another such message at its start or end, or
+// starts at an observed idle. Noise read by its contents would otherwise pass for the bus's own
+// messages: now and then it reads as a message of a bus MID, but seldom as one beside another.
+// The rest is withheld; how many.
 // `afterSure`: the run begins with kept bytes that followed such a message.
 std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Piece>& kept,
                              bool afterSure, const std::vector<Stretch>& stretches,

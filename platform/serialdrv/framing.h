@@ -66,9 +66,9 @@
 //     MID is not known but heard lately ends at the idle where its part before the idle is
 //     well-formed; the rest is held back and counts towards its MID (endAtIdles).
 //  8. The reads' times are overruled in a stretch between two observed idles that holds more
-//     bytes than the longest message (kMaxMessageBytes, 150; bytes kept before the run counted)
-//     and offsets they join: the line broke the shortest idle there, and lateness of the
-//     hand-overs both opens edges inside messages and joins them where messages meet. The
+//     bytes than the longest message (kMaxMessageBytes, 150; the stretch's bytes an earlier run
+//     read counted) and offsets they join: the line broke the shortest idle there, and lateness
+//     of the hand-overs both opens edges inside messages and joins them where messages meet. The
 //     stretch is read by its contents until the next observed idle; a run that delivers a
 //     message from such a stretch counts as cut on a guess (overruleTimes).
 //  9. They are overruled too in a stretch between two observed idles that is no well-formed
