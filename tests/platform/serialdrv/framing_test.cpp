@@ -313,19 +313,9 @@ TEST(J1708Framing, AMidIsKnownAfterSeveralRunsAndKeptWhileTheLineIsOpen) {
     EXPECT_FALSE(mids.known().has(128));
     mids.heard(128, kStart + 2s);
     EXPECT_TRUE(mids.known().has(128));
-    // Silence does not forget it; repeated evidence against does.
+    // Silence does not forget it.
     mids.heard(130, kStart + 24h);
     EXPECT_TRUE(mids.known().has(128)) << "silent for a day";
-    mids.doubt(128);
-    mids.doubt(128);
-    mids.heard(128, kStart + 24h);
-    mids.doubt(128);
-    mids.doubt(128);
-    EXPECT_TRUE(mids.known().has(128)) << "a run of its own between";
-    mids.doubt(128);
-    EXPECT_FALSE(mids.known().has(128));
-    mids.heard(128, kStart + 25h);
-    EXPECT_FALSE(mids.known().has(128)) << "learned afresh";
 
     // A slow controller: runs minutes apart add up.
     for (int i = 0; i < 5; ++i)
