@@ -118,17 +118,8 @@ void BusMids::heard(std::uint8_t mid, Clock::time_point at) {
         r = Runs{};
     ++r.count;
     r.last = at;
-    r.doubts = 0;
     if (r.count >= (mid < kFirstJ1587Mid ? kRunsToLearnBelow128 : kRunsToLearn))
         known_.learn(mid);
-}
-
-void BusMids::doubt(std::uint8_t mid) {
-    Runs& r = runs_[mid];
-    if (++r.doubts >= kDoubtsToForget) {
-        r = Runs{};
-        known_.forget(mid);
-    }
 }
 
 bool BusMids::heardLately(std::uint8_t mid, Clock::time_point now) const {
@@ -363,7 +354,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     const std::size_t start = readingStart(best, atIdle);
     Reading r;
     if (!best[start].valid) {
-        // Nothing reads: keep what may begin a message the next bytes complete (rule 13).
+        // Nothing reads: keep what may begin a message the next bytes complete (rule 12).
         r.used = n;
         for (std::size_t s = n > kMaxMessageBytes ? n - kMaxMessageBytes + 1 : 0;
              s < n && end != RunEnd::settled; ++s) {
@@ -470,8 +461,8 @@ void endAtIdles(const RunMarks& marks, Reading& r, const BusMids& mids,
 
 // What the bytes the reading did not deliver show of the bus: a message of another standard
 // whose MID is not known, alone between two observed idles after messages or between two
-// well-formed messages (rule 16); a chain of three or more well-formed J1587 messages of one MID
-// (rule 15: a new controller alone on a line that never looks idle). Whether a MID became known. (A
+// well-formed messages (rule 15); a chain of three or more well-formed J1587 messages of one MID
+// (rule 14: a new controller alone on a line that never looks idle). Whether a MID became known. (A
 // message of another standard read on as the end of the message before across an observed idle
 // teaches nothing: a latency timer's chunk boundary inside one J1587 message, where its start
 // happens to read as a message, shows the same bytes and times.)
@@ -501,7 +492,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         const bool between =
             endsAt(formed, q.offset) && std::any_of(formed.begin(), formed.end(),
                                                     [&](const Piece& p) { return p.offset == to; });
-        // Split off the end of a run that passed the checksum only (partsOf, rule 16), behind a
+        // Split off the end of a run that passed the checksum only (partsOf, rule 15), behind a
         // well-formed J1587 message that began the run after an idle that followed messages
         // (as a run that teaches its first MID): noise seldom follows messages so, and seldom
         // reads as two such messages between two idles.
@@ -512,7 +503,7 @@ bool learnFromDropped(BusMids& mids, const RunMarks& marks, const Reading& r, st
         if (alone || between || splitOff)
             hear(mid);
     }
-    // Chains of one MID in the bytes dropped at the start and between messages (rule 15).
+    // Chains of one MID in the bytes dropped at the start and between messages (rule 14).
     std::vector<Piece> spans = r.skipped;
     if (first > 0)
         spans.push_back({0, first});
@@ -566,11 +557,10 @@ std::pair<std::size_t, bool> noiseOf(std::span<const std::uint8_t> run, const Re
 }
 
 // What the delivered and kept messages teach: chains of well-formed J1587 messages away from
-// dropped bytes (rule 15), and a well-formed message after an idle that followed messages (rule
-// 14). A cut at a known MID into a part that is not well-formed speaks against it, in a run
-// that is not noise (rule 17).
+// dropped bytes (rule 14), and a well-formed message after an idle that followed messages (rule
+// 13).
 void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, std::size_t first,
-                       bool noise, bool afterFormed, BusMids::Clock::time_point now) {
+                       bool afterFormed, BusMids::Clock::time_point now) {
     const auto run = marks.run;
     std::vector<Piece> all = r.pieces;
     if (r.kept)
@@ -608,8 +598,6 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
             mids.heard(mid, now);
         else if (marks.teaches(p.offset) && afterMessage(p.offset) && formed)
             mids.heard(mid, now);
-        if (!noise && !marks.atIdle(p.offset) && !formed && mids.known().has(mid))
-            mids.doubt(mid);
     }
 }
 
@@ -658,14 +646,8 @@ Split deliverable(const RunMarks& marks, Reading r, bool noise, const BusMids& m
     const auto run = marks.run;
     Split split;
     split.pieces = std::move(r.pieces);
-    // A message below MID 128 goes out only under a MID still known after what this reading
-    // taught (rule 11): bytes that one reading both took for such a message and spoke against are
-    // dropped.
-    std::erase_if(split.pieces, [&](const Piece& p) {
-        return run[p.offset] < kFirstJ1587Mid && !mids.known().has(run[p.offset]);
-    });
     // In a run that also had bytes that are none (noise), a message that runs on across an
-    // observed idle needs a MID the bus has shown (rule 12): random bytes read as J1587 now and
+    // observed idle needs a MID the bus has shown (rule 11): random bytes read as J1587 now and
     // then, the more readily the more idles a reading may cross.
     if (noise)
         std::erase_if(split.pieces, [&](const Piece& p) {
@@ -769,10 +751,10 @@ void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
 }
 
 // Where the times were overruled, only what the contents show beyond doubt goes out (rule 10): a
-// well-formed message of a known MID that meets another such message (or an observed idle, or
-// the end of a run that ended) at its start or end. Noise read by its contents would otherwise
-// pass for the bus's own messages: now and then it reads as a message of a bus MID, but seldom
-// as one beside another. The rest is withheld; how many.
+// well-formed message of a known MID that meets another such message at its start or end, or
+// starts at an observed idle. Noise read by its contents would otherwise pass for the bus's own
+// messages: now and then it reads as a message of a bus MID, but seldom as one beside another.
+// The rest is withheld; how many.
 // `afterSure`: the run begins with kept bytes that followed such a message.
 std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Piece>& kept,
                              bool afterSure, const std::vector<Stretch>& stretches,
@@ -836,13 +818,13 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
 
     Reading r = readRun(run, marks.idles, believed, end, view);
     endAtIdles(marks, r, mids_, now);
-    // Read again where the dropped bytes taught a MID (rules 15 and 16).
+    // Read again where the dropped bytes taught a MID (rules 14 and 15).
     if (learnFromDropped(mids_, marks, r, noiseOf(run, r).first, now)) {
         r = readRun(run, marks.idles, believed, end, view);
         endAtIdles(marks, r, mids_, now);
     }
     const auto [first, noise] = noiseOf(run, r);
-    learnFromMessages(mids_, marks, r, first, noise, kept > 0 && keptAfterFormed_, now);
+    learnFromMessages(mids_, marks, r, first, kept > 0 && keptAfterFormed_, now);
     weighTimes(stretches, marks, joined, r.used, mids_.known(), times_, now);
     const bool keptAfterFormed =
         r.kept && !marks.atIdle(r.kept->offset) && !noise &&

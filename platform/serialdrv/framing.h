@@ -66,9 +66,9 @@
 //     MID is not known but heard lately ends at the idle where its part before the idle is
 //     well-formed; the rest is held back and counts towards its MID (endAtIdles).
 //  8. The reads' times are overruled in a stretch between two observed idles that holds more
-//     bytes than the longest message (kMaxMessageBytes, 150; bytes kept before the run counted)
-//     and offsets they join: the line broke the shortest idle there, and lateness of the
-//     hand-overs both opens edges inside messages and joins them where messages meet. The
+//     bytes than the longest message (kMaxMessageBytes, 150; the stretch's bytes an earlier run
+//     read counted) and offsets they join: the line broke the shortest idle there, and lateness
+//     of the hand-overs both opens edges inside messages and joins them where messages meet. The
 //     stretch is read by its contents until the next observed idle; a run that delivers a
 //     message from such a stretch counts as cut on a guess (overruleTimes).
 //  9. They are overruled too in a stretch between two observed idles that is no well-formed
@@ -85,35 +85,31 @@
 //     an observed idle goes out; the rest is withheld and counted as dropped
 //     (withholdDoubtful): a message read out of a burst of noise that merely ends at an idle
 //     does not.
-// 11. A message below MID 128 goes out only under a MID still known after what its reading
-//     taught (deliverable).
-// 12. In a run that also has bytes that are no message (noise), a message that runs on across
+// 11. In a run that also has bytes that are no message (noise), a message that runs on across
 //     an observed idle goes out only under a MID known or heard lately (deliverable).
-// 13. When nothing reads, the bytes are kept for the next run from the first of their last 149
+// 12. When nothing reads, the bytes are kept for the next run from the first of their last 149
 //     (kMaxMessageBytes less one) that may begin a message, unless the line is idle for good
 //     (readRun).
 //
 // Learning the bus's MIDs (BusMids::heard; a run is read again when the bytes it dropped taught
 // a MID). A MID is known once it has been heard so 3 times (kRunsToLearn; 5 below MID 128,
 // kRunsToLearnBelow128), none more than 10 minutes (kGap) after the one before, and stays known
-// unless 3 doubts (kDoubtsToForget, rule 17) come with no run of its own between; it counts as
-// heard lately after 2 (kRunsToBeLikely), the last within 10 minutes.
-// 14. A run teaches its first message's MID when it followed an observed idle, the message is
+// while the line is open; it counts as heard lately after 2 (kRunsToBeLikely), the last within
+// 10 minutes.
+// 13. A run teaches its first message's MID when it followed an observed idle, the message is
 //     well-formed, and the run before it ended in messages: noise comes in bursts of runs that
 //     do not, and a run of a burst that passes the checksum mostly follows one
 //     (learnFromMessages).
-// 15. Chains: each message of two or more well-formed J1587 messages with no observed idle
+// 14. Chains: each message of two or more well-formed J1587 messages with no observed idle
 //     between them and no dropped bytes beside them (learnFromMessages; a message kept where
 //     the times were overruled counts as chained to the one before it when read again), and of
 //     three or more of one MID in bytes the reading dropped, a new controller alone on a line
 //     that never looks idle (learnFromDropped). Noise gives such a chain about once in a million
 //     runs.
-// 16. A message of another standard whose MID is not known: alone between two observed idles
+// 15. A message of another standard whose MID is not known: alone between two observed idles
 //     after messages, between two well-formed messages, or behind the well-formed J1587 first
 //     message of a run that teaches, split off a run that passes the checksum only or dropped
 //     behind it (learnFromDropped).
-// 17. A cut at a known MID that leaves a part that is not a well-formed message counts against
-//     that MID, in a run that is not noise (learnFromMessages, BusMids::doubt).
 #include <array>
 #include <bitset>
 #include <chrono>
@@ -137,7 +133,6 @@ bool checksumValid(std::span<const std::uint8_t> line);
 class KnownMids {
 public:
     void learn(std::uint8_t mid) { seen_.set(mid); }
-    void forget(std::uint8_t mid) { seen_.reset(mid); }
     bool has(std::uint8_t mid) const { return seen_.test(mid); }
     bool any() const { return seen_.any(); }
     void clear() { seen_.reset(); }
@@ -202,7 +197,7 @@ bool wellFormed(std::span<const std::uint8_t> message);
 // The MIDs of the controllers on a bus, learned from the runs that follow an observed idle
 // and from chains of well-formed messages. A MID is known once it has started kRunsToLearn
 // such runs (kRunsToLearnBelow128 below MID 128), none more than kGap after the one before,
-// and stays known while the line is open unless the framing finds evidence against it.
+// and stays known while the line is open.
 // Random bytes pass the checksum and parse as J1587 at most about once in a thousand runs,
 // spread over 128 MIDs, and noise comes in bursts: several such runs of one MID, each within
 // minutes of the one before, do not come from noise.
@@ -212,17 +207,12 @@ public:
     static constexpr int kRunsToLearn = 3;
     static constexpr int kRunsToLearnBelow128 = 5;
     static constexpr std::chrono::minutes kGap{10};
-    static constexpr int kDoubtsToForget = 3;
     // Runs after which a MID not known yet counts as a likely controller.
     static constexpr int kRunsToBeLikely = 2;
 
     // A run that began with a well-formed message of `mid` after an observed idle, or a
     // message of `mid` in a chain.
     void heard(std::uint8_t mid, Clock::time_point at);
-    // Evidence that `mid` is no controller on the bus: a known MID is forgotten after
-    // kDoubtsToForget of them with no run of its own between (noise that happens to read as
-    // messages gives one now and then).
-    void doubt(std::uint8_t mid);
     const KnownMids& known() const { return known_; }
     // A MID that started kRunsToBeLikely runs, the last within kGap before `now`.
     bool heardLately(std::uint8_t mid, Clock::time_point now) const;
@@ -231,7 +221,6 @@ private:
     struct Runs {
         int count = 0;
         Clock::time_point last{};
-        int doubts = 0;
     };
     std::array<Runs, 256> runs_{};
     KnownMids known_;
@@ -290,7 +279,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
                 std::span<const std::size_t> joined, RunEnd end, const BusView& bus);
 
 // The framing of one line: reads its runs (rules 1 to 6), decides what of them goes out (rules
-// 7 to 13) and learns its bus's MIDs from them (rules 14 to 17). The caller keeps the bytes after
+// 7 to 12) and learns its bus's MIDs from them (rules 13 to 15). The caller keeps the bytes after
 // `used` and hands them back at the start of the next run (a run that does not start with them
 // is read on its own).
 class LineFraming {

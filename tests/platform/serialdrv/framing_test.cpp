@@ -313,19 +313,9 @@ TEST(J1708Framing, AMidIsKnownAfterSeveralRunsAndKeptWhileTheLineIsOpen) {
     EXPECT_FALSE(mids.known().has(128));
     mids.heard(128, kStart + 2s);
     EXPECT_TRUE(mids.known().has(128));
-    // Silence does not forget it; repeated evidence against does.
+    // Silence does not forget it.
     mids.heard(130, kStart + 24h);
     EXPECT_TRUE(mids.known().has(128)) << "silent for a day";
-    mids.doubt(128);
-    mids.doubt(128);
-    mids.heard(128, kStart + 24h);
-    mids.doubt(128);
-    mids.doubt(128);
-    EXPECT_TRUE(mids.known().has(128)) << "a run of its own between";
-    mids.doubt(128);
-    EXPECT_FALSE(mids.known().has(128));
-    mids.heard(128, kStart + 25h);
-    EXPECT_FALSE(mids.known().has(128)) << "learned afresh";
 
     // A slow controller: runs minutes apart add up.
     for (int i = 0; i < 5; ++i)
@@ -544,6 +534,74 @@ TEST(J1708Framing, ARunTheTimesAllowNoBoundaryInIsReadByItsContents) {
     for (const auto& p : cut(kept, rest.pieces))
         pieces.push_back(p);
     EXPECT_EQ(pieces, sent);
+}
+
+// A stretch with no observed idle is measured from that idle, not from the run: bytes read and
+// delivered before the kept ones count. A run that grew too long leaves its last message kept;
+// the next run goes on with it, and the reads' times join every byte of that run.
+TEST(J1708Framing, TheBytesOfAStretchReadBeforeCountTowardsOverrulingItsTimes) {
+    LineFraming framing;
+    auto t = kStart;
+    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
+        alone(framing, speed, true, t);
+        alone(framing, engine, true, t += 100ms);
+        t += 100ms;
+    }
+    auto pairs = [](int n) {
+        std::vector<Bytes> out;
+        for (int i = 0; i < n; ++i)
+            out.insert(out.end(), {speed, engine});
+        return out;
+    };
+    // 117 bytes with no join: read by their boundaries, the last message kept.
+    const auto firstSent = pairs(13);
+    const Bytes first = joined(firstSent);
+    const auto lead = framing.leading(first, true, t += 100ms);
+    ASSERT_EQ(cut(first, lead.pieces), std::vector<Bytes>(firstSent.begin(), firstSent.end() - 1));
+    // The kept message and 45 bytes, every offset joined: 167 bytes since the idle.
+    const auto secondSent = pairs(5);
+    const Bytes run =
+        joined({Bytes(first.begin() + static_cast<std::ptrdiff_t>(lead.used), first.end()),
+                joined(secondSent)});
+    std::vector<std::size_t> everywhere;
+    for (std::size_t i = 1; i < run.size(); ++i)
+        everywhere.push_back(i);
+    const auto split = framing.ended(run, false, t += 50ms, everywhere);
+    EXPECT_TRUE(split.timesOverruled);
+    std::vector<Bytes> sent{firstSent.back()};
+    sent.insert(sent.end(), secondSent.begin(), secondSent.end());
+    auto pieces = cut(run, split.pieces);
+    if (split.used < run.size()) {
+        const Bytes kept(run.begin() + static_cast<std::ptrdiff_t>(split.used), run.end());
+        for (const auto& p :
+             cut(kept, framing.settled(kept, t + platform::j1708::kSettleTime).pieces))
+            pieces.push_back(p);
+    }
+    EXPECT_EQ(pieces, sent);
+}
+
+// Where the times were overruled, a message of a known MID that starts at an observed idle goes
+// out although what follows it is no message of a known MID.
+TEST(J1708Framing, AnOverruledStretchStillDeliversAKnownMessageThatStartsAtAnIdle) {
+    LineFraming framing;
+    auto t = kStart;
+    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
+        alone(framing, speed, true, t);
+        alone(framing, engine, true, t += 100ms);
+        t += 100ms;
+    }
+    // A long message of a MID never heard, whose data bytes read as counted parameters that run
+    // past it: engine's checksum, read as a PID, does not run on into it.
+    Bytes stranger{200, 234, 140};
+    stranger.insert(stranger.end(), 140, 250);
+    stranger = withChecksum(stranger);
+    const Bytes run = joined({engine, stranger, speed});
+    std::vector<std::size_t> everywhere;
+    for (std::size_t i = 1; i < run.size(); ++i)
+        everywhere.push_back(i);
+    const auto split = framing.leading(run, true, t += 100ms, everywhere);
+    EXPECT_TRUE(split.timesOverruled);
+    EXPECT_EQ(cut(run, split.pieces), std::vector<Bytes>{engine});
 }
 
 // A run with no bytes (the bytes kept at the last run's end not handed back) reads as nothing,
