@@ -85,6 +85,15 @@ bool mayStart(std::uint8_t mid, const KnownMids& known) {
     return mid >= kFirstJ1587Mid || known.has(mid);
 }
 
+// The offsets of bytes [0, n] at which the reads' times allow no boundary.
+std::vector<bool> joinedAt(std::span<const std::size_t> joined, std::size_t n) {
+    std::vector<bool> inside(n + 1, false);
+    for (auto j : joined)
+        if (j > 0 && j < n)
+            inside[j] = true;
+    return inside;
+}
+
 } // namespace
 
 bool checksumValid(std::span<const std::uint8_t> line) {
@@ -262,10 +271,7 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     atIdle[n] = atIdle[n] || end != RunEnd::open;
     // No message begins or ends where the reads show the bytes on either side arrived too close
     // together: no reading goes on from there (rule 2).
-    std::vector<bool> inside(n + 1, false);
-    for (auto j : joined)
-        if (j > 0 && j < n)
-            inside[j] = true;
+    const std::vector<bool> inside = joinedAt(joined, n);
     const int unseenScore = known.any() ? -1 : kChainedScore;
     auto midScore = [&](std::uint8_t mid) {
         return known.has(mid)                       ? kKnownScore
@@ -608,6 +614,12 @@ struct Stretch {
     std::size_t to = 0;
     std::size_t before = 0; // bytes of the stretch ahead of the run (kept ones read before)
     bool overruled = false;
+    // What its contents read goes out only where rule 10 lets it: its times are overruled, or it
+    // holds more than the longest message's bytes and offsets they join.
+    bool doubtful = false;
+    // Of a stretch over more bytes than the longest message whose bytes the times join: where
+    // the messages of its chains meet (chainEnds).
+    std::vector<std::size_t> chainEnds;
 
     std::size_t bytes() const { return to - from + before; }
     bool holds(const Piece& p) const { return p.offset < to && p.offset + p.size > from; }
@@ -619,12 +631,12 @@ std::vector<Stretch> stretchesOf(const std::vector<std::size_t>& idles, std::siz
                                  const Stretch& carried) {
     std::vector<Stretch> out;
     const bool fresh = std::find(idles.begin(), idles.end(), 0) != idles.end();
-    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled});
+    out.push_back({0, n, fresh ? 0 : carried.before, !fresh && carried.overruled, false, {}});
     for (std::size_t i : idles) {
         if (i == 0 || i >= n || i <= out.back().from)
             continue;
         out.back().to = i;
-        out.push_back({i, n, 0, false});
+        out.push_back({i, n, 0, false, false, {}});
     }
     return out;
 }
@@ -698,14 +710,121 @@ bool readsAsChain(std::span<const std::uint8_t> bytes, std::size_t from, std::si
     return parts[from] >= 2;
 }
 
-// Overrules the reads' times in each stretch with no observed idle over more bytes than the
-// longest message in which they join bytes (rule 8), and in every stretch where they join bytes
-// while the line's times are doubted (rule 9).
-void overruleTimes(std::vector<Stretch>& stretches, std::span<const std::size_t> joined,
-                   bool doubted) {
+// Whether the reads' times leave no offset of a stretch open over more bytes than the longest
+// message: no boundary the times allow is far enough from the one before.
+bool noPlaceForABoundary(const Stretch& s, const std::vector<bool>& inside) {
+    std::size_t lastOpen = s.from;
+    for (std::size_t at = s.from + 1; at <= s.to; ++at) {
+        if (at < s.to && inside[at])
+            continue;
+        if (at - lastOpen > kMaxMessageBytes)
+            return true;
+        lastOpen = at;
+    }
+    return false;
+}
+
+// Where the messages of the chains in a stretch meet: the reading of its bytes by their contents
+// alone that covers the most of them with chains of well-formed J1587 messages (two or more back
+// to back) of MIDs that `likely` takes, and of those the one with the most messages. Where the
+// line keeps the shortest idle they meet at offsets the reads' times leave open, but where a
+// message's start reads as two; noise seldom reads as such a chain.
+template <class Likely>
+std::vector<std::size_t> chainEnds(const Stretch& s, std::span<const std::uint8_t> run,
+                                   Likely likely) {
+    const auto bytes = run.first(s.to);
+    const std::size_t n = s.to - s.from;
+    // From each offset on: the best reading with no chain going on there (`loose`: the byte
+    // skipped, or a chain begun: a message, then a linked one) and with a message beginning
+    // there that goes on a chain (`linked`: the message, then a linked one or none), as bytes
+    // covered and messages; where the message beginning there ends, and what follows it.
+    struct Best {
+        long bytes = -1;
+        long messages = 0;
+        std::size_t next = 0;
+        bool linkedAfter = false;
+        bool better(long b, long m) const { return b > bytes || (b == bytes && m > messages); }
+    };
+    std::vector<Best> loose(n + 1), linked(n + 1);
+    loose[n] = {0, 0, n, false};
+    for (std::size_t k = n; k-- > 0;) {
+        loose[k] = {loose[k + 1].bytes, loose[k + 1].messages, k + 1, false};
+        const std::size_t i = s.from + k;
+        if (bytes[i] < kFirstJ1587Mid || !likely(bytes[i]))
+            continue;
+        messageEnds(bytes, i, [&](std::size_t e) {
+            const std::size_t ke = e - s.from;
+            const long size = static_cast<long>(e - i);
+            const Best& on = linked[ke];
+            const Best& off = loose[ke];
+            if (on.bytes >= 0 && linked[k].better(size + on.bytes, on.messages + 1))
+                linked[k] = {size + on.bytes, on.messages + 1, ke, true};
+            if (linked[k].better(size + off.bytes, off.messages + 1))
+                linked[k] = {size + off.bytes, off.messages + 1, ke, false};
+            if (on.bytes >= 0 && loose[k].better(size + on.bytes, on.messages + 1))
+                loose[k] = {size + on.bytes, on.messages + 1, ke, true};
+            return false;
+        });
+    }
+    std::vector<std::size_t> ends;
+    bool inChain = false;
+    for (std::size_t k = 0; k < n;) {
+        const Best& b = inChain ? linked[k] : loose[k];
+        if (b.linkedAfter)
+            ends.push_back(s.from + b.next);
+        inChain = b.linkedAfter;
+        k = b.next;
+    }
+    return ends;
+}
+
+// Where the chains meet in each stretch over more bytes than the longest message whose bytes the
+// reads' times join, of the MIDs the bus has shown (any while it has shown none).
+void readChains(std::vector<Stretch>& stretches, std::span<const std::uint8_t> run,
+                std::span<const std::size_t> joined, const BusView& bus) {
+    const KnownMids& known = bus.mids.known();
+    auto likely = [&](std::uint8_t mid) {
+        return !known.any() || known.has(mid) || bus.mids.heardLately(mid, bus.now);
+    };
     for (auto& s : stretches)
-        s.overruled =
-            s.overruled || ((doubted || s.bytes() > kMaxMessageBytes) && joinsIn(s, joined));
+        if (s.bytes() > kMaxMessageBytes && joinsIn(s, joined))
+            s.chainEnds = chainEnds(s, run, likely);
+}
+
+// Where the messages of a stretch's chains meet (chainEnds) show what the line's times are worth:
+// each joined offset a lie, each open one a hold (LineTimes).
+void weighChainEnds(const Stretch& s, const std::vector<bool>& inside, std::size_t used,
+                    LineTimes& times, BusMids::Clock::time_point now) {
+    for (auto e : s.chainEnds) {
+        if (e >= used)
+            break;
+        if (inside[e])
+            times.lied(now);
+        else
+            times.held();
+    }
+}
+
+// Overrules the reads' times in every stretch where they join bytes while the line's times are
+// doubted (rule 9), and in each stretch with no observed idle over more bytes than the longest
+// message where they leave no place for a boundary or where its chains, counted on from the
+// times of such stretches before (`longTimes`), leave them doubted (rule 8). A stretch whose
+// times are overruled, and one over more bytes than the longest message where they join bytes,
+// is doubtful (rule 10).
+void overruleTimes(std::vector<Stretch>& stretches, const std::vector<bool>& inside,
+                   std::span<const std::size_t> joined, bool doubted, const LineTimes& longTimes,
+                   BusMids::Clock::time_point now) {
+    for (auto& s : stretches) {
+        const bool longer = s.bytes() > kMaxMessageBytes && joinsIn(s, joined);
+        if (!s.overruled && doubted && joinsIn(s, joined)) {
+            s.overruled = true;
+        } else if (!s.overruled && longer) {
+            LineTimes trial = longTimes;
+            weighChainEnds(s, inside, s.to, trial, now);
+            s.overruled = noPlaceForABoundary(s, inside) || trial.doubted(now);
+        }
+        s.doubtful = s.overruled || longer;
+    }
 }
 
 // Whether a stretch lies between two observed idles (or an idle and the end of a run that
@@ -733,11 +852,13 @@ void overruleChains(std::vector<Stretch>& stretches, const RunMarks& marks,
 // back only across offsets the times join, the times lie; where the stretch is one such
 // message and reads so no other way, they held.
 void weighTimes(const std::vector<Stretch>& stretches, const RunMarks& marks,
-                std::span<const std::size_t> joined, std::size_t used, const KnownMids& known,
-                LineTimes& times, BusMids::Clock::time_point now) {
+                std::span<const std::size_t> joined, const std::vector<bool>& inside,
+                std::size_t used, const KnownMids& known, LineTimes& times, LineTimes& longTimes,
+                BusMids::Clock::time_point now) {
     const auto run = marks.run;
     auto isKnown = [&](std::uint8_t mid) { return known.has(mid); };
     for (const auto& s : stretches) {
+        weighChainEnds(s, inside, used, longTimes, now);
         if (s.from >= used || !judged(s, marks, joined))
             continue;
         const auto bytes = run.subspan(s.from, s.to - s.from);
@@ -774,7 +895,7 @@ std::size_t withholdDoubtful(std::vector<Piece>& pieces, const std::optional<Pie
     };
     auto doubtful = [&](const Piece& p) {
         return std::any_of(stretches.begin(), stretches.end(),
-                           [&](const Stretch& s) { return s.overruled && s.holds(p); }) &&
+                           [&](const Stretch& s) { return s.doubtful && s.holds(p); }) &&
                !(sure(p) && meets(p));
     };
     return static_cast<std::size_t>(std::erase_if(pieces, doubtful));
@@ -809,11 +930,13 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     started_ = true;
     const BusView view{mids_, now};
-    const Stretch carried{0, 0, kept > 0 ? keptStretchBytes_ : 0,
-                          kept > 0 && keptStretchOverruled_};
+    const Stretch carried{
+        0, 0, kept > 0 ? keptStretchBytes_ : 0, kept > 0 && keptStretchOverruled_, false, {}};
     auto stretches = stretchesOf(marks.idles, n, carried);
+    const auto inside = joinedAt(joined, n);
+    readChains(stretches, run, joined, view);
     overruleChains(stretches, marks, joined);
-    overruleTimes(stretches, joined, times_.doubted(now));
+    overruleTimes(stretches, inside, joined, times_.doubted(now), longTimes_, now);
     const auto believed = believedJoins(joined, stretches);
 
     Reading r = readRun(run, marks.idles, believed, end, view);
@@ -825,7 +948,7 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     }
     const auto [first, noise] = noiseOf(run, r);
     learnFromMessages(mids_, marks, r, first, kept > 0 && keptAfterFormed_, now);
-    weighTimes(stretches, marks, joined, r.used, mids_.known(), times_, now);
+    weighTimes(stretches, marks, joined, inside, r.used, mids_.known(), times_, longTimes_, now);
     const bool keptAfterFormed =
         r.kept && !marks.atIdle(r.kept->offset) && !noise &&
         std::any_of(r.pieces.begin(), r.pieces.end(), [&](const Piece& p) {
@@ -853,7 +976,8 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
     Split split = deliverable(marks, std::move(r), noise, mids_, now);
     split.timesOverruled = std::any_of(stretches.begin(), stretches.end(),
                                        [](const Stretch& s) { return s.overruled; });
-    if (split.timesOverruled)
+    if (std::any_of(stretches.begin(), stretches.end(),
+                    [](const Stretch& s) { return s.doubtful; }))
         split.withheld = withholdDoubtful(split.pieces, keptPiece, kept > 0 && keptAfterSure_,
                                           stretches, marks, mids_.known());
     keptAfterSure_ = std::any_of(split.pieces.begin(), split.pieces.end(), [&](const Piece& p) {

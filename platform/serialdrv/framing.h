@@ -67,10 +67,18 @@
 //     well-formed; the rest is held back and counts towards its MID (endAtIdles).
 //  8. The reads' times are overruled in a stretch between two observed idles that holds more
 //     bytes than the longest message (kMaxMessageBytes, 150; the stretch's bytes an earlier run
-//     read counted) and offsets they join: the line broke the shortest idle there, and lateness
-//     of the hand-overs both opens edges inside messages and joins them where messages meet. The
-//     stretch is read by its contents until the next observed idle; a run that delivers a
-//     message from such a stretch counts as cut on a guess (overruleTimes).
+//     read counted) and offsets they join, where its contents show them false: they leave no
+//     offset open over more than 150 bytes, or the offsets where the messages meet in the
+//     reading by contents alone that covers most of the stretch with chains of well-formed J1587
+//     messages (two or more back to back) of MIDs known or heard lately (any while none is
+//     known), of those the one with the most messages (chainEnds), each joined one a lie and each
+//     open one a hold, leave the times of such stretches doubted as rule 9 counts (a LineTimes of
+//     their own, weighed with the stretches read before). Where the line keeps the shortest idle
+//     its messages meet at open offsets, and a message whose start reads as two gives a single
+//     lie; lateness of the hand-overs joins some offsets where messages meet and opens others
+//     inside them. The stretch is read by its contents until the
+//     next observed idle; a run that delivers a message from such a stretch counts as cut on a
+//     guess (overruleTimes).
 //  9. They are overruled too in a stretch between two observed idles that is no well-formed
 //     message but reads as well-formed J1587 messages back to back only across offsets they
 //     join (overruleChains), and in every stretch where they join bytes while the line's times
@@ -80,11 +88,12 @@
 //     between (weighTimes). A line whose controllers leave no idle between messages shows such
 //     stretches; one with idles, where a single message reads so about 50 times in a million,
 //     does not.
-// 10. Of a stretch whose times were overruled only a well-formed message of a known MID that
-//     meets another such message (one the bytes kept before the run followed too) or starts at
-//     an observed idle goes out; the rest is withheld and counted as dropped
-//     (withholdDoubtful): a message read out of a burst of noise that merely ends at an idle
-//     does not.
+// 10. Of a stretch whose times were overruled, or that holds more than 150 bytes and offsets they
+//     join (noise bursts whose gaps the driver does not see make such stretches), only a
+//     well-formed message of a known MID that meets another such message (one the bytes kept
+//     before the run followed too) or starts at an observed idle goes out; the rest is withheld
+//     and counted as dropped (withholdDoubtful): a message read out of a burst of noise that
+//     merely ends at an idle does not.
 // 11. In a run that also has bytes that are no message (noise), a message that runs on across
 //     an observed idle goes out only under a MID known or heard lately (deliverable).
 // 12. When nothing reads, the bytes are kept for the next run from the first of their last 149
@@ -159,10 +168,10 @@ struct Split {
     std::vector<Piece> pieces;
     Guess guess = Guess::none;
     std::size_t used = 0; // bytes of the run done with; the rest is kept (LineFraming)
-    // The reads' times were overruled in a stretch of the run (rule 8); the messages read
-    // there that rule 10 does not let out are withheld.
+    // The reads' times were overruled in a stretch of the run (rules 8 and 9).
     bool timesOverruled = false;
-    std::size_t withheld = 0; // those messages
+    // Messages read in a doubtful stretch that rule 10 does not let out.
+    std::size_t withheld = 0;
 };
 
 // The most bytes the driver takes from the tty in one read.
@@ -304,7 +313,8 @@ private:
                std::span<const std::size_t> joined);
 
     BusMids mids_;
-    LineTimes times_;
+    LineTimes times_;                // judged by stretches of a message's bytes or fewer (rule 9)
+    LineTimes longTimes_;            // judged by longer stretches (rule 8)
     bool started_ = false;           // a run was read
     bool afterNoise_ = false;        // the last run did not end in messages
     std::vector<std::uint8_t> kept_; // the bytes kept at the last run's end
@@ -327,8 +337,8 @@ struct FramingCounts {
     std::uint64_t guessedCuts = 0;  // runs cut by content
     std::uint64_t guessedWhole = 0; // runs kept whole though they could have been cut
     std::uint64_t dropped = 0;      // runs that gave no message (none valid, or of a MID
-                                    // below 128 not known), and messages withheld where
-                                    // the reads' times were overruled (Split::withheld)
+                                    // below 128 not known), and messages withheld from a
+                                    // doubtful stretch (Split::withheld)
     bool operator==(const FramingCounts&) const = default;
 };
 

@@ -604,6 +604,26 @@ TEST(J1708FramingTiming, MessagesWithIdlesTooShortForTheDriverToSee) {
     }
 }
 
+// A message of MID 136 that also reads as MID 136's and MID 131's messages back to back (its
+// first parameters end at a byte that makes their sum 0, and the rest is MID 131's message),
+// amid a busy line whose idles are too short for the driver to see, its bytes handed over as they
+// arrive: the reads' times leave the idles open and join the message's bytes, which the contents
+// do not speak against, so it goes out whole though its stretch holds more than a message's bytes.
+TEST(J1708FramingTiming, AMessageThatReadsAsTwoAmidIdlesTooShortForTheDriverToSee) {
+    const Bytes both = concatenated({mid136, mid131});
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 40; ++i)
+        sent.push_back(i % 2 == 0 ? mid136 : mid131);
+    sent.insert(sent.begin() + 21, both);
+    std::vector<Chunk> chunks;
+    Micros at{0};
+    for (const auto& m : sent) {
+        chunks = then(chunks, singly(at, m));
+        at += static_cast<long>(m.size()) * kByteTime + 4 * Micros{104}; // an idle of 4 bit times
+    }
+    EXPECT_EQ(deliveredAfter(shownBus, chunks), sent);
+}
+
 // Bursts of line noise on a line whose messages and noise runs follow one another with no idle,
 // handed over a byte time apart, exactly or each hand-over late: the times are overruled, and of
 // what the contents read there only well-formed messages of the bus's MIDs beside another such
@@ -646,17 +666,18 @@ TEST(J1708FramingTiming, NoiseIsNoControllersMessageWhereTheTimesAreOverruled) {
 
 // Denser noise than above on a line with idles: bursts before one message in 4, of runs up to
 // 160 bytes apart by gaps the driver sees about half of, so that a burst makes stretches of
-// more than a message's bytes whose times are overruled. Where the times are overruled, a
-// well-formed message of a bus MID read out of a burst goes out only at an observed idle or
-// beside another such message, not where it merely ends at an idle: few pieces of noise go out
-// as the bus's messages.
+// more than a message's bytes whose reads' times join bytes. There a well-formed message of a
+// bus MID read out of a burst goes out only at an observed idle or beside another such message,
+// not where it merely ends at an idle: few pieces of noise go out as the bus's messages.
 TEST(J1708FramingTiming, DenseNoiseIsSeldomAControllersMessage) {
     SKIP_UNDER_ADDRESS_SANITIZER();
-    // The most such pieces over six minutes of traffic (before this rule: 4 and 1).
+    // The most such pieces over six minutes of traffic (6a1ed29: 4 and 1; withholding only where
+    // the times are overruled, 20 with each hand-over 0-1 ms late, whose open edges at random
+    // leave a burst's times believed).
     const struct {
         HandOver how;
         std::size_t most;
-    } cases[] = {{HandOver::asTheyArrive, 2}, {HandOver::chunks1, 0}};
+    } cases[] = {{HandOver::asTheyArrive, 2}, {HandOver::chunks1, 0}, {HandOver::lateBy1, 12}};
     for (const auto& [how, most] : cases) {
         SCOPED_TRACE(name(how));
         std::size_t phantoms = 0;
@@ -671,7 +692,6 @@ TEST(J1708FramingTiming, DenseNoiseIsSeldomAControllersMessage) {
                         "overruled runs %zu\n",
                         name(how).c_str(), seed, o.sent, o.whole, o.phantomOfBusMid,
                         driver.overruled());
-            EXPECT_GT(driver.overruled(), 0u);
             EXPECT_EQ(o.malformed, 0u);
             phantoms += o.phantomOfBusMid;
         }
