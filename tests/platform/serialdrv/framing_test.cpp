@@ -277,6 +277,26 @@ platform::j1708::Split alone(LineFraming& framing, const Bytes& run, bool afterI
     return split;
 }
 
+// The speed and engine controllers' messages alone on the line until their MIDs are known; the
+// time of the last.
+Clock::time_point knowingSpeedAndEngine(LineFraming& framing) {
+    auto t = kStart;
+    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
+        alone(framing, speed, true, t);
+        alone(framing, engine, true, t += 100ms);
+        t += 100ms;
+    }
+    return t;
+}
+
+// Every offset inside `bytes`: the reads' times of bytes handed over a byte time apart.
+std::vector<std::size_t> everyOffset(const Bytes& bytes) {
+    std::vector<std::size_t> all;
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+        all.push_back(i);
+    return all;
+}
+
 } // namespace
 
 TEST(J1708Framing, AWellFormedMessageEndsWhereItsParametersEnd) {
@@ -506,30 +526,19 @@ TEST(J1708Framing, TheReadsTimesJoinOnlyBytesThatArrivedTooCloseTogether) {
 // message, they are wrong for those bytes: the run is read by its contents, as a guess.
 TEST(J1708Framing, ARunTheTimesAllowNoBoundaryInIsReadByItsContents) {
     LineFraming framing;
-    auto t = kStart;
-    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
-        alone(framing, speed, true, t);
-        alone(framing, engine, true, t += 100ms);
-        t += 100ms;
-    }
+    auto t = knowingSpeedAndEngine(framing);
     std::vector<Bytes> sent;
     for (int i = 0; i < 30; ++i)
         sent.insert(sent.end(), {speed, engine});
     const Bytes run = joined(sent);
-    auto everywhere = [](const Bytes& bytes) {
-        std::vector<std::size_t> all;
-        for (std::size_t i = 1; i < bytes.size(); ++i)
-            all.push_back(i);
-        return all;
-    };
-    const auto split = framing.leading(run, true, t += 100ms, everywhere(run));
+    const auto split = framing.leading(run, true, t += 100ms, everyOffset(run));
     ASSERT_FALSE(split.pieces.empty());
     EXPECT_TRUE(split.timesOverruled);
     EXPECT_EQ(split.guess, platform::j1708::Guess::cut);
     // The bytes kept lie in the same stretch: read by their contents too, once the line is idle.
     const Bytes kept(run.begin() + static_cast<std::ptrdiff_t>(split.used), run.end());
     ASSERT_LT(kept.size(), platform::j1708::kMaxMessageBytes);
-    const auto rest = framing.settled(kept, t + platform::j1708::kSettleTime, everywhere(kept));
+    const auto rest = framing.settled(kept, t + platform::j1708::kSettleTime, everyOffset(kept));
     auto pieces = cut(run, split.pieces);
     for (const auto& p : cut(kept, rest.pieces))
         pieces.push_back(p);
@@ -541,12 +550,7 @@ TEST(J1708Framing, ARunTheTimesAllowNoBoundaryInIsReadByItsContents) {
 // the next run goes on with it, and the reads' times join every byte of that run.
 TEST(J1708Framing, TheBytesOfAStretchReadBeforeCountTowardsOverrulingItsTimes) {
     LineFraming framing;
-    auto t = kStart;
-    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
-        alone(framing, speed, true, t);
-        alone(framing, engine, true, t += 100ms);
-        t += 100ms;
-    }
+    auto t = knowingSpeedAndEngine(framing);
     auto pairs = [](int n) {
         std::vector<Bytes> out;
         for (int i = 0; i < n; ++i)
@@ -563,10 +567,7 @@ TEST(J1708Framing, TheBytesOfAStretchReadBeforeCountTowardsOverrulingItsTimes) {
     const Bytes run =
         joined({Bytes(first.begin() + static_cast<std::ptrdiff_t>(lead.used), first.end()),
                 joined(secondSent)});
-    std::vector<std::size_t> everywhere;
-    for (std::size_t i = 1; i < run.size(); ++i)
-        everywhere.push_back(i);
-    const auto split = framing.ended(run, false, t += 50ms, everywhere);
+    const auto split = framing.ended(run, false, t += 50ms, everyOffset(run));
     EXPECT_TRUE(split.timesOverruled);
     std::vector<Bytes> sent{firstSent.back()};
     sent.insert(sent.end(), secondSent.begin(), secondSent.end());
@@ -584,22 +585,14 @@ TEST(J1708Framing, TheBytesOfAStretchReadBeforeCountTowardsOverrulingItsTimes) {
 // out although what follows it is no message of a known MID.
 TEST(J1708Framing, AnOverruledStretchStillDeliversAKnownMessageThatStartsAtAnIdle) {
     LineFraming framing;
-    auto t = kStart;
-    for (int i = 0; i < BusMids::kRunsToLearn; ++i) {
-        alone(framing, speed, true, t);
-        alone(framing, engine, true, t += 100ms);
-        t += 100ms;
-    }
+    auto t = knowingSpeedAndEngine(framing);
     // A long message of a MID never heard, whose data bytes read as counted parameters that run
     // past it: engine's checksum, read as a PID, does not run on into it.
     Bytes stranger{200, 234, 140};
     stranger.insert(stranger.end(), 140, 250);
     stranger = withChecksum(stranger);
     const Bytes run = joined({engine, stranger, speed});
-    std::vector<std::size_t> everywhere;
-    for (std::size_t i = 1; i < run.size(); ++i)
-        everywhere.push_back(i);
-    const auto split = framing.leading(run, true, t += 100ms, everywhere);
+    const auto split = framing.leading(run, true, t += 100ms, everyOffset(run));
     EXPECT_TRUE(split.timesOverruled);
     EXPECT_EQ(cut(run, split.pieces), std::vector<Bytes>{engine});
 }
