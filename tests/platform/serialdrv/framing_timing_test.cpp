@@ -581,11 +581,12 @@ TEST(J1708FramingTiming, MessagesWithNoIdleBetweenThemHandedOverAByteTimeApart) 
     }
 }
 
-// A busy line whose messages are apart by idles too short for the driver to see (2 to 9 bit
-// times), handed over as the bytes arrive, exactly or each hand-over a little late: the reads'
-// times show the idles as open edges, but lateness joins some of them too (read by the times,
-// those messages go out glued), so a stretch with no observed idle over more than a message's
-// bytes is read by its contents.
+// Half an hour of a busy line whose messages are apart by idles too short for the driver to see
+// (2 to 9 bit times), handed over as the bytes arrive, exactly or each hand-over a little late:
+// the reads' times show the idles as open edges, but lateness joins some of them too (read by the
+// times, those messages go out glued), so such a line's stretches with no observed idle over more
+// than a message's bytes are read by their contents once their chains show it. Exactly a byte
+// time apart they never do: no message is cut where its start reads as two of the bus's.
 TEST(J1708FramingTiming, MessagesWithIdlesTooShortForTheDriverToSee) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     std::vector<Bus::Controller> busy;
@@ -593,14 +594,18 @@ TEST(J1708FramingTiming, MessagesWithIdlesTooShortForTheDriverToSee) {
         busy.push_back({mid, 60ms, 0s});
     Bus bus(1587, busy);
     bus.shortPauses();
-    const auto wire = bus.run(120s);
+    const auto wire = bus.run(30min);
     for (auto how : {HandOver::asTheyArrive, HandOver::lateBy02}) {
-        SCOPED_TRACE(how == HandOver::asTheyArrive ? "as they arrive" : "0-0.2 ms late");
+        SCOPED_TRACE(name(how));
         DriverModel driver;
         const auto o = deliver(wire, how, 7, driver);
         EXPECT_EQ(o.malformed, 0u);
         EXPECT_GE(o.whole * 1000, o.sent * 995)
             << o.whole << " of " << o.sent << ", merged " << o.merged << ", lost " << o.lost;
+        if (how == HandOver::asTheyArrive) {
+            EXPECT_EQ(o.cut, 0u);
+            EXPECT_EQ(o.phantom, 0u);
+        }
     }
 }
 
