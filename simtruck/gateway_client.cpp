@@ -1,4 +1,5 @@
 #include "gateway_client.h"
+#include "serving_threads.h"
 
 #include <algorithm>
 #include <array>
@@ -77,15 +78,7 @@ void GatewayClient::disconnect() {
 }
 
 void GatewayClient::stop() {
-    if (running_.exchange(false)) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(stopEvent_, &one, sizeof one);
-        truck_->interruptWaits();
-    }
-    if (reader_.joinable())
-        reader_.join();
-    if (writer_.joinable())
-        writer_.join();
+    stopServing(running_, stopEvent_, *truck_, reader_, writer_);
     ::shutdown(fd_, SHUT_RDWR);
     {
         std::lock_guard lock(mutex_);

@@ -1,4 +1,5 @@
 #include "pty_host.h"
+#include "serving_threads.h"
 
 #include <algorithm>
 #include <array>
@@ -76,15 +77,7 @@ void PtyHost::hangUp() {
 }
 
 void PtyHost::stop() {
-    if (running_.exchange(false)) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(stopEvent_, &one, sizeof one);
-        truck_->interruptWaits();
-    }
-    if (reader_.joinable())
-        reader_.join();
-    if (writer_.joinable())
-        writer_.join();
+    stopServing(running_, stopEvent_, *truck_, reader_, writer_);
     closeFd(slave_);
     closeFd(master_);
     closeFd(stopEvent_);

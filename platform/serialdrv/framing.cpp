@@ -815,8 +815,9 @@ void overruleTimes(std::vector<Stretch>& stretches, const std::vector<bool>& ins
                    std::span<const std::size_t> joined, bool doubted, const LineTimes& longTimes,
                    BusMids::Clock::time_point now) {
     for (auto& s : stretches) {
-        const bool longer = s.bytes() > kMaxMessageBytes && joinsIn(s, joined);
-        if (!s.overruled && doubted && joinsIn(s, joined)) {
+        const bool joins = joinsIn(s, joined);
+        const bool longer = s.bytes() > kMaxMessageBytes && joins;
+        if (!s.overruled && doubted && joins) {
             s.overruled = true;
         } else if (!s.overruled && longer) {
             LineTimes trial = longTimes;
