@@ -37,6 +37,8 @@
 //                  11  at 60 % (97 ms), 12 at 80 % (73 ms)
 //                  13  the five every 60 ms with idles of 2 to 9 bit times, too short for
 //                      the driver to see
+//                  14  bus 9's noise with the idles of the messages kept: a burst starts after
+//                      the message before's idle, and the message after it follows its idle
 //                 (run by the test command, a minute of traffic each).
 //                 Counters: sent, whole, merged, cut, lost, phantom (delivered messages that
 //                 match nothing sent: noise that passes the checksum, or bytes of two
@@ -219,7 +221,7 @@ void timingModels(benchmark::State& state, bool brief) {
         controllers.push_back({150, 60s, 0s});
         controllers.push_back({151, 300s, 0s});
         watched = {150, 151};
-    } else if (bus == 8 || bus >= 10) {
+    } else if (bus == 8 || (bus >= 10 && bus <= 13)) {
         // 97 %, 40 %, 60 % and 80 % of the line's time, and 97 % with short idles.
         constexpr std::chrono::microseconds kPeriods[] = {60ms, 146ms, 97ms, 73ms, 60ms};
         for (auto& c : controllers)
@@ -231,10 +233,13 @@ void timingModels(benchmark::State& state, bool brief) {
     if (bus == 9) {
         generator.noiseBursts(4);
         generator.noiseGapsAtRandom();
+    } else if (bus == 14) {
+        generator.noiseBursts(4);
+        generator.noiseGapsAmongRuns();
     }
     if (bus == 13)
         generator.shortPauses();
-    else if (bus >= 5 && bus != 9)
+    else if (bus >= 5 && bus <= 12 && bus != 9)
         generator.noPauses();
     const auto wire = generator.run(length);
     std::vector<std::uint8_t> mids = onBus(watched);
@@ -376,7 +381,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("timingModels",
                                  [brief](benchmark::State& state) { timingModels(state, brief); })
-        ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}})
+        ->ArgsProduct(
+            {{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}})
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(

@@ -97,6 +97,11 @@ public:
     // so that the driver sees about half of the gaps and a burst with the message before it
     // makes stretches of more than a message's bytes.
     void noiseGapsAtRandom() { noiseGaps_ = true; }
+    // The same runs apart by 0 to 20 bit times among themselves only: each burst starts after the
+    // message before's idle and the message after it follows the burst's last run after its own
+    // idle, as a controller waits for the line to be idle. A burst's stretches still grow past a
+    // message's bytes, and a message joins them where the tty's hand-overs hide its idle.
+    void noiseGapsAmongRuns() { gapsAmongRuns_ = true; }
     // No idle between messages (a line that breaks the shortest idle, a device that re-times
     // the bytes): each message starts as the one before ends.
     void noPauses() { pauses_ = false; }
@@ -143,13 +148,14 @@ public:
                 if (noiseGaps_ && start == free && lastEnd >= Micros{0})
                     at = lastEnd + noiseGap();
                 for (auto r = 1 + random_() % 50; r > 0; --r) {
-                    const auto size = noiseGaps_ ? 1 + random_() % (random_() % 2 == 0 ? 6 : 160)
-                                                 : 1 + random_() % (random_() % 2 == 0 ? 6 : 40);
+                    const auto size = noiseGaps_ || gapsAmongRuns_
+                                          ? 1 + random_() % (random_() % 2 == 0 ? 6 : 160)
+                                          : 1 + random_() % (random_() % 2 == 0 ? 6 : 40);
                     Sent noise{at, std::vector<std::uint8_t>(size), false};
                     for (auto& b : noise.bytes)
                         b = static_cast<std::uint8_t>(random_());
                     at += static_cast<long>(noise.bytes.size()) * kByteTime +
-                          (noiseGaps_ ? noiseGap() : idle());
+                          (noiseGaps_ || (gapsAmongRuns_ && r > 1) ? noiseGap() : idle());
                     out.push_back(std::move(noise));
                 }
             }
@@ -190,6 +196,7 @@ private:
     bool pauses_ = true;
     bool shortPauses_ = false;
     bool noiseGaps_ = false;
+    bool gapsAmongRuns_ = false;
 };
 
 // The line's framing fed as the serial driver feeds it, with the bytes it keeps for the next
