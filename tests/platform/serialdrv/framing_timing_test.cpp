@@ -540,6 +540,23 @@ TEST(J1708FramingTiming, ABacklogLosesNothingAtTheEdgesOfFullReads) {
     EXPECT_EQ(deliveredAfter(shownBus, {{10ms, concatenated(backlog)}}), backlog);
 }
 
+// A controller below MID 128 alone with no idle between its messages (a line that never looks
+// idle teaches no MID below 128), then messages of the bus's, the first straddling the 1,200th
+// byte, where the driver cuts the run for its length: that run reads as nothing, and the start
+// of the message at its end is kept and delivered whole with the bytes that follow.
+TEST(J1708FramingTiming, ARunCutForItsLengthThatReadsAsNothingKeepsAMessagesStart) {
+    const Bytes mid69{0x45, 0x01, 0xBA};
+    const auto chatter = concatenated(times(kRunBytes / mid69.size() - 1, mid69));
+    const auto after = std::vector<Bytes>{mid136, mid131};
+    const auto rest = concatenated(after);
+    const auto split = static_cast<std::ptrdiff_t>(kRunBytes - chatter.size());
+    EXPECT_EQ(
+        deliveredAfter(shownBus,
+                       {{10ms, concatenated({chatter, Bytes(rest.begin(), rest.begin() + split)})},
+                        {11ms, Bytes(rest.begin() + split, rest.end())}}),
+        after);
+}
+
 namespace {
 
 // The chunks each handed over 0 to `most` late, at random, none before the one before it.
@@ -671,25 +688,42 @@ TEST(J1708FramingTiming, NoiseIsNoControllersMessageWhereTheTimesAreOverruled) {
 
 // Denser noise than above on a line with idles: bursts before one message in 4, of runs up to
 // 160 bytes apart by gaps the driver sees about half of, so that a burst makes stretches of
-// more than a message's bytes whose reads' times join bytes. There a well-formed message of a
-// bus MID read out of a burst goes out only at an observed idle or beside another such message,
-// not where it merely ends at an idle: few pieces of noise go out as the bus's messages.
+// more than a message's bytes whose reads' times join bytes; the message before and after a
+// burst apart from it by such gaps too, or (as a controller waits for the line to be idle) by
+// their idles. There a well-formed message of a bus MID read out of a burst goes out only at an
+// observed idle or beside another such message, not where it merely ends at an idle: few pieces
+// of noise go out as the bus's messages. The price is messages withheld where the driver sees no
+// idle between a burst and a message, most with 1 ms chunks, which hide the shorter idles.
 TEST(J1708FramingTiming, DenseNoiseIsSeldomAControllersMessage) {
     SKIP_UNDER_ADDRESS_SANITIZER();
-    // The most such pieces over six minutes of traffic (6a1ed29: 4 and 1; withholding only where
-    // the times are overruled, 20 with each hand-over 0-1 ms late, whose open edges at random
-    // leave a burst's times believed).
+    // Over six minutes of traffic, the most such pieces of noise, and the fewest messages whole
+    // in 1,000. Withholding only where the times are overruled gives 20 pieces 0-1 ms late and 3
+    // with 1 ms chunks where the messages keep their idles; letting a message out only beside
+    // another, or only at an observed idle, leaves fewer whole (803 and 837 in 1,000 with 1 ms
+    // chunks).
     const struct {
+        bool idlesKept;
         HandOver how;
         std::size_t most;
-    } cases[] = {{HandOver::asTheyArrive, 2}, {HandOver::chunks1, 0}, {HandOver::lateBy1, 12}};
-    for (const auto& [how, most] : cases) {
-        SCOPED_TRACE(name(how));
+        std::size_t wholePerMille;
+    } cases[] = {
+        {false, HandOver::asTheyArrive, 2, 930},
+        {false, HandOver::chunks1, 0, 842},
+        {false, HandOver::lateBy1, 12, 920},
+        {true, HandOver::chunks1, 2, 976},
+    };
+    for (const auto& [idlesKept, how, most, wholePerMille] : cases) {
+        SCOPED_TRACE(name(how) + (idlesKept ? ", messages after their idles" : ""));
         std::size_t phantoms = 0;
+        std::size_t sent = 0;
+        std::size_t whole = 0;
         for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
             Bus bus(seed, Bus::five());
             bus.noiseBursts(4);
-            bus.noiseGapsAtRandom();
+            if (idlesKept)
+                bus.noiseGapsAmongRuns();
+            else
+                bus.noiseGapsAtRandom();
             const auto wire = bus.run(60s);
             DriverModel driver;
             const auto o = deliver(wire, how, 7, driver);
@@ -699,8 +733,11 @@ TEST(J1708FramingTiming, DenseNoiseIsSeldomAControllersMessage) {
                         driver.overruled());
             EXPECT_EQ(o.malformed, 0u);
             phantoms += o.phantomOfBusMid;
+            sent += o.sent;
+            whole += o.whole;
         }
         EXPECT_LE(phantoms, most);
+        EXPECT_GE(whole * 1000, sent * wholePerMille) << whole << " of " << sent;
     }
 }
 
