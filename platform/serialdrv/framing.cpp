@@ -298,10 +298,10 @@ Reading readRun(std::span<const std::uint8_t> bytes, std::span<const std::size_t
     const std::size_t start = readingStart(best, atIdle);
     Reading r;
     if (!best[start].valid) {
-        // Nothing reads: keep what may begin a message the next bytes complete (rule 12).
+        // Nothing reads: keep what may begin a message the next bytes complete (rule 12). Bytes
+        // the line stayed idle after always read, as dropped.
         r.used = n;
-        for (std::size_t s = n > kMaxMessageBytes ? n - kMaxMessageBytes + 1 : 0;
-             s < n && end != RunEnd::settled; ++s) {
+        for (std::size_t s = n > kMaxMessageBytes ? n - kMaxMessageBytes + 1 : 0; s < n; ++s) {
             if (mayStart(bytes[s], known)) {
                 r.used = s;
                 break;

@@ -37,15 +37,18 @@
 //     under a known MID (messageEnds, mayStart). A run between two observed idles that passes
 //     the checksum is a message on the idles' word only, and not before bytes that may still
 //     complete a message begun in it.
-//  2. Boundaries: no message begins or ends at an offset the reads' times join (joinedReads),
-//     except where they are overruled (rules 8 and 9); no offset is a boundary on its timing alone.
+//  2. Boundaries: no message begins or ends at an offset the reads' times join (joinedReads:
+//     where read k+1 begins, when it returned less than 2.2 ms, kShortestBoundary, after read
+//     k-1 and read k-1 did not fill the driver's 256 bytes, kReadBytes), except where they are
+//     overruled (rules 8 and 9); no offset is a boundary on its timing alone.
 //  3. Scores: the bytes are read as the sequence of messages that scores best. A message of a
-//     known MID scores most, one of a MID heard lately less, a MID never heard least (as much
-//     as one heard lately until some MID is known), a run that only passes the checksum
-//     between two observed idles no more than bytes kept for the next run; a message that
-//     starts or ends at an observed idle scores a little more. Bytes between two observed idles
-//     that read as nothing, and a message of another standard whose MID is not known between
-//     two messages, are dropped at a cost. A message of another standard whose MID is not known
+//     known MID scores 4, one of a MID heard lately 2, a MID never heard -1 (2 until some MID is
+//     known), each 1 more for each of its ends at an observed idle; a run that only passes the
+//     checksum between two observed idles scores 0. Bytes between two observed idles that read
+//     as nothing are dropped at a cost of 2, and so is a message of another standard whose MID
+//     is not known between two messages; other bytes that read as nothing cost 3. Bytes kept
+//     for the next run (rule 6) cost 1 for each observed idle they span, at most 2, and 3 from
+//     150 bytes on. A message of another standard whose MID is not known
 //     that starts at an observed idle and whose first bytes came one read per byte (the reads'
 //     times join its second and third bytes) is held back: it scores as a message of a MID
 //     never heard and does not go out (Reading::skipped), so that it is not read as the end of
@@ -58,8 +61,10 @@
 //     instead, the ones below MID 128 held back where their MID is not known (partsOf).
 //  6. Kept bytes: the last message before bytes that do not end a message is kept with them,
 //     and so is the last message of bytes whose end is not settled: a message may look complete
-//     where the tty made up an idle inside it. Bytes at the start that begin no reading are
-//     dropped (readingStart).
+//     where the tty made up an idle inside it; the end is settled once the line has stayed idle
+//     for 24 ms (kSettleTime, longer than a USB adapter's 16 ms latency timer). Bytes at the
+//     start that begin no reading are dropped at a cost of 1 at an observed idle, 3 elsewhere
+//     (readingStart).
 //
 // What goes out of a reading (LineFraming):
 //  7. A message that runs on across an observed idle into a message of another standard whose
@@ -96,9 +101,10 @@
 //     merely ends at an idle does not.
 // 11. In a run that also has bytes that are no message (noise), a message that runs on across
 //     an observed idle goes out only under a MID known or heard lately (deliverable).
-// 12. When nothing reads, the bytes are kept for the next run from the first of their last 149
-//     (kMaxMessageBytes less one) that may begin a message, unless the line is idle for good
-//     (readRun).
+// 12. When nothing reads (no message in the run, and its first byte begins none, as in a run
+//     cut for its length), the bytes are kept for the next run from the first of their last 149
+//     (kMaxMessageBytes less one) that may begin a message (readRun). Bytes the line stayed
+//     idle after always read, as dropped.
 //
 // Learning the bus's MIDs (BusMids::heard; a run is read again when the bytes it dropped taught
 // a MID). A MID is known once it has been heard so 3 times (kRunsToLearn; 5 below MID 128,
