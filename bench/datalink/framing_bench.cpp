@@ -51,8 +51,6 @@
 //                 overruled (reads in which the reads' times were overruled); for the slow and
 //                 new controllers their whole and sent counts, and before_first (messages sent
 //                 before the first one delivered whole).
-//                 The figures beside the framing of 6c839d9 and of 6a1ed29 (as measured, this
-//                 benchmark built against their framing) are in platform/serialdrv/README.md.
 //   gluedFirstPairs: the first 20 messages of a new controller below MID 128, each 5 ms after
 //                 one of the bus's, every message handed over as one chunk, for 20 seeds: how
 //                 many of the bus's messages went out glued to the new one's (argument 1:
