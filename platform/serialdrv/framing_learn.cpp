@@ -156,13 +156,6 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
     std::vector<Piece> all = r.pieces;
     if (r.kept)
         all.push_back(*r.kept);
-    // Whether the bytes just before `at` in this run ended in a message (or there are none).
-    auto afterMessage = [&](std::size_t at) {
-        return at == 0 || endsAt(r.pieces, at) ||
-               std::any_of(r.skipped.begin(), r.skipped.end(), [&](const Piece& q) {
-                   return q.offset + q.size == at && checksumValid(run.subspan(q.offset, q.size));
-               });
-    };
     // A message next to dropped bytes may be noise that reads as one.
     auto nearDropped = [&](const Piece& p) {
         return (p.offset > 0 && p.offset == first) ||
@@ -187,7 +180,7 @@ void learnFromMessages(BusMids& mids, const RunMarks& marks, const Reading& r, s
              (j + 1 < all.size() && chainedTo(all[j + 1]) && !nearDropped(all[j + 1])));
         if (chained && !nearDropped(p))
             mids.heard(mid, now);
-        else if (marks.teaches(p.offset) && afterMessage(p.offset) && formed)
+        else if (marks.teaches(p.offset) && formed)
             mids.heard(mid, now);
     }
 }
