@@ -288,8 +288,8 @@ TEST(KernelWaits, HoldInputOffTheWindowsShownBeforeThemButTheirLiveControls) {
         {"the main window minimised, then raised by a second start",
          [&](QWidget* main, QWidget*) {
              main->showMinimized();
-             running.onRaise = [&raised, main] {
-                 platform::bringForward(main);
+             running.onRaise = [&raised, main](const std::function<void()>& done) {
+                 platform::bringForward(main, done);
                  ++raised;
              };
              platform::SingleInstance second("kernelwaits", lockFolder.path());
