@@ -224,38 +224,44 @@ void ForwardRequests::serve(QLocalSocket* peer) {
     request->limit.setSingleShot(true);
     connect(&request->limit, &QTimer::timeout, request, [this, request] { answer(*request); });
     const auto read = [this, request] {
+        // All that has come first: a request read together with the word that the box is up
+        // came late.
+        bool raise = false;
         while (request->peer->canReadLine()) {
             const QByteArray line = request->peer->readLine();
-            if (line == LateLine) {
+            if (line == LateLine)
                 request->late = true;
-                answer(*request);
-            } else if (line == RaiseLine && !request->asked) {
-                request->asked = true;
-                if (request->late)
-                    continue; // brought forward once the box is answered
-                request->limit.start(AnswerLimitMs);
-                const QPointer<Request> guard(request);
-                bring_([this, guard] {
-                    if (guard.isNull())
-                        return;
-                    // Then the program this one waits for, if it listens.
-                    guard->waiting = true;
-                    guard->child = new QLocalSocket(guard);
-                    const auto childDone = [this, guard] {
-                        if (!guard.isNull() && guard->waiting) {
-                            guard->waiting = false;
-                            answer(*guard);
-                        }
-                    };
-                    connect(guard->child, &QLocalSocket::connected, guard,
-                            [guard] { guard->child->write(RaiseLine); });
-                    connect(guard->child, &QLocalSocket::readyRead, guard, childDone);
-                    connect(guard->child, &QLocalSocket::errorOccurred, guard, childDone);
-                    connect(guard->child, &QLocalSocket::disconnected, guard, childDone);
-                    guard->child->connectToServer(QString::fromStdString(childForwardSocket()));
-                });
-            }
+            else if (line == RaiseLine)
+                raise = true;
         }
+        if (request->late)
+            answer(*request);
+        if (!raise || request->asked)
+            return;
+        request->asked = true;
+        if (request->late)
+            return; // brought forward once the box is answered
+        request->limit.start(AnswerLimitMs);
+        const QPointer<Request> guard(request);
+        bring_([this, guard] {
+            if (guard.isNull())
+                return;
+            // Then the program this one waits for, if it listens.
+            guard->waiting = true;
+            guard->child = new QLocalSocket(guard);
+            const auto childDone = [this, guard] {
+                if (!guard.isNull() && guard->waiting) {
+                    guard->waiting = false;
+                    answer(*guard);
+                }
+            };
+            connect(guard->child, &QLocalSocket::connected, guard,
+                    [guard] { guard->child->write(RaiseLine); });
+            connect(guard->child, &QLocalSocket::readyRead, guard, childDone);
+            connect(guard->child, &QLocalSocket::errorOccurred, guard, childDone);
+            connect(guard->child, &QLocalSocket::disconnected, guard, childDone);
+            guard->child->connectToServer(QString::fromStdString(childForwardSocket()));
+        });
     };
     connect(peer, &QLocalSocket::readyRead, request, read);
     connect(peer, &QLocalSocket::disconnected, request, [this, request] { ended(*request); });

@@ -24,12 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace session;
 
@@ -439,4 +441,33 @@ TEST(WindowManager, ASecondStartBringsForwardTheConfigurationProgramTheRunningOn
     });
     stop.start(500);
     EXPECT_TRUE(RunConfigurationManager(testsupport::buildDir() / "shared"));
+}
+
+// A running program that does not answer in time (in a wait that processes nothing) gets the box
+// anyway. When it comes back to its events it leaves the keyboard to the box, and its windows come
+// back once the box is answered.
+TEST(WindowManager, ARunningProgramThatAnswersLateLeavesTheKeyboardToTheBox) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    RunningQwl3 running;
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(running.minimiseMain());
+    testsupport::SecondStart second("qwl3", running.home.root() / "other-profile", wm().display());
+    // No event of this program is processed until the box is up.
+    xcb_window_t box = 0;
+    for (int i = 0; i < 1200 && box == 0 && second.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        box = wm().windowTitled(BoxTitle);
+        if (box != 0 && !wm().viewable(box))
+            box = 0;
+    }
+    ASSERT_NE(box, 0u) << second.report();
+    ASSERT_TRUE(QTest::qWaitFor([box] { return wm().activeWindow() == box; }, 10000));
+    QTest::qWait(1000); // the late request is read and served
+    EXPECT_EQ(wm().activeWindow(), box) << "the box lost the activation";
+    EXPECT_EQ(wm().inputFocus(), box) << "the box lost the keyboard";
+    wm().typeReturn();
+    EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+    EXPECT_TRUE(back(xid(&running.main))) << "the main window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == xid(&running.main); }, 10000))
+        << "the main window is not active";
 }
