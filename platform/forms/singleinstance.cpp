@@ -86,17 +86,18 @@ private:
             // A window manager restores a main window's modal windows with it, but restores
             // nothing when one of them is already in sight: then they all go down together first.
             const bool mainDown = !main_.isNull() && main_->isVisible() && main_->isMinimized();
-            bool modalUp = false;
-            for (const QPointer<QWidget>& w : windows_)
-                if (!w.isNull() && w != main_ && !w->isMinimized()) {
-                    modalUp = true;
-                    w->setWindowState(w->windowState() | Qt::WindowMinimized);
-                }
-            if (mainDown && modalUp) {
-                next(Stage::Minimising);
+            const bool modalUp =
+                std::any_of(windows_.begin(), windows_.end(), [this](const QPointer<QWidget>& w) {
+                    return !w.isNull() && w != main_ && !w->isMinimized();
+                });
+            if (!mainDown || !modalUp) {
+                restoreAll();
                 return;
             }
-            restoreAll();
+            for (const QPointer<QWidget>& w : windows_)
+                if (!w.isNull() && w != main_ && !w->isMinimized())
+                    w->setWindowState(w->windowState() | Qt::WindowMinimized);
+            next(Stage::Minimising);
             return;
         }
         case Stage::Minimising:
