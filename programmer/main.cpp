@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -31,16 +32,20 @@ int main(int argc, char* argv[]) {
     if (!instance.acquire()) {
         // This instance must not find itself when it looks for the running one.
         platform::setMsgBoxProgramTitle("...duplicate instance.");
+        // The box shows once the running one has come forward (or did not answer in time).
         instance.raiseRunning();
         const platform::AboveEverything inSight;
         platform::MsgBox("There is already an active instance of this application. If this "
                          "active instance is accessible, close it, and try again.");
+        instance.release();
         return 0;
     }
 
     qwl3::MDIForm1 mainWindow;
     qwl3::registerProgramScreens(mainWindow.screenRegistry());
-    instance.onRaise = [&mainWindow] { platform::bringForward(&mainWindow); };
+    instance.onRaise = [&mainWindow](const std::function<void()>& done) {
+        platform::bringForward(&mainWindow, done);
+    };
     if (!mainWindow.Form_Load())
         return 0;
     return app.exec();

@@ -8,10 +8,14 @@
 #include "forms/msgbox.h"
 #include "forms/owners.h"
 #include "forms/placement.h"
+#include "forms/singleinstance.h"
+#include "process/process.h"
 #include "registry/registry.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 int main(int argc, char* argv[]) {
@@ -24,6 +28,12 @@ int main(int argc, char* argv[]) {
     // Started over a window of the tool programs: the sheet and its boxes stay above it.
     const std::unique_ptr<QWindow> caller = callerWindowFromEnvironment();
     const KeepAboveCaller aboveCaller(caller.get());
+    // A second start of the program that started this one, while it waits here, brings these
+    // windows forward.
+    platform::ForwardRequests forward(
+        [](const std::function<void()>& done) { platform::bringForward(nullptr, done); });
+    if (const char* path = std::getenv(platform::ForwardSocketVariable); path != nullptr && *path)
+        forward.listen(QString::fromLocal8Bit(path));
     platform::Registry store;
     seedStore(store);
     StartKelvorConfigManager();

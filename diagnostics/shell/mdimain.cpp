@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace tvx3 {
@@ -95,19 +96,24 @@ void MDIMain::setmessage(const QString& text) {
 bool MDIMain::claimSingleInstance() {
     instance_ = std::make_unique<platform::SingleInstance>("tvx3");
     if (instance_->acquire()) {
-        instance_->onRaise = [this] { platform::bringForward(this); };
+        instance_->onRaise = [this](const std::function<void()>& done) {
+            platform::bringForward(this, done);
+        };
         return true;
     }
     // Another instance runs: restore its window, say so and end.
     QCoreApplication::setApplicationName("...duplicate instance.");
     platform::setMsgBoxProgramTitle("...duplicate instance.");
+    // The box shows once the running one has come forward (or did not answer in time).
     instance_->raiseRunning();
+    {
+        const platform::AboveEverything inSight;
+        platform::MsgBox("There is already an active instance of this application. If this "
+                         "active instance is accessible, close it, and try again. Otherwise, "
+                         "please re-boot your computer to avoid any further corruption.",
+                         "...duplicate instance.");
+    }
     instance_.reset();
-    const platform::AboveEverything inSight;
-    platform::MsgBox("There is already an active instance of this application. If this active "
-                     "instance is accessible, close it, and try again. Otherwise, please re-boot "
-                     "your computer to avoid any further corruption.",
-                     "...duplicate instance.");
     return false;
 }
 

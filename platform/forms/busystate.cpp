@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -12,8 +13,12 @@ namespace platform {
 
 namespace {
 
-bool isInput(QEvent::Type type) {
-    switch (type) {
+bool isInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        // A move with a button held drags (a selection, a text, a slider) from a press made
+        // before: input too.
+        return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -43,7 +48,7 @@ QWidget* ownerWidget(QObject* object) {
 QWidget* inputTarget(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Shortcut)
         return ownerWidget(watched);
-    if (isInput(event->type()) && watched->isWidgetType())
+    if (isInput(event) && watched->isWidgetType())
         return static_cast<QWidget*>(watched);
     return nullptr;
 }

@@ -13,11 +13,11 @@ class QWidget;
 namespace platform {
 
 // A screen or dialog waiting for the truck: while it lives, the hourglass shows and the area
-// (a screen, a dialog) takes no click, wheel turn or key, and none of its shortcuts fires, even
-// for a key that went to another window, so nothing the technician does can start a second
-// exchange or change a value the wait uses. Windows the wait opens (message boxes) take input
-// as usual, and so do the live controls of the area given (a Cancel that ends the wait), also
-// under an input hold. Busy states nest.
+// (a screen, a dialog) takes no click, wheel turn, key or move with a button held (a drag), and
+// none of its shortcuts fires, even for a key that went to another window, so nothing the
+// technician does can start a second exchange or change a value the wait uses. Windows the wait
+// opens (message boxes) take input as usual, and so do the live controls of the area given (a
+// Cancel that ends the wait), also under an input hold. Busy states nest.
 class BusyState : public QObject {
 public:
     enum class Pointer { Hourglass, AsItIs };
@@ -36,7 +36,7 @@ private:
     std::optional<Hourglass> hourglass_;
 };
 
-// The program's waits for the truck: while one runs, no click, wheel turn, key or shortcut
+// The program's waits for the truck: while one runs, no click, wheel turn, key, drag or shortcut
 // reaches a window whose code may be suspended below it, but for the live controls of a busy
 // state. Those are the windows up when it began (a minimised one, one on another desktop) and
 // those an enclosing wait holds, whatever is done to them meanwhile (a restore, a raise, a hide

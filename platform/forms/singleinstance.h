@@ -1,16 +1,58 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
+class QWindow;
 
 namespace platform {
+
+// How long a second start waits for the running instance to answer that it has come forward
+// before it shows its box anyway (a running program that does not answer, or answers late).
+inline constexpr int RaiseAnswerMs = 5000;
+
+// What a program does when asked to come forward: brings its windows forward and calls `done`
+// once the window system shows them (bringForward does).
+using BringForward = std::function<void(const std::function<void()>& done)>;
+
+// Serves the requests to come forward that reach a program where it listens. Each request is
+// answered once the program has brought its windows forward and the program it waits for (the
+// configuration program, told where to listen by ForwardSocketVariable) has done the same, or
+// after a time limit. While the side that asked keeps its connection open (a second start's box
+// is up), the windows the program shows take neither the keyboard nor the activation; once it
+// closes, the window that waits for the technician is made active again.
+class ForwardRequests : public QObject {
+public:
+    explicit ForwardRequests(BringForward bring);
+    ~ForwardRequests() override;
+    ForwardRequests(const ForwardRequests&) = delete;
+    ForwardRequests& operator=(const ForwardRequests&) = delete;
+
+    // Listens at `path` (a stale socket there is replaced); true when it listens.
+    bool listen(const QString& path);
+
+private:
+    class Request;
+    class QuietWindows;
+    void serve(QLocalSocket* peer);
+    void answer(Request& request);
+    void ended(Request& request);
+
+    BringForward bring_;
+    QLocalServer server_;
+    std::vector<std::unique_ptr<Request>> requests_;
+    int quiet_ = 0; // requests answered whose box is still up
+    std::unique_ptr<QuietWindows> quietWindows_;
+};
 
 // One running instance of a program per user: a lock file in the user's runtime folder, and a
 // local socket beside it through which a second start asks the running one to come forward.
@@ -22,14 +64,22 @@ public:
     explicit SingleInstance(const QString& program, QObject* parent = nullptr);
     // The same in another folder.
     SingleInstance(const QString& program, const QString& folder, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
     // True when this is the only instance; it then listens for raise requests.
     bool acquire();
-    // Asks the running instance to come forward; true when it was reached.
-    bool raiseRunning();
+    // Asks the running instance to come forward and waits until it answers that it has, for at
+    // most `answerMs`; true when it was reached. The connection stays open until release() (or
+    // this object goes): meanwhile the running instance's windows leave the keyboard to this
+    // program's box.
+    bool raiseRunning(int answerMs = RaiseAnswerMs);
+    // Whether the running instance answered within the time raiseRunning waited.
+    bool answered() const { return answered_; }
+    // The box has been answered: the running instance may take the keyboard again.
+    void release();
 
     // Called in the running instance when another one asks it to come forward.
-    std::function<void()> onRaise;
+    BringForward onRaise;
 
     // The user's runtime folder ($XDG_RUNTIME_DIR), else the temporary folder.
     static QString runtimeFolder();
@@ -40,14 +90,18 @@ private:
     QString program_;
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<ForwardRequests> requests_;
+    std::unique_ptr<QLocalSocket> asked_;
+    bool answered_ = false;
 };
 
-// What a running program does when asked to come forward: what waits for the technician comes
-// forward, raised and made active: its modal window shown last, over the main window as the
-// program last showed it (restored from the task bar's minimised state, a maximised one staying
-// maximised); else the main window. A window the program has not shown yet stays unshown.
-void bringForward(QWidget* mainWindow);
+// What a running program does when asked to come forward: every window it shows comes back from
+// the task bar's minimised state as the program last showed it (a maximised one staying
+// maximised), the main window with the modal windows over it; the modal window shown last is
+// raised and made active, else the main window. A window the program has not shown yet stays
+// unshown. `mainWindow` may be null (a program of dialogs only). `done` is called once the window
+// system shows them all, or after a time limit.
+void bringForward(QWidget* mainWindow, const std::function<void()>& done = {});
 
 // While it lives, every window the program shows stays above all others and is made active: a
 // second start's box, in sight whatever the running program shows.

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +61,25 @@ std::string signalText(int sig) {
 }
 
 } // namespace
+
+std::string childForwardSocket() {
+    std::string folder;
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        struct stat info {};
+        if (value != nullptr && *value != '\0' && stat(value, &info) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            folder = value;
+            break;
+        }
+    }
+    if (folder.empty())
+        folder = "/tmp";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + "kdor-forward-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) +
+           ".sock";
+}
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
                            const std::vector<std::string>& args,

@@ -12,6 +12,16 @@ namespace platform {
 // learns that window's native id (decimal), to keep its own windows above it.
 inline constexpr const char* CallerWindowVariable = "KDOR_CALLER_WINDOW";
 
+// The environment variable through which a program started by this one learns where to listen
+// for this program's requests to come forward (a second start of this program that reaches it
+// while it waits for the child): childForwardSocket().
+inline constexpr const char* ForwardSocketVariable = "KDOR_FORWARD_SOCKET";
+
+// The local socket path a child of this process listens on for such requests: in the user's
+// runtime folder ($XDG_RUNTIME_DIR, else the temporary folder), named by this process's user and
+// process id, so that it is the same for the whole run without being kept anywhere.
+std::string childForwardSocket();
+
 // Variables of a child's environment that differ from this program's: set to a value, or
 // removed (no value).
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;

@@ -108,7 +108,10 @@ bool RunConfigurationManager(const std::filesystem::path& sharedFolder) {
         const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), window).ptr;
         caller = std::string(digits.data(), end);
     }
-    platform::ChildProcess child(program, {}, {{platform::CallerWindowVariable, caller}});
+    platform::ChildProcess child(
+        program, {},
+        {{platform::CallerWindowVariable, caller},
+         {platform::ForwardSocketVariable, platform::childForwardSocket()}});
     if (!child.started())
         return false;
     WaitWithEventsUntil([&child] { return child.ended(); }, ProgramPollMs);

@@ -35,7 +35,8 @@ bool AdapterChoiceStored();
 // Starts the configuration program (kelvor-config in the shared folder) without arguments and
 // waits for it to end, as the kernel's waits do: the windows' events go on being processed
 // and a close is held until it has ended. The program is told the caller's window
-// (SessionDialogs::callerWindow, in CallerWindowVariable) to keep its own windows above it. True
+// (SessionDialogs::callerWindow, in CallerWindowVariable) to keep its own windows above it, and
+// where to listen for this program's requests to come forward (ForwardSocketVariable). True
 // when it ran and was waited for; false, and nothing shown, when it could not be started.
 bool RunConfigurationManager();
 bool RunConfigurationManager(const std::filesystem::path& sharedFolder);

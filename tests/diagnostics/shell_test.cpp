@@ -137,7 +137,10 @@ TEST_F(Startup, AMissingDictionaryEndsTheProgramAndClosesTheLink) {
 TEST_F(Startup, ASecondInstanceRaisesTheRunningOneAndEndsBeforeConnecting) {
     platform::SingleInstance running("tvx3");
     int raised = 0;
-    running.onRaise = [&raised] { ++raised; };
+    running.onRaise = [&raised](const std::function<void()>& done) {
+        ++raised;
+        done();
+    };
     ASSERT_TRUE(running.acquire());
     // This start has a settings profile of its own.
     const testsupport::TempHome otherProfile;

@@ -238,7 +238,10 @@ TEST(SingleInstance, ASecondInstanceIsRefusedAndRaisesTheFirst) {
     QTemporaryDir dir;
     platform::SingleInstance first("qwl3", dir.path());
     int raised = 0;
-    first.onRaise = [&] { ++raised; };
+    first.onRaise = [&](const std::function<void()>& done) {
+        ++raised;
+        done();
+    };
     ASSERT_TRUE(first.acquire());
     platform::SingleInstance second("qwl3", dir.path());
     EXPECT_FALSE(second.acquire());
@@ -252,7 +255,10 @@ TEST(SingleInstance, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne
     const testsupport::TempHome home;
     platform::SingleInstance running("qwl3");
     int raised = 0;
-    running.onRaise = [&] { ++raised; };
+    running.onRaise = [&](const std::function<void()>& done) {
+        ++raised;
+        done();
+    };
     ASSERT_TRUE(running.acquire());
     testsupport::SecondStart second("qwl3", home.root() / "other-profile");
     EXPECT_TRUE(waitUntil([&] { return raised == 1; }, std::chrono::seconds(120)))

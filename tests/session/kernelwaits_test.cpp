@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -288,8 +290,8 @@ TEST(KernelWaits, HoldInputOffTheWindowsShownBeforeThemButTheirLiveControls) {
         {"the main window minimised, then raised by a second start",
          [&](QWidget* main, QWidget*) {
              main->showMinimized();
-             running.onRaise = [&raised, main] {
-                 platform::bringForward(main);
+             running.onRaise = [&raised, main](const std::function<void()>& done) {
+                 platform::bringForward(main, done);
                  ++raised;
              };
              platform::SingleInstance second("kernelwaits", lockFolder.path());
@@ -381,6 +383,53 @@ TEST(KernelWaits, HoldInANestedWaitTheWindowsOfTheWaitAroundIt) {
         EXPECT_EQ(main.clicks, 0) << "the main window in the outer wait";
         EXPECT_EQ(outerBox->clicks, 1) << "the outer wait's window after the inner wait";
         EXPECT_EQ(innerBox->clicks, 2) << "the inner wait's window after the inner wait";
+    }
+    sessionState().setDialogs(nullptr);
+}
+
+namespace {
+
+// A read-only text box that counts the drags of its text it begins.
+class DragSourceBox : public QPlainTextEdit {
+public:
+    mutable int drags = 0;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        ++drags;
+        return QPlainTextEdit::createMimeDataFromSelection();
+    }
+};
+
+} // namespace
+
+// The technician pressed on selected text of a read-only box (the monitor's) just before a wait
+// of the kernel began, and moves the pointer with the button held while it runs: the box's text
+// is not dragged in the wait (the drag's own loop would hold the wait until the button is
+// released), nor once it has ended without a new press.
+TEST(KernelWaits, ABoxWhoseTextWasPressedBeforeAWaitStartsNoDragInIt) {
+    auto dialogs = std::make_shared<CheckedDialogs>(testsupport::WaitRounds::Check::Pointer);
+    sessionState().setDialogs(dialogs);
+    {
+        DragSourceBox box;
+        box.setReadOnly(true);
+        box.setPlainText("Torque limit: 1200 lb-ft\nEGR status: closed");
+        box.selectAll();
+        box.resize(300, 120);
+        platform::ShowPainted(&box);
+        QWidget* viewport = box.viewport();
+        const QPoint start(12, 10);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTimer::singleShot(0, [&] {
+            for (int x = 20; x <= 120; x += 20)
+                QTest::mouseMove(viewport, QPoint(x, 10));
+        });
+        DelayWithEvents(50);
+        EXPECT_EQ(box.drags, 0) << "a drag in the wait";
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(120, 10));
+        QTest::mouseMove(viewport, QPoint(200, 40));
+        QTest::qWait(20);
+        EXPECT_EQ(box.drags, 0) << "a drag after the wait";
     }
     sessionState().setDialogs(nullptr);
 }

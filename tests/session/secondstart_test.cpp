@@ -71,9 +71,11 @@ TEST(SecondStart, BringsForwardWhatWaitsForTheTechnicianAsTheProgramShowedIt) {
         if (waiting.mainShown)
             main.showMaximized();
         int raised = 0;
-        running.onRaise = [&raised, &main] {
-            platform::bringForward(&main);
-            ++raised;
+        running.onRaise = [&raised, &main](const std::function<void()>& done) {
+            platform::bringForward(&main, [&raised, done] {
+                ++raised;
+                done();
+            });
         };
         bool done = false;
         QTimer::singleShot(0, [&] {

@@ -1,8 +1,10 @@
 // The windows that wait for the technician under a real window manager (Xvfb and openbox), as a
 // technician treats them with the task bar: minimised all together, one restored; and a second
 // start's box over what the running program shows.
+#include "session/configmgr.h"
 #include "session/msgboxdialogs.h"
 #include "session/sessionstate.h"
+#include "session/utility.h"
 
 #include "forms/fonts.h"
 #include "forms/owners.h"
@@ -15,14 +17,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 
 using namespace session;
 
@@ -104,6 +113,29 @@ bool askedUntil(const std::function<void()>& ask, const std::function<bool()>& d
     return false;
 }
 
+// Closes every modal window up, so that the exec that shows it returns.
+void closeModals() {
+    for (int i = 0; i < 10; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+}
+
+// Runs `checks` once the modal exec that follows has begun, then closes every modal window up:
+// a failed ASSERT_* returns from the checks at once, and the case fails at once rather than wait
+// for the test program's time limit in an exec nobody answers.
+void whileModal(std::function<void()> checks) {
+    QTimer::singleShot(0, [checks = std::move(checks)] {
+        checks();
+        closeModals();
+    });
+}
+
 } // namespace
 
 // "Show desktop" (minimise all windows), then a click on the main window's task-bar entry: the
@@ -120,7 +152,7 @@ TEST(WindowManager, TheMainWindowRestoredAloneBringsBackTheDialogThatWaitsOverIt
         main.show();
         ASSERT_TRUE(QTest::qWaitFor([&main] { return settled(xid(&main)); }, 10000));
         bool answered = false;
-        QTimer::singleShot(0, [&] {
+        whileModal([&] {
             QWidget* modal = shownModal();
             ASSERT_NE(modal, nullptr);
             const xcb_window_t box = xid(modal);
@@ -139,6 +171,8 @@ TEST(WindowManager, TheMainWindowRestoredAloneBringsBackTheDialogThatWaitsOverIt
         });
         dialog.open();
         EXPECT_TRUE(answered);
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -148,7 +182,7 @@ TEST(WindowManager, TheMainWindowRestoredAloneBringsBackTheDialogThatWaitsOverIt
 TEST(WindowManager, ADialogShownBeforeAnyWindowIsAWindowOfItsOwn) {
     SKIP_WITHOUT_WINDOW_MANAGER();
     bool answered = false;
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         QWidget* modal = shownModal();
         ASSERT_NE(modal, nullptr);
         const xcb_window_t notice = xid(modal);
@@ -178,14 +212,14 @@ TEST(WindowManager, ASecondStartsBoxIsAboveTheDialogOfTheRunningProgram) {
     main.showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&main] { return settled(xid(&main)); }, 10000));
     int raised = 0;
-    running.onRaise = [&raised, &main] {
-        platform::bringForward(&main);
+    running.onRaise = [&raised, &main](const std::function<void()>& done) {
+        platform::bringForward(&main, done);
         ++raised;
     };
     QDialog reports(&main);
     reports.setWindowTitle("Select Reports to View");
     reports.resize(400, 300);
-    QTimer::singleShot(0, [&] {
+    whileModal([&] {
         ASSERT_EQ(shownModal(), &reports);
         testsupport::SecondStart second("qwl3", home.root() / "other-profile", wm().display());
         xcb_window_t box = 0;
@@ -204,8 +238,236 @@ TEST(WindowManager, ASecondStartsBoxIsAboveTheDialogOfTheRunningProgram) {
         EXPECT_EQ(order.back(), box) << "the box is not the top window";
         wm().close(box);
         EXPECT_TRUE(second.endsWithin(30000)) << second.report();
-        reports.reject();
     });
     reports.exec();
     running.onRaise = nullptr;
+}
+
+namespace {
+
+constexpr char BoxTitle[] = "...duplicate instance.";
+
+// Watches a second start's box from the moment the window manager makes it active to its end:
+// whether anything else took the keyboard or the activation from it meanwhile.
+class BoxWatch {
+public:
+    BoxWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(10);
+    }
+    // The box once it is in sight and active, else 0.
+    xcb_window_t box() const { return active_ ? box_ : 0; }
+    // Whether the box took the activation and the keyboard within `ms`.
+    bool comesActive(int ms) {
+        return QTest::qWaitFor([this] { return active_; }, ms);
+    }
+    // What took the keyboard or the activation from the box since it had them, if anything.
+    const std::string& lost() const { return lost_; }
+
+private:
+    void look() {
+        if (box_ == 0 || !wm().viewable(box_)) {
+            box_ = wm().windowTitled(BoxTitle);
+            if (box_ == 0 || !wm().viewable(box_))
+                return;
+        }
+        const xcb_window_t active = wm().activeWindow();
+        const xcb_window_t focus = wm().inputFocus();
+        if (!active_) {
+            active_ = active == box_ && focus == box_;
+            return;
+        }
+        if (lost_.empty() && (active != box_ || focus != box_))
+            lost_ = "active " + std::to_string(active) + ", keyboard " + std::to_string(focus) +
+                    ", box " + std::to_string(box_);
+    }
+
+    QTimer timer_;
+    xcb_window_t box_ = 0;
+    bool active_ = false;
+    std::string lost_;
+};
+
+// The running program of a second-start case: its instance and its main window, shown and settled,
+// with the kernel's own dialogs and waits.
+struct RunningQwl3 {
+    RunningQwl3() {
+        sessionState().setDialogs(std::make_shared<MsgBoxDialogs>());
+        main.setWindowTitle("Ombrell  v1.0");
+        main.resize(640, 480);
+    }
+    ~RunningQwl3() { sessionState().setDialogs(nullptr); }
+    RunningQwl3(const RunningQwl3&) = delete;
+    RunningQwl3& operator=(const RunningQwl3&) = delete;
+
+    bool start() {
+        if (!instance.acquire())
+            return false;
+        instance.onRaise = [this](const std::function<void()>& done) {
+            platform::bringForward(&main, done);
+        };
+        main.show();
+        return QTest::qWaitFor([this] { return settled(xid(&main)); }, 10000);
+    }
+    // The technician minimises the main window from its title bar.
+    bool minimiseMain() {
+        return askedUntil([this] { wm().minimise(xid(&main)); },
+                          [this] { return wm().minimised(xid(&main)); });
+    }
+
+    const testsupport::TempHome home;
+    platform::SingleInstance instance{"qwl3"};
+    QWidget main;
+};
+
+// Whether the window is back as a technician left it before the minimise: in sight, not minimised.
+bool back(xcb_window_t window) {
+    return QTest::qWaitFor([window] { return wm().shownNormal(window) && wm().viewable(window); },
+                           10000);
+}
+
+} // namespace
+
+// QWL3 started again while the running one waits for the truck with its main window minimised;
+// the wait ends after the box has shown and leads to the Fault Table. The box has the keyboard from
+// its first moment until it is answered, and Return answers it; then the main window is back with
+// the Fault Table over it, which takes the answer.
+TEST(WindowManager, ASecondStartsBoxKeepsTheKeyboardWhenTheWaitLeadsToADialog) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    RunningQwl3 running;
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(running.minimiseMain());
+    std::optional<testsupport::SecondStart> second;
+    BoxWatch watch;
+    QElapsedTimer sinceBox;
+    // The wait the program makes (its reads): the second start comes in it, and the box shows.
+    WaitWithEventsUntil(
+        [&] {
+            if (!second)
+                second.emplace("qwl3", running.home.root() / "other-profile", wm().display());
+            if (watch.box() != 0 && !sinceBox.isValid())
+                sinceBox.start();
+            return (sinceBox.isValid() && sinceBox.hasExpired(300)) || !second->running();
+        },
+        1);
+    ASSERT_NE(watch.box(), 0u) << "no box, or it never had the keyboard: " << second->report();
+    whileModal([&] {
+        QWidget* table = QApplication::activeModalWidget();
+        ASSERT_NE(table, nullptr);
+        // What the table's show asks of the window manager has reached it.
+        ASSERT_TRUE(QTest::qWaitFor([table] { return wm().viewable(xid(table)); }, 10000));
+        QTest::qWait(500);
+        EXPECT_EQ(watch.lost(), "") << "the box lost the keyboard";
+        wm().typeReturn();
+        EXPECT_TRUE(second->endsWithin(10000)) << "Return did not answer the box";
+        EXPECT_TRUE(back(xid(&running.main))) << "the main window";
+        EXPECT_TRUE(QTest::qWaitFor([table] { return wm().activeWindow() == xid(table); }, 10000))
+            << "the Fault Table is not active";
+    });
+    testsupport::kernelDialogs[0].open();
+}
+
+// The technician minimised the main window while the program read; the Fault Table the reads led
+// to shows alone. QWL3 started again while the program waits with it up (the password exchange's
+// wait): after the box the main window is back, with the Fault Table over it, active.
+TEST(WindowManager, ASecondStartBringsBackTheMainWindowMinimisedUnderTheDialogOfAWait) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    RunningQwl3 running;
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(running.minimiseMain());
+    whileModal([&] {
+        QWidget* table = QApplication::activeModalWidget();
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([table] { return wm().viewable(xid(table)); }, 10000));
+        ASSERT_TRUE(wm().minimised(xid(&running.main)));
+        std::optional<testsupport::SecondStart> second;
+        BoxWatch watch;
+        WaitWithEventsUntil(
+            [&] {
+                if (!second)
+                    second.emplace("qwl3", running.home.root() / "other-profile", wm().display());
+                return watch.box() != 0 || !second->running();
+            },
+            1);
+        ASSERT_NE(watch.box(), 0u) << second->report();
+        wm().typeReturn();
+        EXPECT_TRUE(second->endsWithin(10000)) << "Return did not answer the box";
+        EXPECT_TRUE(back(xid(&running.main))) << "the main window";
+        EXPECT_TRUE(back(xid(table))) << "the Fault Table";
+        EXPECT_TRUE(QTest::qWaitFor([table] { return wm().activeWindow() == xid(table); }, 10000))
+            << "the Fault Table is not active";
+    });
+    testsupport::kernelDialogs[0].open();
+}
+
+// QWL3 hides its main window while the configuration program runs (Preferences). The technician
+// minimised the configuration program's window and started QWL3 again: after the box the
+// configuration program's window is back, active.
+TEST(WindowManager, ASecondStartBringsForwardTheConfigurationProgramTheRunningOneWaitsFor) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    RunningQwl3 running;
+    ASSERT_TRUE(running.instance.acquire());
+    running.instance.onRaise = [&running](const std::function<void()>& done) {
+        platform::bringForward(&running.main, done);
+    };
+    QTimer::singleShot(0, [&] {
+        xcb_window_t preferences = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                preferences = wm().windowTitled("Preferences");
+                return preferences != 0 && settled(preferences);
+            },
+            30000));
+        ASSERT_TRUE(askedUntil([&] { wm().minimise(preferences); },
+                               [&] { return wm().minimised(preferences); }));
+        testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
+                                        wm().display());
+        BoxWatch watch;
+        ASSERT_TRUE(watch.comesActive(60000)) << second.report();
+        wm().typeReturn();
+        EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+        EXPECT_TRUE(back(preferences)) << "the configuration program's window";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == preferences; }, 10000))
+            << "the configuration program's window is not active";
+        wm().close(preferences);
+    });
+    // Should the case fail before it closes the configuration program, the program is ended.
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (!HasFatalFailure())
+            return;
+        if (const std::uint32_t pid = wm().pidOf(wm().windowTitled("Preferences")); pid != 0)
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+    });
+    stop.start(500);
+    EXPECT_TRUE(RunConfigurationManager(testsupport::buildDir() / "shared"));
+}
+
+// A running program that does not answer in time (in a wait that processes nothing) gets the box
+// anyway. When it comes back to its events it leaves the keyboard to the box, and its windows come
+// back once the box is answered.
+TEST(WindowManager, ARunningProgramThatAnswersLateLeavesTheKeyboardToTheBox) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    RunningQwl3 running;
+    ASSERT_TRUE(running.start());
+    ASSERT_TRUE(running.minimiseMain());
+    testsupport::SecondStart second("qwl3", running.home.root() / "other-profile", wm().display());
+    // No event of this program is processed until the box is up.
+    xcb_window_t box = 0;
+    for (int i = 0; i < 1200 && box == 0 && second.running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        box = wm().windowTitled(BoxTitle);
+        if (box != 0 && !wm().viewable(box))
+            box = 0;
+    }
+    ASSERT_NE(box, 0u) << second.report();
+    ASSERT_TRUE(QTest::qWaitFor([box] { return wm().activeWindow() == box; }, 10000));
+    QTest::qWait(1000); // the late request is read and served
+    EXPECT_EQ(wm().activeWindow(), box) << "the box lost the activation";
+    EXPECT_EQ(wm().inputFocus(), box) << "the box lost the keyboard";
+    wm().typeReturn();
+    EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+    EXPECT_TRUE(back(xid(&running.main))) << "the main window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == xid(&running.main); }, 10000))
+        << "the main window is not active";
 }

@@ -41,6 +41,8 @@ public:
     SecondStart(const SecondStart&) = delete;
     SecondStart& operator=(const SecondStart&) = delete;
 
+    // Whether the program still runs.
+    bool running() const { return process_.state() != QProcess::NotRunning; }
     // Whether the program ended, by itself, within `ms`.
     bool endsWithin(int ms) { return process_.waitForFinished(ms); }
 

@@ -145,6 +145,40 @@ public:
         const std::vector<std::uint32_t> atoms = property(window, list, XCB_ATOM_ATOM);
         return std::find(atoms.begin(), atoms.end(), atom(name)) != atoms.end();
     }
+    // The window that has the keyboard (the X input focus); 0 for none.
+    xcb_window_t inputFocus() {
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr),
+            &std::free);
+        return reply ? reply->focus : xcb_window_t{0};
+    }
+    // The Return key pressed and released, as the keyboard sends it: to the window that has the
+    // keyboard.
+    void typeReturn() {
+        const xcb_keycode_t key = keycodeOf(0xff0d); // the Return keysym
+        const xcb_window_t focus = inputFocus();
+        for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+            xcb_key_press_event_t event{};
+            event.response_type = type;
+            event.detail = key;
+            event.time = XCB_CURRENT_TIME;
+            event.root = root_;
+            event.event = focus;
+            event.child = XCB_NONE;
+            event.same_screen = 1;
+            xcb_send_event(connection_, 0, focus,
+                           type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS
+                                                 : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&event));
+        }
+        xcb_flush(connection_);
+    }
+    // The process that shows the window, as it names itself; 0 when it does not.
+    std::uint32_t pidOf(xcb_window_t window) {
+        const std::vector<std::uint32_t> values =
+            property(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        return values.empty() ? 0 : values[0];
+    }
     // The managed window titled so; 0 for none.
     xcb_window_t windowTitled(const std::string& title) {
         for (xcb_window_t w : property(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
@@ -154,6 +188,26 @@ public:
     }
 
 private:
+    xcb_keycode_t keycodeOf(std::uint32_t keysym) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> reply(
+            xcb_get_keyboard_mapping_reply(
+                connection_,
+                xcb_get_keyboard_mapping(connection_, setup->min_keycode,
+                                         static_cast<std::uint8_t>(count)),
+                nullptr),
+            &std::free);
+        if (!reply)
+            return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        const int per = reply->keysyms_per_keycode;
+        for (int i = 0; i < count * per; ++i)
+            if (syms[i] == keysym)
+                return static_cast<xcb_keycode_t>(setup->min_keycode + i / per);
+        return 0;
+    }
+
     xcb_atom_t atom(const char* name) {
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(connection_,
