@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run_folder_check.sh SOURCE_DIR: the run scripts start each program in its profile's working
-# folder (PROFILE/work), with the profile's settings store and state folder and the arguments
-# given, whatever folder they are started from and with a build folder given relative to it.
+# folder (PROFILE/work), with the profile's settings store and state folder, the truck TRUCK
+# names and the arguments given, whatever folder they are started from and with a build folder
+# given relative to it; an unknown truck starts nothing and lists the profiles.
 # The build is a stand-in: its programs note where and how they were started, and cmake is a
 # stand-in that builds nothing; the build folder's marks say its packages and configuration are
 # up to date.
@@ -22,21 +23,28 @@ touch "$build/build.ninja" "$build/.run-deps-checked" "$build/sim/simrp1210.so" 
     printf '%s\n' "${program_cmake_args[*]}" >"$build/.run-cmake-args"
 )
 
+# The truck each program is started on: a profile's name, and none (a KDOR_SIM_PROFILE of the
+# caller's is not passed on).
+declare -A truck=([qwl3]=report_step41 [tvx3]=)
+declare -A sim_profile=([qwl3]=$source_dir/simtruck/profiles/report_step41.json [tvx3]=unset)
+
 status=0
 for program in qwl3 tvx3; do
     noted=$tmp/$program.noted
     cat >"$build/bin/$program" <<STUB
 #!/bin/sh
-{ pwd -P; echo "\$XDG_CONFIG_HOME"; echo "\$XDG_STATE_HOME"; echo "\$*"; } >"$noted"
+{ pwd -P; echo "\$XDG_CONFIG_HOME"; echo "\$XDG_STATE_HOME"; echo "\${KDOR_SIM_PROFILE-unset}"; echo "\$*"; } >"$noted"
 echo written >KDSN4242.PRM
 STUB
     chmod +x "$build/bin/$program"
-    (cd "$tmp/caller" && PATH="$tmp/stubs:$PATH" BUILD_DIR=build TRUCK= \
-        "$source_dir/scripts/run-$program" one "two words" >/dev/null)
+    (cd "$tmp/caller" && PATH="$tmp/stubs:$PATH" BUILD_DIR=build TRUCK=${truck[$program]} \
+        KDOR_SIM_PROFILE=/elsewhere.json "$source_dir/scripts/run-$program" one "two words" \
+        >/dev/null)
     profile=$build/$program-profile
     expected="$profile/work
 $profile/config
 $profile/state
+${sim_profile[$program]}
 one two words"
     if [ "$(cat "$noted")" != "$expected" ]; then
         echo "run-$program started $program otherwise than in its profile's working folder:"
@@ -51,6 +59,18 @@ one two words"
     link=$(readlink "$profile/config/rp1210/SIMRP.so")
     if [ "$link" != "$build/sim/simrp1210.so" ]; then
         echo "run-$program: the profile's adapter library links to $link, not the build's"
+        status=1
+    fi
+
+    rm -f "$noted"
+    if out=$(cd "$tmp/caller" && PATH="$tmp/stubs:$PATH" BUILD_DIR=build TRUCK=no_such_truck \
+        "$source_dir/scripts/run-$program" 2>&1); then
+        echo "run-$program with an unknown truck did not fail"
+        status=1
+    fi
+    if [ -e "$noted" ] || ! grep -qx "report_step41" <<<"$out"; then
+        echo "run-$program with an unknown truck started the program or listed no profiles:"
+        echo "$out"
         status=1
     fi
 done
