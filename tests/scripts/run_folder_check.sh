@@ -25,7 +25,7 @@ touch "$build/build.ninja" "$build/.run-deps-checked" "$build/sim/simrp1210.so" 
 
 # The truck each program is started on: a profile's name, and none (a KDOR_SIM_PROFILE of the
 # caller's is not passed on).
-declare -A truck=([qwl3]=report_step41 [tvx3]=)
+declare -A truck=([qwl3]=report_step41 [tvx3]="")
 declare -A sim_profile=([qwl3]=$source_dir/simtruck/profiles/report_step41.json [tvx3]=unset)
 
 status=0
