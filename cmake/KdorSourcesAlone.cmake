@@ -4,8 +4,11 @@
 # outside any batch (a batch's file, Unity/unity_N_cxx.cxx, is read for the sources it
 # includes). So a source that leans on a header included by the precompiled one or by an
 # earlier source of its batch fails here. The sources are those of the commands whose object
-# file is there: every one after a build of everything, a target's own after a build of it. Each check leaves a mark and the headers it read (the compiler's dependency
-# file), so a later run checks again only what changed. scripts/sources-alone runs it.
+# file is there (every one after a build of everything, a target's own after a build of it),
+# but for the ones the build compiled on its own already: without a precompiled header, the
+# first of a batch or one outside any. Each check leaves a mark and the headers it read (the
+# compiler's dependency file), so a later run checks again only what changed.
+# scripts/sources-alone runs it.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT BUILD_DIR OR NOT EXISTS ${BUILD_DIR}/compile_commands.json)
@@ -37,6 +40,7 @@ string(JSON count LENGTH "${commands}")
 math(EXPR last "${count} - 1")
 set(edges "")
 set(checked 0)
+set(built 0)
 foreach(i RANGE ${last})
     string(JSON entry GET "${commands}" ${i})
     string(JSON directory GET "${entry}" directory)
@@ -52,16 +56,22 @@ foreach(i RANGE ${last})
     if(NOT EXISTS "${object}")
         continue()
     endif()
+    math(EXPR built "${built} + 1")
     if(command MATCHES "(^| )-Xclang -emit-pch( |$)| -x c\\+\\+-header " OR
        file MATCHES "/cmake_pch\\.hxx\\.cxx$")
         continue()
     endif()
     # Without the precompiled header (clang: -include-pch, both: an -include of cmake_pch.hxx)
     # and without an object file; the file to compile is the last word.
+    set(with_pch "${command}")
     string(REGEX REPLACE " -Xclang -include-pch -Xclang (\"[^\"]*\"|[^ ]+)" "" command "${command}")
     string(REGEX REPLACE " (-Xclang )?-include (-Xclang )?(\"[^\"]*cmake_pch\\.hxx\"|[^ ]*cmake_pch\\.hxx)"
            "" command "${command}")
     string(REGEX REPLACE " -Winvalid-pch" "" command "${command}")
+    set(pch ON)
+    if(with_pch STREQUAL command)
+        set(pch OFF)
+    endif()
     string(REGEX REPLACE " -o (\"[^\"]*\"|[^ ]+)" "" command "${command}")
     string(REGEX REPLACE " -c (\"[^\"]*\"|[^ ]+)$" "" command "${command}")
     if(command MATCHES "cmake_pch|-include-pch|\\.(pch|gch)( |$)")
@@ -77,6 +87,11 @@ foreach(i RANGE ${last})
         endforeach()
     else()
         set(sources "${file}")
+    endif()
+    # Without a precompiled header, the build compiled the first source of a batch, or one
+    # outside any, on its own already.
+    if(NOT pch)
+        list(POP_FRONT sources)
     endif()
 
     # The marks of one entry lie in sources-alone where its object file lies in the build.
@@ -100,7 +115,7 @@ foreach(i RANGE ${last})
     endforeach()
 endforeach()
 
-if(checked EQUAL 0)
+if(built EQUAL 0)
     message(FATAL_ERROR "${BUILD_DIR} has compiled nothing yet: build it first")
 endif()
 file(MAKE_DIRECTORY ${out_dir})
