@@ -139,6 +139,10 @@ function(kdor_fuzz name)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # Each source compiled on its own, never in a batch: the fuzz stage is the only build of a
+    # fuzz target's own sources, so it shows that each compiles alone; a batch of so few gains
+    # nothing.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     # The fuzz stage builds only what the fuzz targets need.
     if(NOT TARGET kdor_fuzz_targets)
         add_custom_target(kdor_fuzz_targets)

@@ -2,6 +2,7 @@
 #include "fleet/fltdisp.h"
 #include "fleet/fltdispparts.h"
 
+#include "fleet/fleetvocabulary.h"
 #include "fleet/fltdisprules.h"
 
 #include <QComboBox>
