@@ -549,17 +549,17 @@ void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t
     spell.markAtNs = nowNs();
     spell.markOffCpuNs = offCpuNs(windowThread_, spell.markAtNs);
     if (fromBeat) {
-        // From the beat, when it is this spell's; else from the arming, by the thread's figures
-        // then where it armed, or else noticed now.
+        // From the beat, when it is this spell's; else, with no beat since the arming, from the
+        // arming, by the thread's figures then where it armed; else noticed now (a beat came
+        // meanwhile: the next round starts the next spell).
         const std::lock_guard<std::mutex> beatLock(beatMutex_);
-        const bool beaten =
-            beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
-        const Beat& from = beaten ? lastBeat_ : armedFrom_;
-        if (from.atNs != 0) {
-            spell.start = Clock::time_point(std::chrono::nanoseconds(from.atNs));
-            spell.queuedAtStart = from.queuedNs;
-            spell.markAtNs = from.atNs;
-            spell.markOffCpuNs = from.offCpuNs;
+        const bool beaten = lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
+        const Beat* from = !beaten ? &armedFrom_ : beats_.load() == beats ? &lastBeat_ : nullptr;
+        if (from != nullptr && from->atNs != 0) {
+            spell.start = Clock::time_point(std::chrono::nanoseconds(from->atNs));
+            spell.queuedAtStart = from->queuedNs;
+            spell.markAtNs = from->atNs;
+            spell.markOffCpuNs = from->offCpuNs;
         }
     }
     ++spells_;
