@@ -525,6 +525,19 @@ bool LoopWatchdog::programs(const ThreadStacks::Frame& frame) {
     return false;
 }
 
+// Whether the code a stack (innermost first) runs is the programs': one of their frames before any
+// of Qt's dispatch. (Qt's own work under its dispatch, as a paint waiting on the toolkit's helper
+// threads, is left to the rounds: those threads may have waited for a CPU meanwhile.)
+bool LoopWatchdog::programsAtWork(const Stack& stack) {
+    for (const ThreadStacks::Frame& frame : stack) {
+        if (startsWithAny(functionName(frame.name), QtDispatch))
+            return false;
+        if (programs(frame))
+            return true;
+    }
+    return false;
+}
+
 // Whether a stack (innermost first) is a test's own code: called by the test framework, with no
 // frame of Qt's dispatch or of the programs' code anywhere on it.
 bool LoopWatchdog::testsOwn(const Stack& stack) {
@@ -646,8 +659,8 @@ bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
 // judged without its time off a CPU since the mark: no round saw where it spent that time (the
 // watcher, itself short of a CPU, looked too seldom), and the next round that finds it blocked
 // tells (moveMark()); its work and the time placed so far are judged at once. Where no round
-// tells before the spell ends, the loop does: that time is charged then (finish()), unless the
-// thread was at work inside a function that makes a listed pause.
+// tells before the spell ends, the loop does: that time is charged then (finish()) where the
+// thread was at work in the programs' code, outside a function that makes a listed pause.
 void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     if (look.stack.empty() ? !overLimit(spell, nsOf(now), queuedNs(windowThread_))
                            : !overWhenSeen(spell, look.taken))
@@ -656,7 +669,7 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     if (look.stack.empty()) {
         look.atWork = blockedIn(windowThread_) == -1;
         takeStack(look);
-        if (beats_.load() != spell.beats || endedInTestsOwn(spell, now, look.stack))
+        if (!answeredInSpell(spell, look.taken) || endedInTestsOwn(spell, now, look.stack))
             return;
         if (listedPause(look.stack))
             moveMark(spell, true, look.taken); // woken in it, waiting for a CPU
@@ -666,7 +679,7 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     if (look.atWork && !listedPause(look.stack)) {
         const std::int64_t unplaced = unplacedNs(spell, look.taken);
         if (!overWhenSeen(spell, look.taken, unplaced)) {
-            if (!inPauseMaker(look.stack)) {
+            if (programsAtWork(look.stack) && !inPauseMaker(look.stack)) {
                 const Counted c = counted(spell, look.taken.atNs, look.taken.queuedNs);
                 spell.unplacedFinding =
                     describe(spell, c.ns / 1000000, c.queuedNs / 1000000, c.stalledNs / 1000000,
@@ -678,6 +691,18 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     spell.found = true;
     spell.stack = std::move(look.stack);
     spell.state = state;
+}
+
+// Whether the thread answered for its stack before the spell ended: the loop has not beaten
+// since, or beat once, after the answer (a thread short of a CPU may answer only late in its
+// spell, when the watcher, short of one too, has no round left before the beat).
+bool LoopWatchdog::answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken) {
+    if (beats_.load() == spell.beats)
+        return true;
+    if (taken.queuedNs < 0)
+        return false;
+    const std::lock_guard<std::mutex> beatLock(beatMutex_);
+    return beats_.load() == spell.beats + 1 && taken.atNs < lastBeat_.atNs;
 }
 
 void LoopWatchdog::takeStack(Look& look) {

@@ -11,8 +11,8 @@
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
 // that the programs are to make), the time since its round before is excused; a thread found at
 // work is judged without its time off a CPU that no round has placed yet, until one finds it
-// blocked or the spell ends: then that time counts, unless the thread was found at work inside a
-// function that makes a listed pause, or later asleep in one.
+// blocked or the spell ends: then that time counts where the thread was found at work in the
+// programs' code, outside a function that makes a listed pause, and not later asleep in one.
 // The watchdog judges the programs' work, not a test's own: each time the watcher finds the
 // window thread in the test's own code (called by the test framework, neither inside Qt's
 // dispatch of an event or signal nor in the programs' code: a test's measuring and comparing
@@ -149,11 +149,13 @@ private:
     bool lookWhere(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void judge(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void takeStack(Look& look);
+    bool answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken);
     void moveMark(Spell& spell, bool inListedPause, const ThreadStacks::Taken& taken);
     const PlainPause* listedPause(const Stack& stack) const;
     bool inPauseMaker(const Stack& stack) const;
     bool programs(const ThreadStacks::Frame& frame);
     bool testsOwn(const Stack& stack);
+    bool programsAtWork(const Stack& stack);
     bool endedInTestsOwn(Spell& spell, std::chrono::steady_clock::time_point now,
                          const Stack& stack);
     void startSpell(Spell& spell, std::chrono::steady_clock::time_point now, std::uint64_t beats,
