@@ -12,7 +12,9 @@
 // or of such a window at its opening) are walked on the first truck made from it that opens them
 // (the latest software step, with each flag the program reads at its start set, then with the
 // table bytes the opening read as 0 set to all ones); an action that asks for tables the truck
-// lacks (or holds shorter) is walked again on a truck that holds them. A first pass runs each
+// lacks (or holds shorter) is walked again on a truck that holds them. A test an action started
+// that goes on from the screen's timers is ended as soon as the action returns (its Stop, else
+// Cancel Test), in every run of it alike. A first pass runs each
 // action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs it again
 // for each wait k it walks and, at wait k, presses one way out: the screen's Back or Cancel,
 // Escape, a key at the main window, the main window's close, or a click on any other enabled button
