@@ -12,7 +12,9 @@
 // or of such a window at its opening) are walked on the first truck made from it that opens them
 // (the latest software step, with each flag the program reads at its start set, then with the
 // table bytes the opening read as 0 set to all ones); an action that asks for tables the truck
-// lacks (or holds shorter) is walked again on a truck that holds them. A first pass runs each
+// lacks (or holds shorter) is walked again on a truck that holds them. A test an action started
+// that goes on from the screen's timers is ended as soon as the action returns (its Stop, else
+// Cancel Test), in every run of it alike. A first pass runs each
 // action undisturbed and counts its waits (the kernel's WaitsBegun); the walk then runs it again
 // for each wait k it walks and, at wait k, presses one way out: the screen's Back or Cancel,
 // Escape, a key at the main window, the main window's close, or a click on any other enabled button
@@ -458,9 +460,48 @@ protected:
                 dialogStep.reset();
                 return false;
             }
+            if (last)
+                endStartedTest(steps[i]);
             settle();
         }
         return true;
+    }
+
+    // A test the action's last step started goes on from the screen's timers once its waits are
+    // over (a self test's status ticks, and what a status then leads to): whether the walk's
+    // settling outlasts a tick would decide what the truck is left with. The walk ends it as the
+    // technician would, at once, before any tick, in both passes alike: its button now captioned
+    // Stop, else Cancel Test. The action's own waits end before it, and its button's state is
+    // noted as the action left it (a click that started a test is walked again as its stop).
+    // Other screens whose timers go on after their waits (the fault lists, the monitors) only
+    // read, and are waited for or polled as settle() does.
+    void endStartedTest(const std::string& lastStep) {
+        actionWaitsEnd = waitsBegun();
+        armedAt.reset(); // no way out pressed in the ending
+        lastButton.reset();
+        QWidget* screen = current();
+        if (!window || !window->isVisible() || !isCaseScreen(screen))
+            return;
+        if (auto* b =
+                qobject_cast<QPushButton*>(screen->findChild<QAbstractButton*>(lastStep.c_str())))
+            lastButton = {b->text().toStdString(), b->isEnabled() && b->isVisible()};
+        const auto timers = screen->findChildren<QTimer*>();
+        if (std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }))
+            return;
+        QPushButton* stop = nullptr;
+        for (auto* b : screen->findChildren<QPushButton*>()) {
+            if (!b->isEnabled() || !b->isVisible())
+                continue;
+            if (b->text().startsWith("Stop"))
+                stop = b;
+            else if (!stop && b->text() == "Cancel Test")
+                stop = b;
+        }
+        if (!stop)
+            return;
+        truck().releaseReplies();
+        endedTests.insert(stop->objectName().toStdString());
+        QTest::mouseClick(stop, Qt::LeftButton);
     }
 
     Action acting(const std::vector<std::string>& own) const {
@@ -650,9 +691,9 @@ protected:
             action.writes.insert(w);
         action.lacked = lackedTables(action.before, tableRequests(truck().received(), sentBefore));
         action.zeroFlags = zeroFlagsRead(truck(), truck().received(), sentBefore);
-        action.waits = static_cast<std::size_t>(waitsBegun() - from);
-        action.pumped =
-            static_cast<std::size_t>(std::distance(pumpedIn.upper_bound(from), pumpedIn.end()));
+        action.waits = static_cast<std::size_t>(actionWaitsEnd - from);
+        action.pumped = static_cast<std::size_t>(
+            std::distance(pumpedIn.upper_bound(from), pumpedIn.upper_bound(actionWaitsEnd)));
         action.dialogButtons = closedDialogButtons;
         action.dialog = closedDialog;
         if (boxes.shown().size() > boxesBefore)
@@ -675,9 +716,12 @@ protected:
             auto* button =
                 qobject_cast<QPushButton*>(now->findChild<QAbstractButton*>(last.c_str()));
             action.stays = button != nullptr;
-            action.lastEnabled = button && button->isEnabled() && button->isVisible();
-            if (button)
-                action.lastText = button->text().toStdString();
+            if (button) {
+                const ButtonState left = lastButton.value_or(ButtonState{
+                    button->text().toStdString(), button->isEnabled() && button->isVisible()});
+                action.lastEnabled = left.enabled;
+                action.lastText = left.caption;
+            }
             if (action.stays) {
                 action.picks = picksOf(now);
                 for (auto* b : buttonsOf(now))
@@ -1015,6 +1059,13 @@ protected:
     }
 
     std::optional<std::uint64_t> armedAt;
+    std::uint64_t actionWaitsEnd = 0; // the waits begun when the action's last step returned
+    struct ButtonState {
+        std::string caption;
+        bool enabled = false;
+    };
+    std::optional<ButtonState> lastButton; // the action's last button as it left it
+    std::set<std::string> endedTests;      // the buttons that ended a started test
     std::size_t targetWait = 0;
     std::size_t choice = 0;
     bool pressed = false;
@@ -1138,6 +1189,9 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     std::string made;
     for (const std::string& t : trucksUsed)
         made += " [" + t + "]";
+    std::string ending;
+    for (const std::string& b : endedTests)
+        ending += " " + b;
     for (const std::string& b : shut)
         EXPECT_FALSE(whyNeverEnabled(GetParam().command, b).empty())
             << b << " was shown enabled on no truck the walk made, and is not listed among the "
@@ -1145,6 +1199,7 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
     std::cout << GetParam().command << ": " << actionsTried << " actions tried, " << waitsWalked
               << " waits walked, " << pressesMade << " way outs pressed; waited in:" << waiting
               << (made.empty() ? "" : "; on trucks made:" + made)
+              << (ending.empty() ? "" : "; started tests ended with:" + ending)
               << (unopened.empty() ? "" : "; never shown enabled:" + unopened)
               << "; longest spell outside the event loop " << watchdog.longestSpellMs()
               << " ms (the watchdog's thread on a CPU " << watchdog.watcherCpuMs() << " ms)"

@@ -289,6 +289,10 @@ struct LoopWatchdog::Spell {
     bool reported = false;  // its finding is out
     Stack stack;
     std::string state;
+    // A round found the thread at work, outside the functions that make listed pauses, over the
+    // limit only with its time off a CPU that no round had placed: the finding made when the
+    // spell ends unless a round finds the thread in a listed pause first.
+    std::string unplacedFinding;
 };
 
 LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, const std::vector<std::string>& standIns)
@@ -322,9 +326,21 @@ void LoopWatchdog::beat() {
 
 void LoopWatchdog::arm() {
     if (depth_.fetch_add(1) == 0) {
-        armedAtNs_ = nowNs();
+        noteArming();
         ++armings_;
     }
+}
+
+// The arming's moment, with the window thread's own figures then when it is the one arming: a
+// spell that starts at the arming starts from them (read by the watcher, a run-queue time is not
+// the present one while the thread waits for a CPU).
+void LoopWatchdog::noteArming() {
+    const std::lock_guard<std::mutex> lock(beatMutex_);
+    const std::int64_t at = nowNs();
+    armedAtNs_ = at;
+    armedFrom_ = ThreadStacks::currentThread() == windowThread_
+                     ? Beat{at, queuedNs(windowThread_), offCpuNs(windowThread_, at)}
+                     : Beat{};
 }
 
 void LoopWatchdog::disarm() {
@@ -339,7 +355,7 @@ void LoopWatchdog::pause(bool on) {
         ++pausedDepth_;
     else
         --pausedDepth_;
-    armedAtNs_ = nowNs();
+    noteArming();
     ++armings_;
 }
 
@@ -396,10 +412,13 @@ std::int64_t LoopWatchdog::stalledNs(std::int64_t fromNs, std::int64_t toNs) con
 
 std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
                                    std::int64_t queuedMs, std::int64_t stalledMs,
-                                   const Stack& stack, const std::string& state) const {
+                                   const Stack& stack, const std::string& state,
+                                   std::int64_t unplacedMs) const {
     std::ostringstream out;
     out << "The window thread ran no event loop for " << countedMs << " ms (limit " << Limit.count()
         << " ms";
+    if (unplacedMs > 0)
+        out << "; " << unplacedMs << " ms of it off a CPU where no look of the watcher's saw it";
     if (spell.excusedNs > 0)
         out << ", " << spell.excusedNs / 1000000 << " ms asleep in plain pauses excused";
     out << "; " << queuedMs << " ms more waiting for a CPU";
@@ -437,8 +456,16 @@ LoopWatchdog::Counted LoopWatchdog::counted(const Spell& spell, std::int64_t atN
     return c;
 }
 
-// Ends a spell's pending finding: described with its whole length, to its end.
-void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat) {
+// Ends a spell's pending finding: described with its whole length, to its end. An ended spell
+// without one that a round found at work over the limit with time off a CPU no round placed has
+// that time charged: its finding is the one made then.
+void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat, bool ended) {
+    if (ended && !spell.found && !spell.reported && !spell.unplacedFinding.empty()) {
+        findings_.push_back(std::move(spell.unplacedFinding));
+        spell.unplacedFinding.clear();
+        spell.reported = true;
+        return;
+    }
     if (!spell.found)
         return;
     const Beat end = endOf(now, toTheBeat);
@@ -470,6 +497,17 @@ const PlainPause* LoopWatchdog::listedPause(const Stack& stack) const {
     return nullptr;
 }
 
+// Whether the stack is inside a function that makes a listed pause: at work there between its
+// sleeps, the thread may have spent its time off a CPU asleep in them.
+bool LoopWatchdog::inPauseMaker(const Stack& stack) const {
+    return std::any_of(pauses_.begin(), pauses_.end(), [&stack](const PlainPause& pause) {
+        const std::string called = std::string(pause.function) + "(";
+        return std::any_of(stack.begin(), stack.end(), [&called](const auto& frame) {
+            return frame.name.find(called) != std::string::npos;
+        });
+    });
+}
+
 // Whether a frame is of the programs' code: its function's source file, or that of a function
 // inlined where it is, is theirs or a stand-in's.
 bool LoopWatchdog::programs(const ThreadStacks::Frame& frame) {
@@ -482,6 +520,19 @@ bool LoopWatchdog::programs(const ThreadStacks::Frame& frame) {
             known = programSources_.emplace(*source, program).first;
         }
         if (known->second)
+            return true;
+    }
+    return false;
+}
+
+// Whether the code a stack (innermost first) runs is the programs': one of their frames before any
+// of Qt's dispatch. (Qt's own work under its dispatch, as a paint waiting on the toolkit's helper
+// threads, is left to the rounds: those threads may have waited for a CPU meanwhile.)
+bool LoopWatchdog::programsAtWork(const Stack& stack) {
+    for (const ThreadStacks::Frame& frame : stack) {
+        if (startsWithAny(functionName(frame.name), QtDispatch))
+            return false;
+        if (programs(frame))
             return true;
     }
     return false;
@@ -511,13 +562,17 @@ void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t
     spell.markAtNs = nowNs();
     spell.markOffCpuNs = offCpuNs(windowThread_, spell.markAtNs);
     if (fromBeat) {
-        // From the beat, when it is this spell's; else from the arming, noticed now.
+        // From the beat, when it is this spell's; else, with no beat since the arming, from the
+        // arming, by the thread's figures then where it armed; else noticed now (a beat came
+        // meanwhile: the next round starts the next spell).
         const std::lock_guard<std::mutex> beatLock(beatMutex_);
-        if (beats_.load() == beats && lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load()) {
-            spell.start = Clock::time_point(std::chrono::nanoseconds(lastBeat_.atNs));
-            spell.queuedAtStart = lastBeat_.queuedNs;
-            spell.markAtNs = lastBeat_.atNs;
-            spell.markOffCpuNs = lastBeat_.offCpuNs;
+        const bool beaten = lastBeat_.atNs != 0 && lastBeat_.atNs >= armedAtNs_.load();
+        const Beat* from = !beaten ? &armedFrom_ : beats_.load() == beats ? &lastBeat_ : nullptr;
+        if (from != nullptr && from->atNs != 0) {
+            spell.start = Clock::time_point(std::chrono::nanoseconds(from->atNs));
+            spell.queuedAtStart = from->queuedNs;
+            spell.markAtNs = from->atNs;
+            spell.markOffCpuNs = from->offCpuNs;
         }
     }
     ++spells_;
@@ -540,7 +595,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     const std::uint64_t arming = armings_.load();
     const bool ended = !spell.open || beats != spell.beats || arming != spell.arming || !watching;
     if (ended || !measure) {
-        finish(spell, now, beats != spell.beats);
+        finish(spell, now, beats != spell.beats, ended);
         if (!ended)
             return;
         measured(spell, now, beats != spell.beats); // ended by a beat: measured to it
@@ -603,7 +658,9 @@ bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
 // answer is judged again at the next round. A thread found at work outside a listed pause is
 // judged without its time off a CPU since the mark: no round saw where it spent that time (the
 // watcher, itself short of a CPU, looked too seldom), and the next round that finds it blocked
-// tells (moveMark()); its work and the time placed so far are judged at once.
+// tells (moveMark()); its work and the time placed so far are judged at once. Where no round
+// tells before the spell ends, the loop does: that time is charged then (finish()) where the
+// thread was at work in the programs' code, outside a function that makes a listed pause.
 void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     if (look.stack.empty() ? !overLimit(spell, nsOf(now), queuedNs(windowThread_))
                            : !overWhenSeen(spell, look.taken))
@@ -612,19 +669,40 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     if (look.stack.empty()) {
         look.atWork = blockedIn(windowThread_) == -1;
         takeStack(look);
-        if (beats_.load() != spell.beats || endedInTestsOwn(spell, now, look.stack))
+        if (!answeredInSpell(spell, look.taken) || endedInTestsOwn(spell, now, look.stack))
             return;
         if (listedPause(look.stack))
             moveMark(spell, true, look.taken); // woken in it, waiting for a CPU
         if (look.stack.empty() || !overWhenSeen(spell, look.taken))
             return;
     }
-    if (look.atWork && !listedPause(look.stack) &&
-        !overWhenSeen(spell, look.taken, unplacedNs(spell, look.taken)))
-        return;
+    if (look.atWork && !listedPause(look.stack)) {
+        const std::int64_t unplaced = unplacedNs(spell, look.taken);
+        if (!overWhenSeen(spell, look.taken, unplaced)) {
+            if (programsAtWork(look.stack) && !inPauseMaker(look.stack)) {
+                const Counted c = counted(spell, look.taken.atNs, look.taken.queuedNs);
+                spell.unplacedFinding =
+                    describe(spell, c.ns / 1000000, c.queuedNs / 1000000, c.stalledNs / 1000000,
+                             look.stack, state, unplaced / 1000000);
+            }
+            return;
+        }
+    }
     spell.found = true;
     spell.stack = std::move(look.stack);
     spell.state = state;
+}
+
+// Whether the thread answered for its stack before the spell ended: the loop has not beaten
+// since, or beat once, after the answer (a thread short of a CPU may answer only late in its
+// spell, when the watcher, short of one too, has no round left before the beat).
+bool LoopWatchdog::answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken) {
+    if (beats_.load() == spell.beats)
+        return true;
+    if (taken.queuedNs < 0)
+        return false;
+    const std::lock_guard<std::mutex> beatLock(beatMutex_);
+    return beats_.load() == spell.beats + 1 && taken.atNs < lastBeat_.atNs;
 }
 
 void LoopWatchdog::takeStack(Look& look) {
@@ -644,9 +722,11 @@ void LoopWatchdog::moveMark(Spell& spell, bool inListedPause, const ThreadStacks
     const std::int64_t atNs = answered ? taken.atNs : nowNs();
     const std::int64_t offCpu =
         answered ? atNs - taken.onCpuNs - taken.queuedNs : offCpuNs(windowThread_, atNs);
-    if (inListedPause)
+    if (inListedPause) {
         spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
                                                          stalledNs(spell.markAtNs, atNs));
+        spell.unplacedFinding.clear(); // its time was the pause's
+    }
     spell.markAtNs = atNs;
     spell.markOffCpuNs = offCpu;
 }
@@ -655,6 +735,7 @@ void LoopWatchdog::moveMark(Spell& spell, bool inListedPause, const ThreadStacks
 bool LoopWatchdog::endedInTestsOwn(Spell& spell, Clock::time_point now, const Stack& stack) {
     if (!testsOwn(stack))
         return false;
+    finish(spell, now, false, true);
     measured(spell, now, false);
     startSpell(spell, now, spell.beats, spell.arming, false);
     spell.testsSeen = true;

@@ -11,7 +11,8 @@
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
 // that the programs are to make), the time since its round before is excused; a thread found at
 // work is judged without its time off a CPU that no round has placed yet, until one finds it
-// blocked.
+// blocked or the spell ends: then that time counts where the thread was found at work in the
+// programs' code, outside a function that makes a listed pause, and not later asleep in one.
 // The watchdog judges the programs' work, not a test's own: each time the watcher finds the
 // window thread in the test's own code (called by the test framework, neither inside Qt's
 // dispatch of an event or signal nor in the programs' code: a test's measuring and comparing
@@ -148,10 +149,13 @@ private:
     bool lookWhere(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void judge(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void takeStack(Look& look);
+    bool answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken);
     void moveMark(Spell& spell, bool inListedPause, const ThreadStacks::Taken& taken);
     const PlainPause* listedPause(const Stack& stack) const;
+    bool inPauseMaker(const Stack& stack) const;
     bool programs(const ThreadStacks::Frame& frame);
     bool testsOwn(const Stack& stack);
+    bool programsAtWork(const Stack& stack);
     bool endedInTestsOwn(Spell& spell, std::chrono::steady_clock::time_point now,
                          const Stack& stack);
     void startSpell(Spell& spell, std::chrono::steady_clock::time_point now, std::uint64_t beats,
@@ -169,10 +173,11 @@ private:
                       std::int64_t unplacedNs = 0) const;
     std::int64_t unplacedNs(const Spell& spell, const ThreadStacks::Taken& taken) const;
     void measured(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
-    void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
+    void finish(Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat,
+                bool ended);
     std::string describe(const Spell& spell, std::int64_t countedMs, std::int64_t queuedMs,
-                         std::int64_t stalledMs, const Stack& stack,
-                         const std::string& state) const;
+                         std::int64_t stalledMs, const Stack& stack, const std::string& state,
+                         std::int64_t unplacedMs = 0) const;
     // Under the mutex: a stall seen in the watcher's round since `before` (the round's end,
     // returned); the time the process stood still from `fromNs` to `toNs`.
     struct Round {
@@ -194,9 +199,11 @@ private:
         std::int64_t offCpuNs = 0; // and its off-CPU tally (loop_watchdog.cpp)
     };
     std::mutex beatMutex_;
-    Beat lastBeat_; // under beatMutex_
+    Beat lastBeat_;  // under beatMutex_
+    Beat armedFrom_; // the same, at the last arming (atNs 0: not known)
+    void noteArming();
     Beat endOf(std::chrono::steady_clock::time_point now, bool toTheBeat);
-    std::atomic<std::int64_t> armedAtNs_{0};
+    std::atomic<std::int64_t> armedAtNs_{0}; // written under beatMutex_
     std::atomic<int> depth_{0};
     std::atomic<int> pausedDepth_{0};
     std::atomic<std::uint64_t> armings_{0}; // a new arming starts a new spell

@@ -332,8 +332,10 @@ StarvedRun runStarved(const StarvedCpu& cpu, const std::function<void()>& act,
         act();
         run.took = Clock::now() - start;
         // The program's action is over: a round of its loop ends the spell, as the test's own
-        // code after an action does on the fixtures' thread.
+        // code after an action does on the fixtures' thread; this thread's own code after it is
+        // not watched (it is no test framework's, so not told for the test's own).
         dog.beat();
+        const auto done = dog.paused();
         run.spells = dog.spellsMeasured();
         run.found = dog.takeFindings();
     });
@@ -370,6 +372,30 @@ TEST(LoopWatchdog, AListedPauseIsExcusedForItsSleepsOnAStarvedCpu) {
         cpu, [] { pollOnTheList(16); }, {{"pollOnTheList", "the reply polls"}}, true);
     EXPECT_GT(run.took, 2400ms) << "the thread hardly waited for its CPU";
     EXPECT_TRUE(run.found.empty()) << run.found.front();
+}
+
+// A block of the program's followed by its work is found on a starved CPU as on a free one:
+// however seldom the watcher, itself waiting for the CPU, looks, the thread's time off a CPU
+// that no round placed before one found it at work is charged when the spell ends.
+TEST(LoopWatchdog, ABlockThenWorkIsFoundOnAStarvedCpuAsOnAFreeOne) {
+    const auto block = testsupport::LoopWatchdog::Limit * 6 / 5;
+    const auto work = testsupport::LoopWatchdog::Limit * 2 / 25;
+    const auto act = [block, work] {
+        sleepOutsideTheLoop(block);
+        computeOutsideTheLoop(work);
+    };
+    {
+        SCOPED_TRACE("a free CPU");
+        testsupport::LoopWatchdog dog(testsupport::plainPauses(), StandIn);
+        expectFindings(dog, {{"a block, then work", act, "OutsideTheLoop"}});
+    }
+    const StarvedCpu cpu;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("a starved CPU, run " + std::to_string(run + 1));
+        const StarvedRun starved = runStarved(cpu, act, testsupport::plainPauses(), true);
+        ASSERT_EQ(starved.found.size(), 1u);
+        EXPECT_NE(starved.found[0].find("OutsideTheLoop"), std::string::npos) << starved.found[0];
+    }
 }
 
 } // namespace
