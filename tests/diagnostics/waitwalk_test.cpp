@@ -451,6 +451,9 @@ protected:
                 dialogStep.reset();
                 if (!worked)
                     return false;
+                // A dialog's step was worked inside the step before it, which has settled.
+                if (last)
+                    endStartedTest(steps[i]);
                 continue;
             }
             if (!last && steps[i + 1].starts_with("dialog "))
@@ -691,9 +694,10 @@ protected:
             action.writes.insert(w);
         action.lacked = lackedTables(action.before, tableRequests(truck().received(), sentBefore));
         action.zeroFlags = zeroFlagsRead(truck(), truck().received(), sentBefore);
-        action.waits = static_cast<std::size_t>(actionWaitsEnd - from);
+        const std::uint64_t waitsEnd = std::max(actionWaitsEnd, from);
+        action.waits = static_cast<std::size_t>(waitsEnd - from);
         action.pumped = static_cast<std::size_t>(
-            std::distance(pumpedIn.upper_bound(from), pumpedIn.upper_bound(actionWaitsEnd)));
+            std::distance(pumpedIn.upper_bound(from), pumpedIn.upper_bound(waitsEnd)));
         action.dialogButtons = closedDialogButtons;
         action.dialog = closedDialog;
         if (boxes.shown().size() > boxesBefore)
