@@ -42,10 +42,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto Tick = std::chrono::milliseconds(20);
 
-std::string taskFile(pid_t tid, const char* name) {
-    return "/proc/self/task/" + std::to_string(tid) + "/" + name;
-}
-
 // A field of the thread's scheduler figures (0: its time on a CPU; 1: its time waiting on a
 // run queue for one), in nanoseconds; 0 where the system does not tell.
 std::int64_t schedNs(pid_t tid, int field) {

@@ -3,6 +3,7 @@
 // CPU, are not.
 #include "loop_watchdog.h"
 #include "loop_watchdog_standin.h"
+#include "thread_stack.h"
 
 #include "clock/clock.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -303,6 +305,61 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> busy_;
 };
+
+// A stack's limit leaves out the thread's wait for a CPU to answer on: a thread short of one
+// answers seconds late, yet its stack is taken; one that does not answer is given up.
+TEST(ThreadStacks, TheLimitLeavesOutTheThreadsWaitForACpu) {
+    constexpr auto Limit = 20ms;
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::chrono::milliseconds> took;
+    std::vector<testsupport::ThreadStacks::Taken> stacks;
+    {
+        const StarvedCpu cpu;
+        std::thread starved([&] {
+            cpu.pin();
+            setpriority(PRIO_PROCESS, 0, 10);
+            tid = testsupport::ThreadStacks::currentThread();
+            while (!stop)
+                computeOutsideTheLoop(1ms);
+        });
+        while (tid == 0)
+            std::this_thread::yield();
+        testsupport::ThreadStacks taker;
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(50ms); // past the slice it answered in
+            const auto asked = Clock::now();
+            stacks.push_back(taker.take(tid, Limit));
+            took.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked));
+        }
+        stop = true;
+        starved.join();
+    }
+    for (std::size_t i = 0; i < stacks.size(); ++i)
+        EXPECT_FALSE(stacks[i].frames.empty())
+            << "take " << i + 1 << ", after " << took[i].count() << " ms";
+    EXPECT_GT(*std::max_element(took.begin(), took.end()), 5 * Limit)
+        << "the thread hardly waited for its CPU";
+
+    // A thread that blocks every signal, asleep between short rounds of work.
+    tid = 0;
+    stop = false;
+    std::thread deaf([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        tid = testsupport::ThreadStacks::currentThread();
+        while (!stop)
+            sleepFor(5ms);
+    });
+    while (tid == 0)
+        std::this_thread::yield();
+    testsupport::ThreadStacks taker;
+    EXPECT_TRUE(taker.take(tid, Limit).frames.empty());
+    stop = true;
+    deaf.join();
+}
 
 struct StarvedRun {
     std::vector<std::string> found;

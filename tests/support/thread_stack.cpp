@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int MaxFrames = 64;
 constexpr std::size_t MaxName = 200;
+// A stack's wait for a thread waiting for a CPU, in multiples of the limit given.
+constexpr int MaxWaitForACpu = 30;
 
 // What the signal handler writes: a signal handler reaches no object but a static one.
 struct Capture {
@@ -50,15 +53,15 @@ int stackSignal() {
     return SIGRTMIN + 4;
 }
 
-// The calling thread's time on a CPU and on a run queue in nanoseconds (-1 where not known);
-// safe in a signal handler.
+// A thread's time on a CPU and on a run queue in nanoseconds (-1 where not known), from its
+// schedstat file; safe in a signal handler.
 struct OwnTimes {
     std::int64_t onCpuNs = -1;
     std::int64_t queuedNs = -1;
 };
-OwnTimes ownTimes() {
+OwnTimes timesIn(const char* schedstat) {
     OwnTimes out;
-    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(schedstat, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return out;
     char text[96];
@@ -75,6 +78,23 @@ OwnTimes ownTimes() {
     if (out.queuedNs < 0)
         out.onCpuNs = -1;
     return out;
+}
+
+OwnTimes ownTimes() {
+    return timesIn("/proc/thread-self/schedstat");
+}
+
+// Whether the thread is runnable (on a CPU or waiting for one), by its stat file.
+bool runnable(pid_t tid) {
+    const int fd = ::open(taskFile(tid, "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    const std::string_view line(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto close = line.rfind(')'); // "<tid> (<name>) <state> ..."
+    return close != std::string_view::npos && close + 2 < line.size() && line[close + 2] == 'R';
 }
 
 void onStackSignal(int) {
@@ -265,17 +285,34 @@ pid_t ThreadStacks::currentThread() {
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }
 
+std::string taskFile(pid_t tid, const char* name) {
+    return "/proc/self/task/" + std::to_string(tid) + "/" + name;
+}
+
 ThreadStacks::Taken ThreadStacks::take(pid_t tid, std::chrono::milliseconds limit) {
     const std::lock_guard<std::mutex> lock(taking_);
     Capture& c = capture();
     c.count.store(-1, std::memory_order_release);
     c.tid.store(tid, std::memory_order_release);
     Taken out;
+    const std::string schedstat = taskFile(tid, "schedstat");
+    const std::int64_t ranBefore = timesIn(schedstat.c_str()).onCpuNs;
     if (::syscall(SYS_tgkill, ::getpid(), tid, stackSignal()) == 0) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (c.count.load(std::memory_order_acquire) < 0 &&
-               std::chrono::steady_clock::now() < end)
+        // The thread answers as soon as it runs: time it spends waiting for a CPU without having
+        // run since the signal is not counted against the limit (a thread short of a CPU may
+        // wait for one for seconds), up to a bound.
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto last = start;
+        Clock::duration counted{};
+        while (c.count.load(std::memory_order_acquire) < 0 && counted < limit &&
+               last - start < limit * MaxWaitForACpu) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto now = Clock::now();
+            if (!runnable(tid) || timesIn(schedstat.c_str()).onCpuNs != ranBefore)
+                counted += now - last;
+            last = now;
+        }
         const int n = c.count.load(std::memory_order_acquire);
         if (n > 0) {
             out.frames.assign(c.frames, c.frames + n);

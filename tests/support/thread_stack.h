@@ -17,6 +17,9 @@
 
 namespace testsupport {
 
+// A file of a thread of this process's in /proc (its stat, schedstat, syscall).
+std::string taskFile(pid_t tid, const char* name);
+
 class ThreadStacks {
 public:
     // Installs the handler of the signal that asks for a stack; the one in place before comes
@@ -35,8 +38,9 @@ public:
         std::int64_t queuedNs = -1; // -1: not known
         std::int64_t onCpuNs = -1;  // -1: not known
     };
-    // The stack of thread `tid`, waiting `limit` for its answer. A system call the thread is
-    // blocked in is restarted or ends with EINTR, as after any signal.
+    // The stack of thread `tid`, waiting `limit` for its answer besides the time it waits for a
+    // CPU to answer on. A system call the thread is blocked in is restarted or ends with EINTR,
+    // as after any signal.
     Taken take(pid_t tid, std::chrono::milliseconds limit);
 
     struct Frame {
