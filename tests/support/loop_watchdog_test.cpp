@@ -306,35 +306,57 @@ private:
     std::vector<std::thread> busy_;
 };
 
+// A thread of its own that makes itself ready (`ready`), then runs `round` over and over while
+// the object lives.
+class RoundsThread {
+public:
+    RoundsThread(const std::function<void()>& ready, const std::function<void()>& round)
+        : thread_([this, ready, round] {
+              ready();
+              tid_ = testsupport::ThreadStacks::currentThread();
+              while (!stop_)
+                  round();
+          }) {
+        while (tid_ == 0)
+            std::this_thread::yield();
+    }
+    ~RoundsThread() {
+        stop_ = true;
+        thread_.join();
+    }
+    RoundsThread(const RoundsThread&) = delete;
+    RoundsThread& operator=(const RoundsThread&) = delete;
+
+    pid_t tid() const { return tid_; }
+
+private:
+    std::atomic<pid_t> tid_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_; // last: it starts once the rest is made
+};
+
 // A stack's limit leaves out the thread's wait for a CPU to answer on: a thread short of one
 // answers seconds late, yet its stack is taken; one that does not answer is given up.
 TEST(ThreadStacks, TheLimitLeavesOutTheThreadsWaitForACpu) {
     constexpr auto Limit = 20ms;
-    std::atomic<pid_t> tid{0};
-    std::atomic<bool> stop{false};
     std::vector<std::chrono::milliseconds> took;
     std::vector<testsupport::ThreadStacks::Taken> stacks;
     {
         const StarvedCpu cpu;
-        std::thread starved([&] {
-            cpu.pin();
-            setpriority(PRIO_PROCESS, 0, 10);
-            tid = testsupport::ThreadStacks::currentThread();
-            while (!stop)
-                computeOutsideTheLoop(1ms);
-        });
-        while (tid == 0)
-            std::this_thread::yield();
+        const RoundsThread starved(
+            [&cpu] {
+                cpu.pin();
+                setpriority(PRIO_PROCESS, 0, 10);
+            },
+            [] { computeOutsideTheLoop(1ms); });
         testsupport::ThreadStacks taker;
         for (int i = 0; i < 4; ++i) {
             std::this_thread::sleep_for(50ms); // past the slice it answered in
             const auto asked = Clock::now();
-            stacks.push_back(taker.take(tid, Limit));
+            stacks.push_back(taker.take(starved.tid(), Limit));
             took.push_back(
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked));
         }
-        stop = true;
-        starved.join();
     }
     for (std::size_t i = 0; i < stacks.size(); ++i)
         EXPECT_FALSE(stacks[i].frames.empty())
@@ -343,22 +365,15 @@ TEST(ThreadStacks, TheLimitLeavesOutTheThreadsWaitForACpu) {
         << "the thread hardly waited for its CPU";
 
     // A thread that blocks every signal, asleep between short rounds of work.
-    tid = 0;
-    stop = false;
-    std::thread deaf([&] {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, nullptr);
-        tid = testsupport::ThreadStacks::currentThread();
-        while (!stop)
-            sleepFor(5ms);
-    });
-    while (tid == 0)
-        std::this_thread::yield();
+    const RoundsThread deaf(
+        [] {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        },
+        [] { sleepFor(5ms); });
     testsupport::ThreadStacks taker;
-    EXPECT_TRUE(taker.take(tid, Limit).frames.empty());
-    stop = true;
-    deaf.join();
+    EXPECT_TRUE(taker.take(deaf.tid(), Limit).frames.empty());
 }
 
 struct StarvedRun {
