@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +77,11 @@ std::int64_t nowNs() {
 // (now): the difference of two is that time between them.
 std::int64_t offCpuNs(pid_t tid, std::int64_t atNs) {
     return atNs - schedNs(tid, 0) - schedNs(tid, 1);
+}
+
+// The calling thread's off-CPU tally now.
+std::int64_t ownOffCpuNs() {
+    return offCpuNs(ThreadStacks::currentThread(), nowNs());
 }
 
 // The run-queue time of the process's other threads, the watcher's own included (it is
@@ -261,6 +269,30 @@ bool programFile(std::string_view file) {
     return false;
 }
 
+// The platform's sleeps (platform::sleepMs) of the watched window thread, recorded as they
+// end: a listed pause's sleep that no round saw is still known (a watcher short of a CPU may
+// see none of them). Each holds the thread's off-CPU tally at its start and end, and the
+// caller's return addresses to tell whose pause it was. An interposed C function reaches no
+// object but a static one.
+struct PlatformSleep {
+    std::uint64_t id = 0;
+    std::int64_t fromOffCpuNs = 0;
+    std::int64_t toOffCpuNs = 0;
+    std::vector<void*> frames; // innermost first
+};
+
+struct PlatformSleeps {
+    std::atomic<pid_t> watched{0};
+    std::mutex mutex;
+    std::vector<PlatformSleep> ended; // the last ones, oldest first
+    std::uint64_t count = 0;
+};
+
+PlatformSleeps& platformSleeps() {
+    static PlatformSleeps sleeps;
+    return sleeps;
+}
+
 } // namespace
 
 struct LoopWatchdog::Spell {
@@ -274,6 +306,10 @@ struct LoopWatchdog::Spell {
     // time then, and its off-CPU tally.
     std::int64_t markAtNs = 0;
     std::int64_t markOffCpuNs = 0;
+    // The off-CPU tally up to which the platform's recorded sleeps in listed pauses are excused,
+    // and how much of them since the mark.
+    std::int64_t sleepsFoldedToNs = 0;
+    std::int64_t foldedSinceMarkNs = 0;
     // From half the limit on: the time the thread was seen waiting on another thread of the
     // process (a lock, a join, the painter's helper threads), and those threads' run-queue time.
     bool watchingWaits = false;
@@ -301,6 +337,7 @@ LoopWatchdog::LoopWatchdog(std::vector<PlainPause> pauses, const std::vector<std
     beat_->setInterval(Tick);
     QObject::connect(beat_.get(), &QTimer::timeout, beat_.get(), [this] { beat(); });
     beat_->start();
+    platformSleeps().watched.store(windowThread_, std::memory_order_release);
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -311,13 +348,23 @@ LoopWatchdog::~LoopWatchdog() {
     }
     wake_.notify_all();
     watcher_.join();
+    platformSleeps().watched.store(0, std::memory_order_release);
 }
 
 void LoopWatchdog::beat() {
     const std::lock_guard<std::mutex> lock(beatMutex_);
     const std::int64_t at = nowNs();
     lastBeat_ = {at, queuedNs(windowThread_), offCpuNs(windowThread_, at)};
+    recentBeats_[(beats_.load() + 1) % recentBeats_.size()] = lastBeat_;
     ++beats_;
+}
+
+// Under beatMutex_: the first beat after the `beats`th, if it is among the recent ones.
+const LoopWatchdog::Beat* LoopWatchdog::beatAfter(std::uint64_t beats) const {
+    const std::uint64_t now = beats_.load();
+    if (now <= beats || now - beats > recentBeats_.size())
+        return nullptr;
+    return &recentBeats_[(beats + 1) % recentBeats_.size()];
 }
 
 void LoopWatchdog::arm() {
@@ -429,12 +476,14 @@ std::string LoopWatchdog::describe(const Spell& spell, std::int64_t countedMs,
     return out.str();
 }
 
-// The spell's end: `now`, or, ended by a beat (`toTheBeat`), the last beat.
-LoopWatchdog::Beat LoopWatchdog::endOf(Clock::time_point now, bool toTheBeat) {
+// The spell's end: `now`, or, ended by a beat (`toTheBeat`), the first beat after it (the
+// last one where that is no longer known).
+LoopWatchdog::Beat LoopWatchdog::endOf(const Spell& spell, Clock::time_point now, bool toTheBeat) {
     if (!toTheBeat)
         return {nsOf(now), queuedNs(windowThread_)};
     const std::lock_guard<std::mutex> beatLock(beatMutex_);
-    return lastBeat_;
+    const Beat* first = beatAfter(spell.beats);
+    return first ? *first : lastBeat_;
 }
 
 // What the spell counts to `atNs` (the window thread's run-queue time then being
@@ -464,7 +513,7 @@ void LoopWatchdog::finish(Spell& spell, Clock::time_point now, bool toTheBeat, b
     }
     if (!spell.found)
         return;
-    const Beat end = endOf(now, toTheBeat);
+    const Beat end = endOf(spell, now, toTheBeat);
     const Counted c = counted(spell, end.atNs, end.queuedNs);
     findings_.push_back(describe(spell, c.ns / 1000000, c.queuedNs / 1000000, c.stalledNs / 1000000,
                                  spell.stack, spell.state));
@@ -578,7 +627,7 @@ void LoopWatchdog::startSpell(Spell& spell, Clock::time_point now, std::uint64_t
 void LoopWatchdog::measured(const Spell& spell, Clock::time_point now, bool toTheBeat) {
     if (!spell.open || now - spell.start <= Limit / 2)
         return;
-    const Beat end = endOf(now, toTheBeat);
+    const Beat end = endOf(spell, now, toTheBeat);
     const std::int64_t countedMs = counted(spell, end.atNs, end.queuedNs).ns / 1000000;
     if (countedMs > longestMs_.load())
         longestMs_ = countedMs;
@@ -634,8 +683,8 @@ bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
     if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
         look.atWork = call == -1;
         takeStack(look);
-        if (beats_.load() != spell.beats)
-            return false; // the loop ran meanwhile: the next round starts a new spell
+        if (!answeredInSpell(spell, look.taken))
+            return false; // the loop ran before: the next round starts a new spell
         if (endedInTestsOwn(spell, now, look.stack))
             return false;
     }
@@ -673,9 +722,12 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
             return;
     }
     if (look.atWork && !listedPause(look.stack)) {
+        if (look.taken.queuedNs >= 0 && look.taken.onCpuNs >= 0)
+            foldRecordedSleeps(spell, look.taken.atNs - look.taken.onCpuNs - look.taken.queuedNs);
         const std::int64_t unplaced = unplacedNs(spell, look.taken);
         if (!overWhenSeen(spell, look.taken, unplaced)) {
-            if (programsAtWork(look.stack) && !inPauseMaker(look.stack)) {
+            if (programsAtWork(look.stack) && !inPauseMaker(look.stack) &&
+                overWhenSeen(spell, look.taken)) {
                 const Counted c = counted(spell, look.taken.atNs, look.taken.queuedNs);
                 spell.unplacedFinding =
                     describe(spell, c.ns / 1000000, c.queuedNs / 1000000, c.stalledNs / 1000000,
@@ -690,15 +742,16 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
 }
 
 // Whether the thread answered for its stack before the spell ended: the loop has not beaten
-// since, or beat once, after the answer (a thread short of a CPU may answer only late in its
-// spell, when the watcher, short of one too, has no round left before the beat).
+// since, or its first beat since came after the answer (a thread short of a CPU may answer only
+// late in its spell, and the watcher, short of one too, may see the answer only beats later).
 bool LoopWatchdog::answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken) {
     if (beats_.load() == spell.beats)
         return true;
     if (taken.queuedNs < 0)
         return false;
     const std::lock_guard<std::mutex> beatLock(beatMutex_);
-    return beats_.load() == spell.beats + 1 && taken.atNs < lastBeat_.atNs;
+    const Beat* first = beatAfter(spell.beats);
+    return first && taken.atNs < first->atNs;
 }
 
 void LoopWatchdog::takeStack(Look& look) {
@@ -719,12 +772,50 @@ void LoopWatchdog::moveMark(Spell& spell, bool inListedPause, const ThreadStacks
     const std::int64_t offCpu =
         answered ? atNs - taken.onCpuNs - taken.queuedNs : offCpuNs(windowThread_, atNs);
     if (inListedPause) {
-        spell.excusedNs += std::max<std::int64_t>(0, offCpu - spell.markOffCpuNs -
-                                                         stalledNs(spell.markAtNs, atNs));
+        const std::int64_t from = std::max(spell.markOffCpuNs, spell.sleepsFoldedToNs);
+        spell.excusedNs +=
+            std::max<std::int64_t>(0, offCpu - from - stalledNs(spell.markAtNs, atNs));
+        spell.sleepsFoldedToNs = std::max(spell.sleepsFoldedToNs, offCpu);
         spell.unplacedFinding.clear(); // its time was the pause's
+    } else {
+        foldRecordedSleeps(spell, offCpu);
     }
     spell.markAtNs = atNs;
     spell.markOffCpuNs = offCpu;
+    spell.foldedSinceMarkNs = 0;
+}
+
+// Excuses the sleeps in listed pauses that the platform recorded (platformSleeps()) up to the
+// window thread's off-CPU tally `toOffCpuNs`, each stretch of them once: a watcher short of a
+// CPU may have had no round while the thread slept in them.
+void LoopWatchdog::foldRecordedSleeps(Spell& spell, std::int64_t toOffCpuNs) {
+    const std::int64_t from = std::max(spell.markOffCpuNs, spell.sleepsFoldedToNs);
+    if (toOffCpuNs <= from)
+        return;
+    std::vector<PlatformSleep> overlapping;
+    {
+        auto& sleeps = platformSleeps();
+        const std::lock_guard<std::mutex> lock(sleeps.mutex);
+        for (const PlatformSleep& sleep : sleeps.ended)
+            if (sleep.toOffCpuNs > from && sleep.fromOffCpuNs < toOffCpuNs)
+                overlapping.push_back(sleep);
+    }
+    std::int64_t listed = 0;
+    for (const PlatformSleep& sleep : overlapping) {
+        auto known = listedSleeps_.find(sleep.id);
+        if (known == listedSleeps_.end()) {
+            if (listedSleeps_.size() > 256)
+                listedSleeps_.erase(listedSleeps_.begin());
+            known =
+                listedSleeps_.emplace(sleep.id, listedPause(stacks_.named(sleep.frames)) != nullptr)
+                    .first;
+        }
+        if (known->second)
+            listed += std::min(toOffCpuNs, sleep.toOffCpuNs) - std::max(from, sleep.fromOffCpuNs);
+    }
+    spell.excusedNs += listed;
+    spell.foldedSinceMarkNs += listed;
+    spell.sleepsFoldedToNs = toOffCpuNs;
 }
 
 // Where the thread is in the test's own code, the spell ends; a new one starts there.
@@ -760,8 +851,32 @@ std::int64_t LoopWatchdog::unplacedNs(const Spell& spell, const ThreadStacks::Ta
     if (taken.queuedNs < 0 || taken.onCpuNs < 0)
         return 0;
     return std::max<std::int64_t>(0, taken.atNs - taken.onCpuNs - taken.queuedNs -
-                                         spell.markOffCpuNs -
+                                         spell.markOffCpuNs - spell.foldedSinceMarkNs -
                                          stalledNs(spell.markAtNs, taken.atNs));
 }
 
 } // namespace testsupport
+
+// The platform's sleep goes through here: on the watched window thread it is recorded.
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const timespec* request,
+                               timespec* remaining) {
+    using Real = int (*)(clockid_t, int, const timespec*, timespec*);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "clock_nanosleep"));
+    auto& sleeps = testsupport::platformSleeps();
+    const pid_t watched = sleeps.watched.load(std::memory_order_acquire);
+    if (watched == 0 || watched != testsupport::ThreadStacks::currentThread())
+        return real(clock, flags, request, remaining);
+    testsupport::PlatformSleep sleep;
+    sleep.frames.resize(24);
+    sleep.frames.resize(static_cast<std::size_t>(
+        backtrace(sleep.frames.data(), static_cast<int>(sleep.frames.size()))));
+    sleep.fromOffCpuNs = testsupport::ownOffCpuNs();
+    const int result = real(clock, flags, request, remaining);
+    sleep.toOffCpuNs = testsupport::ownOffCpuNs();
+    const std::lock_guard<std::mutex> lock(sleeps.mutex);
+    sleep.id = ++sleeps.count;
+    sleeps.ended.push_back(std::move(sleep));
+    if (sleeps.ended.size() > 64)
+        sleeps.ended.erase(sleeps.ended.begin());
+    return result;
+}

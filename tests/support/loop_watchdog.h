@@ -9,8 +9,10 @@
 // the time they waited for a CPU meanwhile; time on a CPU outside the loop or asleep in any
 // other system call counts. From two beats into a spell on, each time the watcher finds the
 // thread asleep in one of the plain pauses listed in loop_watchdog.cpp (a sleep without events
-// that the programs are to make), the time since its round before is excused; a thread found at
-// work is judged without its time off a CPU that no round has placed yet, until one finds it
+// that the programs are to make), the time since its round before is excused, and so is the time
+// the platform's sleep recorded the thread asleep in one where no round saw it (the watched
+// thread's platform sleeps are recorded as they end); a thread found at work is judged without
+// its time off a CPU that no round has placed yet, until one finds it
 // blocked or the spell ends: then that time counts where the thread was found at work in the
 // programs' code, outside a function that makes a listed pause, and not later asleep in one.
 // The watchdog judges the programs' work, not a test's own: each time the watcher finds the
@@ -32,6 +34,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -151,6 +154,7 @@ private:
     void takeStack(Look& look);
     bool answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken);
     void moveMark(Spell& spell, bool inListedPause, const ThreadStacks::Taken& taken);
+    void foldRecordedSleeps(Spell& spell, std::int64_t toOffCpuNs);
     const PlainPause* listedPause(const Stack& stack) const;
     bool inPauseMaker(const Stack& stack) const;
     bool programs(const ThreadStacks::Frame& frame);
@@ -202,7 +206,9 @@ private:
     Beat lastBeat_;  // under beatMutex_
     Beat armedFrom_; // the same, at the last arming (atNs 0: not known)
     void noteArming();
-    Beat endOf(std::chrono::steady_clock::time_point now, bool toTheBeat);
+    Beat endOf(const Spell& spell, std::chrono::steady_clock::time_point now, bool toTheBeat);
+    std::array<Beat, 64> recentBeats_{}; // by their number, under beatMutex_
+    const Beat* beatAfter(std::uint64_t beats) const;
     std::atomic<std::int64_t> armedAtNs_{0}; // written under beatMutex_
     std::atomic<int> depth_{0};
     std::atomic<int> pausedDepth_{0};
@@ -226,6 +232,7 @@ private:
     };
     std::vector<Stall> stalls_;
     std::map<std::string, bool> programSources_; // the source files judged so far
+    std::map<std::uint64_t, bool> listedSleeps_; // recorded sleeps told listed or not, by id
     std::int64_t takingNs_ = 0;                  // the round's wait for the window thread's stacks
     std::thread watcher_;
 };

@@ -470,4 +470,24 @@ TEST(LoopWatchdog, ABlockThenWorkIsFoundOnAStarvedCpuAsOnAFreeOne) {
     }
 }
 
+// A listed pause, then the program's work, is no finding on a starved CPU: the platform's record
+// of the pause's sleep excuses it where no round of the watcher's, itself waiting for a CPU, saw
+// the thread asleep there.
+TEST(LoopWatchdog, AListedPauseThenWorkIsNoFindingOnAStarvedCpu) {
+    const auto pause = testsupport::LoopWatchdog::Limit * 6 / 5;
+    const auto work = testsupport::LoopWatchdog::Limit * 2 / 25;
+    const StarvedCpu cpu;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        const StarvedRun starved = runStarved(
+            cpu,
+            [pause, work] {
+                pauseOnTheList(pause);
+                computeOutsideTheLoop(work);
+            },
+            {{"pauseOnTheList", "a listed pause"}}, true);
+        EXPECT_TRUE(starved.found.empty()) << starved.found.front();
+    }
+}
+
 } // namespace

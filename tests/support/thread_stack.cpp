@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,8 +32,8 @@ namespace {
 
 constexpr int MaxFrames = 64;
 constexpr std::size_t MaxName = 200;
-// A stack's wait for a thread waiting for a CPU, in multiples of the limit given.
-constexpr int MaxWaitForACpu = 30;
+// The longest a stack is waited for while its thread waits for a CPU to answer on.
+constexpr std::chrono::seconds MaxWaitForACpu{30};
 
 // What the signal handler writes: a signal handler reaches no object but a static one.
 struct Capture {
@@ -306,7 +307,7 @@ ThreadStacks::Taken ThreadStacks::take(pid_t tid, std::chrono::milliseconds limi
         auto last = start;
         Clock::duration counted{};
         while (c.count.load(std::memory_order_acquire) < 0 && counted < limit &&
-               last - start < limit * MaxWaitForACpu) {
+               last - start < MaxWaitForACpu) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const auto now = Clock::now();
             if (!runnable(tid) || timesIn(schedstat.c_str()).onCpuNs != ranBefore)
