@@ -6,6 +6,7 @@
 
 #include "engineidentification.h"
 
+#include "clock/clock.h"
 #include "session/dalcorelibrary.h"
 #include "session/dalform.h"
 #include "session/int_dll.h"
@@ -25,7 +26,9 @@ using qwl3::EngineIdResult;
 
 constexpr std::uint8_t FleetDataTable = 14; // the default truck's table of directory entry 244
 constexpr std::size_t TripDisplayByte = 40;
-constexpr int FastTicks = 20;
+// The sequence's tick in the tests: 100 ms of real time at the tests' clock, so that the stored
+// answers are in by its third tick on a busy machine too.
+constexpr int FastTicks = 500;
 const char* const ExtractFailed = "Failed to extract a valid Kelvor Engine Software ID";
 
 class EngineIdentificationTest : public ShellTruck {
@@ -357,7 +360,7 @@ TEST_F(EngineIdentificationTest, TheTimerDrivesTheSequenceWhileTheWindowRuns) {
     ASSERT_TRUE(id->start()) << "returns at once";
     EXPECT_TRUE(id->running());
     EXPECT_TRUE(id->pid_timer()->isActive());
-    EXPECT_EQ(id->pid_timer()->interval(), FastTicks);
+    EXPECT_EQ(id->pid_timer()->interval(), platform::realMs(FastTicks));
     EXPECT_EQ(id->tickCounter(), 0);
     EXPECT_FALSE(id->start()) << "one run at a time";
 
