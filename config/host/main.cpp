@@ -14,6 +14,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -32,8 +33,12 @@ int main(int argc, char* argv[]) {
     // windows forward.
     platform::ForwardRequests forward(
         [](const std::function<void()>& done) { platform::bringForward(nullptr, done); });
-    if (const char* path = std::getenv(platform::ForwardSocketVariable); path != nullptr && *path)
-        forward.listen(QString::fromLocal8Bit(path));
+    if (const char* path = std::getenv(platform::ForwardSocketVariable);
+        path != nullptr && *path && !forward.listen(QString::fromLocal8Bit(path)))
+        std::fprintf(stderr,
+                     "kelvor-config: a second start of the calling program will not bring this "
+                     "window forward (%s)\n",
+                     qPrintable(forward.listenError()));
     platform::Registry store;
     seedStore(store);
     StartKelvorConfigManager();

@@ -1,18 +1,25 @@
 #include "forms/singleinstance.h"
 
+#include "forms/windowsystem.h"
 #include "process/process.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -115,17 +122,28 @@ private:
     }
 
     void restoreAll() {
-        for (const QPointer<QWidget>& w : windows_)
-            if (!w.isNull())
+        // Minimised windows come back as the toolkit restores them; a window the manager keeps out
+        // of sight otherwise ("show desktop", another desktop) comes back as a task bar brings it.
+        std::vector<QWindow*> hidden;
+        for (const QPointer<QWidget>& w : windows_) {
+            if (w.isNull())
+                continue;
+            if (w->isMinimized())
                 restore(w);
+            else if (w->isVisible() && !shownNormal(w))
+                hidden.push_back(w->windowHandle());
+        }
         QWidget* top = nullptr;
         for (const QPointer<QWidget>& w : windows_)
             if (!w.isNull() && w->isVisible()) {
                 w->raise();
                 top = w;
             }
+        for (QWindow* window : hidden)
+            if (top == nullptr || window != top->windowHandle())
+                activateAsAsked(window);
         if (top != nullptr)
-            top->activateWindow();
+            activateAsAsked(top->windowHandle());
         next(Stage::Restoring);
     }
 
@@ -147,31 +165,42 @@ private:
 
 } // namespace
 
-// Windows shown while a second start's box is up take neither the keyboard nor the activation;
-// when it goes they may again, and the window that waits for the technician is made active.
-class ForwardRequests::QuietWindows : public QObject {
+// Windows the program shows by itself while a second start's box is up take neither the keyboard
+// nor the activation. The technician may still go back to the program: a click on any of its
+// windows, or the keyboard given by the window manager to a window that a modal window blocks (a
+// task bar's pick), lifts that from every window at once, before the toolkit passes the keyboard
+// on to the modal window.
+class ForwardRequests::QuietWindows : public QObject, public QAbstractNativeEventFilter {
 public:
-    QuietWindows() { QCoreApplication::instance()->installEventFilter(this); }
-    ~QuietWindows() override {
-        if (QCoreApplication* app = QCoreApplication::instance())
+    explicit QuietWindows(std::function<void()> technician) : technician_(std::move(technician)) {
+        QCoreApplication::instance()->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~QuietWindows() override { restore(); }
+    // Every window quieted may take the keyboard again; none is quieted from now on.
+    void restore() {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            app->removeNativeEventFilter(this);
             app->removeEventFilter(this);
-        QWindow* last = nullptr;
+        }
         for (const QPointer<QWindow>& window : quieted_) {
             if (window.isNull())
                 continue;
             window->setProperty("_q_showWithoutActivating", false);
             window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-            if (window->isVisible())
-                last = window;
         }
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible())
-            modal->activateWindow();
-        else if (last != nullptr)
-            last->requestActivate();
+        quieted_.clear();
     }
     QuietWindows(const QuietWindows&) = delete;
     QuietWindows& operator=(const QuietWindows&) = delete;
+
+    // The visible window quieted last, if any.
+    QWindow* lastShown() const {
+        for (auto it = quieted_.rbegin(); it != quieted_.rend(); ++it)
+            if (!it->isNull() && (*it)->isVisible())
+                return *it;
+        return nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -185,7 +214,48 @@ protected:
         return false;
     }
 
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        bool focusIn = false;
+        const unsigned long id =
+            events_.pressOrFocusWindow(eventType.constData(), message, focusIn);
+        if (id == 0)
+            return false;
+        QWindow* window = programWindow(id);
+        if (window == nullptr)
+            return false;
+        // The toolkit passes the keyboard of a window that a modal window blocks on to the modal
+        // window.
+        QWindow* modal = QGuiApplication::modalWindow();
+        const bool blocked = modal != nullptr && modal != window;
+        if (focusIn && !blocked)
+            return false; // the window has the keyboard: nothing to pass on
+        if (!focusIn) {
+            // The activation the click would have given a window that takes the keyboard, once
+            // the toolkit has handled the click.
+            const QPointer<QWindow> target(blocked ? modal : window);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [target] {
+                    if (!target.isNull() && target->isVisible())
+                        activateAsAsked(target);
+                },
+                Qt::QueuedConnection);
+        }
+        technician_();
+        return false;
+    }
+
 private:
+    // The program's top-level window with the native id, if any.
+    static QWindow* programWindow(unsigned long id) {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->handle() != nullptr && window->winId() == id)
+                return window;
+        return nullptr;
+    }
+
+    std::function<void()> technician_;
+    WindowSystemEvents events_;
     std::vector<QPointer<QWindow>> quieted_;
 };
 
@@ -201,6 +271,7 @@ public:
     bool late = false;     // the asking side's box was up before the answer
     bool waiting = false;  // the program this one waits for has not answered yet
     bool answered = false; // answered, or left for the end when late
+    bool quiet = false;    // its box is up: the program's own windows leave it the keyboard
 };
 
 ForwardRequests::ForwardRequests(BringForward bring) : bring_(std::move(bring)) {
@@ -214,8 +285,27 @@ ForwardRequests::ForwardRequests(BringForward bring) : bring_(std::move(bring)) 
 ForwardRequests::~ForwardRequests() = default;
 
 bool ForwardRequests::listen(const QString& path) {
-    QLocalServer::removeServer(path);
-    return server_.listen(path);
+    listenError_.clear();
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (lstat(native.constData(), &info) == 0) {
+        // Only a socket of this user's is taken for a stale one and replaced.
+        if (!S_ISSOCK(info.st_mode) || info.st_uid != getuid()) {
+            listenError_ =
+                QStringLiteral("%1 is there and is not a socket of this user's").arg(path);
+            return false;
+        }
+        if (unlink(native.constData()) != 0 && errno != ENOENT) {
+            listenError_ = QStringLiteral("%1 cannot be replaced: %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (!server_.listen(path)) {
+        listenError_ = QStringLiteral("%1: %2").arg(path, server_.errorString());
+        return false;
+    }
+    return true;
 }
 
 void ForwardRequests::serve(QLocalSocket* peer) {
@@ -280,8 +370,9 @@ void ForwardRequests::answer(Request& request) {
         request.peer->write(RaisedLine);
         request.peer->flush();
     }
-    if (quiet_++ == 0)
-        quietWindows_ = std::make_unique<QuietWindows>();
+    request.quiet = true;
+    if (!quietWindows_)
+        quietWindows_ = std::make_unique<QuietWindows>([this] { technicianIsBack(); });
 }
 
 void ForwardRequests::ended(Request& request) {
@@ -291,15 +382,38 @@ void ForwardRequests::ended(Request& request) {
         return;
     std::unique_ptr<Request> owned = std::move(*it);
     requests_.erase(it);
-    const bool wasQuiet = owned->answered;
+    // Nothing of the request answers after its end (an abort reports its disconnection at once).
+    owned->answered = true;
+    owned->limit.stop();
     const bool late = owned->late && owned->asked;
-    if (owned->child)
+    if (owned->child) {
+        owned->child->disconnect();
         owned->child->abort();
+    }
     owned.release()->deleteLater(); // its signal is being delivered
-    if (wasQuiet && --quiet_ == 0)
+    const bool stillQuiet =
+        std::any_of(requests_.begin(), requests_.end(), [](const auto& r) { return r->quiet; });
+    if (quietWindows_ && !stillQuiet) {
+        // The box is gone: the window that waits for the technician is made active again.
+        QWindow* last = quietWindows_->lastShown();
         quietWindows_.reset();
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible())
+            modal->activateWindow();
+        else if (last != nullptr)
+            last->requestActivate();
+    }
     if (late)
         bring_({});
+}
+
+void ForwardRequests::technicianIsBack() {
+    for (const auto& r : requests_)
+        r->quiet = false;
+    if (!quietWindows_)
+        return;
+    quietWindows_->restore(); // before the event that brought it here is handled
+    quietWindows_.release()->deleteLater();
 }
 
 SingleInstance::SingleInstance(const QString& program, QObject* parent)
@@ -337,7 +451,9 @@ bool SingleInstance::acquire() {
         else if (done)
             done();
     });
-    requests_->listen(filePath("sock"));
+    if (!requests_->listen(filePath("sock")))
+        std::fprintf(stderr, "%s: a second start cannot reach this one (%s)\n",
+                     qPrintable(program_), qPrintable(requests_->listenError()));
     return true;
 }
 
@@ -385,6 +501,44 @@ void bringForward(QWidget* mainWindow, const std::function<void()>& done) {
     new Forwarding(mainWindow, done); // deletes itself once done
 }
 
+// Asks for the keyboard for a window until it has kept it for a moment: a click of the
+// technician's in another window as the window shows, a moment before or after the window manager
+// first gives it the keyboard, does not keep it away. After that moment the technician may take
+// the keyboard elsewhere.
+class AboveEverything::Claim : public QObject {
+public:
+    explicit Claim(QWindow* window) : window_(window) {
+        connect(&retry_, &QTimer::timeout, this, &Claim::ask);
+        retry_.start(ClaimRetryMs);
+        clock_.start();
+    }
+
+private:
+    void ask() {
+        if (window_.isNull() || clock_.hasExpired(KeyboardClaimMs)) {
+            retry_.stop();
+            return;
+        }
+        if (window_->isActive()) {
+            if (!kept_.isValid())
+                kept_.start();
+            else if (kept_.hasExpired(ClaimKeptMs))
+                retry_.stop();
+            return;
+        }
+        kept_.invalidate();
+        if (window_->isExposed())
+            activateAsAsked(window_);
+    }
+
+    static constexpr int ClaimRetryMs = 50;
+    static constexpr int ClaimKeptMs = 500;
+    QPointer<QWindow> window_;
+    QTimer retry_;
+    QElapsedTimer clock_;
+    QElapsedTimer kept_; // since when the window has had the keyboard
+};
+
 AboveEverything::AboveEverything() {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -400,6 +554,7 @@ bool AboveEverything::eventFilter(QObject* watched, QEvent* event) {
         auto* window = static_cast<QWindow*>(watched);
         window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
         window->requestActivate();
+        claims_.push_back(std::make_unique<Claim>(window));
     }
     return false;
 }

@@ -27,9 +27,11 @@ using BringForward = std::function<void(const std::function<void()>& done)>;
 // Serves the requests to come forward that reach a program where it listens. Each request is
 // answered once the program has brought its windows forward and the program it waits for (the
 // configuration program, told where to listen by ForwardSocketVariable) has done the same, or
-// after a time limit. While the side that asked keeps its connection open (a second start's box
-// is up), the windows the program shows take neither the keyboard nor the activation; once it
-// closes, the window that waits for the technician is made active again.
+// after a time limit. From the answer while the side that asked keeps its connection open (a
+// second start's box is up), the windows the program shows by itself take neither the keyboard
+// nor the activation, until the technician clicks one of the program's windows. Once the last
+// such connection ends, however it ends, every window may take the keyboard again and the window
+// that waits for the technician is made active.
 class ForwardRequests : public QObject {
 public:
     explicit ForwardRequests(BringForward bring);
@@ -37,8 +39,11 @@ public:
     ForwardRequests(const ForwardRequests&) = delete;
     ForwardRequests& operator=(const ForwardRequests&) = delete;
 
-    // Listens at `path` (a stale socket there is replaced); true when it listens.
+    // Listens at `path`; true when it listens. A socket of this user's found there is taken for a
+    // stale one and replaced; anything else there is left as it is, and the listen fails.
     bool listen(const QString& path);
+    // Why the last listen failed; empty when it listens.
+    const QString& listenError() const { return listenError_; }
 
 private:
     class Request;
@@ -46,11 +51,12 @@ private:
     void serve(QLocalSocket* peer);
     void answer(Request& request);
     void ended(Request& request);
+    void technicianIsBack();
 
     BringForward bring_;
     QLocalServer server_;
+    QString listenError_;
     std::vector<std::unique_ptr<Request>> requests_;
-    int quiet_ = 0; // requests answered whose box is still up
     std::unique_ptr<QuietWindows> quietWindows_;
 };
 
@@ -103,8 +109,12 @@ private:
 // system shows them all, or after a time limit.
 void bringForward(QWidget* mainWindow, const std::function<void()>& done = {});
 
-// While it lives, every window the program shows stays above all others and is made active: a
-// second start's box, in sight whatever the running program shows.
+// How long at most, from its show, AboveEverything asks for the keyboard for a window.
+inline constexpr int KeyboardClaimMs = 3000;
+
+// While it lives, every window the program shows stays above all others and is made active, also
+// when the technician clicked another program's window as it showed: a second start's box, in
+// sight and with the keyboard whatever the running program shows.
 class AboveEverything : public QObject {
 public:
     AboveEverything();
@@ -114,6 +124,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Claim;
+    std::vector<std::unique_ptr<Claim>> claims_;
 };
 
 } // namespace platform

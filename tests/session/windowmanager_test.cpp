@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -470,4 +471,182 @@ TEST(WindowManager, ARunningProgramThatAnswersLateLeavesTheKeyboardToTheBox) {
     EXPECT_TRUE(back(xid(&running.main))) << "the main window";
     EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == xid(&running.main); }, 10000))
         << "the main window is not active";
+}
+
+namespace {
+
+// How the window manager keeps the running program's windows out of sight when the second start
+// comes.
+struct OutOfSight {
+    const char* name;
+    std::function<void()> hide;
+    std::function<void()> undo;
+};
+
+const OutOfSight outOfSight[] = {
+    {"show desktop", [] { wm().showDesktop(); },
+     [] { wm().clientMessageToRoot("_NET_SHOWING_DESKTOP", 0); }},
+    {"another desktop", [] { wm().switchDesktop(1); }, [] { wm().switchDesktop(0); }},
+};
+
+} // namespace
+
+// The running program waits with a dialog over its main window; the technician hides everything
+// ("show desktop") or goes to another desktop, and starts the program again. After the box the
+// main window and the dialog are back in sight, the dialog active.
+TEST(WindowManager, ASecondStartBringsBackWindowsTheManagerKeepsOutOfSight) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    for (const OutOfSight& way : outOfSight) {
+        SCOPED_TRACE(way.name);
+        RunningQwl3 running;
+        ASSERT_TRUE(running.start());
+        QDialog reports(&running.main);
+        reports.setWindowTitle("Select Reports to View");
+        reports.resize(400, 300);
+        whileModal([&] {
+            ASSERT_EQ(shownModal(), &reports);
+            ASSERT_TRUE(askedUntil(way.hide, [&] {
+                return !wm().viewable(xid(&running.main)) && !wm().viewable(xid(&reports));
+            }));
+            testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
+                                            wm().display());
+            BoxWatch watch;
+            ASSERT_TRUE(watch.comesActive(60000)) << second.report();
+            wm().typeReturn();
+            EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+            EXPECT_TRUE(back(xid(&running.main))) << "the main window";
+            EXPECT_TRUE(back(xid(&reports))) << "the dialog";
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return wm().activeWindow() == xid(&reports); }, 10000))
+                << "the dialog is not active";
+        });
+        reports.exec();
+        way.undo();
+        QTest::qWait(200);
+    }
+}
+
+namespace {
+
+// The point at the middle of a widget, on the screen.
+QPoint middleOf(const QWidget* w) {
+    return w->mapToGlobal(w->rect().center());
+}
+
+// Collects the toolkit's warnings about activation requests while it lives.
+class ActivationWarnings {
+public:
+    ActivationWarnings() { previous_ = qInstallMessageHandler(&ActivationWarnings::handle); }
+    ~ActivationWarnings() { qInstallMessageHandler(previous_); }
+    ActivationWarnings(const ActivationWarnings&) = delete;
+    ActivationWarnings& operator=(const ActivationWarnings&) = delete;
+
+    static std::string& seen() {
+        static std::string text;
+        return text;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (message.contains("requestActivate"))
+            seen() += message.toStdString() + "\n";
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace
+
+// The technician clicks a button of the running program again and again as the second start
+// begins, until its box is listed: the box still takes the keyboard when it shows, and Return
+// answers it, not the button that had the keyboard.
+TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        RunningQwl3 running;
+        QPushButton button("Clear Fault Table", &running.main);
+        button.setGeometry(20, 380, 200, 40);
+        int pressed = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&pressed] { ++pressed; });
+        ASSERT_TRUE(running.start());
+        QTimer clicks;
+        QObject::connect(&clicks, &QTimer::timeout, [&] {
+            if (wm().windowTitled(BoxTitle) != 0) {
+                clicks.stop();
+                return;
+            }
+            const QPoint at = middleOf(&button);
+            wm().click(at.x(), at.y());
+        });
+        running.instance.onRaise = [&](const std::function<void()>& done) {
+            clicks.start(20);
+            platform::bringForward(&running.main, done);
+        };
+        testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
+                                        wm().display());
+        BoxWatch watch;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wm().windowTitled(BoxTitle) != 0; }, 60000))
+            << second.report();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !clicks.isActive(); }, 10000));
+        QTest::qWait(100); // the last click handled
+        const int before = pressed;
+        ASSERT_GT(before, 0) << "no click reached the button";
+        EXPECT_TRUE(watch.comesActive(10000)) << "the box did not take the keyboard";
+        wm().typeReturn();
+        EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+        QTest::qWait(100);
+        EXPECT_EQ(pressed, before) << "Return pressed the running program's button";
+    }
+}
+
+// While the box is up, the running program shows a dialog by itself: the box keeps the keyboard.
+// The technician then clicks the dialog, or the main window beside it: the dialog takes the
+// keyboard, and the toolkit warns of nothing. Once the box is answered, a window the program shows
+// takes the keyboard.
+TEST(WindowManager, AClickTakesTheKeyboardBackFromTheBoxForTheRunningProgram) {
+    SKIP_WITHOUT_WINDOW_MANAGER();
+    const ActivationWarnings warnings;
+    for (const bool onTheDialog : {true, false}) {
+        SCOPED_TRACE(onTheDialog ? "a click on the dialog" : "a click on the main window");
+        ActivationWarnings::seen().clear();
+        RunningQwl3 running;
+        running.main.resize(900, 700);
+        ASSERT_TRUE(running.start());
+        testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
+                                        wm().display());
+        BoxWatch watch;
+        ASSERT_TRUE(watch.comesActive(60000)) << second.report();
+        QDialog table(&running.main);
+        table.setWindowTitle("Fault Table");
+        table.resize(700, 500);
+        whileModal([&] {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wm().viewable(xid(&table)); }, 10000));
+            // The box no longer asks for the keyboard: the technician's click is no longer one
+            // made as it showed.
+            QTest::qWait(platform::KeyboardClaimMs + 500);
+            EXPECT_EQ(watch.lost(), "") << "the dialog the program showed took the keyboard";
+            // Near the dialog's top left corner, out from under the box in the middle of the
+            // screen; or on the main window below the dialog.
+            const QPoint at =
+                onTheDialog ? table.mapToGlobal(QPoint(30, 30))
+                            : running.main.mapToGlobal(QPoint(30, running.main.height() - 30));
+            wm().click(at.x(), at.y());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return wm().inputFocus() == xid(&table) && table.isActiveWindow(); }, 10000))
+                << "the click did not give the dialog the keyboard";
+            EXPECT_EQ(ActivationWarnings::seen(), "");
+            wm().close(watch.box());
+            EXPECT_TRUE(second.endsWithin(10000)) << second.report();
+        });
+        table.exec();
+        QDialog after(&running.main);
+        after.setWindowTitle("Programming Access");
+        whileModal([&] {
+            EXPECT_EQ(shownModal(), &after)
+                << "a dialog shown after the box did not take the keyboard";
+            EXPECT_EQ(wm().inputFocus(), xid(&after));
+        });
+        after.exec();
+        EXPECT_EQ(ActivationWarnings::seen(), "");
+    }
 }

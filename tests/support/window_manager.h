@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +105,30 @@ public:
     void showDesktop() {
         clientMessage(root_, atom("_NET_SHOWING_DESKTOP"), {0, 0, 0, 0, 0});
         clientMessage(root_, atom("_NET_SHOWING_DESKTOP"), {1, 0, 0, 0, 0});
+    }
+    // A client message of one value to the root window, as a task bar sends it.
+    void clientMessageToRoot(const char* type, std::uint32_t value) {
+        clientMessage(root_, atom(type), {value, 0, 0, 0, 0});
+    }
+    // The desktop shown switched to the one numbered (from 0), as a pager asks it.
+    void switchDesktop(std::uint32_t desktop) {
+        clientMessage(root_, atom("_NET_CURRENT_DESKTOP"), {desktop, XCB_CURRENT_TIME, 0, 0, 0});
+    }
+    // The desktop shown, from 0.
+    std::uint32_t currentDesktop() {
+        const std::vector<std::uint32_t> values =
+            property(root_, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+        return values.empty() ? 0 : values[0];
+    }
+    // A click of the mouse's first button at a point of the screen, as the technician's hand makes
+    // it (the pointer moved there, the button pressed and released).
+    void click(int x, int y) {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                            static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(connection_);
     }
     // Whether the window is in sight: mapped, in a mapped frame.
     bool viewable(xcb_window_t window) {
