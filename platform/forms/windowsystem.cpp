@@ -31,7 +31,7 @@ xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
         xcb_intern_atom_reply(
             c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
         &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The first value of a window's CARDINAL property, if it has one.
