@@ -56,7 +56,7 @@ std::vector<QPointer<QWidget>> shownWindows(QWidget* mainWindow) {
 }
 
 bool shownNormal(const QWidget* w) {
-    return !w->isMinimized() && w->windowHandle() != nullptr && w->windowHandle()->isExposed();
+    return !w->isMinimized() && w->windowHandle() != nullptr && !keptOutOfSight(w->windowHandle());
 }
 
 void restore(QWidget* w) {
@@ -123,7 +123,8 @@ private:
 
     void restoreAll() {
         // Minimised windows come back as the toolkit restores them; a window the manager keeps out
-        // of sight otherwise ("show desktop", another desktop) comes back as a task bar brings it.
+        // of sight otherwise ("show desktop", another desktop, rolled up) comes back as a task bar
+        // brings it.
         std::vector<QWindow*> hidden;
         for (const QPointer<QWidget>& w : windows_) {
             if (w.isNull())

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +49,27 @@ std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, 
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+// Whether the window's _NET_WM_STATE holds the state named.
+bool inState(xcb_connection_t* c, xcb_window_t window, const char* name) {
+    const xcb_atom_t states = atomNamed(c, "_NET_WM_STATE");
+    const xcb_atom_t wanted = atomNamed(c, name);
+    if (states == XCB_ATOM_NONE || wanted == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, states, XCB_ATOM_ATOM, 0, 64),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(atoms, atoms + count, wanted) != atoms + count;
+}
+
 // A request to the window manager about `window`, as EWMH has them sent to the root window.
 void askManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
-                std::uint32_t first, std::uint32_t second) {
+                std::uint32_t first, std::uint32_t second, std::uint32_t third = 0,
+                std::uint32_t fourth = 0) {
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -58,6 +77,8 @@ void askManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
     event.type = type;
     event.data.data32[0] = first;
     event.data.data32[1] = second;
+    event.data.data32[2] = third;
+    event.data.data32[3] = fourth;
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
@@ -81,6 +102,11 @@ void activateAsAsked(QWindow* window) {
             const auto own = cardinal(c, id, "_NET_WM_DESKTOP");
             if (shown && own && *own != AllDesktops && *own != *shown)
                 askManager(c, root, id, atomNamed(c, "_NET_WM_DESKTOP"), *shown, 2);
+            const xcb_atom_t state = atomNamed(c, "_NET_WM_STATE");
+            const xcb_atom_t shaded = atomNamed(c, "_NET_WM_STATE_SHADED");
+            if (state != XCB_ATOM_NONE && shaded != XCB_ATOM_NONE &&
+                inState(c, id, "_NET_WM_STATE_SHADED"))
+                askManager(c, root, id, state, 0, shaded, 0, 2); // removed, for the technician
             // Source 2: a request made for the technician (EWMH), which the manager's focus
             // stealing prevention lets through.
             askManager(c, root, id, active, 2, XCB_CURRENT_TIME);
@@ -125,6 +151,18 @@ WindowSystemEvents::WindowSystemEvents() {
             inputExtension_ = reply->major_opcode;
     }
 #endif
+}
+
+bool keptOutOfSight(QWindow* window) {
+    if (window == nullptr || !window->isVisible())
+        return false;
+    if (!window->isExposed())
+        return true;
+#if KDOR_HAVE_XCB
+    if (xcb_connection_t* c = x11Connection(); c != nullptr && window->handle() != nullptr)
+        return inState(c, static_cast<xcb_window_t>(window->winId()), "_NET_WM_STATE_SHADED");
+#endif
+    return false;
 }
 
 unsigned long WindowSystemEvents::pressOrFocusWindow(const char* eventType, void* message,

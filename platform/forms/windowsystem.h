@@ -6,9 +6,14 @@ namespace platform {
 
 // Asks the window manager to show `window` and give it the keyboard as a task bar does when the
 // technician picks it: from the minimised state, from "show desktop" and from another desktop
-// alike, whatever the technician clicked a moment before. Where the window system is not X11
+// alike, rolled down when it was rolled up to its title bar, whatever the technician clicked a
+// moment before. Where the window system is not X11
 // (the offscreen platform), the window's own activation request is made instead.
 void activateAsAsked(QWindow* window);
+
+// Whether the window manager keeps `window` out of sight although the program shows it and it is
+// not minimised: unmapped ("show desktop", another desktop) or rolled up to its title bar.
+bool keptOutOfSight(QWindow* window);
 
 // Reads the window system's events as the application's native event filters see them.
 class WindowSystemEvents {

@@ -479,14 +479,26 @@ namespace {
 // comes.
 struct OutOfSight {
     const char* name;
-    std::function<void()> hide;
+    std::function<void(const std::vector<xcb_window_t>&)> hide;
     std::function<void()> undo;
 };
 
+// Whether the window is out of the technician's sight: unmapped, or rolled up.
+bool outOfSightNow(xcb_window_t window) {
+    return !wm().viewable(window) || wm().has(window, "_NET_WM_STATE", "_NET_WM_STATE_SHADED");
+}
+
 const OutOfSight outOfSight[] = {
-    {"show desktop", [] { wm().showDesktop(); },
+    {"rolled up to their title bars",
+     [](const std::vector<xcb_window_t>& windows) {
+         for (xcb_window_t w : windows)
+             wm().shade(w, true);
+     },
+     [] {}},
+    {"show desktop", [](const std::vector<xcb_window_t>&) { wm().showDesktop(); },
      [] { wm().clientMessageToRoot("_NET_SHOWING_DESKTOP", 0); }},
-    {"another desktop", [] { wm().switchDesktop(1); }, [] { wm().switchDesktop(0); }},
+    {"another desktop", [](const std::vector<xcb_window_t>&) { wm().switchDesktop(1); },
+     [] { wm().switchDesktop(0); }},
 };
 
 } // namespace
@@ -505,17 +517,19 @@ TEST(WindowManager, ASecondStartBringsBackWindowsTheManagerKeepsOutOfSight) {
         reports.resize(400, 300);
         whileModal([&] {
             ASSERT_EQ(shownModal(), &reports);
-            ASSERT_TRUE(askedUntil(way.hide, [&] {
-                return !wm().viewable(xid(&running.main)) && !wm().viewable(xid(&reports));
-            }));
+            const std::vector<xcb_window_t> windows{xid(&running.main), xid(&reports)};
+            ASSERT_TRUE(askedUntil(
+                [&] { way.hide(windows); },
+                [&] { return outOfSightNow(xid(&running.main)) && outOfSightNow(xid(&reports)); }));
             testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
                                             wm().display());
             BoxWatch watch;
             ASSERT_TRUE(watch.comesActive(60000)) << second.report();
             wm().typeReturn();
             EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
-            EXPECT_TRUE(back(xid(&running.main))) << "the main window";
-            EXPECT_TRUE(back(xid(&reports))) << "the dialog";
+            for (const xcb_window_t w : windows)
+                EXPECT_TRUE(QTest::qWaitFor([w] { return !outOfSightNow(w); }, 10000))
+                    << (w == xid(&reports) ? "the dialog" : "the main window");
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return wm().activeWindow() == xid(&reports); }, 10000))
                 << "the dialog is not active";
@@ -592,6 +606,13 @@ TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
         const int before = pressed;
         ASSERT_GT(before, 0) << "no click reached the button";
         EXPECT_TRUE(watch.comesActive(10000)) << "the box did not take the keyboard";
+        // The technician reads the box before pressing Return; by then a click that the window
+        // manager handled just after it showed the box has not kept the keyboard.
+        QTest::qWait(300);
+        const xcb_window_t box = wm().windowTitled(BoxTitle);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [box] { return wm().activeWindow() == box && wm().inputFocus() == box; }, 10000))
+            << "the box did not keep the keyboard";
         wm().typeReturn();
         EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
         QTest::qWait(100);

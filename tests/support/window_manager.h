@@ -110,6 +110,11 @@ public:
     void clientMessageToRoot(const char* type, std::uint32_t value) {
         clientMessage(root_, atom(type), {value, 0, 0, 0, 0});
     }
+    // A window rolled up to its title bar, as its title bar's double click does; or rolled down.
+    void shade(xcb_window_t window, bool shaded) {
+        clientMessage(window, atom("_NET_WM_STATE"),
+                      {shaded ? 1u : 0u, atom("_NET_WM_STATE_SHADED"), 0, 2, 0});
+    }
     // The desktop shown switched to the one numbered (from 0), as a pager asks it.
     void switchDesktop(std::uint32_t desktop) {
         clientMessage(root_, atom("_NET_CURRENT_DESKTOP"), {desktop, XCB_CURRENT_TIME, 0, 0, 0});
