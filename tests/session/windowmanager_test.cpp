@@ -575,7 +575,7 @@ private:
 // answers it, not the button that had the keyboard.
 TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
     SKIP_WITHOUT_WINDOW_MANAGER();
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         RunningQwl3 running;
         QPushButton button("Clear Fault Table", &running.main);
@@ -593,7 +593,7 @@ TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
             wm().click(at.x(), at.y());
         });
         running.instance.onRaise = [&](const std::function<void()>& done) {
-            clicks.start(20);
+            clicks.start(5);
             platform::bringForward(&running.main, done);
         };
         testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
