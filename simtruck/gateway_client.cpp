@@ -78,6 +78,7 @@ void GatewayClient::disconnect() {
 }
 
 void GatewayClient::stop() {
+    std::lock_guard lock(stopMutex_);
     stopServing(running_, stopEvent_, *truck_, reader_, writer_);
     ::shutdown(fd_, SHUT_RDWR);
     {

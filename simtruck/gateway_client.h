@@ -81,7 +81,7 @@ public:
     // A frame of the given type to the server.
     bool sendFrame(std::uint8_t type, std::span<const std::uint8_t> payload,
                    std::uint8_t address = 0x71);
-    // Closes the connection.
+    // Closes the connection. From any thread; a second call waits until the first has done so.
     void disconnect();
 
 private:
@@ -95,6 +95,7 @@ private:
     int fd_ = -1;
     int stopEvent_ = -1;
     std::atomic<bool> running_{true};
+    std::mutex stopMutex_; // one stop at a time
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::mutex sendMutex_;

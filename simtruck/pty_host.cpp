@@ -77,6 +77,7 @@ void PtyHost::hangUp() {
 }
 
 void PtyHost::stop() {
+    std::lock_guard lock(stopMutex_);
     stopServing(running_, stopEvent_, *truck_, reader_, writer_);
     closeFd(slave_);
     closeFd(master_);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,7 +36,8 @@ public:
     // The tty path the tool opens.
     const std::string& slavePath() const { return slavePath_; }
 
-    // Pulls the cable: both threads stop and the line closes, so the tool's tty hangs up.
+    // Pulls the cable: both threads stop and the line closes, so the tool's tty hangs up. From
+    // any thread; a second call waits until the first has done so.
     void hangUp();
 
 private:
@@ -49,6 +51,7 @@ private:
     int stopEvent_ = -1;
     std::string slavePath_;
     std::atomic<bool> running_{true};
+    std::mutex stopMutex_; // one stop at a time
     std::thread reader_;
     std::thread writer_;
 };

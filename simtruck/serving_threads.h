@@ -14,6 +14,8 @@
 namespace sim {
 
 // Ends the threads once: the stop event wakes their polls and the truck's waits are cut short.
+// Called under the owner's stop lock, so that a stop from a second thread waits until the
+// first has joined the threads rather than joining them too.
 inline void stopServing(std::atomic<bool>& running, int stopEvent, Truck& truck,
                         std::thread& reader, std::thread& writer) {
     if (running.exchange(false)) {

@@ -13,19 +13,25 @@ using dalcore::processState;
 extern "C" {
 
 std::int16_t openPort(std::int16_t port) {
-    return dalcore::openPort(processState(), port);
+    const std::int16_t result = dalcore::openPort(processState(), port);
+    dalcore::endLinkAtExitOfThisOpen();
+    return result;
 }
 
 std::int16_t openRP1210(const char* library, const char* protocol, std::int16_t deviceId,
                         std::int16_t rawMode, std::int16_t echo) {
-    return dalcore::openAdapter(processState(), library, protocol, deviceId, rawMode != 0,
-                                echo != 0, false);
+    const std::int16_t result = dalcore::openAdapter(processState(), library, protocol, deviceId,
+                                                     rawMode != 0, echo != 0, false);
+    dalcore::endLinkAtExitOfThisOpen();
+    return result;
 }
 
 std::int16_t openRP1210A(const char* library, const char* protocol, std::int16_t deviceId,
                          std::int16_t rawMode, std::int16_t echo) {
-    return dalcore::openAdapter(processState(), library, protocol, deviceId, rawMode != 0,
-                                echo != 0, true);
+    const std::int16_t result = dalcore::openAdapter(processState(), library, protocol, deviceId,
+                                                     rawMode != 0, echo != 0, true);
+    dalcore::endLinkAtExitOfThisOpen();
+    return result;
 }
 
 std::int16_t getOpenError(char* text, std::int16_t max) {

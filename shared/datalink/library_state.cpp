@@ -51,6 +51,10 @@ void LibraryState::closeLink() {
     stores.clear();
 }
 
+void LibraryState::endLink() {
+    link_.end();
+}
+
 std::string LibraryState::openError() const {
     std::lock_guard lock(openErrorMutex_);
     return openError_;

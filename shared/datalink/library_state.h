@@ -65,6 +65,10 @@ public:
     bool openLink(std::unique_ptr<Transport> transport, TransportState state);
     // Stops and joins the threads, releases the transport and every store.
     void closeLink();
+    // The process ends, or the library is unloaded: the threads are stopped and joined (none
+    // is left using the transport, the adapter library or the gateway server) and no later
+    // open starts them again. Nothing is sent or released beyond what the stop releases.
+    void endLink();
     bool linkRunning() const { return link_.running(); }
     void setThreadStarter(Link::ThreadStarter starter) {
         link_.setThreadStarter(std::move(starter));

@@ -15,7 +15,10 @@ Link::~Link() {
 }
 
 bool Link::start(std::unique_ptr<Transport> transport) {
-    stop();
+    std::lock_guard lock(control_);
+    stopLocked();
+    if (ended_)
+        return false;
     transport_ = std::move(transport);
     running_ = true;
     try {
@@ -28,7 +31,7 @@ bool Link::start(std::unique_ptr<Transport> transport) {
     try {
         transmitter_ = startThread_([this] { transmitThread(); });
     } catch (const std::system_error&) {
-        stop();
+        stopLocked();
         return false;
     }
     return true;
@@ -39,6 +42,37 @@ void Link::setThreadStarter(ThreadStarter starter) {
 }
 
 void Link::stop() {
+    std::lock_guard lock(control_);
+    stopLocked();
+}
+
+void Link::end() {
+    std::lock_guard lock(control_);
+    ended_ = true;
+    const auto self = std::this_thread::get_id();
+    std::thread* own = receiver_.get_id() == self      ? &receiver_
+                       : transmitter_.get_id() == self ? &transmitter_
+                                                       : nullptr;
+    if (own == nullptr) {
+        stopLocked();
+        return;
+    }
+    // exit() was called on a worker thread, from within the transport. The transmit thread
+    // needs no transport shutdown to end; the receive thread may be blocked in a read.
+    running_ = false;
+    if (own == &transmitter_ && transport_)
+        transport_->shutdown();
+    transmitRing_.wake();
+    own->detach();
+    if (receiver_.joinable())
+        receiver_.join();
+    if (transmitter_.joinable())
+        transmitter_.join();
+    // This thread is still in the transport's code: it is kept for the process's last moments.
+    static_cast<void>(transport_.release());
+}
+
+void Link::stopLocked() {
     running_ = false;
     if (transport_)
         transport_->shutdown();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace dalcore {
@@ -26,7 +27,8 @@ struct LinkHooks {
 
 // The receive and transmit threads over one open transport. Stopping is cooperative: the
 // running flag is cleared, the transport unblocks its read, and both threads are joined
-// before the transport is released.
+// before the transport is released. Starts and stops may come from any threads: one at a
+// time goes through, so that no two threads join a worker at once.
 class Link {
 public:
     static constexpr std::chrono::milliseconds passInterval{10};
@@ -41,10 +43,16 @@ public:
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
-    // Starts both threads; false (and nothing left running) when one cannot be started.
+    // Starts both threads; false (and nothing left running) when one cannot be started, or
+    // after end().
     bool start(std::unique_ptr<Transport> transport);
     // Stops and joins both threads and releases the transport; does nothing when stopped.
     void stop();
+    // The process ends (an exit handler) or the library is unloaded: stops as stop() does, and
+    // no later start() starts anything. Called on a worker thread (exit() called from within
+    // the transport, on that thread), it stops and joins the other worker, leaves its own
+    // thread to end with the process, and keeps the transport whose code that thread is in.
+    void end();
     // Waits, at most `limit`, until every queued record has been handed to the transport,
     // so that the last messages a caller queued before closing still go out.
     void drain(std::chrono::milliseconds limit);
@@ -54,12 +62,16 @@ public:
     void setThreadStarter(ThreadStarter starter);
 
 private:
+    // stop(), under control_.
+    void stopLocked();
     void receiveThread();
     void transmitThread();
 
     TransmitRing& transmitRing_;
     LinkHooks hooks_;
     ThreadStarter startThread_;
+    std::mutex control_; // one start, stop or end at a time
+    bool ended_ = false; // under control_
     std::unique_ptr<Transport> transport_;
     std::atomic<bool> running_{false};
     std::atomic<bool> sending_{false};

@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -183,6 +187,67 @@ TEST(NumNewMessages, GatewayWithoutAClientReportsNoneAndStillResets) {
     state.portWord = gatewayPort;
     state.gatewayClientActive = true;
     EXPECT_EQ(state.numNewMessages(), 1);
+}
+
+// A bus whose read returns only once a second shutdown came after the first (or a second
+// passed), as an adapter read that ends its slice late: a stop waits in its join meanwhile.
+class SlowToStopTransport : public MemoryTransport {
+public:
+    std::optional<KMessage> recv(std::chrono::milliseconds timeout) override {
+        auto record = MemoryTransport::recv(timeout);
+        std::unique_lock lock(mutex_);
+        if (shutdowns_ > 0)
+            changed_.wait_for(lock, 1s, [this] { return shutdowns_ > 1; });
+        return record;
+    }
+    void shutdown() override {
+        MemoryTransport::shutdown();
+        {
+            std::lock_guard lock(mutex_);
+            ++shutdowns_;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int shutdowns_ = 0;
+};
+
+// Two threads stop the link at once (a program's close and an exit handler on another thread):
+// each worker is joined once, and both stops return with the threads ended. (A second join of
+// a worker fails or hangs: a hung stop leaves the link to the end of the test program.)
+TEST(LinkStop, FromTwoThreadsAtOnce) {
+    struct Open {
+        TransmitRing ring;
+        Link link{ring, LinkHooks{}};
+    };
+    auto open = std::make_unique<Open>();
+    ASSERT_TRUE(open->link.start(std::make_unique<SlowToStopTransport>()));
+    std::atomic<int> ended{0};
+    std::atomic<int> failures{0};
+    const auto stop = [&link = open->link, &ended, &failures] {
+        try {
+            link.stop();
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        ++ended;
+    };
+    std::thread first(stop);
+    std::thread second(stop);
+    if (!eventually([&] { return ended.load() == 2; })) {
+        first.detach();
+        second.detach();
+        static_cast<void>(open.release());
+        FAIL() << "a stop hangs";
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_FALSE(open->link.running());
+    EXPECT_TRUE(open->link.start(std::make_unique<MemoryTransport>())) << "the link opens again";
 }
 
 // The transmit thread's passes, counted through its hooks.

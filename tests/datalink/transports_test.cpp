@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +25,7 @@
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -198,6 +204,40 @@ TEST_F(SerialLine, FramesBothWaysModeWordsAndAHangUp) {
     transport->shutdown();
     ASSERT_EQ(read.wait_for(patience), std::future_status::ready);
     EXPECT_FALSE(read.get());
+}
+
+// The line pulled from two threads at once while the truck's writer is busy with a long
+// message: both return once the line's threads have ended, each joined once. (A second join
+// of a thread fails or hangs: a hung hang-up leaves the line to the end of the test program.)
+TEST_F(SerialLine, AHangUpFromTwoThreadsAtOnce) {
+    const int tool = ::open(host->slavePath().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tool, 0);
+    // 400 bytes keep the writer on the line for about 420 ms once it has written them.
+    truck->sendToTool(Bytes(400, 0x80));
+    pollfd line{tool, POLLIN, 0};
+    ASSERT_EQ(::poll(&line, 1, 10000), 1);
+    std::atomic<int> ended{0};
+    std::atomic<int> failures{0};
+    const auto hangUp = [&host = *host, &ended, &failures] {
+        try {
+            host.hangUp();
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        ++ended;
+    };
+    std::thread first(hangUp);
+    std::thread second(hangUp);
+    if (!waitFor([&] { return ended.load() == 2; })) {
+        first.detach();
+        second.detach();
+        static_cast<void>(host.release());
+        FAIL() << "a hang-up hangs";
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    ::close(tool);
 }
 
 TEST_F(SerialLine, PortsThatAreNoLineAreRefused) {

@@ -10,6 +10,7 @@
 // with KDOR_SOURCE_DIR, the source tree.
 
 #include "prefs_standin.h"
+#include "run_prepare.h"
 #include "session/sessiondialogs.h"
 #include "temp_home.h"
 
@@ -20,16 +21,6 @@
 #include <string>
 
 namespace testsupport {
-
-// Makes the profile of program ("qwl3" or "tvx3") in the folder profile, as its run script does.
-inline void prepareRunProfile(const std::string& program, const std::filesystem::path& profile) {
-    const std::string command = "bash -c '. \"$0\"/scripts/run-prepare && "
-                                "prepare_run_profile \"$1\" \"$2\" \"$3\"' '" KDOR_SOURCE_DIR "' " +
-                                program + " '" + buildDir().string() + "' '" + profile.string() +
-                                "'";
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("no run profile made: " + command);
-}
 
 class RunProfile {
 public:
