@@ -1,5 +1,6 @@
 #include "library_state.h"
 #include "memory_transport.h"
+#include "two_at_once.h"
 
 #include <gtest/gtest.h>
 
@@ -225,27 +226,11 @@ TEST(LinkStop, FromTwoThreadsAtOnce) {
     };
     auto open = std::make_unique<Open>();
     ASSERT_TRUE(open->link.start(std::make_unique<SlowToStopTransport>()));
-    std::atomic<int> ended{0};
-    std::atomic<int> failures{0};
-    const auto stop = [&link = open->link, &ended, &failures] {
-        try {
-            link.stop();
-        } catch (const std::exception&) {
-            ++failures;
-        }
-        ++ended;
-    };
-    std::thread first(stop);
-    std::thread second(stop);
-    if (!eventually([&] { return ended.load() == 2; })) {
-        first.detach();
-        second.detach();
-        static_cast<void>(open.release());
-        FAIL() << "a stop hangs";
-    }
-    first.join();
-    second.join();
-    EXPECT_EQ(failures.load(), 0);
+    const testsupport::TwoAtOnce stops =
+        testsupport::twoAtOnce([&link = open->link] { link.stop(); }, generous,
+                               [&open] { static_cast<void>(open.release()); });
+    ASSERT_TRUE(stops.ended) << "a stop hangs";
+    EXPECT_EQ(stops.failures, 0);
     EXPECT_FALSE(open->link.running());
     EXPECT_TRUE(open->link.start(std::make_unique<MemoryTransport>())) << "the link opens again";
 }

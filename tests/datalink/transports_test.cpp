@@ -10,6 +10,7 @@
 #include "tracelog.h"
 #include "transmit_frame.h"
 #include "transport_fixture.h"
+#include "two_at_once.h"
 
 #include <gtest/gtest.h>
 
@@ -216,27 +217,11 @@ TEST_F(SerialLine, AHangUpFromTwoThreadsAtOnce) {
     truck->sendToTool(Bytes(400, 0x80));
     pollfd line{tool, POLLIN, 0};
     ASSERT_EQ(::poll(&line, 1, 10000), 1);
-    std::atomic<int> ended{0};
-    std::atomic<int> failures{0};
-    const auto hangUp = [&host = *host, &ended, &failures] {
-        try {
-            host.hangUp();
-        } catch (const std::exception&) {
-            ++failures;
-        }
-        ++ended;
-    };
-    std::thread first(hangUp);
-    std::thread second(hangUp);
-    if (!waitFor([&] { return ended.load() == 2; })) {
-        first.detach();
-        second.detach();
-        static_cast<void>(host.release());
-        FAIL() << "a hang-up hangs";
-    }
-    first.join();
-    second.join();
-    EXPECT_EQ(failures.load(), 0);
+    const testsupport::TwoAtOnce hangUps =
+        testsupport::twoAtOnce([&host = *host] { host.hangUp(); }, patience,
+                               [this] { static_cast<void>(host.release()); });
+    ASSERT_TRUE(hangUps.ended) << "a hang-up hangs";
+    EXPECT_EQ(hangUps.failures, 0);
     ::close(tool);
 }
 
