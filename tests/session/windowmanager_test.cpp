@@ -321,6 +321,19 @@ struct RunningQwl3 {
     QWidget main;
 };
 
+// QWL3 started again beside the running one: its box takes the keyboard, and Return answers it.
+testing::AssertionResult secondStartAnsweredByReturn(const RunningQwl3& running) {
+    testsupport::SecondStart second("qwl3", running.home.root() / "other-profile", wm().display());
+    BoxWatch watch;
+    if (!watch.comesActive(60000))
+        return testing::AssertionFailure()
+               << "the box did not take the keyboard: " << second.report();
+    wm().typeReturn();
+    if (!second.endsWithin(10000))
+        return testing::AssertionFailure() << "Return did not answer the box";
+    return testing::AssertionSuccess();
+}
+
 // Whether the window is back as a technician left it before the minimise: in sight, not minimised.
 bool back(xcb_window_t window) {
     return QTest::qWaitFor([window] { return wm().shownNormal(window) && wm().viewable(window); },
@@ -421,12 +434,7 @@ TEST(WindowManager, ASecondStartBringsForwardTheConfigurationProgramTheRunningOn
             30000));
         ASSERT_TRUE(askedUntil([&] { wm().minimise(preferences); },
                                [&] { return wm().minimised(preferences); }));
-        testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
-                                        wm().display());
-        BoxWatch watch;
-        ASSERT_TRUE(watch.comesActive(60000)) << second.report();
-        wm().typeReturn();
-        EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+        ASSERT_TRUE(secondStartAnsweredByReturn(running));
         EXPECT_TRUE(back(preferences)) << "the configuration program's window";
         EXPECT_TRUE(QTest::qWaitFor([&] { return wm().activeWindow() == preferences; }, 10000))
             << "the configuration program's window is not active";
@@ -521,12 +529,7 @@ TEST(WindowManager, ASecondStartBringsBackWindowsTheManagerKeepsOutOfSight) {
             ASSERT_TRUE(askedUntil(
                 [&] { way.hide(windows); },
                 [&] { return outOfSightNow(xid(&running.main)) && outOfSightNow(xid(&reports)); }));
-            testsupport::SecondStart second("qwl3", running.home.root() / "other-profile",
-                                            wm().display());
-            BoxWatch watch;
-            ASSERT_TRUE(watch.comesActive(60000)) << second.report();
-            wm().typeReturn();
-            EXPECT_TRUE(second.endsWithin(10000)) << "Return did not answer the box";
+            ASSERT_TRUE(secondStartAnsweredByReturn(running));
             for (const xcb_window_t w : windows)
                 EXPECT_TRUE(QTest::qWaitFor([w] { return !outOfSightNow(w); }, 10000))
                     << (w == xid(&reports) ? "the dialog" : "the main window");
