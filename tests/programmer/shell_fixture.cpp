@@ -2,6 +2,7 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "stop_case.h"
 
 #include "forms/placement.h"
 
@@ -106,17 +107,30 @@ void ShellTruck::startShell() {
 
 void ShellTruck::connectedShell() {
     startShell();
-    ASSERT_TRUE(session::LoadFaultDictionary());
+    if (!session::LoadFaultDictionary())
+        testsupport::stopCase("QWL3's kernel did not load " + (shared() / "fdict32.so").string());
     // The software id is awaited for a fixed pause, which a loaded machine can let pass before
     // the truck's answer arrives: the connect error is then retried, as a technician would,
     // with what the failed attempt sent forgotten.
     shell->choices = {session::ConnectErrorChoice::Retry, session::ConnectErrorChoice::Retry};
-    shell->onConnectError = [this] { truck().clearReceived(); };
+    std::string lastError;
+    shell->onConnectError = [this, &lastError] {
+        lastError = session::sessionState().ConnectErrorDetail;
+        truck().clearReceived();
+    };
     const bool connected = session::connect_kdor();
     shell->choices.clear();
     shell->onConnectError = nullptr;
-    ASSERT_TRUE(connected);
-    ASSERT_TRUE(waitForSessionMessages(2));
+    if (!connected) {
+        std::string why = "QWL3 did not connect: the connect-error dialog shown " +
+                          std::to_string(shell->connectErrors) + " time(s), last \"" + lastError +
+                          "\"";
+        for (const auto& box : shell->shown)
+            why += "; box \"" + box.title + "\": \"" + box.text + "\"";
+        testsupport::stopCase(why);
+    }
+    if (!waitForSessionMessages(2))
+        testsupport::stopCase("QWL3 connected, but its link-on messages did not reach the truck");
     script->shown.clear();
     truck().clearReceived();
 }
