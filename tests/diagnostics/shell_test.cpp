@@ -187,7 +187,7 @@ TEST_F(Startup, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne) {
     testsupport::SecondStart second("tvx3", home.root() / "other-profile");
     EXPECT_TRUE(waitFor([this] { return QApplication::activeWindow() == window.get(); }, 120s))
         << second.report();
-    watching.reset(); // the test's own wait for the second start's end follows
+    watch.disarm(); // the test's own wait for the second start's end follows
 }
 
 TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {

@@ -60,11 +60,11 @@ void Tvx3Truck::SetUp() {
             side(142)->setEntry(static_cast<std::uint16_t>(620 + 27 * r + k), Bytes{0});
     side(142)->setEntry(728, Bytes{0x85});
     side(142)->addTable(15, Bytes(16, 0x85), 234);
-    watching.emplace(watchdog);
+    watch.arm();
 }
 
 void Tvx3Truck::TearDown() {
-    watching.reset(); // the program's actions are over: its window goes with the case
+    watch.disarm(); // the program's actions are over: its window goes with the case
     // Every box the case raised opens centred on the main window and on the screen.
     const std::vector<std::string> places =
         testsupport::boxPlacementFaults(boxes.shown(), window.get());
@@ -131,8 +131,8 @@ void Tvx3Truck::started() {
 std::string Tvx3Truck::startReport() const {
     std::ostringstream out;
     for (const platform::ShownMsgBox& box : boxes.shown())
-        out << "box \"" << box.title.toStdString() << "\": \"" << box.text.toStdString()
-            << "\" (" << platform::msgBoxResultName(box.answer) << "); ";
+        out << "box \"" << box.title.toStdString() << "\": \"" << box.text.toStdString() << "\" ("
+            << platform::msgBoxResultName(box.answer) << "); ";
     if (dialogs && dialogs->connectErrors > 0)
         out << "the connect-error dialog shown " << dialogs->connectErrors << " time(s), last \""
             << dialogs->connectErrorDetail << "\"; ";

@@ -12,10 +12,10 @@
 #include "session/int_dll.h"
 #include "session/sessionstate.h"
 
+#include "fixture_watch.h"
 #include "forms/dialogs.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
-#include "loop_watchdog.h"
 #include "pid254_side.h"
 #include "registry/registry.h"
 #include "sim_adapter.h"
@@ -144,8 +144,7 @@ public:
 protected:
     testsupport::TestClock clock; // first made, last gone
     // Watches the window thread's event loop from the end of the set-up to the tear-down.
-    testsupport::LoopWatchdog watchdog;
-    std::optional<testsupport::LoopWatchdog::Armed> watching;
+    testsupport::FixtureWatch watch;
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<TestDialogs> dialogs;

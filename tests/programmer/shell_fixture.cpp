@@ -70,11 +70,11 @@ void ShellTruck::SetUp() {
     AccessTruck::SetUp();
     setOptionBytes({});
     msgBoxes = std::make_unique<platform::MsgBoxScript>();
-    watching.emplace(watchdog);
+    watch.arm();
 }
 
 void ShellTruck::TearDown() {
-    watching.reset(); // the program's actions are over: its windows go with the case
+    watch.disarm(); // the program's actions are over: its windows go with the case
     // Every box the case raised opens centred on the window it opens over (the program's, as
     // MsgBox finds it) and keeps its place and size.
     const std::vector<std::string> places =
@@ -97,7 +97,7 @@ void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {
 void ShellTruck::startShell() {
     session::selectProfile(session::qwl3Profile());
     shell = std::make_shared<ShellScript>();
-    shell->loopRound = [this] { watchdog.beat(); };
+    shell->loopRound = [this] { watch.beat(); };
     script = shell;
     dialogs = shell;
     session::sessionState().setDialogs(script);
