@@ -36,7 +36,8 @@ set(KDOR_TEST_PROGRAM_OPTIONS -O0)
 # find nothing there); in every other build a thread it starts ends it with a message. COST: a
 # high one starts its cases before the others (for long cases, so that none runs alone at the
 # end of a test run).
-# GUI tests run on the Qt offscreen platform, with one QApplication made before their first test. Every test runs with HOME and the XDG folders
+# GUI tests run on the Qt offscreen platform, with one QApplication made before their first test,
+# and with the window fixtures' event-loop watchdog. Every test runs with HOME and the XDG folders
 # pointed into the build tree, so no test touches the user's own settings.
 function(kdor_test name)
     cmake_parse_arguments(T "GUI;ONE_THREAD" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -54,7 +55,7 @@ function(kdor_test name)
     target_compile_options(${name} PRIVATE ${KDOR_TEST_PROGRAM_OPTIONS})
     set_target_properties(${name} PROPERTIES KDOR_TEST_PROGRAM ON)
     if(T_GUI)
-        target_link_libraries(${name} PRIVATE kdor_qt_test_app)
+        target_link_libraries(${name} PRIVATE kdor_qt_test_app kdor_loop_watchdog)
     endif()
     if(T_ONE_THREAD)
         target_link_libraries(${name} PRIVATE kdor_one_thread_check)
@@ -100,8 +101,8 @@ endfunction()
 # (label "bench") so that every test run proves it still works; figures come from running
 # it by hand. TRUCK: it drives the programs against the simulated truck, as the window tests
 # do (built after the libraries and adapter they load, run on the offscreen platform with
-# HOME and the XDG folders in the build tree). SMOKE: arguments of that brief run (such as a
-# filter to one case of many alike).
+# HOME and the XDG folders in the build tree), the window fixtures without the tests' event-loop
+# watchdog. SMOKE: arguments of that brief run (such as a filter to one case of many alike).
 function(kdor_bench name)
     cmake_parse_arguments(B "TRUCK" "" "SOURCES;LIBS;INCLUDES;SMOKE" ${ARGN})
     add_executable(${name} ${B_SOURCES})
@@ -114,6 +115,9 @@ function(kdor_bench name)
     set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 300 COST 1000)
     if(B_TRUCK)
         add_dependencies(${name} dalcore fdict32 simrp1210 session_prefs_standin)
+        if(TARGET kdor_fixture_watch_off)
+            target_link_libraries(${name} PRIVATE kdor_fixture_watch_off)
+        endif()
         set(home ${CMAKE_BINARY_DIR}/test-home)
         set_tests_properties(bench.${name} PROPERTIES ENVIRONMENT
             "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_STATE_HOME=${home}/.local/state;XDG_RUNTIME_DIR=${home}/run;QT_QPA_PLATFORM=offscreen;KDOR_BUILD_DIR=${CMAKE_BINARY_DIR}")

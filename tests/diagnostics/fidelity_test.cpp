@@ -5,6 +5,7 @@
 #include "tvx3_fixture.h"
 
 #include "hub_check.h"
+#include "loop_watchdog.h"
 
 #include "diagnostics/shell/actfaults.h"
 #include "diagnostics/shell/frmfltrptconfig.h"
@@ -106,7 +107,7 @@ TEST_F(MainWindowFidelity, MenuButtonStatesHoldOnEveryShowing) {
         EXPECT_TRUE(ramMonitorReads().empty()) << "the vehicle is read once per connect";
         // The program ends before the next case starts it again (its window gone, unwatched as
         // in the tear-down).
-        const auto ending = watchdog.paused();
+        const auto ending = watch.dog().paused();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

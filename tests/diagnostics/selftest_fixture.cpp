@@ -1,5 +1,7 @@
 #include "selftest_fixture.h"
 
+#include "stop_case.h"
+
 namespace tvx3test {
 
 void SpecialDiagsTest::SetUp() {
@@ -35,8 +37,10 @@ void SpecialDiagsTest::openScreen() {
     started();
     truck().setBroadcastInterval(50ms);
     click("SpecialDiagnostic");
-    ASSERT_NE(screen("SpecialDiags"), nullptr);
-    ASSERT_TRUE(waitFor([&] { return control("cbBack")->isEnabled(); }));
+    if (!screen("SpecialDiags"))
+        testsupport::stopCase("the self-test screen did not open: the screen " + shownScreen());
+    if (!waitFor([&] { return control("cbBack")->isEnabled(); }))
+        testsupport::stopCase("the self-test screen did not load");
 }
 
 std::vector<Bytes> SpecialDiagsTest::testMessages() {

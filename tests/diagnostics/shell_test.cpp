@@ -14,6 +14,7 @@
 #include "held_input.h"
 #include "prefs_standin.h"
 #include "second_start.h"
+#include "stop_case.h"
 
 #include <QCursor>
 #include <QTimer>
@@ -86,6 +87,24 @@ TEST_F(Startup, QuitInTheConnectDialogEndsWithoutANotice) {
     EXPECT_FALSE(session::sessionState().PortOpen);
     // Nothing is left for the session to end after the application has gone.
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the connect's pointer left on";
+}
+
+// A case whose program does not start ends there, with what the start said: here the adapter's
+// refusal of a device it does not offer.
+TEST_F(Startup, AFailedStartEndsTheCaseWithItsReason) {
+    platform::Registry().setString(CommonStoreKey, "Device ID", "2");
+    try {
+        started();
+        ADD_FAILURE() << "the case went on past the failed start";
+    } catch (const testsupport::CaseStopped& stop) {
+        const std::string why = stop.what();
+        EXPECT_TRUE(why.starts_with("TVX3 did not start: ")) << why;
+        EXPECT_NE(why.find("the connect-error dialog shown 1 time(s), last \"The adapter \"SIMRP\" "
+                           "(Simulated K-DOR III truck) refused the connection to device 2 "
+                           "(error 134)\""),
+                  std::string::npos)
+            << why;
+    }
 }
 
 // The connect-error dialog's Preferences with the configuration program left open a while:
@@ -168,7 +187,7 @@ TEST_F(Startup, TheProgramStartedAgainWithAnotherProfileRaisesTheRunningOne) {
     testsupport::SecondStart second("tvx3", home.root() / "other-profile");
     EXPECT_TRUE(waitFor([this] { return QApplication::activeWindow() == window.get(); }, 120s))
         << second.report();
-    watching.reset(); // the test's own wait for the second start's end follows
+    watch.disarm(); // the test's own wait for the second start's end follows
 }
 
 TEST_F(Startup, OtherMakeEngineHidesSpecialDiagnosticsAndShortensTheCatalogue) {

@@ -4,11 +4,15 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "stop_case.h"
+
+#include <sstream>
 
 namespace tvx3test {
 
 session::ConnectErrorChoice TestDialogs::connectError(const std::function<void()>& preferences) {
     ++connectErrors;
+    connectErrorDetail = session::sessionState().ConnectErrorDetail;
     const auto choice =
         connectErrorAnswer ? connectErrorAnswer() : session::ConnectErrorChoice::Quit;
     if (choice == session::ConnectErrorChoice::Preferences)
@@ -56,11 +60,11 @@ void Tvx3Truck::SetUp() {
             side(142)->setEntry(static_cast<std::uint16_t>(620 + 27 * r + k), Bytes{0});
     side(142)->setEntry(728, Bytes{0x85});
     side(142)->addTable(15, Bytes(16, 0x85), 234);
-    watching.emplace(watchdog);
+    watch.arm();
 }
 
 void Tvx3Truck::TearDown() {
-    watching.reset(); // the program's actions are over: its window goes with the case
+    watch.disarm(); // the program's actions are over: its window goes with the case
     // Every box the case raised opens centred on the main window and on the screen.
     const std::vector<std::string> places =
         testsupport::boxPlacementFaults(boxes.shown(), window.get());
@@ -117,9 +121,26 @@ bool Tvx3Truck::startProgram() {
 }
 
 void Tvx3Truck::started() {
-    ASSERT_TRUE(startProgram());
-    ASSERT_NE(screen("MainMenu"), nullptr);
+    if (!startProgram())
+        testsupport::stopCase("TVX3 did not start: " + startReport());
+    if (!screen("MainMenu"))
+        testsupport::stopCase("TVX3 started without its main menu: " + startReport());
     truck().clearReceived();
+}
+
+std::string Tvx3Truck::startReport() const {
+    std::ostringstream out;
+    for (const platform::ShownMsgBox& box : boxes.shown())
+        out << "box \"" << box.title.toStdString() << "\": \"" << box.text.toStdString() << "\" ("
+            << platform::msgBoxResultName(box.answer) << "); ";
+    if (dialogs && dialogs->connectErrors > 0)
+        out << "the connect-error dialog shown " << dialogs->connectErrors << " time(s), last \""
+            << dialogs->connectErrorDetail << "\"; ";
+    const session::SessionState& s = session::sessionState();
+    out << "the datalink port " << (s.PortOpen ? "open" : "closed") << ", the vehicle controller "
+        << (s.ecu_version.empty() ? "not identified" : "identified as \"" + s.ecu_version + "\"")
+        << (s.QuitRequested ? ", the program asked to quit" : "");
+    return out.str();
 }
 
 QWidget* Tvx3Truck::screen(const char* name) const {
@@ -129,15 +150,16 @@ QWidget* Tvx3Truck::screen(const char* name) const {
 
 void Tvx3Truck::click(const char* name) {
     auto* b = control<QAbstractButton>(name);
-    ASSERT_NE(b, nullptr) << name;
-    ASSERT_TRUE(b->isEnabled()) << name;
+    if (!b || !b->isEnabled())
+        testsupport::stopCase(std::string("no button ") + name + (b ? " enabled" : "") +
+                              " on the screen " + shownScreen());
     b->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void Tvx3Truck::press(Qt::Key key) {
-    ASSERT_NE(window, nullptr);
-    ASSERT_NE(window->windowHandle(), nullptr) << "the main window is not shown";
+    if (!window || !window->windowHandle())
+        testsupport::stopCase("a key pressed with no main window shown");
     QTest::keyClick(window->windowHandle(), key);
 }
 
@@ -151,6 +173,11 @@ bool Tvx3Truck::waitFor(const std::function<bool()>& done, std::chrono::seconds 
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
+}
+
+std::string Tvx3Truck::shownScreen() const {
+    const QWidget* s = window ? window->currentScreen() : nullptr;
+    return s ? s->objectName().toStdString() : "(none)";
 }
 
 QString Tvx3Truck::text(const char* name) const {

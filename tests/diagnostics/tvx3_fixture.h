@@ -12,10 +12,10 @@
 #include "session/int_dll.h"
 #include "session/sessionstate.h"
 
+#include "fixture_watch.h"
 #include "forms/dialogs.h"
 #include "forms/help.h"
 #include "forms/msgbox.h"
-#include "loop_watchdog.h"
 #include "pid254_side.h"
 #include "registry/registry.h"
 #include "sim_adapter.h"
@@ -70,6 +70,7 @@ public:
     void pumpEvents() override;
 
     int connectErrors = 0;
+    std::string connectErrorDetail; // what the last connect-error dialog said
     std::vector<std::string> notices;
     // The answer to the connect-error dialog; Quit when none is set.
     std::function<session::ConnectErrorChoice()> connectErrorAnswer;
@@ -107,14 +108,20 @@ public:
     // The connect-error dialog's answer from the program's start (Quit when none is set).
     std::function<session::ConnectErrorChoice()> startingConnectErrorAnswer;
 
-    // Started, with the main menu shown and the truck's log emptied.
+    // Started, with the main menu shown and the truck's log emptied; else the case ends there,
+    // with what the start said (startReport).
     void started();
+    // What the program said at its start: its message boxes, the connect-error dialog, and the
+    // datalink's state.
+    std::string startReport() const;
 
     QWidget* screen(const char* name) const;
     template <class T = QPushButton> T* control(const char* name) const {
         return window && window->currentScreen() ? window->currentScreen()->findChild<T*>(name)
                                                  : nullptr;
     }
+    // Clicks the current screen's button; the case ends there when it has no such button
+    // enabled.
     void click(const char* name);
     // A key pressed as the technician presses it in the main window: it goes to the focus, or
     // to the window itself when nothing in it has the focus.
@@ -122,6 +129,8 @@ public:
     // Processes events until the condition holds (false after a generous time-out).
     static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s);
     QString text(const char* name) const;
+    // The current screen's name.
+    std::string shownScreen() const;
 
     sim::Truck& truck();
     std::shared_ptr<sim::Controller> controller(std::uint8_t mid);
@@ -135,8 +144,7 @@ public:
 protected:
     testsupport::TestClock clock; // first made, last gone
     // Watches the window thread's event loop from the end of the set-up to the tear-down.
-    testsupport::LoopWatchdog watchdog;
-    std::optional<testsupport::LoopWatchdog::Armed> watching;
+    testsupport::FixtureWatch watch;
     testsupport::TempHome home;
     sim::SimAdapter& adapter = sim::hostedAdapter();
     std::shared_ptr<TestDialogs> dialogs;

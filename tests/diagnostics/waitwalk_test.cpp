@@ -30,6 +30,7 @@
 // findings name the action). Each action that waits must get a press; each case prints its
 // actions, waits walked, way outs pressed, the windows seen waiting, the trucks made, and the push
 // buttons no truck opened, and fails on one of those that the plan does not list as never enabled.
+#include "loop_watchdog.h"
 #include "owned_windows.h"
 #include "table_images.h"
 #include "tvx3_fixture.h"
@@ -674,7 +675,7 @@ protected:
 
     // The first pass: the action undisturbed; false when it is no action (no wait).
     bool firstPass(Action& action) {
-        const auto armed = watchdog.armed(); // its spells reported under the action's name
+        const auto armed = watch.dog().armed(); // its spells reported under the action's name
         if (!toMainMenu())
             return false;
         loadTruck();
@@ -791,7 +792,8 @@ protected:
     void restart() {
         dialogs->onPump = nullptr;
         {
-            const auto ending = watchdog.paused(); // its window gone, unwatched as in the tear-down
+            const auto ending =
+                watch.dog().paused(); // its window gone, unwatched as in the tear-down
             window.reset();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -804,7 +806,7 @@ protected:
     // truck answers nothing from the last step on until the press, so that a wait for an
     // answer lasts until it (an answer in before the program looks for it leaves no wait).
     void pressAt(Action& action, std::size_t k, std::size_t way, bool held = false) {
-        const auto armed = watchdog.armed();
+        const auto armed = watch.dog().armed();
         ASSERT_TRUE(toMainMenu());
         loadTruck();
         const Images before = images();
@@ -1205,8 +1207,8 @@ TEST_P(WaitWalk, EveryWayOutAtEveryWaitLeavesTheTruckAsFound) {
               << (made.empty() ? "" : "; on trucks made:" + made)
               << (ending.empty() ? "" : "; started tests ended with:" + ending)
               << (unopened.empty() ? "" : "; never shown enabled:" + unopened)
-              << "; longest spell outside the event loop " << watchdog.longestSpellMs()
-              << " ms (the watchdog's thread on a CPU " << watchdog.watcherCpuMs() << " ms)"
+              << "; longest spell outside the event loop " << watch.dog().longestSpellMs()
+              << " ms (the watchdog's thread on a CPU " << watch.dog().watcherCpuMs() << " ms)"
               << std::endl;
 }
 

@@ -90,7 +90,7 @@ protected:
     }
 
     void TearDown() override {
-        watching.reset(); // restoring the store is the case's work, not the program's
+        watch.disarm(); // restoring the store is the case's work, not the program's
         setUnits("English");
         ScreenTruck::TearDown();
     }

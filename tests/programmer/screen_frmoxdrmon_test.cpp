@@ -56,7 +56,7 @@ protected:
         setList(listImage({308, 777}));
     }
     void TearDown() override {
-        watching.reset(); // removing its file is the case's work, not the program's
+        watch.disarm(); // removing its file is the case's work, not the program's
         std::filesystem::remove(file);
         ScreenTruck::TearDown();
     }

@@ -2,6 +2,7 @@
 
 #include "box_titles.h"
 #include "fault_lines.h"
+#include "stop_case.h"
 
 #include "forms/placement.h"
 
@@ -69,11 +70,11 @@ void ShellTruck::SetUp() {
     AccessTruck::SetUp();
     setOptionBytes({});
     msgBoxes = std::make_unique<platform::MsgBoxScript>();
-    watching.emplace(watchdog);
+    watch.arm();
 }
 
 void ShellTruck::TearDown() {
-    watching.reset(); // the program's actions are over: its windows go with the case
+    watch.disarm(); // the program's actions are over: its windows go with the case
     // Every box the case raised opens centred on the window it opens over (the program's, as
     // MsgBox finds it) and keeps its place and size.
     const std::vector<std::string> places =
@@ -96,7 +97,7 @@ void ShellTruck::setOptionBytes(const std::map<int, std::uint8_t>& bytes) {
 void ShellTruck::startShell() {
     session::selectProfile(session::qwl3Profile());
     shell = std::make_shared<ShellScript>();
-    shell->loopRound = [this] { watchdog.beat(); };
+    shell->loopRound = [this] { watch.beat(); };
     script = shell;
     dialogs = shell;
     session::sessionState().setDialogs(script);
@@ -106,17 +107,30 @@ void ShellTruck::startShell() {
 
 void ShellTruck::connectedShell() {
     startShell();
-    ASSERT_TRUE(session::LoadFaultDictionary());
+    if (!session::LoadFaultDictionary())
+        testsupport::stopCase("QWL3's kernel did not load " + (shared() / "fdict32.so").string());
     // The software id is awaited for a fixed pause, which a loaded machine can let pass before
     // the truck's answer arrives: the connect error is then retried, as a technician would,
     // with what the failed attempt sent forgotten.
     shell->choices = {session::ConnectErrorChoice::Retry, session::ConnectErrorChoice::Retry};
-    shell->onConnectError = [this] { truck().clearReceived(); };
+    std::string lastError;
+    shell->onConnectError = [this, &lastError] {
+        lastError = session::sessionState().ConnectErrorDetail;
+        truck().clearReceived();
+    };
     const bool connected = session::connect_kdor();
     shell->choices.clear();
     shell->onConnectError = nullptr;
-    ASSERT_TRUE(connected);
-    ASSERT_TRUE(waitForSessionMessages(2));
+    if (!connected) {
+        std::string why = "QWL3 did not connect: the connect-error dialog shown " +
+                          std::to_string(shell->connectErrors) + " time(s), last \"" + lastError +
+                          "\"";
+        for (const auto& box : shell->shown)
+            why += "; box \"" + box.title + "\": \"" + box.text + "\"";
+        testsupport::stopCase(why);
+    }
+    if (!waitForSessionMessages(2))
+        testsupport::stopCase("QWL3 connected, but its link-on messages did not reach the truck");
     script->shown.clear();
     truck().clearReceived();
 }

@@ -5,7 +5,7 @@
 // answer the modal windows the shell opens.
 #include "access_fixture.h"
 #include "case_timer.h"
-#include "loop_watchdog.h"
+#include "fixture_watch.h"
 #include "wait_rounds.h"
 
 #include "session/msgboxdialogs.h"
@@ -110,8 +110,7 @@ protected:
     std::shared_ptr<ShellScript> shell;
     std::unique_ptr<platform::MsgBoxScript> msgBoxes;
     // Watches the window thread's event loop from the end of the set-up to the tear-down.
-    testsupport::LoopWatchdog watchdog;
-    std::optional<testsupport::LoopWatchdog::Armed> watching;
+    testsupport::FixtureWatch watch;
 };
 
 // Processes events until the condition holds or the limit has passed.

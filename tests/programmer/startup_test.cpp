@@ -11,6 +11,7 @@
 #include "held_input.h"
 #include "prefs_standin.h"
 #include "second_start.h"
+#include "stop_case.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -94,6 +95,21 @@ TEST_F(Startup, NoTruckShowsTheConnectErrorAndQuitEnds) {
     EXPECT_FALSE(session::sessionState().PortOpen);
     EXPECT_TRUE(shell->notices.empty());
     EXPECT_FALSE(dateCheckShown());
+}
+
+// A case whose kernel does not connect ends there, with what the connect said: here the
+// adapter's refusal of a device it does not offer.
+TEST_F(Startup, AFailedConnectEndsTheCaseWithItsReason) {
+    platform::Registry().setString(kerneltest::CommonStoreKey, "Device ID", "2");
+    try {
+        connectedShell();
+        ADD_FAILURE() << "the case went on past the failed connect";
+    } catch (const testsupport::CaseStopped& stop) {
+        EXPECT_EQ(std::string(stop.what()),
+                  "QWL3 did not connect: the connect-error dialog shown 3 time(s), last \"The "
+                  "adapter \"SIMRP\" (Simulated K-DOR III truck) refused the connection to "
+                  "device 2 (error 134)\"");
+    }
 }
 
 // The connect-error dialog's Preferences: the configuration program is waited for with the busy

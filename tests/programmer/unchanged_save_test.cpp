@@ -364,7 +364,7 @@ protected:
     }
 
     void TearDown() override {
-        watching.reset(); // restoring the store is the case's work, not the program's
+        watch.disarm(); // restoring the store is the case's work, not the program's
         platform::Registry store;
         store.setString(kerneltest::CommonStoreKey, "Units", "English");
         ScreenTruck::TearDown();
