@@ -582,8 +582,9 @@ TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
         SCOPED_TRACE("round " + std::to_string(round));
         RunningQwl3 running;
         QPushButton button("Clear Fault Table", &running.main);
-        button.setGeometry(20, 380, 200, 40);
+        button.setGeometry(20, 20, 200, 40); // well above the box, in the middle of the screen
         int pressed = 0;
+        int sent = 0;
         QObject::connect(&button, &QPushButton::clicked, [&pressed] { ++pressed; });
         ASSERT_TRUE(running.start());
         QTimer clicks;
@@ -594,6 +595,7 @@ TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
             }
             const QPoint at = middleOf(&button);
             wm().click(at.x(), at.y());
+            ++sent;
         });
         running.instance.onRaise = [&](const std::function<void()>& done) {
             clicks.start(5);
@@ -605,7 +607,9 @@ TEST(WindowManager, ASecondStartsBoxTakesTheKeyboardFromAClickAsItBegins) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return wm().windowTitled(BoxTitle) != 0; }, 60000))
             << second.report();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !clicks.isActive(); }, 10000));
-        QTest::qWait(100); // the last click handled
+        // Every click handled (on a loaded machine some come well after the box).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pressed == sent; }, 10000))
+            << sent << " clicks, " << pressed << " reached the button";
         const int before = pressed;
         ASSERT_GT(before, 0) << "no click reached the button";
         EXPECT_TRUE(watch.comesActive(10000)) << "the box did not take the keyboard";
