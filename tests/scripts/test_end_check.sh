@@ -8,12 +8,8 @@ source_dir=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-mkdir -p "$tmp/tree/scripts" "$tmp/stubs"
-cp "$source_dir/scripts/test" "$tmp/tree/scripts/test"
-printf '#!/bin/sh\n%s\n' 'eval "$KDOR_STUB_DEPS"' >"$tmp/tree/scripts/install-deps"
-printf 'program_targets=(qwl3)\nprogram_cmake_args=()\n' >"$tmp/tree/scripts/programs-build"
-printf '#!/bin/sh\n%s\n' 'eval "$KDOR_STUB_CMAKE"' >"$tmp/stubs/cmake"
-chmod +x "$tmp/tree/scripts/install-deps" "$tmp/stubs/cmake"
+. "$(dirname "$0")/stand_in_tree.sh"
+stand_in_tree "$source_dir" "$tmp"
 
 failures=0
 # expect WHAT DEPS CMAKE STATUS LINE: the command run with the stand-ins doing DEPS and CMAKE
