@@ -16,17 +16,20 @@ inline QStringList wordsOf(const QString& text) {
     return text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
 }
 
-// What a tool printed; nothing when it did not finish within 20 s. The window thread runs its
-// event loop meanwhile, as the programs' own waits do.
+// What a tool printed; nothing when it did not start, crashed or did not finish within 20 s. The
+// window thread runs its event loop meanwhile, as the programs' own waits do; a tool that ends
+// there is finished already, and waitForFinished then says false.
 inline std::optional<QString> toolOutput(const QString& program, const QStringList& arguments) {
     QProcess tool;
     tool.start(program, arguments);
     const QDeadlineTimer deadline(20000);
-    while (!tool.waitForFinished(10)) {
-        if (tool.state() == QProcess::NotRunning || deadline.hasExpired())
+    while (tool.state() != QProcess::NotRunning && !tool.waitForFinished(10)) {
+        if (deadline.hasExpired())
             return std::nullopt;
         QCoreApplication::processEvents();
     }
+    if (tool.error() == QProcess::FailedToStart || tool.exitStatus() == QProcess::CrashExit)
+        return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 

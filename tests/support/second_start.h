@@ -43,8 +43,13 @@ public:
 
     // Whether the program still runs.
     bool running() const { return process_.state() != QProcess::NotRunning; }
-    // Whether the program ended, by itself, within `ms`.
-    bool endsWithin(int ms) { return process_.waitForFinished(ms); }
+    // Whether the program ended, by itself, within `ms`: also when it ended while the case's
+    // events ran, where waitForFinished says false.
+    bool endsWithin(int ms) {
+        if (process_.state() == QProcess::NotRunning)
+            return process_.error() != QProcess::FailedToStart;
+        return process_.waitForFinished(ms);
+    }
 
     // What became of the program so far, for a failure message.
     std::string report() {
