@@ -1,8 +1,9 @@
 #pragma once
 
 // The words of a report: those pdftotext finds in a printed PDF, and those of a saved text.
+#include "process_ends.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -17,18 +18,12 @@ inline QStringList wordsOf(const QString& text) {
 }
 
 // What a tool printed; nothing when it did not start, crashed or did not finish within 20 s. The
-// window thread runs its event loop meanwhile, as the programs' own waits do; a tool that ends
-// there is finished already, and waitForFinished then says false.
+// window thread runs its event loop meanwhile, as the programs' own waits do.
 inline std::optional<QString> toolOutput(const QString& program, const QStringList& arguments) {
     QProcess tool;
     tool.start(program, arguments);
-    const QDeadlineTimer deadline(20000);
-    while (tool.state() != QProcess::NotRunning && !tool.waitForFinished(10)) {
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QCoreApplication::processEvents();
-    }
-    if (tool.error() == QProcess::FailedToStart || tool.exitStatus() == QProcess::CrashExit)
+    if (!testsupport::processEnds(tool, 20000, [] { QCoreApplication::processEvents(); }) ||
+        tool.exitStatus() == QProcess::CrashExit)
         return std::nullopt;
     return QString::fromUtf8(tool.readAllStandardOutput());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process_ends.h"
 #include "temp_home.h"
 
 #include <QProcess>
@@ -43,13 +44,8 @@ public:
 
     // Whether the program still runs.
     bool running() const { return process_.state() != QProcess::NotRunning; }
-    // Whether the program ended, by itself, within `ms`: also when it ended while the case's
-    // events ran, where waitForFinished says false.
-    bool endsWithin(int ms) {
-        if (process_.state() == QProcess::NotRunning)
-            return process_.error() != QProcess::FailedToStart;
-        return process_.waitForFinished(ms);
-    }
+    // Whether the program ended, by itself, within `ms` (also before the call).
+    bool endsWithin(int ms) { return processEnds(process_, ms); }
 
     // What became of the program so far, for a failure message.
     std::string report() {
