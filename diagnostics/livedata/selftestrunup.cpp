@@ -154,18 +154,18 @@ void SpecialDiags::runUpCylinderStep() {
         [this, cylinder](const DataReply& reply) {
             const auto k = static_cast<std::size_t>(cylinder - 1);
             const auto record = reply ? sp::runUpRecord(*reply, cylinder) : std::nullopt;
-            if (record) {
+            if (record)
                 CylinderTestData_[k] = {record->duration, record->first, record->second};
-            } else {
-                CylinderTestData_[k] = {0, 0, 0};
-                appendText("Results missing for cylinder " + std::to_string(cylinder) + CrLf);
-            }
-            const auto pass = static_cast<std::size_t>(TestCounter_);
-            // A record that never came is no rate; a cylinder left out of the test rates 0.
-            if (!record)
-                RunUpRates_[pass][k] = std::nullopt;
             else
-                RunUpRates_[pass][k] = Gauge1_[k]->isEnabledTo(this) ? sp::runUpRate(*record) : 0;
+                CylinderTestData_[k] = {0, 0, 0};
+            // A record that never came, or whose rate does not fit, is no rate; a cylinder left
+            // out of the test rates 0.
+            sp::RunUpRate rate;
+            if (record)
+                rate = Gauge1_[k]->isEnabledTo(this) ? sp::runUpRate(*record) : 0;
+            if (!rate)
+                appendText("Results missing for cylinder " + std::to_string(cylinder) + CrLf);
+            RunUpRates_[static_cast<std::size_t>(TestCounter_)][k] = rate;
             if (CurrentCylinder_ < sp::CylinderCount) {
                 ++CurrentCylinder_;
                 startRunUpCylinder();

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 
 namespace livedata::selftest {
 
@@ -375,11 +377,15 @@ std::optional<RunUpRecord> runUpRecord(std::span<const std::uint8_t> reply, int 
                        wordLE(reply, 7)};
 }
 
-int runUpRate(const RunUpRecord& record) {
+std::optional<int> runUpRate(const RunUpRecord& record) {
     if (record.duration <= 0)
         return 0;
     const double seconds = record.duration / 1'000'000.0;
-    return static_cast<int>(std::nearbyint((record.second - record.first) / seconds));
+    const double rate = std::nearbyint((record.second - record.first) / seconds);
+    if (!(rate >= std::numeric_limits<std::int32_t>::min() &&
+          rate <= std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return static_cast<int>(rate);
 }
 
 std::string runUpHint(std::string_view caption) {
@@ -439,7 +445,8 @@ RunUpEvaluation evaluateRunUp(std::span<const RunUpRate> averages) {
         }
     out.average = static_cast<int>(std::nearbyint(sum / summed));
     for (std::size_t k = 0; k < n; ++k)
-        out.marked[rated[k]] = std::abs(at(k) - out.average) > RunUpMarkDifference;
+        out.marked[rated[k]] =
+            std::abs(std::int64_t{at(k)} - std::int64_t{out.average}) > RunUpMarkDifference;
     return out;
 }
 

@@ -181,8 +181,9 @@ struct RunUpRecord {
     int second = 0;
 };
 std::optional<RunUpRecord> runUpRecord(std::span<const std::uint8_t> reply, int cylinderAsked);
-// rpm/sec, halves to even; 0 when the duration is not above 0.
-int runUpRate(const RunUpRecord& record);
+// rpm/sec, halves to even; 0 when the duration is not above 0; none when the rate does not
+// fit a 32-bit integer (a few microseconds for a change of speed).
+std::optional<int> runUpRate(const RunUpRecord& record);
 // The run-up button's status line hint, by its caption (compared without regard to case).
 std::string runUpHint(std::string_view caption);
 inline constexpr int RunUpPasses = 3;

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,20 @@ protected:
     static inline const QColor LightBlue{0, 0, 255};
     static inline const QColor RestBlue{0, 0, 255};
     QString valueLabel(int i) { return text(("Label2(" + std::to_string(i) + ")").c_str()); }
+    // Starts the run-up with the records each pass answers (the truck answers cylinder n's data
+    // request with record n) and waits for its end.
+    bool runUpWithPasses(const std::array<std::vector<std::optional<Bytes>>, 3>& passes) {
+        side(128)->setTestRecords(RunUp, passes[0]);
+        click("cbEngRunUpTest");
+        click("cbEngRunUpTest");
+        for (std::size_t p = 1; p < passes.size(); ++p) {
+            if (!waitFor([&] { return dataRequests(RunUp).size() >= 6 * p; }, 60s))
+                return false;
+            side(128)->setTestRecords(RunUp, passes[p]);
+        }
+        return waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); },
+                       60s);
+    }
     bool boxShown(const QString& textShown) {
         const auto& shown = boxes.shown();
         return std::any_of(shown.begin(), shown.end(),
@@ -509,7 +524,7 @@ TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
     EXPECT_TRUE(
         messages().contains("The parking brake must be set to perform the Engine RunUp Test."));
     EXPECT_TRUE(messages().contains("Results missing for cylinder 2"));
-    EXPECT_TRUE(messages().contains("Results missing for cylinder 3"));
+    EXPECT_TRUE(messages().contains("Results missing for cylinder 3")) << messages().toStdString();
     EXPECT_FALSE(messages().contains("Results missing for cylinder 1"));
     EXPECT_FALSE(messages().contains("Results missing for cylinder 4"));
     EXPECT_TRUE(boxShown("Failed to get test data for test 5"));
@@ -535,16 +550,14 @@ TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
                      static_cast<std::uint8_t>(cylinder == 5 ? 0x84 : 0x4C),
                      static_cast<std::uint8_t>(cylinder == 5 ? 0x03 : 0x04)};
     };
-    std::vector<std::optional<Bytes>> records;
+    std::array<std::vector<std::optional<Bytes>>, 3> passes;
     for (int pass = 0; pass < 3; ++pass)
         for (std::uint8_t c = 1; c <= 6; ++c)
-            records.push_back(pass == 2 && c == 3 ? std::nullopt : record(c));
-    side(128)->setTestRecords(RunUp, records);
+            passes[static_cast<std::size_t>(pass)].push_back(pass == 2 && c == 3 ? std::nullopt
+                                                                                 : record(c));
     openScreen();
-    click("cbEngRunUpTest");
-    click("cbEngRunUpTest");
-    ASSERT_TRUE(
-        waitFor([&] { return messages().contains("The Engine Run Up Test has completed"); }, 120s));
+    ASSERT_TRUE(runUpWithPasses(passes));
+    EXPECT_EQ(messages().count("Results missing for cylinder 3"), 1);
     EXPECT_EQ(valueLabel(2), "1000.00");
     EXPECT_EQ(gaugeColour(2), Blue);
     EXPECT_EQ(valueLabel(5), "N/A");
@@ -552,6 +565,69 @@ TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
     EXPECT_EQ(gaugeColour(5), Blue);
     EXPECT_TRUE(messages().contains("The average cylinder acceleration rate is 1000.0"));
     EXPECT_TRUE(messages().contains(QString(22, ' ') + "6" + QString(23, ' ') + "N/A\n"));
+}
+
+// A record whose rate does not fit a 32-bit integer (3 us for a change of 30720 or 61439 rpm)
+// counts as no record: cylinders 1 and 4 (no sound pass) show and save "N/A", cylinder 3
+// averages its two sound passes, and the engine's average and the marks come from the sound
+// cylinders only.
+TEST_F(MeasuringTests, RunUpRateBeyondAnIntegerIsNoRate) {
+    setConditions(0, 600, 0, 1);
+    const auto record = [](std::uint8_t cylinder, int pass) -> std::optional<Bytes> {
+        if (cylinder == 1 || cylinder == 4 || (cylinder == 3 && pass == 1)) {
+            if (pass == 1) // 3 us from -30720 rpm to 30719
+                return Bytes{cylinder, 0x03, 0x00, 0x00, 0x00, 0x00, 0x88, 0xFF, 0x77};
+            return Bytes{cylinder, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x88}; // 0 to -30720
+        }
+        // 500000 us from 600 rpm to 1100 (1000 rpm/sec), cylinder 5 to 900 (600 rpm/sec).
+        return Bytes{cylinder,
+                     0x20,
+                     0xA1,
+                     0x07,
+                     0x00,
+                     0x58,
+                     0x02,
+                     static_cast<std::uint8_t>(cylinder == 5 ? 0x84 : 0x4C),
+                     static_cast<std::uint8_t>(cylinder == 5 ? 0x03 : 0x04)};
+    };
+    std::array<std::vector<std::optional<Bytes>>, 3> passes;
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::uint8_t c = 1; c <= 6; ++c)
+            passes[static_cast<std::size_t>(pass)].push_back(record(c, pass));
+    openScreen();
+    ASSERT_TRUE(runUpWithPasses(passes));
+    EXPECT_EQ(dataRequests(RunUp).size(), 18u);
+    for (const int i : {0, 3}) {
+        EXPECT_EQ(valueLabel(i), "N/A") << i;
+        EXPECT_EQ(gaugeValue(i), 0) << i;
+        EXPECT_EQ(gaugeColour(i), Blue) << i;
+    }
+    EXPECT_EQ(valueLabel(2), "1000.00");
+    EXPECT_EQ(gaugeValue(2), 1000);
+    for (const int i : {1, 2, 5})
+        EXPECT_EQ(gaugeColour(i), Blue) << i;
+    EXPECT_EQ(valueLabel(4), "600.00");
+    EXPECT_EQ(gaugeColour(4), LightBlue);
+    const QString shown = messages();
+    EXPECT_TRUE(shown.contains(QString(22, ' ') + "1" + QString(23, ' ') + "N/A\n"));
+    EXPECT_TRUE(shown.contains(QString(22, ' ') + "4" + QString(23, ' ') + "N/A\n"));
+    EXPECT_EQ(shown.count("Results missing for cylinder 1"), 3);
+    EXPECT_EQ(shown.count("Results missing for cylinder 3"), 1);
+    EXPECT_EQ(shown.count("Results missing for cylinder 4"), 3);
+    EXPECT_TRUE(shown.contains("The average cylinder acceleration rate is 1000.0"));
+    EXPECT_FALSE(shown.contains("2147483648")) << shown.toStdString();
+    EXPECT_FALSE(boxShown("Failed to get test data for test 5"));
+    const std::string file = cancelWithResultsFile();
+    for (const auto& [cylinder, rate] :
+         {std::pair{"1", "N/A"}, std::pair{"2", "1000.0 rpm/sec"}, std::pair{"3", "1000.0 rpm/sec"},
+          std::pair{"4", "N/A"}, std::pair{"5", "600.0 rpm/sec"}})
+        EXPECT_NE(file.find(std::string(14, ' ') + cylinder + std::string(15, ' ') + rate + "\r\n"),
+                  std::string::npos)
+            << cylinder << "\n"
+            << file;
+    EXPECT_NE(file.find("The average cylinder acceleration rate is 1000.0\r\n"), std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("2147483648"), std::string::npos) << file;
 }
 
 TEST_F(MeasuringTests, RunUpStartRefusedWithThePedalPressed) {

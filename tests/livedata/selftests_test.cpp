@@ -378,12 +378,20 @@ TEST(SelfTests, RunUpRecordsAndRates) {
     struct Case {
         std::int32_t duration;
         int first, second;
-        int rate;
+        RunUpRate rate;
     };
-    for (const Case& c : {Case{0, 600, 1100, 0}, Case{-5, 600, 1100, 0}, Case{1000000, 700, 700, 0},
-                          Case{2000000, 600, 1100, 250}, Case{4000000, 600, 602, 0}, // 0.5 to even
-                          Case{4000000, 600, 606, 2},                                // 1.5 to even
-                          Case{1000000, 1100, 600, -500}})
+    for (const Case& c :
+         {Case{0, 600, 1100, 0}, Case{-5, 600, 1100, 0}, Case{1000000, 700, 700, 0},
+          Case{2000000, 600, 1100, 250}, Case{4000000, 600, 602, 0}, // 0.5 to even
+          Case{4000000, 600, 606, 2},                                // 1.5 to even
+          Case{1000000, 1100, 600, -500},
+          // Rates beyond a 32-bit integer are none, never a wrapped figure.
+          Case{3, 0, -30720, std::nullopt}, Case{3, -30720, 30719, std::nullopt},
+          Case{1, -32768, 32767, std::nullopt}, Case{1, 32767, -32768, std::nullopt},
+          // The largest that fit: 2147 rpm in 1 us, 2147483647 rpm in 1000 s.
+          Case{1, 0, 2147, 2147000000}, Case{1, 0, -2147, -2147000000},
+          Case{15, 0, 32212, 2147466667}, Case{15, 0, 32213, std::nullopt},
+          Case{2147483647, -32768, 32767, 31}})
         EXPECT_EQ(runUpRate({c.duration, c.first, c.second}), c.rate) << c.duration;
     // A duration with its top bit set loses it.
     const std::vector<std::uint8_t> topBit{1, 0x20, 0xA1, 0x07, 0x80, 0x58, 0x02, 0x4C, 0x04};
@@ -424,6 +432,14 @@ TEST(SelfTests, RunUpEvaluation) {
                   505,
                   {false, false, false, false, true, false}},
              Case{"no rates at all", std::vector<RunUpRate>(6), 0, std::vector<bool>(6, false)},
+             Case{"the extremes neither overflow the average nor the marks",
+                  {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, std::nullopt, std::nullopt},
+                  0,
+                  {true, true, true, true, false, false}},
+             Case{"one extreme among sound cylinders",
+                  {INT32_MIN, 1000, 1000, 1000, 1000, 1000},
+                  1000,
+                  {true, false, false, false, false, false}},
          }) {
         const RunUpEvaluation e = evaluateRunUp(c.averages);
         EXPECT_EQ(e.average, c.average) << c.what;
