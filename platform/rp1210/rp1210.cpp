@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <type_traits>
@@ -120,14 +121,32 @@ std::optional<int> parseInt(std::string_view text) {
     return value;
 }
 
+// The numbers of a comma-separated list, each once, in the order of their first appearance;
+// items that are no number are left out.
 std::vector<int> parseIntList(std::string_view text) {
     std::vector<int> values;
-    for (const auto& item : splitList(text)) {
-        if (auto v = parseInt(item)) {
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        if (auto v = parseInt(text.substr(0, comma))) {
             values.push_back(*v);
         }
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
     }
-    return values;
+    std::vector<int> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<bool> taken(sorted.size());
+    std::vector<int> once;
+    once.reserve(sorted.size());
+    for (int v : values) {
+        const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v) -
+                                                 sorted.begin());
+        if (!taken[at]) {
+            taken[at] = true;
+            once.push_back(v);
+        }
+    }
+    return once;
 }
 
 Rp1210Vendor readVendor(FolderFiles& files, const fs::path& folder,
@@ -244,12 +263,18 @@ std::unique_ptr<AdapterLibrary> AdapterLibrary::load(std::string_view libraryNam
     const std::string key = asciiLower(wanted);
     std::optional<Rp1210Vendor> found;
     std::vector<std::string> problems;
-    for (auto& vendor : listVendors(folder, &problems)) {
-        if (asciiLower(vendor.implementation) == key ||
-            asciiLower(baseName(vendor.library.filename().string())) == key) {
-            found = std::move(vendor);
-            break;
+    try {
+        for (auto& vendor : listVendors(folder, &problems)) {
+            if (asciiLower(vendor.implementation) == key ||
+                asciiLower(baseName(vendor.library.filename().string())) == key) {
+                found = std::move(vendor);
+                break;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        setError(error, "the adapter list in " + folder.string() +
+                            " could not be read: not enough memory");
+        return nullptr;
     }
     if (!found) {
         std::string text =

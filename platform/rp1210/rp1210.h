@@ -44,7 +44,8 @@ std::filesystem::path rp1210Folder(const std::filesystem::path& userFolder,
 inline constexpr std::size_t kMaxListedVendors = 256;
 
 // The vendors that RP121032.INI lists and that have their own INI file, in list order.
-// Linear in the list's length. `problems` (may be null) receives a line for each file that
+// Linear in the list's length. A number listed twice in a vendor's Devices= or Protocols=, or in
+// a protocol's Devices=, counts once. `problems` (may be null) receives a line for each file that
 // was too large to read and for a list cut at kMaxListedVendors.
 std::vector<Rp1210Vendor> listVendors(std::vector<std::string>* problems = nullptr);
 std::vector<Rp1210Vendor> listVendors(const std::filesystem::path& folder,

@@ -2,6 +2,7 @@
 
 #include "transmit_frame.h"
 
+#include <new>
 #include <system_error>
 
 namespace dalcore {
@@ -21,9 +22,14 @@ bool Link::start(std::unique_ptr<Transport> transport) {
         return false;
     transport_ = std::move(transport);
     running_ = true;
+    // A thread that cannot start (no thread, or no memory for its state) is a link not started.
     try {
         receiver_ = startThread_([this] { receiveThread(); });
     } catch (const std::system_error&) {
+        running_ = false;
+        transport_.reset();
+        return false;
+    } catch (const std::bad_alloc&) {
         running_ = false;
         transport_.reset();
         return false;
@@ -31,6 +37,9 @@ bool Link::start(std::unique_ptr<Transport> transport) {
     try {
         transmitter_ = startThread_([this] { transmitThread(); });
     } catch (const std::system_error&) {
+        stopLocked();
+        return false;
+    } catch (const std::bad_alloc&) {
         stopLocked();
         return false;
     }

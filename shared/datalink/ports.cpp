@@ -7,6 +7,7 @@
 #include "tracelog.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,12 +91,28 @@ std::int16_t openPort(LibraryState& state, std::int16_t port) {
     return port;
 }
 
-std::int16_t openAdapter(LibraryState& state, const char* library, const char* protocol,
-                         std::int16_t deviceId, bool rawMode, bool echo, bool adapterResult) {
-    state.stats.clear();
-    state.setOpenError({});
-    if (library == nullptr)
-        return adapterNotLoaded;
+namespace {
+
+// Disconnects an adapter's client unless the link took it over.
+class ConnectedClient {
+public:
+    ConnectedClient(platform::AdapterLibrary& adapter, short client)
+        : adapter_(&adapter), client_(client) {}
+    ~ConnectedClient() {
+        if (adapter_ != nullptr)
+            adapter_->clientDisconnect(client_);
+    }
+    ConnectedClient(const ConnectedClient&) = delete;
+    ConnectedClient& operator=(const ConnectedClient&) = delete;
+    void handedOver() { adapter_ = nullptr; }
+
+private:
+    platform::AdapterLibrary* adapter_;
+    short client_;
+};
+
+std::int16_t openAdapterLink(LibraryState& state, const char* library, const char* protocol,
+                             std::int16_t deviceId, bool rawMode, bool echo, bool adapterResult) {
     std::string refusal;
     auto adapter = platform::AdapterLibrary::load(library, &refusal);
     if (!adapter) {
@@ -120,6 +137,7 @@ std::int16_t openAdapter(LibraryState& state, const char* library, const char* p
         return adapterResult ? client : openRefused;
     }
 
+    ConnectedClient connected(*adapter, client);
     char on = 1;
     options.rawMode = rawMode && adapter->sendCommand(RP1210_Set_J1708_Mode, client, &on, 1) == 0;
     options.echo =
@@ -131,9 +149,27 @@ std::int16_t openAdapter(LibraryState& state, const char* library, const char* p
 
     auto transport =
         std::make_unique<AdapterTransport>(std::move(adapter), client, options, state.stats);
+    connected.handedOver();
     if (!state.openLink(std::move(transport), transportAdapter))
         return linkThreadsFailed(state);
     return client;
+}
+
+} // namespace
+
+std::int16_t openAdapter(LibraryState& state, const char* library, const char* protocol,
+                         std::int16_t deviceId, bool rawMode, bool echo, bool adapterResult) {
+    state.stats.clear();
+    state.setOpenError({});
+    if (library == nullptr)
+        return adapterNotLoaded;
+    try {
+        return openAdapterLink(state, library, protocol, deviceId, rawMode, echo, adapterResult);
+    } catch (const std::bad_alloc&) {
+        state.setOpenError("the adapter \"" + std::string(library) +
+                           "\" could not be opened: not enough memory");
+        return adapterNotLoaded;
+    }
 }
 
 std::int16_t closePort(LibraryState& state, std::int16_t value) {

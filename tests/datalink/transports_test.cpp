@@ -24,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -256,24 +257,30 @@ TEST_F(SerialLine, PortsThatAreNoLineAreRefused) {
     EXPECT_EQ(state.transportState.load(), dalcore::transportClosed);
 }
 
-// Makes the failAt-th thread start of the state fail.
-void failThreadStart(dalcore::LibraryState& state, int failAt) {
+// Makes the failAt-th thread start of the state fail: no thread, or no memory for its state.
+void failThreadStart(dalcore::LibraryState& state, int failAt, bool noMemory = false) {
     auto started = std::make_shared<int>(0);
-    state.setThreadStarter([started, failAt](std::function<void()> body) {
-        if (++*started == failAt)
+    state.setThreadStarter([started, failAt, noMemory](std::function<void()> body) {
+        if (++*started == failAt) {
+            if (noMemory)
+                throw std::bad_alloc();
             throw std::system_error(
                 std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
         return std::thread(std::move(body));
     });
 }
 
 TEST_F(SerialLine, AThreadThatCannotStartLeavesNothingOpen) {
-    for (int failAt : {1, 2}) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int failAt = attempt % 2 + 1;
+        const bool noMemory = attempt >= 2;
         SCOPED_TRACE(failAt == 1 ? "receive thread" : "transmit thread");
+        SCOPED_TRACE(noMemory ? "no memory" : "no thread");
         const auto descriptors = openDescriptors();
         const auto threads = threadsRunning();
         dalcore::LibraryState state;
-        failThreadStart(state, failAt);
+        failThreadStart(state, failAt, noMemory);
         EXPECT_EQ(dalcore::openPort(state, 1), dalcore::threadNotStarted);
         EXPECT_FALSE(state.linkRunning());
         EXPECT_LE(openDescriptors(), descriptors) << "the driver and its line are closed";
@@ -462,18 +469,21 @@ TEST_F(AdapterLink, TheAdaptersRefusalNamesTheAdapterAndTheDevice) {
 }
 
 TEST_F(AdapterLink, AThreadThatCannotStartDisconnectsTheClient) {
-    for (int failAt : {1, 2}) {
-        SCOPED_TRACE(failAt == 1 ? "receive thread" : "transmit thread");
-        adapter.reset();
-        const auto threads = threadsRunning();
-        dalcore::LibraryState failing;
-        failThreadStart(failing, failAt);
-        EXPECT_EQ(dalcore::openAdapter(failing, "SIMRP", "J1708", 1, 0, 0, false),
-                  dalcore::threadNotStarted);
-        EXPECT_FALSE(failing.linkRunning());
-        EXPECT_FALSE(adapter.connected());
-        EXPECT_TRUE(threadsBackTo(threads));
-    }
+    for (const bool noMemory : {false, true})
+        for (int failAt : {1, 2}) {
+            SCOPED_TRACE(failAt == 1 ? "receive thread" : "transmit thread");
+            SCOPED_TRACE(noMemory ? "no memory" : "no thread");
+            adapter.reset();
+            const auto threads = threadsRunning();
+            dalcore::LibraryState failing;
+            failThreadStart(failing, failAt, noMemory);
+            EXPECT_EQ(dalcore::openAdapter(failing, "SIMRP", "J1708", 1, 0, 0, false),
+                      dalcore::threadNotStarted);
+            EXPECT_EQ(failing.openError(), "the datalink's threads could not be started");
+            EXPECT_FALSE(failing.linkRunning());
+            EXPECT_FALSE(adapter.connected());
+            EXPECT_TRUE(threadsBackTo(threads));
+        }
 }
 
 TEST_F(AdapterLink, SendsThePriorityAndTheMessage) {

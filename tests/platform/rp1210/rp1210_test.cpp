@@ -2,6 +2,7 @@
 
 #include "rp1210/ini.h"
 
+#include "sanitizers.h"
 #include "temp_home.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +179,118 @@ TEST_F(Rp1210Test, OversizedIniFilesAreNotReadAndSaySo) {
     EXPECT_TRUE(platform::listVendors(folder(), &problems).empty());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("RP121032.INI is larger than"), std::string::npos) << problems[0];
+}
+
+// A number listed twice counts once: in Devices=, in Protocols= and in a protocol's device list,
+// however it is written ("1", "01", " 1 ").
+TEST_F(Rp1210Test, ANumberListedTwiceCountsOnce) {
+    writeVendors();
+    writeFile(folder() / "FAKEAD.INI", "[VendorInformation]\n"
+                                       "Devices=1,01, 2 ,1,x,2,1\n"
+                                       "Protocols=2,1,2,02,1\n"
+                                       "[DeviceInformation1]\nDeviceID=1\nDeviceName=Link 1\n"
+                                       "[DeviceInformation2]\nDeviceID=7\nDeviceName=Link 2\n"
+                                       "[ProtocolInformation1]\nProtocolString=J1708\n"
+                                       "Devices=7,1,7,07,1\n"
+                                       "[ProtocolInformation2]\nProtocolString=J1939\n"
+                                       "Devices=7\n");
+    const auto vendors = platform::listVendors(folder());
+    ASSERT_EQ(vendors.size(), 2u);
+    const auto& fake = vendors[0];
+    ASSERT_EQ(fake.devices.size(), 2u);
+    EXPECT_EQ(fake.devices[0].name, "Link 1");
+    EXPECT_EQ(fake.devices[1].name, "Link 2");
+    ASSERT_EQ(fake.protocols.size(), 2u);
+    EXPECT_EQ(fake.protocols[0].name, "J1939");
+    EXPECT_EQ(fake.protocols[1].name, "J1708");
+    EXPECT_EQ(fake.protocols[1].devices, (std::vector<int>{7, 1}));
+}
+
+// A vendor INI within the size limit that lists one large section over and over gives that
+// section once, whatever the list's length.
+TEST_F(Rp1210Test, ALongListOfOneSectionGivesItOnce) {
+    writeVendors();
+    const std::string large(600'000, 'p');
+    std::string repeats;
+    for (int i = 0; i < 100'000; ++i)
+        repeats += i == 0 ? "1" : ",1";
+    struct Case {
+        const char* what;
+        std::string ini;
+    };
+    const Case cases[] = {
+        {"devices", "[VendorInformation]\nDevices=" + repeats +
+                        "\n[DeviceInformation1]\nDeviceID=1\nDeviceParams=" + large + "\n"},
+        {"protocols", "[VendorInformation]\nProtocols=" + repeats +
+                          "\n[ProtocolInformation1]\nProtocolString=J1708\nProtocolDescription=" +
+                          large + "\nDevices=" + repeats + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.ini.size(), platform::IniFile::kMaxFileSize);
+        writeFile(folder() / "FAKEAD.INI", c.ini);
+        const auto vendors = platform::listVendors(folder());
+        ASSERT_EQ(vendors.size(), 2u);
+        const auto& fake = vendors[0];
+        EXPECT_EQ(fake.devices.size() + fake.protocols.size(), 1u);
+        for (const auto& d : fake.devices)
+            EXPECT_EQ(d.params, large);
+        for (const auto& p : fake.protocols) {
+            EXPECT_EQ(p.description, large);
+            EXPECT_EQ(p.devices, (std::vector<int>{1}));
+        }
+    }
+}
+
+// Memory that runs out while the adapter list is read ends in the loader's reason, not in an
+// abort. Run in a child whose address space is limited to a little more than it uses; the
+// sanitizers reserve far more address space than any limit leaves.
+TEST_F(Rp1210Test, MemoryRunningOutWhileReadingTheListIsAReason) {
+#if defined(KDOR_ADDRESS_SANITIZER) || defined(KDOR_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizers' address space is not limited";
+#else
+    // 32 vendors of about 1 MB each, more than the heap holds free.
+    std::string list = "[RP1210Support]\nAPIImplementations=FAKEAD";
+    const std::string vendor = "[VendorInformation]\nDevices=1\n[DeviceInformation1]\nDeviceID=1\n"
+                               "DeviceParams=" +
+                               std::string(1'000'000, 'p') + "\n";
+    for (int i = 0; i < 32; ++i) {
+        list += ",V" + std::to_string(i);
+        writeFile(folder() / ("V" + std::to_string(i) + ".INI"), vendor);
+    }
+    writeFile(folder() / "RP121032.INI", list + "\n");
+    writeFile(folder() / "FAKEAD.INI", kFakeVendor);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t used =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (4 << 20), used + (4 << 20)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        std::string error;
+        const bool loaded = platform::AdapterLibrary::load("FAKEAD", folder(), &error) != nullptr;
+        const auto written = ::write(pipeEnds[1], error.data(), error.size());
+        ::_exit(loaded || written != static_cast<ssize_t>(error.size()) ? 1 : 0);
+    }
+    ::close(pipeEnds[1]);
+    std::string reason;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        reason.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(reason,
+              "the adapter list in " + folder().string() + " could not be read: not enough memory");
+#endif
 }
 
 TEST_F(Rp1210Test, SystemFolderOnlyWhenTheUserFolderHasNoList) {
