@@ -1,7 +1,9 @@
 #include "rp1210/ini.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace platform {
 
@@ -69,13 +71,21 @@ std::optional<IniFile> IniFile::read(const std::filesystem::path& file, std::str
     if (!in) {
         return refuse("cannot read " + file.string());
     }
-    // One byte more than the limit tells a file that is too large without reading it all.
-    std::string text(static_cast<std::size_t>(kMaxFileSize) + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    // Read in pieces, so that a small file takes little memory; a byte more than the limit
+    // tells a file that is too large without reading it all.
+    std::string text;
+    std::vector<char> piece(64 * 1024);
+    while (text.size() <= kMaxFileSize) {
+        const auto room = std::min<std::uintmax_t>(piece.size(), kMaxFileSize + 1 - text.size());
+        in.read(piece.data(), static_cast<std::streamsize>(room));
+        text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (!in) {
+            break;
+        }
+    }
     if (in.bad()) {
         return refuse("cannot read " + file.string());
     }
-    text.resize(static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxFileSize) {
         return refuse(file.string() + " is larger than " + std::to_string(kMaxFileSize) +
                       " bytes; no RP1210 INI file is that large, so it is not read");
