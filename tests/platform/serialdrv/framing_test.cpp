@@ -231,21 +231,27 @@ TEST(J1708Framing, GeneratedMessagesAloneStayWholeAndPairsComeApart) {
     EXPECT_GE(cutTrustingAnyMid, 10 * cutAlone);
 }
 
-// A seed is a count, that many bytes (the fuzz target takes them for offsets where no message
-// ends; here they are MIDs the bus has shown), then a run of several messages.
+// A seed is a byte whose low four bits are a count, that many bytes (the fuzz target takes them
+// for offsets where no message ends; here they are MIDs the bus has shown), then a run of several
+// messages. The inputs that once made the framing break its rules (named "found-") are kept as
+// they were found.
 TEST(J1708Framing, TheFuzzSeedsAreRunsOfSeveralMessages) {
     std::size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FRAMING_SEEDS)) {
-        SCOPED_TRACE(entry.path().filename().string());
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("found-"))
+            continue;
+        SCOPED_TRACE(name);
         ++seeds;
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes seed((std::istreambuf_iterator<char>(in)), {});
         ASSERT_FALSE(seed.empty());
-        ASSERT_LT(seed[0], seed.size());
+        const std::size_t count = seed[0] % 16u;
+        ASSERT_LT(count, seed.size());
         KnownMids mids;
-        for (std::size_t i = 1; i <= seed[0]; ++i)
+        for (std::size_t i = 1; i <= count; ++i)
             mids.learn(seed[i]);
-        const Bytes run(seed.begin() + 1 + seed[0], seed.end());
+        const Bytes run(seed.begin() + 1 + static_cast<std::ptrdiff_t>(count), seed.end());
         const auto pieces = readAlone(run, busKnowing(mids));
         EXPECT_GE(pieces.size(), 2u);
     }
