@@ -40,7 +40,11 @@
 //  2. Boundaries: no message begins or ends at an offset the reads' times join (joinedReads:
 //     where read k+1 begins, when it returned less than 2.2 ms, kShortestBoundary, after read
 //     k-1 and read k-1 did not fill the driver's 256 bytes, kReadBytes), except where they are
-//     overruled (rules 8 and 9); no offset is a boundary on its timing alone.
+//     overruled (rules 8 and 9); no offset is a boundary on its timing alone. Where the line was
+//     also seen idle at such an offset (the driver's poll waited its frame idle after read k,
+//     and read k+1 still came within 2.2 ms of read k-1, which two reads a moment apart allow),
+//     the times hold: the idle was a late hand-over, and the offset is no observed idle for any
+//     rule, also where rules 8 and 9 overrule the times of the stretch around it (LineFraming).
 //  3. Scores: the bytes are read as the sequence of messages that scores best. A message of a
 //     known MID scores 4, one of a MID heard lately 2, a MID never heard -1 (2 until some MID is
 //     known), each 1 more for each of its ends at an observed idle; a run that only passes the
@@ -303,7 +307,7 @@ public:
 
     // A run that ended at an observed idle (the bytes kept before, then the run's own);
     // `afterIdle` when the line was seen idle before the run's own first byte; `joined`: the
-    // offsets where no message can end (joinedReads).
+    // offsets where no message can end (joinedReads), also where the line was seen idle (rule 2).
     Split ended(std::span<const std::uint8_t> run, bool afterIdle, Clock::time_point now,
                 std::span<const std::size_t> joined = {});
     // A run grown too long to wait for its idle.

@@ -103,11 +103,18 @@ Split LineFraming::read(std::span<const std::uint8_t> run, bool afterIdle, RunEn
         marks.clean.push_back(afterIdle && !afterNoise_);
     }
     started_ = true;
+    const auto inside = joinedAt(joined, n);
+    // Where the reads' times join the bytes, the line only looked idle (rule 2).
+    for (std::size_t k = marks.idles.size(); k-- > 0;) {
+        if (inside[marks.idles[k]]) {
+            marks.idles.erase(marks.idles.begin() + static_cast<std::ptrdiff_t>(k));
+            marks.clean.erase(marks.clean.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
     const BusView view{mids_, now};
     const Stretch carried{
         0, 0, kept > 0 ? keptStretchBytes_ : 0, kept > 0 && keptStretchOverruled_, false, {}};
     auto stretches = stretchesOf(marks.idles, n, carried);
-    const auto inside = joinedAt(joined, n);
     readChains(stretches, run, joined, view);
     overruleChains(stretches, marks, joined);
     overruleTimes(stretches, inside, joined, times_.doubted(now), longTimes_, now);

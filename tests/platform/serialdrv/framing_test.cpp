@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -230,21 +231,27 @@ TEST(J1708Framing, GeneratedMessagesAloneStayWholeAndPairsComeApart) {
     EXPECT_GE(cutTrustingAnyMid, 10 * cutAlone);
 }
 
-// A seed is a count, that many bytes (the fuzz target takes them for offsets where no message
-// ends; here they are MIDs the bus has shown), then a run of several messages.
+// A seed is a byte whose low four bits are a count, that many bytes (the fuzz target takes them
+// for offsets where no message ends; here they are MIDs the bus has shown), then a run of several
+// messages. The inputs that once made the framing break its rules (named "found-") are kept as
+// they were found.
 TEST(J1708Framing, TheFuzzSeedsAreRunsOfSeveralMessages) {
     std::size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FRAMING_SEEDS)) {
-        SCOPED_TRACE(entry.path().filename().string());
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("found-"))
+            continue;
+        SCOPED_TRACE(name);
         ++seeds;
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes seed((std::istreambuf_iterator<char>(in)), {});
         ASSERT_FALSE(seed.empty());
-        ASSERT_LT(seed[0], seed.size());
+        const std::size_t count = seed[0] % 16u;
+        ASSERT_LT(count, seed.size());
         KnownMids mids;
-        for (std::size_t i = 1; i <= seed[0]; ++i)
+        for (std::size_t i = 1; i <= count; ++i)
             mids.learn(seed[i]);
-        const Bytes run(seed.begin() + 1 + seed[0], seed.end());
+        const Bytes run(seed.begin() + 1 + static_cast<std::ptrdiff_t>(count), seed.end());
         const auto pieces = readAlone(run, busKnowing(mids));
         EXPECT_GE(pieces.size(), 2u);
     }
@@ -614,4 +621,64 @@ TEST(J1708Framing, AnEmptyRunReadsAsNothing) {
         EXPECT_FALSE(split.timesOverruled);
     }
     EXPECT_EQ(cut(engine, alone(framing, engine, true, t + 3s).pieces), std::vector<Bytes>{engine});
+}
+
+// A message kept at a run's end that the next run, begun after an observed idle, goes on from
+// where the reads' times join the bytes: the line only looked idle there (two reads of the kept
+// bytes came a moment apart, the next one soon after), so no message ends there. Speed with a
+// message of MID 0x45 (heard lately, not known) behind it reads as one message of MID 131; were
+// the idle believed, the message would end there and the rest be held back.
+TEST(J1708Framing, AnIdleWhereTheReadsTimesJoinTheBytesIsNoBoundary) {
+    using platform::j1708::Split;
+    using platform::j1708::TtyRead;
+    const Bytes rest = withChecksum({0x45, 0x10, 0x20});
+    const Bytes run = joined({speed, rest});
+    ASSERT_TRUE(platform::j1708::wellFormed(run));
+    // Two reads of the kept message 50 µs apart, the line seen idle after the second, and the
+    // next read 2150 µs after the first: the times join the message's end to what follows.
+    const auto t = kStart + 1s;
+    const std::vector<TtyRead> reads{{0, t}, {2, t + 50us}, {speed.size(), t + 2150us}};
+    const auto joins = platform::j1708::joinedReads(reads);
+    ASSERT_EQ(joins, std::vector<std::size_t>{speed.size()});
+    struct Case {
+        const char* what;
+        bool cutForLength; // the run that goes on was cut for its length, not ended at an idle
+    } cases[] = {
+        {"the next run ended at an idle", false},
+        {"the next run cut for its length, its rest read once the line stayed quiet", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineFraming framing;
+        auto at = knowingSpeedAndEngine(framing);
+        for (int i = 0; i < BusMids::kRunsToBeLikely; ++i) {
+            alone(framing, speed, true, at += 100ms);
+            alone(framing, other, true, at += 100ms);
+        }
+        const auto first = framing.ended(speed, true, at += 100ms);
+        ASSERT_EQ(first.used, 0u); // the message is kept: it may go on
+        std::vector<Bytes> delivered;
+        auto take = [&](const Split& split, const Bytes& bytes,
+                        const std::vector<std::size_t>& joinedThere) {
+            for (const auto& p : split.pieces) {
+                EXPECT_EQ(std::count(joinedThere.begin(), joinedThere.end(), p.offset), 0);
+                EXPECT_EQ(std::count(joinedThere.begin(), joinedThere.end(), p.offset + p.size), 0);
+            }
+            for (const auto& b : cut(bytes, split.pieces))
+                delivered.push_back(b);
+        };
+        const auto next = c.cutForLength ? framing.leading(run, true, at += 10ms, joins)
+                                         : framing.ended(run, true, at += 10ms, joins);
+        take(next, run, joins);
+        if (next.used < run.size()) {
+            const Bytes kept(run.begin() + static_cast<std::ptrdiff_t>(next.used), run.end());
+            std::vector<std::size_t> keptJoins;
+            for (auto j : joins)
+                if (j > next.used)
+                    keptJoins.push_back(j - next.used);
+            take(framing.settled(kept, at + platform::j1708::kSettleTime, keptJoins), kept,
+                 keptJoins);
+        }
+        EXPECT_EQ(delivered, std::vector<Bytes>{run});
+    }
 }
