@@ -1,0 +1,164 @@
+// The session kernel's table and RAM-monitor reads, and the table parameters' decoders, fed
+// the answers of a faulty or garbled controller: replies in full, refused, never sent or
+// overflowed, with any bytes (a table number or value at its extremes, a directory entry
+// pointing anywhere). Each read keeps to its buffer and says whether it was made; what it
+// delivers is what was asked; the decoders give a value or "N/A" for any bytes.
+
+#include "fuzz_session.h"
+
+#include "session/dalform.h"
+#include "session/utility.h"
+#include "tables/catalogue.h"
+#include "tables/enginecustomerdata.h"
+#include "tables/units.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The arguments of an input's reads: the bytes after the step, before the answers.
+constexpr std::size_t ArgumentBytes = 10;
+
+void check(bool holds, const char* what = "") {
+    if (holds)
+        return;
+    std::fprintf(stderr, "does not hold: %s\n", what);
+    std::abort();
+}
+
+// A read's result is 0 (made) or -1, and it writes nothing past the bytes asked.
+void checkRead(int result, const std::vector<std::uint8_t>& buffer, std::size_t asked) {
+    check(result == 0 || result == -1);
+    for (std::size_t i = asked; i < buffer.size(); ++i)
+        check(buffer[i] == 0xA5);
+}
+
+std::vector<std::uint8_t> guarded(std::size_t asked) {
+    return std::vector<std::uint8_t>(asked + 8, 0xA5);
+}
+
+void checkDisplayText(const std::string& text) {
+    if (text.find("nan") != std::string::npos || text.find("inf") != std::string::npos)
+        std::fprintf(stderr, "box text %s\n", text.c_str());
+    check(text.find("nan") == std::string::npos && text.find("inf") == std::string::npos,
+          "a box shows a number");
+}
+
+// Every parameter of every vehicle table read by its directory entry, decoded in each unit
+// system.
+void decodeTables(const std::array<tables::Units, 3>& units) {
+    for (const tables::Table& table : tables::catalogue()) {
+        int end = 0;
+        for (const tables::Parameter* p : table.parameters)
+            end = std::max(end, p->offset + tables::width(*p));
+        const session::TableText read = table.source == tables::Source::VehicleDirectory
+                                            ? session::Get_From_Table(table.entry, 0, end)
+                                            : session::Get_From_Engine_Table(table.entry, 0, end);
+        // An engine table read gives the kernel's reply buffer: in QWL3, 1000 bytes always.
+        if (read)
+            check(read.text.size() == static_cast<std::size_t>(end) ||
+                      (table.source == tables::Source::EngineTable &&
+                       read.text.size() >= static_cast<std::size_t>(end)),
+                  "a table read's length");
+        const std::string_view block = read ? std::string_view(read.text) : std::string_view();
+        for (const tables::Parameter* p : table.parameters) {
+            const std::string_view bytes = tables::slice(*p, block, 0);
+            static_cast<void>(tables::decode(*p, bytes));
+            for (const tables::Units& u : units) {
+                checkDisplayText(tables::displayText(*p, bytes, u));
+                const std::string report = tables::reportText(*p, bytes, u);
+                check(!read || report != "N/A" || bytes.size() < std::size_t(tables::width(*p)),
+                      "a report's N/A for bytes read");
+            }
+        }
+    }
+}
+
+// The engine customer data's own decoders on an image read from the engine controller.
+namespace ecd = tables::EngineCustomerData;
+
+void decodeEngineImage(int engineType) {
+    const int length = ecd::imageLength(engineType);
+    const session::TableText read = session::Get_From_Engine_Table(3, 0, length);
+    const ecd::Family family = ecd::familyOf(engineType);
+    const std::string_view image(read.text);
+    static_cast<void>(ecd::DecodeEngineBrakes(family, image));
+    for (int offset = 0; offset + 2 <= static_cast<int>(image.size()); offset += 7) {
+        const unsigned word = ecd::wordAt(family, image, offset);
+        check(word <= 0xFFFF);
+        check(std::isfinite(ecd::temperatureShown(word, true)));
+        check(std::isfinite(ecd::timeShown(word)));
+        static_cast<void>(ecd::rateText(family, word));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzsession::FuzzLink link;
+    static const std::array<tables::Units, 3> units = {
+        tables::unitsFor(tables::UnitSystem::English), tables::unitsFor(tables::UnitSystem::Metric),
+        tables::unitsFor(tables::UnitSystem::Imperial)};
+    std::array<std::uint8_t, ArgumentBytes> a{};
+    const std::size_t argumentsEnd = std::min(size, ArgumentBytes + 1);
+    for (std::size_t i = 1; i < argumentsEnd; ++i)
+        a[i - 1] = data[i];
+    std::vector<std::uint8_t> input;
+    if (size > 0)
+        input.push_back(data[0]);
+    input.insert(input.end(), data + argumentsEnd, data + size);
+    link.start(input);
+
+    const int table = a[0];
+    const int offset = a[1] | a[2] << 8;
+    const int length = 1 + a[3] % 64;
+    const int index = static_cast<std::int16_t>(a[4] | a[5] << 8);
+    const int count = 1 + a[6] % 8;
+    const int valueType = a[7] % 10;
+
+    auto buffer = guarded(static_cast<std::size_t>(length));
+    checkRead(session::ReadVecuTable(table, offset, length, buffer), buffer, length);
+    buffer = guarded(static_cast<std::size_t>(count));
+    checkRead(session::ReadRamMonitor(index, count, buffer), buffer, count);
+    buffer = guarded(static_cast<std::size_t>(count));
+    checkRead(session::ReadRamMonitorRange(index, 1 + a[8] % 4, count, buffer), buffer, count);
+
+    if (const auto number = session::RamMonitorNumber(index, valueType)) {
+        switch (session::ValueTypeSize(valueType, 1)) {
+        case 1:
+            check(*number >= 0 && *number <= 0xFF);
+            break;
+        case 2:
+            check(*number >= -0x8000 && *number <= 0xFFFF);
+            break;
+        case 4:
+            check(*number >= 0 && *number <= 0xFFFFFFFFll);
+            break;
+        default:
+            break;
+        }
+    }
+    const session::TableText read = session::Get_From_Table(a[8], offset, length);
+    if (read)
+        check(read.text.size() == static_cast<std::size_t>(length));
+    const session::TableText parameter =
+        session::Get_Parameter_From_Table255(index, count, valueType);
+    if (parameter && valueType == 8)
+        check(parameter.text.size() <= static_cast<std::size_t>(count) + 1);
+    if (session::Get_From_Table255(index, count, length))
+        check(session::sessionState().replyBuffer.text().size() >=
+              static_cast<std::size_t>(length));
+
+    decodeTables(units);
+    decodeEngineImage(a[9]);
+    return 0;
+}
