@@ -46,11 +46,16 @@ std::vector<std::uint8_t> guarded(std::size_t asked) {
     return std::vector<std::uint8_t>(asked + 8, 0xA5);
 }
 
-void checkDisplayText(const std::string& text) {
-    if (text.find("nan") != std::string::npos || text.find("inf") != std::string::npos)
-        std::fprintf(stderr, "box text %s\n", text.c_str());
-    check(text.find("nan") == std::string::npos && text.find("inf") == std::string::npos,
-          "a box shows a number");
+// A number's box text is a number: never what an overflow or a division by zero makes.
+void checkDisplayText(const tables::Parameter& p, const std::string& text) {
+    if (!tables::isNumber(p.kind))
+        return;
+    const bool made = text.find("nan") != std::string::npos ||
+                      text.find("inf") != std::string::npos ||
+                      text.find("2147483648") != std::string::npos;
+    if (made)
+        std::fprintf(stderr, "%s: box text %s\n", std::string(p.name).c_str(), text.c_str());
+    check(!made, "a box shows a number");
 }
 
 // Every parameter of every vehicle table read by its directory entry, decoded in each unit
@@ -74,7 +79,7 @@ void decodeTables(const std::array<tables::Units, 3>& units) {
             const std::string_view bytes = tables::slice(*p, block, 0);
             static_cast<void>(tables::decode(*p, bytes));
             for (const tables::Units& u : units) {
-                checkDisplayText(tables::displayText(*p, bytes, u));
+                checkDisplayText(*p, tables::displayText(*p, bytes, u));
                 const std::string report = tables::reportText(*p, bytes, u);
                 check(!read || report != "N/A" || bytes.size() < std::size_t(tables::width(*p)),
                       "a report's N/A for bytes read");

@@ -1,0 +1,120 @@
+// TVX3's vehicle records fed the answers of a faulty or garbled vehicle controller through the
+// session kernel: the vehicle data log, the maintenance data log, the programming history and
+// the maintenance item reset. Replies come in full, refused, never or overflowed, with any
+// bytes. Every line is built, a value that cannot be read shows "N/A", and no number shown is
+// one an overflow made.
+
+#include "fuzz_session.h"
+
+#include "diagnostics/records/historyreads.h"
+#include "diagnostics/records/maintlog.h"
+#include "diagnostics/records/maintreads.h"
+#include "diagnostics/records/maintresetlink.h"
+#include "diagnostics/records/maintresetrules.h"
+#include "diagnostics/records/triplog.h"
+#include "diagnostics/records/tripreads.h"
+#include "tables/units.h"
+
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace tvx3::records;
+
+// A number no reading gives: what a conversion of an out-of-range value to a 32-bit integer
+// leaves, or no number at all ("nan", "inf" as words of their own).
+void checkShown(std::string_view text) {
+    auto letter = [&](std::size_t i) {
+        return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
+    };
+    bool made = text.find("-2147483648") != std::string_view::npos;
+    for (const std::string_view word : {"nan", "inf"}) {
+        for (std::size_t at = text.find(word); at != std::string_view::npos && !made;
+             at = text.find(word, at + 1))
+            made = !(at > 0 && letter(at - 1)) && !letter(at + word.size());
+    }
+    if (made) {
+        std::fprintf(stderr, "shown: %.*s\n", static_cast<int>(text.size()), text.data());
+        std::abort();
+    }
+}
+
+// The lines' numbers: the VIN's line (the first) and the texts read as they are left out.
+template <class Lines>
+void checkLines(const Lines& lines, const std::vector<std::string>& readTexts = {}) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        for (const std::string& text : readTexts) {
+            for (std::size_t at; !text.empty() && (at = line.find(text)) != std::string::npos;)
+                line.erase(at, text.size());
+        }
+        checkShown(line);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzzsession::FuzzLink link;
+    static const std::array<tables::Units, 3> units = {
+        tables::unitsFor(tables::UnitSystem::English), tables::unitsFor(tables::UnitSystem::Metric),
+        tables::unitsFor(tables::UnitSystem::Imperial)};
+    if (size < 2)
+        return 0;
+    // The first byte picks TVX3's step (its lowest bit the program), the second what to read.
+    std::vector<std::uint8_t> input(data, data + size);
+    input[0] |= 1;
+    const std::uint8_t what = input[1];
+    input.erase(input.begin() + 1);
+    const int step = link.start(input);
+
+    switch (what % 4) {
+    case 0: {
+        const TripLoad trips = readTrips(step);
+        for (const tables::Units& u : units) {
+            const LogLines lines = Load_Trips(trips.readings, u.names, u.factors);
+            checkLines(lines);
+            static_cast<void>(logText(lines));
+        }
+        break;
+    }
+    case 1: {
+        const MaintenanceLoad maintenance = readMaintenance(step);
+        for (const tables::Units& u : units) {
+            const MaintenanceLines lines = maintenanceLog(maintenance.readings, u.names, u.factors);
+            checkLines(lines, {customerLabel(maintenance.readings.label1, 1),
+                               customerLabel(maintenance.readings.label2, 2)});
+            static_cast<void>(maintenanceText(lines));
+        }
+        break;
+    }
+    case 2: {
+        // The listing shows the records' stored texts: the sanitizers judge it.
+        static_cast<void>(Load_Historys(step, what & 4, what & 8));
+        break;
+    }
+    default: {
+        KernelMaintLink maintLink;
+        const std::array<MaintItem, MaintItemCount> items = maintItems(step);
+        const MaintItem& item = items[(what / 4) % MaintItemCount];
+        bool pocChanged = false;
+        if (item.index == OilChangeIndex || item.index == OilFilterIndex)
+            static_cast<void>(resetOilItem(maintLink, step, item.index, pocChanged));
+        else
+            static_cast<void>(RequestResetMaintItem(maintLink, item.index));
+        for (const auto& shown : link.dialogs().shown)
+            checkShown(shown.text);
+        break;
+    }
+    }
+    return 0;
+}
