@@ -1,8 +1,8 @@
 // TVX3's vehicle records fed the answers of a faulty or garbled vehicle controller through the
 // session kernel: the vehicle data log, the maintenance data log, the programming history and
-// the maintenance item reset. Replies come in full, refused, never or overflowed, with any
-// bytes. Every line is built, a value that cannot be read shows "N/A", and no number shown is
-// one an overflow made.
+// the maintenance item reset, the vehicle information's decoders. Replies come in full, refused,
+// never or overflowed, with any bytes. Every line is built, a value that cannot be read shows
+// "N/A", and no number shown is one an overflow made.
 
 #include "fuzz_session.h"
 
@@ -13,6 +13,9 @@
 #include "diagnostics/records/maintresetrules.h"
 #include "diagnostics/records/triplog.h"
 #include "diagnostics/records/tripreads.h"
+#include "diagnostics/records/vecureads.h"
+#include "diagnostics/records/vehicleinfolines.h"
+#include "tables/torquelimitdata.h"
 #include "tables/units.h"
 
 #include <array>
@@ -61,6 +64,30 @@ void checkLines(const Lines& lines, const std::vector<std::string>& readTexts = 
     }
 }
 
+// The vehicle information screen's torque-limit gear message and ratings from what it reads:
+// the limit's ratio, the 23 gear ratios, and the ratings' words.
+void vehicleInformation() {
+    VecuReads reads;
+    std::array<std::uint8_t, 2> b{};
+    std::vector<std::uint8_t> gears(46, 0);
+    if (reads.table(tables::TorqueLimitData::TableNumber,
+                    tables::TorqueLimitData::OemMaxTorqueLimitGearRatio, 2, b) != 0 ||
+        reads.ramMonitorRange(592, 23, 46, gears) != 0)
+        return;
+    const int ratio = static_cast<std::int16_t>(b[0] | b[1] << 8);
+    std::array<int, 23> ratios{};
+    for (std::size_t g = 0; g < ratios.size(); ++g)
+        ratios[g] = static_cast<std::int16_t>(gears[2 * g] | gears[2 * g + 1] << 8);
+    if (const auto message = torqueLimitMessage(ratio, ratios))
+        checkShown(*message);
+    for (std::size_t g = 0; g + 4 <= gears.size(); g += 4) {
+        const auto read = static_cast<std::int32_t>(gears[g] | gears[g + 1] << 8 |
+                                                    gears[g + 2] << 16 | gears[g + 3] << 24);
+        checkShown(ratingText(read, 0.7456998715801));
+        checkShown(ratingText(read, 0.125));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.erase(input.begin() + 1);
     const int step = link.start(input);
 
-    switch (what % 4) {
+    switch (what % 5) {
     case 0: {
         const TripLoad trips = readTrips(step);
         for (const tables::Units& u : units) {
@@ -102,10 +129,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<void>(Load_Historys(step, what & 4, what & 8));
         break;
     }
+    case 3:
+        vehicleInformation();
+        break;
     default: {
         KernelMaintLink maintLink;
         const std::array<MaintItem, MaintItemCount> items = maintItems(step);
-        const MaintItem& item = items[(what / 4) % MaintItemCount];
+        const MaintItem& item = items[(what / 5) % MaintItemCount];
         bool pocChanged = false;
         if (item.index == OilChangeIndex || item.index == OilFilterIndex)
             static_cast<void>(resetOilItem(maintLink, step, item.index, pocChanged));

@@ -1,10 +1,11 @@
-// The parameter monitor's, the advanced engine view's and the switch status display's
-// decoders fed what a faulty or garbled controller leaves in the datalink library: any PID
-// value (a store or none), totals, date and clock bytes, engine RAM-monitor bytes, switch data
-// and fault lists at their extremes. Every value shows as a number or "N/A", never as one an
+// The parameter monitor's, the advanced engine view's, the idle speed dialog's and the switch
+// status display's decoders fed what a faulty or garbled controller leaves in the datalink library:
+// any PID value (a store or none), totals, date and clock bytes, engine RAM-monitor bytes, switch
+// data and fault lists at their extremes. Every value shows as a number or "N/A", never as one an
 // overflow or a division by zero made.
 
 #include "diagnostics/livedata/advancedengine.h"
+#include "diagnostics/livedata/idlespeedrules.h"
 #include "diagnostics/livedata/monitorvalues.h"
 #include "diagnostics/livedata/pidscale.h"
 #include "diagnostics/livedata/switchdata.h"
@@ -147,6 +148,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               source.readPID(EngineMid, 155),
                               source.readPID(EngineMid, 154)};
     static_cast<void>(switchStatusTexts(inputs));
+
+    // The idle speed dialog: the entry's first text from the stored idle speed, kept within
+    // the limits when it is sent.
+    const std::int32_t idle = source.readPID(EngineMid, 188);
+    for (const bool metric : {false, true}) {
+        const std::string text = idleSpeedText(pids, idle, metric);
+        checkNumber(text);
+        const int rpm = leadingNumber(clampedIdleText(text));
+        if (rpm < MinimumIdleSpeed || rpm > MaximumIdleSpeed)
+            std::abort();
+        static_cast<void>(idleSpeedMessage(pids, rpm, metric));
+    }
 
     std::array<std::uint8_t, 3> date{};
     std::array<std::uint8_t, 3> clock{};

@@ -10,6 +10,8 @@
 #include "session/utility.h"
 #include "tables/catalogue.h"
 #include "tables/enginecustomerdata.h"
+#include "tables/maintenanceduedata.h"
+#include "tables/maintenanceminderdata.h"
 #include "tables/units.h"
 
 #include <array>
@@ -89,6 +91,16 @@ void decodeTables(const std::array<tables::Units, 3>& units) {
 }
 
 // The engine customer data's own decoders on an image read from the engine controller.
+// The maintenance tables as their screens read them, from offset 2: what they decode is
+// what they would write back.
+template <class Records>
+void decodeMaintenanceTable(int entry, int length, Records (*decode)(std::string_view),
+                            std::string (*encode)(const Records&)) {
+    const session::TableText read = session::Get_From_Table(entry, 2, length);
+    const Records records = decode(read ? std::string_view(read.text) : std::string_view());
+    check(decode(encode(records)) == records, "a maintenance table's round trip");
+}
+
 namespace ecd = tables::EngineCustomerData;
 
 void decodeEngineImage(int engineType) {
@@ -165,5 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     decodeTables(units);
     decodeEngineImage(a[9]);
+    {
+        namespace minder = tables::MaintenanceMinderControlData;
+        namespace due = tables::MaintenanceDueData;
+        decodeMaintenanceTable(minder::Entry, minder::Items * minder::RecordSize, &minder::decode,
+                               &minder::encode);
+        decodeMaintenanceTable(due::Entry, due::Items * due::RecordSize, &due::decode,
+                               &due::encode);
+    }
     return 0;
 }
