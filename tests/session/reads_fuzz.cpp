@@ -1,4 +1,5 @@
-// The session kernel's table and RAM-monitor reads, and the table parameters' decoders, fed
+// The session kernel's table and RAM-monitor reads, the table parameters' decoders, the
+// programming histories and the software ids, fed
 // the answers of a faulty or garbled controller: replies in full, refused, never sent or
 // overflowed, with any bytes (a table number or value at its extremes, a directory entry
 // pointing anywhere). Each read keeps to its buffer and says whether it was made; what it
@@ -7,6 +8,7 @@
 #include "fuzz_session.h"
 
 #include "session/dalform.h"
+#include "session/proghistory.h"
 #include "session/utility.h"
 #include "tables/catalogue.h"
 #include "tables/enginecustomerdata.h"
@@ -83,8 +85,10 @@ void decodeTables(const std::array<tables::Units, 3>& units) {
             for (const tables::Units& u : units) {
                 checkDisplayText(*p, tables::displayText(*p, bytes, u));
                 const std::string report = tables::reportText(*p, bytes, u);
-                check(!read || report != "N/A" || bytes.size() < std::size_t(tables::width(*p)),
-                      "a report's N/A for bytes read");
+                // A number read in full is reported (a text may hold "N/A" itself).
+                check(!read || !tables::isNumber(p->kind) || report != "N/A" ||
+                          bytes.size() < std::size_t(tables::width(*p)),
+                      "a report's N/A for a number read");
             }
         }
     }
@@ -116,6 +120,35 @@ void decodeEngineImage(int engineType) {
         check(std::isfinite(ecd::timeShown(word)));
         static_cast<void>(ecd::rateText(family, word));
     }
+}
+
+// The programming histories both programs read (the summaries, a record written over the
+// oldest), in the engine family of the software type.
+void readHistories(int engineType) {
+    session::SessionState& s = session::sessionState();
+    s.EecuSoftwareType = static_cast<std::int16_t>(engineType);
+    session::PreGrabHistories();
+    for (const std::string& summary : s.ProgHistorySummary)
+        check(summary.size() < 256, "a history summary's length");
+    for (int dataType = 1; dataType <= 3; ++dataType)
+        static_cast<void>(session::Programming_History(dataType));
+    static_cast<void>(session::Get_EECU_Programming_History(2));
+    static_cast<void>(session::EECU_Programming_History(2));
+    if (session::EDC7_EECU_Read_Programming_History(engineType % 2 == 0 ? 1 : 177)) {
+        const int slot = session::getNextHistRec();
+        check(slot >= 0 && slot < 8, "the next history slot");
+    }
+}
+
+// The controllers' software ids and the trip reset's reply.
+void readIdentities() {
+    session::SessionState& s = session::sessionState();
+    const std::int16_t step = session::ReadVecuSoftwareId();
+    check(step == s.KDOR_Step_Number, "the step read");
+    check(s.VecuSoftwareId.size() <= 51, "the vehicle controller's id");
+    session::ReadEecuSoftwareId();
+    check(s.EecuSoftwarePart.empty() || s.EecuSoftwarePart.starts_with("7QZ"), "the engine part");
+    static_cast<void>(session::Reset_Trip(2, 20));
 }
 
 } // namespace
@@ -175,15 +208,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(session::sessionState().replyBuffer.text().size() >=
               static_cast<std::size_t>(length));
 
-    decodeTables(units);
-    decodeEngineImage(a[9]);
-    {
+    // The last argument picks what follows the reads (and the engine's software type).
+    switch (a[9] % 4) {
+    case 0:
+        decodeTables(units);
+        break;
+    case 1: {
+        decodeEngineImage(a[9]);
         namespace minder = tables::MaintenanceMinderControlData;
         namespace due = tables::MaintenanceDueData;
         decodeMaintenanceTable(minder::Entry, minder::Items * minder::RecordSize, &minder::decode,
                                &minder::encode);
         decodeMaintenanceTable(due::Entry, due::Items * due::RecordSize, &due::decode,
                                &due::encode);
+        break;
+    }
+    case 2:
+        readHistories(a[9]);
+        break;
+    default:
+        readIdentities();
+        break;
     }
     return 0;
 }
