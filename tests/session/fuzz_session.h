@@ -20,6 +20,8 @@
 #include <span>
 #include <string>
 
+#include <sys/prctl.h>
+
 namespace platform {
 void setClockRate(const ClockRate& rate);
 }
@@ -55,6 +57,8 @@ private:
             return;
         profile_ = &profile;
         platform::setClockRate({1000000, 0, 0});
+        // The kernel's pauses of a few clock nanoseconds end without the default 50 us slack.
+        ::prctl(PR_SET_TIMERSLACK, 1UL);
         dialogs_ = sessiontest::freshSession(profile);
         std::string error;
         session::sessionState().dalcore = session::DalcoreLibrary::load(FUZZ_DALCORE_PATH, &error);
