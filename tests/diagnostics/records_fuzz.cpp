@@ -1,8 +1,8 @@
 // TVX3's vehicle records fed the answers of a faulty or garbled vehicle controller through the
-// session kernel: the vehicle data log, the maintenance data log, the programming history and
-// the maintenance item reset, the vehicle information's decoders. Replies come in full, refused,
-// never or overflowed, with any bytes. Every line is built, a value that cannot be read shows
-// "N/A", and no number shown is one an overflow made.
+// session kernel: the vehicle data log, the maintenance data log, the programming history, the
+// maintenance item reset, the vehicle information's and the fault reporter's decoders. Replies
+// come in full, refused, never or overflowed, with any bytes. Every line is built, a value
+// that cannot be read shows "N/A", and no number shown is one an overflow made.
 
 #include "fuzz_session.h"
 
@@ -15,6 +15,8 @@
 #include "diagnostics/records/tripreads.h"
 #include "diagnostics/records/vecureads.h"
 #include "diagnostics/records/vehicleinfolines.h"
+#include "diagnostics/shell/faultreport.h"
+#include "session/utility.h"
 #include "tables/torquelimitdata.h"
 #include "tables/units.h"
 
@@ -88,6 +90,37 @@ void vehicleInformation() {
     }
 }
 
+// The fault reporter's four records as its screen reads them (the table number, then the
+// records from offset 2), decoded, shown in a column each and written as the report's pages.
+void faultReporter(const std::array<tables::Units, 3>& units) {
+    std::array<std::uint8_t, 1> table{};
+    std::array<std::uint8_t, tvx3::FaultReportDataSize> data{};
+    if (session::ReadRamMonitor(tvx3::FaultReportTableEntry, 1, table) != 0 ||
+        session::ReadVecuTable(table[0], 2, static_cast<int>(data.size()), data) != 0)
+        return;
+    tvx3::FaultRecords records;
+    for (std::size_t r = 0; r < tvx3::FaultReportRecords; ++r) {
+        records[r] = tvx3::DecodeFaultReportRecord(
+            std::span<const std::uint8_t, tvx3::FaultReportRecordSize>(
+                data.data() + r * tvx3::FaultReportRecordSize, tvx3::FaultReportRecordSize));
+        tvx3::SwitchStatusText(records[r]);
+        tvx3::DecodeFaultedValues(records[r]);
+    }
+    static_cast<void>(tvx3::SortRecordsByTime(records));
+    const tvx3::GridColumn captions = tvx3::RowCaptions(units[0].names);
+    for (const tvx3::DecodedFaultRecord& record : records) {
+        const tvx3::FaultDictTexts texts = tvx3::GetDataDictStuff(record);
+        for (const tables::Units& u : units) {
+            const tvx3::GridColumn column = tvx3::RecordColumn(record, texts, u.factors, false);
+            for (const std::string& cell : column)
+                checkShown(cell);
+            for (int page = 1; page <= 4; ++page)
+                static_cast<void>(tvx3::ReportPage({"AB1234", "1KDOR", "7QZ345"}, captions, column,
+                                                   page, page % 2 == 0));
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -104,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.erase(input.begin() + 1);
     const int step = link.start(input);
 
-    switch (what % 5) {
+    switch (what % 6) {
     case 0: {
         const TripLoad trips = readTrips(step);
         for (const tables::Units& u : units) {
@@ -132,10 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
         vehicleInformation();
         break;
+    case 4:
+        faultReporter(units);
+        break;
     default: {
         KernelMaintLink maintLink;
         const std::array<MaintItem, MaintItemCount> items = maintItems(step);
-        const MaintItem& item = items[(what / 5) % MaintItemCount];
+        const MaintItem& item = items[(what / 6) % MaintItemCount];
         bool pocChanged = false;
         if (item.index == OilChangeIndex || item.index == OilFilterIndex)
             static_cast<void>(resetOilItem(maintLink, step, item.index, pocChanged));

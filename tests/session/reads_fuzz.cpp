@@ -41,9 +41,9 @@ void check(bool holds, const char* what = "") {
 
 // A read's result is 0 (made) or -1, and it writes nothing past the bytes asked.
 void checkRead(int result, const std::vector<std::uint8_t>& buffer, std::size_t asked) {
-    check(result == 0 || result == -1);
+    check(result == 0 || result == -1, "a read's result");
     for (std::size_t i = asked; i < buffer.size(); ++i)
-        check(buffer[i] == 0xA5);
+        check(buffer[i] == 0xA5, "a read past its bytes");
 }
 
 std::vector<std::uint8_t> guarded(std::size_t asked) {
@@ -115,9 +115,9 @@ void decodeEngineImage(int engineType) {
     static_cast<void>(ecd::DecodeEngineBrakes(family, image));
     for (int offset = 0; offset + 2 <= static_cast<int>(image.size()); offset += 7) {
         const unsigned word = ecd::wordAt(family, image, offset);
-        check(word <= 0xFFFF);
-        check(std::isfinite(ecd::temperatureShown(word, true)));
-        check(std::isfinite(ecd::timeShown(word)));
+        check(word <= 0xFFFF, "a word");
+        check(std::isfinite(ecd::temperatureShown(word, true)), "a temperature");
+        check(std::isfinite(ecd::timeShown(word)), "a time");
         static_cast<void>(ecd::rateText(family, word));
     }
 }
@@ -185,13 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto number = session::RamMonitorNumber(index, valueType)) {
         switch (session::ValueTypeSize(valueType, 1)) {
         case 1:
-            check(*number >= 0 && *number <= 0xFF);
+            check(*number >= 0 && *number <= 0xFF, "a byte's value");
             break;
         case 2:
-            check(*number >= -0x8000 && *number <= 0xFFFF);
+            check(*number >= -0x8000 && *number <= 0xFFFF, "a word's value");
             break;
         case 4:
-            check(*number >= 0 && *number <= 0xFFFFFFFFll);
+            check(*number >= 0 && *number <= 0xFFFFFFFFll, "a double word's value");
             break;
         default:
             break;
@@ -199,14 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const session::TableText read = session::Get_From_Table(a[8], offset, length);
     if (read)
-        check(read.text.size() == static_cast<std::size_t>(length));
+        check(read.text.size() == static_cast<std::size_t>(length), "a read's length");
     const session::TableText parameter =
         session::Get_Parameter_From_Table255(index, count, valueType);
+    // A text value is the reply buffer: its bytes and a NUL, or QWL3's fixed 1000 characters.
     if (parameter && valueType == 8)
-        check(parameter.text.size() <= static_cast<std::size_t>(count) + 1);
+        check(parameter.text.size() <= static_cast<std::size_t>(count) + 1 ||
+                  parameter.text.size() == session::ReplyBuffer::FixedSize,
+              "a text value's length");
     if (session::Get_From_Table255(index, count, length))
-        check(session::sessionState().replyBuffer.text().size() >=
-              static_cast<std::size_t>(length));
+        check(session::sessionState().replyBuffer.text().size() >= static_cast<std::size_t>(length),
+              "the reply buffer");
 
     // The last argument picks what follows the reads (and the engine's software type).
     switch (a[9] % 4) {
