@@ -1,9 +1,10 @@
 // The session kernel's table and RAM-monitor reads, the table parameters' decoders, the
-// programming histories and the software ids, fed
-// the answers of a faulty or garbled controller: replies in full, refused, never sent or
-// overflowed, with any bytes (a table number or value at its extremes, a directory entry
-// pointing anywhere). Each read keeps to its buffer and says whether it was made; what it
-// delivers is what was asked; the decoders give a value or "N/A" for any bytes.
+// programming histories and the software ids, fed the answers of a faulty or garbled
+// controller: replies in full, refused, never sent or overflowed, with any bytes (a table
+// number or value at its extremes, a directory entry pointing anywhere). Each read keeps to its
+// buffer and says whether it was made; what it delivers is what was asked; the decoders give
+// a value or "N/A" for any bytes. An input: a byte for the program and step, ten arguments of
+// the reads, then the answers.
 
 #include "fuzz_session.h"
 
@@ -29,7 +30,7 @@
 
 namespace {
 
-// The arguments of an input's reads: the bytes after the step, before the answers.
+// The arguments of an input's reads: the bytes after the program's, before the answers.
 constexpr std::size_t ArgumentBytes = 10;
 
 void check(bool holds, const char* what = "") {
