@@ -51,13 +51,13 @@ std::vector<std::uint8_t> guarded(std::size_t asked) {
     return std::vector<std::uint8_t>(asked + 8, 0xA5);
 }
 
-// A number's box text is a number: never what an overflow or a division by zero makes.
+// A number's box text is a number: never what a division by zero makes. (A conversion that
+// overflows is the sanitizer's finding.)
 void checkDisplayText(const tables::Parameter& p, const std::string& text) {
     if (!tables::isNumber(p.kind))
         return;
-    const bool made = text.find("nan") != std::string::npos ||
-                      text.find("inf") != std::string::npos ||
-                      text.find("2147483648") != std::string::npos;
+    const bool made =
+        text.find("nan") != std::string::npos || text.find("inf") != std::string::npos;
     if (made)
         std::fprintf(stderr, "%s: box text %s\n", std::string(p.name).c_str(), text.c_str());
     check(!made, "a box shows a number");
