@@ -35,13 +35,13 @@ namespace {
 
 using namespace tvx3::records;
 
-// A number no reading gives: what a conversion of an out-of-range value to a 32-bit integer
-// leaves, or no number at all ("nan", "inf" as words of their own).
+// No number at all where a number is shown ("nan", "inf" as words of their own). A conversion
+// of an out-of-range value is the sanitizer's finding.
 void checkShown(std::string_view text) {
     auto letter = [&](std::size_t i) {
         return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
     };
-    bool made = text.find("-2147483648") != std::string_view::npos;
+    bool made = false;
     for (const std::string_view word : {"nan", "inf"}) {
         for (std::size_t at = text.find(word); at != std::string_view::npos && !made;
              at = text.find(word, at + 1))

@@ -85,11 +85,13 @@ private:
     InputBytes& in_;
 };
 
+// No number at all where a number is shown ("nan", "inf" as words of their own). A conversion
+// of an out-of-range value is the sanitizer's finding.
 void checkNumber(std::string_view text) {
     auto letter = [&](std::size_t i) {
         return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
     };
-    bool made = text.find("2147483648") != std::string_view::npos;
+    bool made = false;
     for (const std::string_view word : {"nan", "inf"}) {
         for (std::size_t at = text.find(word); at != std::string_view::npos && !made;
              at = text.find(word, at + 1))
