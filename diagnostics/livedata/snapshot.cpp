@@ -95,6 +95,51 @@ std::string snapshotText(const SnapshotPage& page) {
     return out;
 }
 
+std::string snapshotLines(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16 + 2);
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+SnapshotLines readSnapshotLines(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (std::filesystem::is_directory(status))
+        return {std::nullopt, SnapshotUnreadable};
+    // A plain file's size refuses it before any read.
+    if (std::filesystem::is_regular_file(status)) {
+        const std::uintmax_t size = std::filesystem::file_size(file, error);
+        if (!error && size > SnapshotFileLimit)
+            return {std::nullopt, SnapshotTooLarge};
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {std::nullopt, SnapshotNotFound};
+    // Read in pieces up to the limit, never by the size the file claims: a device or a pipe
+    // reports none.
+    std::string bytes;
+    std::array<char, 65536> piece;
+    while (in) {
+        in.read(piece.data(), piece.size());
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (bytes.size() + got > SnapshotFileLimit)
+            return {std::nullopt, SnapshotTooLarge};
+        bytes.append(piece.data(), got);
+    }
+    if (in.bad() || !in.eof())
+        return {std::nullopt, SnapshotUnreadable};
+    return {snapshotLines(bytes), {}};
+}
+
 std::filesystem::path snapshotFolder() {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::current_path(error);

@@ -16,13 +16,14 @@
 #include "forms/hourglass.h"
 #include "forms/msgbox.h"
 
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
+
+#include <filesystem>
 
 namespace tvx3 {
 
@@ -78,19 +79,9 @@ constexpr HubRow UtilitiesRows[] = {
      .parent = "ButtonFrame"},
 };
 
-// The file's lines, each ended by CR LF; nothing when it cannot be read.
-std::optional<QByteArray> readLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray text;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        text += line + "\r\n";
-    }
-    return text;
+// The file's lines, each ended by CR LF, or why it could not be read.
+::livedata::SnapshotLines readLines(const QString& path) {
+    return ::livedata::readSnapshotLines(std::filesystem::path(path.toStdString()));
 }
 
 } // namespace
@@ -128,8 +119,13 @@ void UtilitiesMenu::Command1_Click() {
         return;
     platform::Hourglass hourglass;
     Text1_->clear();
-    if (const auto text = readLines(path))
-        Text1_->setPlainText(QString::fromLatin1(*text));
+    const ::livedata::SnapshotLines read = readLines(path);
+    if (read.text)
+        Text1_->setPlainText(
+            QString::fromLatin1(read.text->data(), static_cast<qsizetype>(read.text->size())));
+    else if (read.failure == ::livedata::SnapshotTooLarge)
+        main().setmessage(
+            QString::fromStdString(read.failure)); // other failures end silently, as a cancel does
 }
 
 void UtilitiesMenu::Command2_Click() {
@@ -142,18 +138,19 @@ void UtilitiesMenu::Command2_Click() {
     const QString path = chooseSnapshot(this);
     if (path.isEmpty())
         return fail("Cancel was selected.");
-    std::optional<QByteArray> text;
+    ::livedata::SnapshotLines read;
     {
         platform::Hourglass hourglass;
-        text = readLines(path);
+        read = readLines(path);
     }
-    if (!text)
-        return fail("File not found");
+    if (!read.text)
+        return fail(QString::fromStdString(read.failure));
     QPrinter printer;
     if (!platform::choosePrinter(this, printer))
         return fail("Cancel was selected.");
     platform::Hourglass hourglass;
-    QTextDocument document(QString::fromLatin1(*text));
+    QTextDocument document(
+        QString::fromLatin1(read.text->data(), static_cast<qsizetype>(read.text->size())));
     document.setDefaultFont(QFont("Courier New", 8));
     document.print(&printer);
 }

@@ -3,6 +3,7 @@
 
 #include "prefs_standin.h"
 
+#include "diagnostics/livedata/snapshot.h"
 #include "diagnostics/shell/defaultcontroller.h"
 #include "diagnostics/shell/mainmenu.h"
 
@@ -538,6 +539,32 @@ TEST_F(Preferences, SnapshotFilesAreShownAndPrinted) {
     EXPECT_EQ(boxes.shown()[0].icon, platform::MsgBoxIcon::Critical);
     click("Back");
     EXPECT_NE(screen("MainMenu"), nullptr);
+}
+
+// A file far larger than any snapshot (here 4 MB and a byte, a sparse file) is refused, not
+// read into memory: Display leaves the box as it was and says why on the status line, Print
+// says why in its box and asks for no printer.
+TEST_F(Preferences, ASnapshotFileFarTooLargeIsRefusedWithItsReason) {
+    openUtilities();
+    const auto small = home.root() / "snap.prm";
+    std::ofstream(small) << "Road Speed 55\r\n";
+    const auto large = home.root() / "large.prm";
+    std::ofstream(large).close();
+    std::filesystem::resize_file(large, ::livedata::SnapshotFileLimit + 1);
+    fileDialogs.answerPath(QString::fromStdString(small.string()))
+        .answerPath(QString::fromStdString(large.string()));
+    click("Command1");
+    click("Command1");
+    EXPECT_EQ(text("Text1"), "");
+    EXPECT_EQ(window->PromptBox()->text().toStdString(), ::livedata::SnapshotTooLarge);
+    EXPECT_TRUE(boxes.shown().empty());
+
+    fileDialogs.answerPath(QString::fromStdString(large.string()));
+    click("Command2");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text.toStdString(), ::livedata::SnapshotTooLarge);
+    EXPECT_EQ(boxes.shown()[0].title, "Print Parameter Snapshots");
+    EXPECT_EQ(fileDialogs.asked().size(), 3u) << "no printer dialog for a refused file";
 }
 
 // Display and Print open where the monitor writes its snapshots (the working folder), with the

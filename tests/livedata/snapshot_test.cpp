@@ -117,4 +117,63 @@ TEST_F(SnapshotFile, AFileThatCannotBeOpenedIsReported) {
     EXPECT_NE(error.find("KDAB1234.PRM"), std::string::npos);
 }
 
+// Read back for display: every line ends in CR LF whatever ended it in the file, and a page the
+// monitor wrote reads back as written.
+TEST(Snapshot, LinesReadBack) {
+    struct Case {
+        std::string file;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\n", "a\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\r\r\n\n", "a\r\n\r\n"},
+        {"a\rb\n", "a\rb\r\n"},
+        {std::string("FAULT\0\n", 7), std::string("FAULT\0\r\n", 8)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(snapshotLines(c.file), c.lines) << c.file;
+    const std::string page = snapshotText(samplePage());
+    EXPECT_EQ(snapshotLines(page), page);
+}
+
+TEST_F(SnapshotFile, AFileUpToTheLimitIsReadAndALargerOneRefused) {
+    const std::filesystem::path file = folder_ / "KDAB1234.PRM";
+    ASSERT_EQ(appendSnapshot(folder_, "AB1234", samplePage()), "");
+    SnapshotLines read = readSnapshotLines(file);
+    ASSERT_TRUE(read.text);
+    EXPECT_EQ(*read.text, snapshotText(samplePage()));
+    EXPECT_EQ(read.failure, "");
+
+    std::filesystem::resize_file(file, SnapshotFileLimit);
+    read = readSnapshotLines(file);
+    ASSERT_TRUE(read.text);
+    EXPECT_EQ(read.text->size(), SnapshotFileLimit + 2) << "the page and a last line of zero bytes";
+
+    std::filesystem::resize_file(file, SnapshotFileLimit + 1);
+    read = readSnapshotLines(file);
+    EXPECT_FALSE(read.text);
+    EXPECT_EQ(read.failure, SnapshotTooLarge);
+}
+
+// What claims no size is read up to the limit only: a device that never ends is refused.
+TEST(Snapshot, ReadsThatCannotGiveASnapshotAreRefused) {
+    struct Case {
+        std::filesystem::path file;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"/dev/zero", SnapshotTooLarge},
+        {std::filesystem::temp_directory_path(), SnapshotUnreadable},
+        {std::filesystem::temp_directory_path() / "no-such-folder-kd" / "KD.PRM", SnapshotNotFound},
+    };
+    for (const Case& c : cases) {
+        const SnapshotLines read = readSnapshotLines(c.file);
+        EXPECT_FALSE(read.text) << c.file;
+        EXPECT_EQ(read.failure, c.failure) << c.file;
+    }
+}
+
 } // namespace
