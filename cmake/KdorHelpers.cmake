@@ -127,7 +127,8 @@ endfunction()
 # kdor_fuzz(name SOURCES a.cpp ... [LIBS x ...] [SECONDS n])
 # A libFuzzer target, built only with KDOR_FUZZ. CTest runs it for a bounded time
 # (label "fuzz"); a crash, a sanitizer report, a leak or a slow input fails the test.
-# Inputs it finds are kept in the build's fuzz-corpus/<name> folder. The tests are added by
+# Inputs it finds are kept in the build's fuzz-corpus/<name> folder, which starts with the seed
+# inputs of the calling folder's fuzz-seeds/<name>. The tests are added by
 # kdor_add_fuzz_tests() once every target is known.
 set(KDOR_FUZZ_BUDGET 0 CACHE STRING
     "Wall seconds that all fuzz runs share, KDOR_FUZZ_JOBS at once (0: each runs its own time)")
@@ -154,6 +155,11 @@ function(kdor_fuzz name)
     add_dependencies(kdor_fuzz_targets ${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    # The seed inputs in the test folder's fuzz-seeds/<name> start the corpus.
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/fuzz-seeds/${name})
+        file(COPY ${CMAKE_CURRENT_SOURCE_DIR}/fuzz-seeds/${name}/
+             DESTINATION ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+    endif()
     set_property(GLOBAL APPEND PROPERTY KDOR_FUZZ_RUNS "${name}:${F_SECONDS}")
 endfunction()
 
