@@ -19,5 +19,5 @@ public:
     void OnOK();
 
 private:
-    QComboBox* ctrl1033_;
+    QComboBox* ctrl1033_ = nullptr;
 };

@@ -42,14 +42,14 @@ private:
     void applyCreatedPages();
     void updateApply();
 
-    CPage1* page1_;
-    CPage2* page2_;
-    CPage3* page3_;
-    CPage4* page4_;
-    CPage5* page5_;
+    CPage1* page1_ = nullptr;
+    CPage2* page2_ = nullptr;
+    CPage3* page3_ = nullptr;
+    CPage4* page4_ = nullptr;
+    CPage5* page5_ = nullptr;
     std::vector<CPropertyPage*> added_;
-    QTabWidget* tabs_;
-    QPushButton* ok_;
-    QPushButton* cancel_;
-    QPushButton* apply_;
+    QTabWidget* tabs_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* apply_ = nullptr;
 };

@@ -29,12 +29,12 @@ private:
     void showFields();
     void takeFields();
 
-    QLabel* ctrl1064_;
-    QLineEdit* ctrl1063_;
-    QLabel* ctrl1066_;
-    QLineEdit* ctrl1065_;
-    UpDown* ctrl1006_;
-    QCheckBox* ctrl1067_;
-    QLabel* ctrl1068_;
-    QComboBox* ctrl1069_;
+    QLabel* ctrl1064_ = nullptr;
+    QLineEdit* ctrl1063_ = nullptr;
+    QLabel* ctrl1066_ = nullptr;
+    QLineEdit* ctrl1065_ = nullptr;
+    UpDown* ctrl1006_ = nullptr;
+    QCheckBox* ctrl1067_ = nullptr;
+    QLabel* ctrl1068_ = nullptr;
+    QComboBox* ctrl1069_ = nullptr;
 };

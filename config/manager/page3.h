@@ -46,14 +46,14 @@ private:
     void takeFields();
     void browse(QString& field);
 
-    QLineEdit* ctrl1007_;
-    UpDown* ctrl1006_;
-    QLineEdit* ctrl1005_;
-    QLineEdit* ctrl1013_;
-    QLineEdit* ctrl1014_;
-    QLineEdit* ctrl1012_;
-    QCheckBox* ctrl1004_;
-    QLineEdit* ctrl1015_;
-    DropDownList* ctrl1003_;
-    QPushButton* ctrl1039_;
+    QLineEdit* ctrl1007_ = nullptr;
+    UpDown* ctrl1006_ = nullptr;
+    QLineEdit* ctrl1005_ = nullptr;
+    QLineEdit* ctrl1013_ = nullptr;
+    QLineEdit* ctrl1014_ = nullptr;
+    QLineEdit* ctrl1012_ = nullptr;
+    QCheckBox* ctrl1004_ = nullptr;
+    QLineEdit* ctrl1015_ = nullptr;
+    DropDownList* ctrl1003_ = nullptr;
+    QPushButton* ctrl1039_ = nullptr;
 };

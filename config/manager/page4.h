@@ -58,11 +58,11 @@ private:
     void fillUserIds(const PlantLine& line);
 
     std::array<QRadioButton*, 9> plantRadios_{};
-    QCheckBox* ctrl1037_;
-    QComboBox* ctrl1007_;
-    QLabel* ctrl1022_;
-    QLineEdit* ctrl1016_;
-    QLineEdit* ctrl1008_;
-    QLineEdit* ctrl1006_;
-    QLineEdit* ctrl1005_;
+    QCheckBox* ctrl1037_ = nullptr;
+    QComboBox* ctrl1007_ = nullptr;
+    QLabel* ctrl1022_ = nullptr;
+    QLineEdit* ctrl1016_ = nullptr;
+    QLineEdit* ctrl1008_ = nullptr;
+    QLineEdit* ctrl1006_ = nullptr;
+    QLineEdit* ctrl1005_ = nullptr;
 };

@@ -30,13 +30,13 @@ private:
     void showFields();
     void takeFields();
 
-    QLabel* ctrl1057_;
-    QLineEdit* ctrl1058_;
-    QLabel* ctrl1059_;
-    QLineEdit* ctrl1060_;
-    UpDown* ctrl1061_;
-    QCheckBox* ctrl1062_;
-    QLabel* ctrl1055_;
-    QComboBox* ctrl1056_;
-    QCheckBox* ctrl1040_;
+    QLabel* ctrl1057_ = nullptr;
+    QLineEdit* ctrl1058_ = nullptr;
+    QLabel* ctrl1059_ = nullptr;
+    QLineEdit* ctrl1060_ = nullptr;
+    UpDown* ctrl1061_ = nullptr;
+    QCheckBox* ctrl1062_ = nullptr;
+    QLabel* ctrl1055_ = nullptr;
+    QComboBox* ctrl1056_ = nullptr;
+    QCheckBox* ctrl1040_ = nullptr;
 };

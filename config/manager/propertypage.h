@@ -75,9 +75,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* buddy_;
-    QToolButton* up_;
-    QToolButton* down_;
+    QLineEdit* buddy_ = nullptr;
+    QToolButton* up_ = nullptr;
+    QToolButton* down_ = nullptr;
     int low_ = 0;
     int high_ = 100;
 };

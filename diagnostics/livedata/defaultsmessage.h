@@ -26,7 +26,7 @@ public slots:
 
 private:
     std::function<void()> clearStatus_;
-    QTimer* Timer1_;
+    QTimer* Timer1_ = nullptr;
 };
 
 } // namespace tvx3::livedata

@@ -39,9 +39,9 @@ private:
     void finish();
     void IdleValue_LostFocus();
 
-    QLineEdit* IdleValue_;
-    QPushButton* OK_;
-    QPushButton* Cancel_;
+    QLineEdit* IdleValue_ = nullptr;
+    QPushButton* OK_ = nullptr;
+    QPushButton* Cancel_ = nullptr;
     std::function<void()> onClose_;
     bool finished_ = false;
 };

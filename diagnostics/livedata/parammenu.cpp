@@ -134,9 +134,6 @@ ParamMenu::ParamMenu(MDIMain& main, Displays displays)
         connect(b, &QCheckBox::clicked, this, [this, index] { ParamList_Click(index); });
         ParamList_[static_cast<std::size_t>(i)] = b;
     }
-    for (const FocusScroll& f : FocusScrolls)
-        ParamList_[static_cast<std::size_t>(f.index - FirstIndex)]->installEventFilter(this);
-
     VScroll1_ = placed<QScrollBar>(this, "VScroll1", {6480, 0, 255, 6015});
     VScroll1_->setOrientation(Qt::Vertical);
     VScroll1_->setRange(0, ScrollMax);
@@ -153,6 +150,9 @@ ParamMenu::ParamMenu(MDIMain& main, Displays displays)
     setHints(*hub_);
     setHubKeys(*hub_);
     hub_->defaultButton()->setDefault(true);
+    // Watched once the scroll bar and the hub the filter uses are there.
+    for (const FocusScroll& f : FocusScrolls)
+        ParamList_[static_cast<std::size_t>(f.index - FirstIndex)]->installEventFilter(this);
     for (const HubRow& row : Rows)
         hub_->button(row.name)->installEventFilter(this);
     connect(hub_->button("DefaultSelections"), &QPushButton::clicked, this,

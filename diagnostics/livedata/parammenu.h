@@ -60,10 +60,10 @@ private:
 
     std::array<QCheckBox*, BoxCount> ParamList_{};
     std::array<QRadioButton*, 2> optDisplayType_{};
-    QWidget* PictureContents_;
-    QWidget* ButtonFrame_;
-    QScrollBar* VScroll1_;
-    screens::Hub* hub_;
+    QWidget* PictureContents_ = nullptr;
+    QWidget* ButtonFrame_ = nullptr;
+    QScrollBar* VScroll1_ = nullptr;
+    screens::Hub* hub_ = nullptr;
     bool offersAdvanced_;
 };
 

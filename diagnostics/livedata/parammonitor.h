@@ -108,8 +108,8 @@ private:
     void stopTimer();
     void startTimer();
 
-    screens::Hub* hub_;
-    QTimer* Timer1_;
+    screens::Hub* hub_ = nullptr;
+    QTimer* Timer1_ = nullptr;
     std::array<QLabel*, RowCount> Descr_{};
     std::array<QLabel*, RowCount> Value_{};
     std::array<QLabel*, RowCount> Valuel_{};

@@ -40,10 +40,10 @@ private:
     void watchLink();
     bool newerRowsShown() const;
 
-    QTimer* Timer1_;
-    QWidget* LeftFrame_;
-    QWidget* StateFrame_;
-    QWidget* ButtonFrame_;
+    QTimer* Timer1_ = nullptr;
+    QWidget* LeftFrame_ = nullptr;
+    QWidget* StateFrame_ = nullptr;
+    QWidget* ButtonFrame_ = nullptr;
     std::vector<QLabel*> captions_;
     std::vector<QLabel*> states_;
     int nextPid_ = 155;

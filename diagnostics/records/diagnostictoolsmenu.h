@@ -35,7 +35,7 @@ private:
     // The request attempts and polls at the offset of table 8; side starts the dual results.
     void calibratePedal(int offset, const char* side);
 
-    screens::Hub* hub_;
+    screens::Hub* hub_ = nullptr;
 };
 
 } // namespace tvx3::records

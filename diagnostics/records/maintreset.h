@@ -37,7 +37,7 @@ private:
 
     MDIMain& main_;
     std::vector<QPushButton*> items_;
-    QPushButton* Command20_;
+    QPushButton* Command20_ = nullptr;
 };
 
 } // namespace tvx3::records

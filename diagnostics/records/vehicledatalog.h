@@ -33,11 +33,11 @@ private:
     void loadFrame(const std::function<void()>& body);
     void Load_Trips();
 
-    QPlainTextEdit* Text1_;
-    QPushButton* cmdReset_;
-    QPushButton* Save_;
-    QPushButton* Command1_;
-    QPushButton* Back_;
+    QPlainTextEdit* Text1_ = nullptr;
+    QPushButton* cmdReset_ = nullptr;
+    QPushButton* Save_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+    QPushButton* Back_ = nullptr;
     LogLines lines_{};
     std::string text_; // Text1's text as controller bytes
     bool activated_ = false;

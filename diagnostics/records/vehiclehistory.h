@@ -20,8 +20,8 @@ public slots:
     void Back_Click();
 
 private:
-    QPlainTextEdit* Text1_;
-    QPushButton* Back_;
+    QPlainTextEdit* Text1_ = nullptr;
+    QPushButton* Back_ = nullptr;
     bool activated_ = false;
 };
 

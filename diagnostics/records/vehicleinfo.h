@@ -67,10 +67,10 @@ private:
     TripCodesOff tripCodes_;
     std::optional<std::uint8_t> identTable_, optionTable_, vehicleTable_;
     int componentLooks_ = 0;
-    QPushButton* GovernorType_;
-    QPushButton* Back_;
-    QPushButton* cmdDrvIncInfo_;
-    QPlainTextEdit* txtTLGMsg_;
+    QPushButton* GovernorType_ = nullptr;
+    QPushButton* Back_ = nullptr;
+    QPushButton* cmdDrvIncInfo_ = nullptr;
+    QPlainTextEdit* txtTLGMsg_ = nullptr;
     QPointer<frmDrvIncentive> incentive_;
     bool unloaded_ = false;
 };

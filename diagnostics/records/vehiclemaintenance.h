@@ -31,10 +31,10 @@ private:
     void load();
     void Load_Data();
 
-    QPlainTextEdit* Text1_;
-    QPushButton* Pause_;
-    QPushButton* Save_;
-    QPushButton* Back_;
+    QPlainTextEdit* Text1_ = nullptr;
+    QPushButton* Pause_ = nullptr;
+    QPushButton* Save_ = nullptr;
+    QPushButton* Back_ = nullptr;
     std::string text_;
     bool activated_ = false;
 };

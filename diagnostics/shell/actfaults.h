@@ -48,12 +48,12 @@ private:
     void requestFaults(std::size_t controller);
     void listFaults(std::size_t controller);
 
-    QTimer* FaultTimer_;
-    QTimer* pause_;
-    QPlainTextEdit* Text1_;
-    QPushButton* Back_;
-    QPushButton* cmdFltRpt_;
-    QLabel* NumberAFaults_;
+    QTimer* FaultTimer_ = nullptr;
+    QTimer* pause_ = nullptr;
+    QPlainTextEdit* Text1_ = nullptr;
+    QPushButton* Back_ = nullptr;
+    QPushButton* cmdFltRpt_ = nullptr;
+    QLabel* NumberAFaults_ = nullptr;
     ReporterFaults reporterFaults_{};
     bool refreshing_ = false;
     std::size_t controller_ = 0;

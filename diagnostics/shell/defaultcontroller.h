@@ -43,13 +43,13 @@ private:
     bool clearReporter();
     void setButtonsEnabled(bool on);
 
-    QTimer* pause_;
-    QPlainTextEdit* Text1_;
-    QLabel* FCount_;
-    QPushButton* PrintButton_;
-    QPushButton* ClearFaultCodes_;
-    QPushButton* cmdFltRpt_;
-    QPushButton* Back_;
+    QTimer* pause_ = nullptr;
+    QPlainTextEdit* Text1_ = nullptr;
+    QLabel* FCount_ = nullptr;
+    QPushButton* PrintButton_ = nullptr;
+    QPushButton* ClearFaultCodes_ = nullptr;
+    QPushButton* cmdFltRpt_ = nullptr;
+    QPushButton* Back_ = nullptr;
     ReporterFaults reporterFaults_{};
     std::optional<Wait> loading_;           // from the first read until the table is listed
     std::optional<session::LinkOn> linkOn_; // the same

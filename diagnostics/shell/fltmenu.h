@@ -29,8 +29,8 @@ public slots:
 private:
     void setControlsEnabled(bool on);
 
-    screens::Hub* hub_;
-    QGroupBox* Frame1_;
+    screens::Hub* hub_ = nullptr;
+    QGroupBox* Frame1_ = nullptr;
 };
 
 } // namespace tvx3

@@ -45,12 +45,12 @@ private:
     void setColumn(int gridColumn, const GridColumn& texts);
     QString cell(int row, int column) const;
 
-    QPushButton* cmdPrint_;
-    QPushButton* cmdSave_;
-    QPushButton* cmdClear_;
-    QPushButton* cmdBack_;
-    QTableWidget* gdFaultInfo_;
-    QLabel* lblInvalid_;
+    QPushButton* cmdPrint_ = nullptr;
+    QPushButton* cmdSave_ = nullptr;
+    QPushButton* cmdClear_ = nullptr;
+    QPushButton* cmdBack_ = nullptr;
+    QTableWidget* gdFaultInfo_ = nullptr;
+    QLabel* lblInvalid_ = nullptr;
     FaultRecords records_{};
     DisplayOrder order_{};
     std::optional<std::uint8_t> modeByte_;

@@ -89,27 +89,27 @@ private:
 
     MDIMain& main_;
     QPointer<QWidget> menu_;
-    QGroupBox* freGeneralSetup_;
-    QGroupBox* freAdvancedSetup_;
-    QLabel* lblMode_;
-    QLabel* lblModeDescription_;
-    QPushButton* cdbClear_;
-    QPushButton* cdbSetDefaults_;
-    QPushButton* cdbAdvancedSetup_;
-    QPushButton* cmdBack_;
-    QComboBox* cmbModeSelect_;
-    QComboBox* cmbOccurrenceSet_;
-    QLineEdit* txtRetrigger_;
-    QLineEdit* txtMIDFilter_;
-    QLineEdit* txtPIDFilter_;
-    QLineEdit* txtFMIFilter_;
-    QCheckBox* ckbAllowAnyMID_;
-    QCheckBox* ckbAllowAnyPID_;
-    QCheckBox* ckbAllowAnyFMI_;
-    QRadioButton* rdbPIDDefined_;
-    QRadioButton* rdbSIDDefined_;
-    QPushButton* cmbSetConfiguration_;
-    QPushButton* cmbAbort_;
+    QGroupBox* freGeneralSetup_ = nullptr;
+    QGroupBox* freAdvancedSetup_ = nullptr;
+    QLabel* lblMode_ = nullptr;
+    QLabel* lblModeDescription_ = nullptr;
+    QPushButton* cdbClear_ = nullptr;
+    QPushButton* cdbSetDefaults_ = nullptr;
+    QPushButton* cdbAdvancedSetup_ = nullptr;
+    QPushButton* cmdBack_ = nullptr;
+    QComboBox* cmbModeSelect_ = nullptr;
+    QComboBox* cmbOccurrenceSet_ = nullptr;
+    QLineEdit* txtRetrigger_ = nullptr;
+    QLineEdit* txtMIDFilter_ = nullptr;
+    QLineEdit* txtPIDFilter_ = nullptr;
+    QLineEdit* txtFMIFilter_ = nullptr;
+    QCheckBox* ckbAllowAnyMID_ = nullptr;
+    QCheckBox* ckbAllowAnyPID_ = nullptr;
+    QCheckBox* ckbAllowAnyFMI_ = nullptr;
+    QRadioButton* rdbPIDDefined_ = nullptr;
+    QRadioButton* rdbSIDDefined_ = nullptr;
+    QPushButton* cmbSetConfiguration_ = nullptr;
+    QPushButton* cmbAbort_ = nullptr;
 
     FaultReporterSlots slots_{};
     // The working copy holds a configuration read from the controller or the defaults.

@@ -50,10 +50,10 @@ protected:
 private:
     void buildTitle(QWidget* frame);
 
-    QWidget* leftFrame_;
-    QWidget* frame1_;
-    QWidget* grimbo_;
-    screens::Hub* hub_;
+    QWidget* leftFrame_ = nullptr;
+    QWidget* frame1_ = nullptr;
+    QWidget* grimbo_ = nullptr;
+    screens::Hub* hub_ = nullptr;
 };
 
 } // namespace tvx3

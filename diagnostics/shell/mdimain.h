@@ -91,13 +91,13 @@ private:
 
     std::shared_ptr<Tvx3Dialogs> dialogs_;
     ScreenRegistry screens_;
-    QStackedWidget* area_;
-    QLineEdit* promptBox_;
+    QStackedWidget* area_ = nullptr;
+    QLineEdit* promptBox_ = nullptr;
     QString helpFile_;
     MenuButtons menuButtons_ = MenuButtons::Unset;
     QPointer<Screen> current_;
     std::unique_ptr<platform::SingleInstance> instance_;
-    session::HeldClose* heldClose_;
+    session::HeldClose* heldClose_ = nullptr;
     bool quitRequested_ = false;
     bool unloading_ = false;
     bool unloaded_ = false;

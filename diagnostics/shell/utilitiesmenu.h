@@ -25,8 +25,8 @@ public slots:
     void Back_Click();
 
 private:
-    screens::Hub* hub_;
-    QPlainTextEdit* Text1_;
+    screens::Hub* hub_ = nullptr;
+    QPlainTextEdit* Text1_ = nullptr;
 };
 
 } // namespace tvx3

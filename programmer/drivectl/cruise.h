@@ -81,8 +81,8 @@ private:
     ::drivectl::ControlWords readControlWords() const;
     ::drivectl::ControlWords customWords() const;
 
-    QComboBox* modeBox_;
-    QCheckBox* autoresumeBox_;
+    QComboBox* modeBox_ = nullptr;
+    QCheckBox* autoresumeBox_ = nullptr;
     std::vector<RequirementCombo> combos_; // index order
     std::array<QLineEdit*, 8> fields_{};   // by CruiseField
 

@@ -82,12 +82,12 @@ private:
     ::drivectl::ControlWords readControlWords() const;
     std::vector<const QWidget*> groupControls(::drivectl::Group group) const;
 
-    QCheckBox* customBox_;
-    QCheckBox* autosetBox_;
-    QCheckBox* jumpToMinimumBox_;
-    QCheckBox* singleSpeedBox_;
-    QCheckBox* holdMinimumBox_;
-    QCheckBox* dropoutAboveMaxBox_;
+    QCheckBox* customBox_ = nullptr;
+    QCheckBox* autosetBox_ = nullptr;
+    QCheckBox* jumpToMinimumBox_ = nullptr;
+    QCheckBox* singleSpeedBox_ = nullptr;
+    QCheckBox* holdMinimumBox_ = nullptr;
+    QCheckBox* dropoutAboveMaxBox_ = nullptr;
     std::array<QLineEdit*, ::drivectl::ThrottleFieldCount + 1> texts_{}; // [n], 0 unused
     std::vector<RequirementCombo> combos_;                               // Combo1 .. Combo15
 

@@ -95,7 +95,7 @@ private:
     std::string patchedImage() const;
     bool writeImage(const std::string& image);
 
-    EngineIdentification* engineId_;
+    EngineIdentification* engineId_ = nullptr;
     int type_ = 0;
     Family family_ = Family::Earlier;
     std::string datafilePart_;
@@ -105,21 +105,21 @@ private:
     double lifeCount_ = 0;
     double vehicleCount_ = 0;
 
-    QPushButton* fuelCalibration_;
+    QPushButton* fuelCalibration_ = nullptr;
     std::map<Box, QLineEdit*> boxes_;
-    QCheckBox* sleepBox_;        // Check1
-    QCheckBox* ptoDropoutBox_;   // Check2
-    QCheckBox* fuelTempBox_;     // Check3
-    QCheckBox* oilLevelBox_;     // Check4
-    QCheckBox* boostBox_;        // Check5
-    QCheckBox* engineBrakeBox_;  // Check6
-    QCheckBox* exhaustBrakeBox_; // Check7
-    QCheckBox* oilTempBox_;      // Check8
-    QCheckBox* smartFanBox_;     // Check10
-    QCheckBox* fanMovingBox_;    // Check11
-    QCheckBox* fanParkedBox_;    // Check12
-    QCheckBox* veltrigBox_;      // chkGibBrakeInstalled
-    QCheckBox* airConditionBox_; // chkAirCondInstalled
+    QCheckBox* sleepBox_ = nullptr;        // Check1
+    QCheckBox* ptoDropoutBox_ = nullptr;   // Check2
+    QCheckBox* fuelTempBox_ = nullptr;     // Check3
+    QCheckBox* oilLevelBox_ = nullptr;     // Check4
+    QCheckBox* boostBox_ = nullptr;        // Check5
+    QCheckBox* engineBrakeBox_ = nullptr;  // Check6
+    QCheckBox* exhaustBrakeBox_ = nullptr; // Check7
+    QCheckBox* oilTempBox_ = nullptr;      // Check8
+    QCheckBox* smartFanBox_ = nullptr;     // Check10
+    QCheckBox* fanMovingBox_ = nullptr;    // Check11
+    QCheckBox* fanParkedBox_ = nullptr;    // Check12
+    QCheckBox* veltrigBox_ = nullptr;      // chkGibBrakeInstalled
+    QCheckBox* airConditionBox_ = nullptr; // chkAirCondInstalled
     std::array<QRadioButton*, 3> smartFanOptions_;
 };
 

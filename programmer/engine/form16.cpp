@@ -49,7 +49,6 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
     QGroupBox* frame = frame_;
     frame->setObjectName("Frame1");
     frame->setMouseTracking(true);
-    frame->installEventFilter(this);
     platform::setGeometryTwips(frame, 120, 120, 4695, 1815);
     label(frame, "Calculated Trip Fuel:", "Label1", 120, 360, 1815);
     calculated_ = label(frame, QString::fromStdString(tables::numberText(calculated)), "Label2",
@@ -72,8 +71,9 @@ Form16::Form16(QWidget* parent, double calculated, int engineSoftwareType,
             accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    for (QWidget* w : {static_cast<QWidget*>(actual_), static_cast<QWidget*>(perform_),
-                       static_cast<QWidget*>(cancel_)})
+    // Watched once every control the filter reads is set.
+    for (QWidget* w : {static_cast<QWidget*>(frame_), static_cast<QWidget*>(actual_),
+                       static_cast<QWidget*>(perform_), static_cast<QWidget*>(cancel_)})
         w->installEventFilter(this);
     platform::takeCommaAsPoint(actual_);
 }

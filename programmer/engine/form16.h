@@ -46,11 +46,11 @@ protected:
 private:
     double calculatedFuel_;
     int type_;
-    QGroupBox* frame_;
-    QLineEdit* actual_;
-    QLabel* calculated_;
-    QPushButton* perform_;
-    QPushButton* cancel_;
+    QGroupBox* frame_ = nullptr;
+    QLineEdit* actual_ = nullptr;
+    QLabel* calculated_ = nullptr;
+    QPushButton* perform_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     bool waiting_ = false;
 };
 

@@ -61,7 +61,7 @@ private:
     bool codeKey(QKeyEvent* key);
     void refuseCode();
 
-    EngineIdentification* engineId_;
+    EngineIdentification* engineId_ = nullptr;
     std::filesystem::path codeFile_;
     PumpCodeTable codes_;
     int type_ = 0;
@@ -69,12 +69,12 @@ private:
     std::array<PumpRecord, CylinderCount> records_{};
     CalValues values_;
 
-    QComboBox* cylinderBox_; // Combo1
-    QLineEdit* codeBox_;     // Text1
-    QLineEdit* serialBox_;   // txtPumpSN
-    QLabel* currentCode_;    // lblCalibCode
-    QLabel* currentSerial_;  // lblPumpSN
-    QWidget* fieldFrame_;    // Frame1
+    QComboBox* cylinderBox_ = nullptr; // Combo1
+    QLineEdit* codeBox_ = nullptr;     // Text1
+    QLineEdit* serialBox_ = nullptr;   // txtPumpSN
+    QLabel* currentCode_ = nullptr;    // lblCalibCode
+    QLabel* currentSerial_ = nullptr;  // lblPumpSN
+    QWidget* fieldFrame_ = nullptr;    // Frame1
 };
 
 } // namespace engine

@@ -49,24 +49,24 @@ private:
     bool top2Installed() const;
     bool airSuspensionInstalled() const;
 
-    QCheckBox* lowerGearBox_;
-    QCheckBox* engineBrakeDelayBox_;
-    QCheckBox* lowIdleBox_;
-    QCheckBox* holdPowerBox_;
-    QCheckBox* cruiseTop2Box_;
-    QCheckBox* sleepAlertBox_;
-    QComboBox* fuelTypeBox_;
-    QLineEdit* overspeedBox_;
-    QLabel* brakeThresholdCaption_;
-    QLineEdit* brakeThresholdBox_;
-    QLabel* brakeThresholdUnit_;
-    QGroupBox* airFrame_;
-    QCheckBox* airInterlockBox_;
-    QCheckBox* airPolarityBox_;
-    QCheckBox* airAlertBox_;
-    QPlainTextEdit* airSpeedCaption_;
-    QLineEdit* airSpeedBox_;
-    QLabel* airSpeedUnit_;
+    QCheckBox* lowerGearBox_ = nullptr;
+    QCheckBox* engineBrakeDelayBox_ = nullptr;
+    QCheckBox* lowIdleBox_ = nullptr;
+    QCheckBox* holdPowerBox_ = nullptr;
+    QCheckBox* cruiseTop2Box_ = nullptr;
+    QCheckBox* sleepAlertBox_ = nullptr;
+    QComboBox* fuelTypeBox_ = nullptr;
+    QLineEdit* overspeedBox_ = nullptr;
+    QLabel* brakeThresholdCaption_ = nullptr;
+    QLineEdit* brakeThresholdBox_ = nullptr;
+    QLabel* brakeThresholdUnit_ = nullptr;
+    QGroupBox* airFrame_ = nullptr;
+    QCheckBox* airInterlockBox_ = nullptr;
+    QCheckBox* airPolarityBox_ = nullptr;
+    QCheckBox* airAlertBox_ = nullptr;
+    QPlainTextEdit* airSpeedCaption_ = nullptr;
+    QLineEdit* airSpeedBox_ = nullptr;
+    QLabel* airSpeedUnit_ = nullptr;
 };
 
 } // namespace qwl3

@@ -29,10 +29,10 @@ protected:
     void applyRules() override;
 
 private:
-    QCheckBox* overrideMoving_;
-    QLineEdit* overrideTime_;
-    QLabel* overrideTimeCaption_;
-    QLabel* overrideTimeUnit_;
+    QCheckBox* overrideMoving_ = nullptr;
+    QLineEdit* overrideTime_ = nullptr;
+    QLabel* overrideTimeCaption_ = nullptr;
+    QLabel* overrideTimeUnit_ = nullptr;
 };
 
 } // namespace qwl3

@@ -50,38 +50,38 @@ private:
     void writeSensors(FieldBytes& sensors) const;
     void writeIdleWord(FieldBytes& word) const;
 
-    EngineIdentification* engineId_;
+    EngineIdentification* engineId_ = nullptr;
     int ambientOption_ = 0;
 
     // Shutdown sensors.
-    QCheckBox* coolantTempBox_;
-    QCheckBox* oilPressureBox_;
-    QCheckBox* coolantLevelBox_;
-    QCheckBox* autoTransTempBox_; // an automatic transmission's temperature
-    QCheckBox* transTempBox_;     // the transmission temperature sensor
-    QCheckBox* exhaustTempBox_;
-    QGroupBox* cooldownGroup_;
-    QCheckBox* cooldownBox_;
+    QCheckBox* coolantTempBox_ = nullptr;
+    QCheckBox* oilPressureBox_ = nullptr;
+    QCheckBox* coolantLevelBox_ = nullptr;
+    QCheckBox* autoTransTempBox_ = nullptr; // an automatic transmission's temperature
+    QCheckBox* transTempBox_ = nullptr;     // the transmission temperature sensor
+    QCheckBox* exhaustTempBox_ = nullptr;
+    QGroupBox* cooldownGroup_ = nullptr;
+    QCheckBox* cooldownBox_ = nullptr;
 
     // Idle shutdown.
-    QRadioButton* idleOnButton_;
-    QRadioButton* idleOffButton_;
-    QGroupBox* idleOptionsGroup_;
-    QCheckBox* ifPtoBox_;
-    QCheckBox* ifSscBox_;
-    QCheckBox* ifLoadBox_;
-    QCheckBox* ifHandThrottleBox_;
-    QCheckBox* inSleeperBox_;
-    QCheckBox* inSleeperFastIdleBox_;
-    QCheckBox* ambientBox_;
-    QLineEdit* ambientMinBox_;
-    QLineEdit* ambientMaxBox_;
+    QRadioButton* idleOnButton_ = nullptr;
+    QRadioButton* idleOffButton_ = nullptr;
+    QGroupBox* idleOptionsGroup_ = nullptr;
+    QCheckBox* ifPtoBox_ = nullptr;
+    QCheckBox* ifSscBox_ = nullptr;
+    QCheckBox* ifLoadBox_ = nullptr;
+    QCheckBox* ifHandThrottleBox_ = nullptr;
+    QCheckBox* inSleeperBox_ = nullptr;
+    QCheckBox* inSleeperFastIdleBox_ = nullptr;
+    QCheckBox* ambientBox_ = nullptr;
+    QLineEdit* ambientMinBox_ = nullptr;
+    QLineEdit* ambientMaxBox_ = nullptr;
     std::vector<QWidget*> ambientLimits_; // the two boxes, their captions and unit labels
-    QLineEdit* timerBox_;
-    QLineEdit* warmupTimerBox_;
-    QLineEdit* warmupTempBox_;
-    QLineEdit* loadBox_;
-    QLineEdit* warningTimeBox_;
+    QLineEdit* timerBox_ = nullptr;
+    QLineEdit* warmupTimerBox_ = nullptr;
+    QLineEdit* warmupTempBox_ = nullptr;
+    QLineEdit* loadBox_ = nullptr;
+    QLineEdit* warningTimeBox_ = nullptr;
     std::vector<QWidget*> entryLabels_; // the five boxes' captions and unit labels
 };
 

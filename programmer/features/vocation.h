@@ -64,12 +64,12 @@ private:
     bool setResumeEdited() const;
     void encodeAssignments(FieldBytes& field) const;
 
-    QComboBox* switchState_;
-    QCheckBox* inhibitCruise_;
-    QCheckBox* singlePress_;
-    QCheckBox* initialSet_;
-    QCheckBox* driveshaftPto2_;
-    QCheckBox* faultDiagnostic_;
+    QComboBox* switchState_ = nullptr;
+    QCheckBox* inhibitCruise_ = nullptr;
+    QCheckBox* singlePress_ = nullptr;
+    QCheckBox* initialSet_ = nullptr;
+    QCheckBox* driveshaftPto2_ = nullptr;
+    QCheckBox* faultDiagnostic_ = nullptr;
     std::array<SwitchAssignment, 4> assignments_;
 
     bool filling_ = false;

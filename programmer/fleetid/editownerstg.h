@@ -34,7 +34,7 @@ protected:
 private:
     void limitText();
 
-    QPlainTextEdit* text_;
+    QPlainTextEdit* text_ = nullptr;
     int length_ = 0;
     QString shown_;    // the text before the latest edit
     std::string read_; // the L bytes read

@@ -136,7 +136,6 @@ FleetMnu::FleetMnu(QWidget* mainWindow, QWidget* mainMenu, ScreenRegistry screen
 
     QLabel* frame =
         hubBanner(this, "Label4", hubTitle() + "\nFleet Data Programming", 1155, 750, 4815);
-    frame->installEventFilter(this);
     hubHeading(this, "Label3", "Program Fleet Data:", 9015, 375);
 
     hub_ = new screens::Hub(
@@ -151,6 +150,7 @@ FleetMnu::FleetMnu(QWidget* mainWindow, QWidget* mainMenu, ScreenRegistry screen
     custom->hide();
 
     sspanel1_ = hubHelpLine(this, 120, 6120, 9255, 495);
+    frame->installEventFilter(this);
     sspanel1_->installEventFilter(this);
     hubKeys(
         this, hub_->cancelButton(), [this] { cmdMainMenu_Click(); }, hub_->defaultButton());

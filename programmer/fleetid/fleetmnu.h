@@ -64,11 +64,11 @@ protected:
 private:
     void openScreen(const screens::HubRow& row);
 
-    QWidget* mainWindow_;
+    QWidget* mainWindow_ = nullptr;
     QPointer<QWidget> mainMenu_;
     ScreenRegistry screens_;
-    screens::Hub* hub_;
-    QLineEdit* sspanel1_;
+    screens::Hub* hub_ = nullptr;
+    QLineEdit* sspanel1_ = nullptr;
     bool busy_ = false;
     bool returned_ = false;
 };

@@ -33,7 +33,6 @@ DefaultsDialog::DefaultsDialog(QWidget* parent, QLineEdit* helpLine, const QStri
     frame_->setObjectName("Frame1");
     frame_->setMouseTracking(true);
     platform::setGeometryTwips(frame_, 105, 0, 3975, 2055);
-    frame_->installEventFilter(this);
     for (const DefaultsOption& o : options) {
         auto* button = new QRadioButton(QString::fromUtf8(o.caption), frame_);
         button->setObjectName(o.name);
@@ -47,7 +46,9 @@ DefaultsDialog::DefaultsDialog(QWidget* parent, QLineEdit* helpLine, const QStri
     cancel_ = new QPushButton("Cancel", frame_);
     cancel_->setObjectName("cmdCancel");
     platform::setGeometryTwips(cancel_, 2040, 1560, 1815, 375);
-    for (QWidget* w : {static_cast<QWidget*>(setDefaults_), static_cast<QWidget*>(cancel_)})
+    // Watched once every control the filter reads is set.
+    for (QWidget* w : {static_cast<QWidget*>(frame_), static_cast<QWidget*>(setDefaults_),
+                       static_cast<QWidget*>(cancel_)})
         w->installEventFilter(this);
     connect(setDefaults_, &QPushButton::clicked, this, [this] { setDefaultsClicked(); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

@@ -46,12 +46,12 @@ protected:
 private:
     void hint(const QString& text);
 
-    QLineEdit* helpLine_;
+    QLineEdit* helpLine_ = nullptr;
     QString cancelHint_;
-    QGroupBox* frame_;
+    QGroupBox* frame_ = nullptr;
     std::vector<QRadioButton*> options_;
-    QPushButton* setDefaults_;
-    QPushButton* cancel_;
+    QPushButton* setDefaults_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 } // namespace qwl3::maintenance

@@ -57,7 +57,6 @@ Form11::Form11(QWidget* parent, const QString& caption, double proposed, QLineEd
         box->setMaxLength(FieldLength);
         box->setAlignment(Qt::AlignCenter);
         platform::setGeometryTwips(box, left, 840, 375, 315);
-        box->installEventFilter(this);
         return box;
     };
     const auto slash = [this, &slashFont](const char* name, int left) {
@@ -80,7 +79,10 @@ Form11::Form11(QWidget* parent, const QString& caption, double proposed, QLineEd
     cancel_ = new QPushButton("Cancel", this);
     cancel_->setObjectName("cmdCancel");
     platform::setGeometryTwips(cancel_, 2520, 1560, 1575, 375);
-    for (QWidget* w : {static_cast<QWidget*>(save_), static_cast<QWidget*>(cancel_)})
+    // Watched once every control the filter reads is set.
+    for (QWidget* w :
+         {static_cast<QWidget*>(month_), static_cast<QWidget*>(day_), static_cast<QWidget*>(year_),
+          static_cast<QWidget*>(save_), static_cast<QWidget*>(cancel_)})
         w->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, &Form11::saveDate);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

@@ -44,13 +44,13 @@ private:
     void hint(const QString& text);
     QString dayHint() const;
 
-    QLineEdit* helpLine_;
-    QLabel* prompt_;
-    QLineEdit* month_;
-    QLineEdit* day_;
-    QLineEdit* year_;
-    QPushButton* save_;
-    QPushButton* cancel_;
+    QLineEdit* helpLine_ = nullptr;
+    QLabel* prompt_ = nullptr;
+    QLineEdit* month_ = nullptr;
+    QLineEdit* day_ = nullptr;
+    QLineEdit* year_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     CivilDate today_;
     double date_ = 0;
 };

@@ -90,7 +90,7 @@ private:
     // when they were cancelled.
     std::optional<DefaultChoice> chooseDefaults();
 
-    EngineIdentification* engineId_;
+    EngineIdentification* engineId_ = nullptr;
     QWidget* clip_ = nullptr;
     QWidget* strip_ = nullptr;
     QScrollBar* hscroll_ = nullptr;

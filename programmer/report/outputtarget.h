@@ -66,7 +66,7 @@ public:
 private:
     void refresh();
 
-    QPlainTextEdit* box_;
+    QPlainTextEdit* box_ = nullptr;
     std::string text_;
     int column_ = 0;
     bool visible_ = true;

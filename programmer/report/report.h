@@ -90,14 +90,14 @@ private:
     RunEnd printRun(PrintAction action, const std::vector<int>& sections);
     void reportUnreadValues();
 
-    QWidget* hub_;
+    QWidget* hub_ = nullptr;
     QPointer<QWidget> mainWindow_;
-    QPlainTextEdit* reportText_;
-    QLabel* loadingLabel_;
-    QLabel* hintLine_;
-    QPushButton* viewButton_;
-    QPushButton* printButton_;
-    QPushButton* closeButton_;
+    QPlainTextEdit* reportText_ = nullptr;
+    QLabel* loadingLabel_ = nullptr;
+    QLabel* hintLine_ = nullptr;
+    QPushButton* viewButton_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
     EngineIdentification* identification_ = nullptr;
     std::unique_ptr<SelRep> selRep_;
     std::unique_ptr<SelPrn> selPrn_;

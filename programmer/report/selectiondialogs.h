@@ -35,8 +35,8 @@ private:
     void Command1_Click();
 
     std::array<QRadioButton*, SectionCount> options_{};
-    QPushButton* view_;
-    QPushButton* cancel_;
+    QPushButton* view_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     int chosen_ = 0;
 };
 
@@ -72,11 +72,11 @@ private:
     void setOutputEnabled(bool enabled);
 
     std::array<QCheckBox*, SectionCount> boxes_{};
-    QPushButton* print_;
-    QPushButton* save_;
-    QPushButton* selectAll_;
-    QPushButton* clearAll_;
-    QPushButton* cancel_;
+    QPushButton* print_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* selectAll_ = nullptr;
+    QPushButton* clearAll_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     PrintChoice choice_;
 };
 

@@ -44,11 +44,11 @@ private:
     void Form_Activate();
     void featureClick(const screens::HubRow& row);
 
-    QWidget* mainWindow_;
+    QWidget* mainWindow_ = nullptr;
     QPointer<QWidget> mainMenu_;
     ScreenRegistry screens_;
-    screens::Hub* hub_;
-    QLineEdit* sspanel1_;
+    screens::Hub* hub_ = nullptr;
+    QLineEdit* sspanel1_ = nullptr;
 };
 
 } // namespace qwl3

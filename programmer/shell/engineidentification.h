@@ -123,7 +123,7 @@ private:
     void finish(EngineIdOutcome outcome);
 
     Settings settings_;
-    QTimer* timer_;
+    QTimer* timer_ = nullptr;
     int counter_ = 0;
     bool running_ = false;
     bool asking_ = false;

@@ -58,12 +58,12 @@ private:
 
     std::array<QLineEdit*, 6> text_{};
     QLineEdit* clickFocused_ = nullptr; // the entry a click gave the focus, until released
-    QLabel* label8_;
-    QPushButton* command1_;
-    QPushButton* command2_;
-    QTimer* timer2_;
-    QTimer* timer3_;
-    QTimer* unloadTimer_;
+    QLabel* label8_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QTimer* timer2_ = nullptr;
+    QTimer* timer3_ = nullptr;
+    QTimer* unloadTimer_ = nullptr;
     std::optional<std::int64_t> truckUtc_;
     std::int64_t elapsed_ = 0;
     int step_ = 0;

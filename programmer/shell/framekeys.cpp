@@ -41,8 +41,14 @@ class ParameterScreenFrame::EditWatch : public QObject {
 public:
     explicit EditWatch(ParameterScreenFrame* frame) : QObject(frame), frame_(frame) {}
 
+    // From the frame's destructor: the frame's children are deleted after its members, and a
+    // focused one then loses the focus.
+    void stop() { frame_ = nullptr; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!frame_)
+            return false;
         if (auto* w = qobject_cast<QWidget*>(watched)) {
             if (event->type() == QEvent::FocusIn)
                 frame_->boxFocusIn(w, static_cast<QFocusEvent*>(event)->reason());
@@ -72,6 +78,7 @@ void ParameterScreenFrame::setExitRule(QWidget* box, std::function<void()> rule)
 
 void ParameterScreenFrame::watchEdits() {
     auto* watch = new EditWatch(this);
+    editWatch_ = watch;
     for (QWidget* w : findChildren<QWidget*>()) {
         w->installEventFilter(watch);
         // textEdited and a focused text change come from the technician alone (setText and
@@ -90,6 +97,11 @@ void ParameterScreenFrame::watchEdits() {
             });
         }
     }
+}
+
+void ParameterScreenFrame::stopWatchingEdits() {
+    if (editWatch_)
+        editWatch_->stop();
 }
 
 void ParameterScreenFrame::boxFocusIn(QWidget* box, Qt::FocusReason reason) {

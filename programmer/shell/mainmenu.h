@@ -69,13 +69,13 @@ private:
     void applyEnabled();
     void setHelp(const QString& text, int contextId);
 
-    QWidget* mainWindow_;
+    QWidget* mainWindow_ = nullptr;
     ScreenRegistry screens_;
-    screens::Hub* hub_;
-    QLabel* label5_;
-    QLabel* label6_;
-    QLabel* label7_;
-    QLineEdit* sspanel1_;
+    screens::Hub* hub_ = nullptr;
+    QLabel* label5_ = nullptr;
+    QLabel* label6_ = nullptr;
+    QLabel* label7_ = nullptr;
+    QLineEdit* sspanel1_ = nullptr;
     QPointer<CDatVECU> vehicleMenu_;
     std::function<void()> quit_;
     bool utilitiesOnly_ = false;

@@ -47,8 +47,8 @@ private:
     // A programming screen is in a wait that a close must not cut.
     bool screenWaits() const;
 
-    MainMenu* mainMenu_;
-    session::HeldClose* heldClose_;
+    MainMenu* mainMenu_ = nullptr;
+    session::HeldClose* heldClose_ = nullptr;
     bool connectedAtStart_ = false;
     QString helpFile_;
     bool MasterSerialKnown = false;

@@ -206,6 +206,7 @@ ParameterScreenFrame::ParameterScreenFrame(QWidget* mainWindow, QWidget* menu, F
 }
 
 ParameterScreenFrame::~ParameterScreenFrame() {
+    stopWatchingEdits();
     // Released without leaving (the program ends): the link is still reset and closed.
     if (!left_ && session::sessionState().PortOpen) {
         left_ = true;

@@ -304,6 +304,7 @@ private:
     // and exit rules of a box left after an edit.
     class EditWatch;
     void watchEdits();
+    void stopWatchingEdits();
     void boxFocusIn(QWidget* box, Qt::FocusReason reason);
     void boxFocusOut(QWidget* box, Qt::FocusReason reason);
     void leaveEditedBox(QWidget* box);
@@ -323,6 +324,7 @@ private:
     void encodeControl(const Binding& b, FieldBytes& field) const;
 
     QPointer<QWidget> menu_;
+    EditWatch* editWatch_ = nullptr; // a child: stopped in the destructor
     FrameLayout layout_;
     State state_ = State::Created;
     bool left_ = false;

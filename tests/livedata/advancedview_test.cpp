@@ -12,6 +12,7 @@
 #include "forms/captionfit.h"
 
 #include "hub_check.h"
+#include "loop_watchdog.h"
 #include "profile.h"
 #include "tvx3_fixture.h"
 
@@ -315,6 +316,9 @@ TEST_P(AdvancedFit, ValuesAreNeverCut) {
         EXPECT_LE(value->geometry().right(), unit->geometry().left());
         EXPECT_TRUE(view->rect().contains(unit->geometry()))
             << "unit at " << unit->x() << " + " << unit->width() << " in " << view->width();
+        // The fits of every text a row can show are this case's own measuring, not the
+        // program's work: unwatched, however long a sanitizer's allocator makes Qt's layout.
+        const auto measuring = watch.dog().paused();
         for (const std::string& t : ::livedata::advancedRowTexts(d.PidScales, d.ErmonScales, i)) {
             value->setText(QString::fromStdString(t));
             const auto fit = platform::captionFit(value);

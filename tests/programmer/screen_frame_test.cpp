@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <memory>
+
 namespace {
 
 using namespace screentest;
@@ -85,6 +87,10 @@ public:
     }
     void onLeave() override { ++leaves; }
     bool isEdited(const QWidget* c) const { return edited(c); }
+    // The temperature box's exit rule, counted where the count outlives the screen.
+    void countExitsIn(std::shared_ptr<int> count) {
+        setExitRule(temperature, [count] { ++*count; });
+    }
 
     QGroupBox* group;
     QLineEdit* value;
@@ -261,6 +267,27 @@ TEST_F(Frame, BoxRulesRunOnlyAfterTyping) {
     EXPECT_EQ(screen->temperature->text(), "-40");
     EXPECT_EQ(screen->exits, 2);
     leaveWith(screen, screen->cmdCancel(), Qt::Key_Escape);
+}
+
+// A screen deleted (as a deferred delete after its close) while a box it holds has the focus
+// and was typed into: the focus leaves the box as the screen's children go, after the frame's
+// members, and must not reach the frame's rules then. The link is reset and closed as at any
+// release without a leave, and nothing is written.
+TEST_F(Frame, DeletedWithAnEditedBoxFocusedRunsNoRuleOfTheFrame) {
+    Probe* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const Bytes before = ram();
+    const auto exits = std::make_shared<int>(0);
+    screen->countExitsIn(exits);
+    typeInto(screen->temperature, "150");
+    ASSERT_TRUE(screen->temperature->hasFocus());
+    truck().clearReceived();
+    delete screen;
+    EXPECT_EQ(*exits, 0) << "the exit rule ran on a screen being destroyed";
+    EXPECT_TRUE(waitForSessionMessages(LeavingMessages.size()));
+    EXPECT_EQ(sessionMessages(), LeavingMessages);
+    EXPECT_FALSE(session::sessionState().PortOpen);
+    EXPECT_EQ(ram(), before);
 }
 
 // The frame's one meaning of an edit: a change since the opening, or a box typed into and left

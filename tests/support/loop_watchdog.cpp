@@ -26,6 +26,10 @@ namespace testsupport {
 const std::vector<PlainPause>& plainPauses() {
     static const std::vector<PlainPause> pauses{
         {"session::Open_Port", "the port's opening: two sleeps of 1000 ms after it opened"},
+        // Where the optimiser inlines Open_Port into its caller (the UBSan build) but keeps
+        // QWL3's opening apart, that opening is the frame that makes the sleeps.
+        {"session::(anonymous namespace)::openOnce",
+         "QWL3's port opening (Open_Port): two sleeps of 1000 ms after it opened"},
         {"session::Reset_KDOR", "TVX3's reset: 500 ms after the two reset messages"},
         {"session::ReadEecuSoftwareId", "TVX3's engine software id: 500 ms after each request"},
         {"session::Reset_Trip", "a trip reset: 500 ms after each of up to four sends"},
