@@ -14,6 +14,7 @@
 //   2: Devices= 1 150,000 times, 0.7 MB DeviceParams    0.99 MiB   4.9 ms    6.3 MiB
 // (Each listed number copied its section before: 977 MB for the first two, and the third ran
 // out of memory and aborted.)
+#include "peak_memory.h"
 #include "rp1210/rp1210.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,6 @@
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -94,36 +94,8 @@ void lookUp(const fs::path& dir) {
 // Runs this program afresh as "--peak <folder>": the one lookup, then its peak memory in KiB.
 int peakRun(const char* dir) {
     lookUp(dir);
-    // The high-water mark of this process's own memory (ru_maxrss would carry the parent's
-    // over fork and exec).
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            std::printf("%ld\n", std::atol(line.c_str() + 6));
-    }
+    benchsupport::printPeakKiB();
     return 0;
-}
-
-double peakOfFreshProcess(const fs::path& dir) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execl("/proc/self/exe", "adapter_list_bench", "--peak", dir.c_str(), nullptr);
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buf[64];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out.empty() ? -1 : std::atof(out.c_str()) / 1024.0;
 }
 
 void listedOverAndOver(benchmark::State& state) {
@@ -131,7 +103,8 @@ void listedOverAndOver(benchmark::State& state) {
     for (auto _ : state)
         lookUp(folder.dir());
     state.counters["file_MiB"] = static_cast<double>(folder.size()) / kMiB;
-    state.counters["peak_MiB"] = peakOfFreshProcess(folder.dir());
+    state.counters["peak_MiB"] =
+        benchsupport::peakOfFreshProcess({"adapter_list_bench", "--peak", folder.dir()});
 }
 BENCHMARK(listedOverAndOver)
     ->ArgName("case")

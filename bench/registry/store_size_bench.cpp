@@ -32,6 +32,7 @@
 #include "registry/registry.h"
 #include "registry/store_format.h"
 
+#include "peak_memory.h"
 #include "store_texts.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +45,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -89,25 +89,7 @@ private:
 // Runs this program afresh as "--peak <read|change> <store file>": it does the one call and
 // writes its peak resident size in KiB. Gives that size in MiB.
 double peakOfFreshProcess(const char* what, const fs::path& file) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::execl("/proc/self/exe", "store_size_bench", "--peak", what, file.c_str(), nullptr);
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    std::string out;
-    char buf[64];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out.empty() ? -1 : std::atof(out.c_str()) / 1024.0;
+    return benchsupport::peakOfFreshProcess({"store_size_bench", "--peak", what, file});
 }
 
 int peakRun(const std::string& what, const char* file) {
@@ -119,13 +101,7 @@ int peakRun(const std::string& what, const char* file) {
             reg.queryDword(kKey, "V1");
     } catch (const platform::RegistryError&) {
     }
-    // The high-water mark of this process's own memory (ru_maxrss would carry the parent's
-    // over fork and exec).
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            std::printf("%ld\n", std::atol(line.c_str() + 6));
-    }
+    benchsupport::printPeakKiB();
     return 0;
 }
 
