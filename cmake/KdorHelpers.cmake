@@ -143,6 +143,7 @@ function(kdor_fuzz name)
     endif()
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     # Each source compiled on its own, never in a batch: the fuzz stage is the only build of a
     # fuzz target's own sources, so it shows that each compiles alone; a batch of so few gains

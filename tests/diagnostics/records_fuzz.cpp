@@ -5,6 +5,7 @@
 // that cannot be read shows "N/A", and no number shown is one an overflow made.
 
 #include "fuzz_session.h"
+#include "fuzz_shown_text.h"
 
 #include "diagnostics/records/historyreads.h"
 #include "diagnostics/records/maintlog.h"
@@ -35,24 +36,6 @@ namespace {
 
 using namespace tvx3::records;
 
-// No number at all where a number is shown ("nan", "inf" as words of their own). A conversion
-// of an out-of-range value is the sanitizer's finding.
-void checkShown(std::string_view text) {
-    auto letter = [&](std::size_t i) {
-        return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
-    };
-    bool made = false;
-    for (const std::string_view word : {"nan", "inf"}) {
-        for (std::size_t at = text.find(word); at != std::string_view::npos && !made;
-             at = text.find(word, at + 1))
-            made = !(at > 0 && letter(at - 1)) && !letter(at + word.size());
-    }
-    if (made) {
-        std::fprintf(stderr, "shown: %.*s\n", static_cast<int>(text.size()), text.data());
-        std::abort();
-    }
-}
-
 // The lines' numbers: the VIN's line (the first) and the texts read as they are left out.
 template <class Lines>
 void checkLines(const Lines& lines, const std::vector<std::string>& readTexts = {}) {
@@ -62,7 +45,7 @@ void checkLines(const Lines& lines, const std::vector<std::string>& readTexts = 
             for (std::size_t at; !text.empty() && (at = line.find(text)) != std::string::npos;)
                 line.erase(at, text.size());
         }
-        checkShown(line);
+        fuzzsupport::checkShownNumber(line);
     }
 }
 
@@ -81,12 +64,12 @@ void vehicleInformation() {
     for (std::size_t g = 0; g < ratios.size(); ++g)
         ratios[g] = static_cast<std::int16_t>(gears[2 * g] | gears[2 * g + 1] << 8);
     if (const auto message = torqueLimitMessage(ratio, ratios))
-        checkShown(*message);
+        fuzzsupport::checkShownNumber(*message);
     for (std::size_t g = 0; g + 4 <= gears.size(); g += 4) {
         const auto read = static_cast<std::int32_t>(gears[g] | gears[g + 1] << 8 |
                                                     gears[g + 2] << 16 | gears[g + 3] << 24);
-        checkShown(ratingText(read, 0.7456998715801));
-        checkShown(ratingText(read, 0.125));
+        fuzzsupport::checkShownNumber(ratingText(read, 0.7456998715801));
+        fuzzsupport::checkShownNumber(ratingText(read, 0.125));
     }
 }
 
@@ -113,7 +96,7 @@ void faultReporter(const std::array<tables::Units, 3>& units) {
         for (const tables::Units& u : units) {
             const tvx3::GridColumn column = tvx3::RecordColumn(record, texts, u.factors, false);
             for (const std::string& cell : column)
-                checkShown(cell);
+                fuzzsupport::checkShownNumber(cell);
             for (int page = 1; page <= 4; ++page)
                 static_cast<void>(tvx3::ReportPage({"AB1234", "1KDOR", "7QZ345"}, captions, column,
                                                    page, page % 2 == 0));
@@ -125,9 +108,7 @@ void faultReporter(const std::array<tables::Units, 3>& units) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzsession::FuzzLink link;
-    static const std::array<tables::Units, 3> units = {
-        tables::unitsFor(tables::UnitSystem::English), tables::unitsFor(tables::UnitSystem::Metric),
-        tables::unitsFor(tables::UnitSystem::Imperial)};
+    const auto& units = fuzzsession::allUnits();
     if (size < 2)
         return 0;
     // The first byte picks TVX3's step (its lowest bit the program), the second what to read.
@@ -178,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             static_cast<void>(RequestResetMaintItem(maintLink, item.index));
         for (const auto& shown : link.dialogs().shown)
-            checkShown(shown.text);
+            fuzzsupport::checkShownNumber(shown.text);
         break;
     }
     }

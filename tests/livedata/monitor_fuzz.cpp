@@ -10,6 +10,7 @@
 #include "diagnostics/livedata/pidscale.h"
 #include "diagnostics/livedata/switchdata.h"
 #include "diagnostics/livedata/switchstatus.h"
+#include "fuzz_shown_text.h"
 
 #include <algorithm>
 #include <array>
@@ -85,24 +86,6 @@ private:
     InputBytes& in_;
 };
 
-// No number at all where a number is shown ("nan", "inf" as words of their own). A conversion
-// of an out-of-range value is the sanitizer's finding.
-void checkNumber(std::string_view text) {
-    auto letter = [&](std::size_t i) {
-        return i < text.size() && std::isalpha(static_cast<unsigned char>(text[i]));
-    };
-    bool made = false;
-    for (const std::string_view word : {"nan", "inf"}) {
-        for (std::size_t at = text.find(word); at != std::string_view::npos && !made;
-             at = text.find(word, at + 1))
-            made = !(at > 0 && letter(at - 1)) && !letter(at + word.size());
-    }
-    if (made) {
-        std::fprintf(stderr, "shown: %.*s\n", static_cast<int>(text.size()), text.data());
-        std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,18 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int row = 0; row < 8; ++row) {
         const int pid = (in.byte() << 8 | in.byte()) % PidScaleRows;
         if (const auto status = statusText(source, pid)) {
-            checkNumber(*status);
+            fuzzsupport::checkShownNumber(*status);
             continue;
         }
         if (const auto raw = rawValue(source, pid)) {
             for (const bool metric : {false, true})
-                checkNumber(scaledText(pids, pid, *raw, {metric, step}));
+                fuzzsupport::checkShownNumber(scaledText(pids, pid, *raw, {metric, step}));
         }
     }
     for (const AdvancedPid& p : AdvancedPids) {
         const std::int32_t raw = source.readPID(p.mid, p.pid);
         for (const bool metric : {false, true})
-            checkNumber(advancedPidText(pids, p.pid, raw, metric));
+            fuzzsupport::checkShownNumber(advancedPidText(pids, p.pid, raw, metric));
     }
 
     const auto store = [&](std::int32_t v) {
@@ -156,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t idle = source.readPID(EngineMid, 188);
     for (const bool metric : {false, true}) {
         const std::string text = idleSpeedText(pids, idle, metric);
-        checkNumber(text);
+        fuzzsupport::checkShownNumber(text);
         const int rpm = leadingNumber(clampedIdleText(text));
         if (rpm < MinimumIdleSpeed || rpm > MaximumIdleSpeed)
             std::abort();
@@ -180,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     for (int slot = 0; slot < ErmonScaleRows; ++slot) {
         for (const bool metric : {false, true})
-            checkNumber(ermonRowText(ermon, slot, values, metric));
+            fuzzsupport::checkShownNumber(ermonRowText(ermon, slot, values, metric));
     }
     static_cast<void>(torqueLimitBox(values));
     static_cast<void>(egrStatusBox(values));

@@ -11,7 +11,9 @@
 #include "session/dalcorelibrary.h"
 #include "session/profile.h"
 #include "session/sessionstate.h"
+#include "tables/units.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,5 +78,13 @@ private:
     std::shared_ptr<sessiontest::RecordingDialogs> dialogs_;
     FuzzDalcoreScript script_ = nullptr;
 };
+
+// The three unit systems, English, Metric and Imperial, for the decoders' texts.
+inline const std::array<tables::Units, 3>& allUnits() {
+    static const std::array<tables::Units, 3> units = {
+        tables::unitsFor(tables::UnitSystem::English), tables::unitsFor(tables::UnitSystem::Metric),
+        tables::unitsFor(tables::UnitSystem::Imperial)};
+    return units;
+}
 
 } // namespace fuzzsession

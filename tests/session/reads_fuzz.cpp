@@ -156,9 +156,7 @@ void readIdentities() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzzsession::FuzzLink link;
-    static const std::array<tables::Units, 3> units = {
-        tables::unitsFor(tables::UnitSystem::English), tables::unitsFor(tables::UnitSystem::Metric),
-        tables::unitsFor(tables::UnitSystem::Imperial)};
+    const auto& units = fuzzsession::allUnits();
     std::array<std::uint8_t, ArgumentBytes> a{};
     const std::size_t argumentsEnd = std::min(size, ArgumentBytes + 1);
     for (std::size_t i = 1; i < argumentsEnd; ++i)
