@@ -532,6 +532,25 @@ TEST_F(MeasuringTests, RunUpMissingRecordsAndAConditionLostBetweenCylinders) {
     EXPECT_FALSE(messages().contains("The Engine Run Up Test has completed"));
 }
 
+namespace {
+
+// A run-up record of 500000 us from 600 rpm to 1100 (1000 rpm/sec), cylinder 5's to 900
+// (600 rpm/sec).
+Bytes soundRunUpRecord(std::uint8_t cylinder) {
+    const bool five = cylinder == 5;
+    return Bytes{cylinder,
+                 0x20,
+                 0xA1,
+                 0x07,
+                 0x00,
+                 0x58,
+                 0x02,
+                 std::uint8_t(five ? 0x84 : 0x4C),
+                 std::uint8_t(five ? 0x03 : 0x04)};
+}
+
+} // namespace
+
 // A record that never came is no rate of 0: cylinder 3 averages the two passes that delivered
 // one, and cylinder 6, with none, shows "N/A" and stays out of the engine's average.
 TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
@@ -539,16 +558,7 @@ TEST_F(MeasuringTests, RunUpAveragesTheRecordsDelivered) {
     const auto record = [](std::uint8_t cylinder) -> std::optional<Bytes> {
         if (cylinder == 6)
             return std::nullopt;
-        // 500000 us from 600 rpm to 1100 (1000 rpm/sec), cylinder 5 to 900 (600 rpm/sec).
-        return Bytes{cylinder,
-                     0x20,
-                     0xA1,
-                     0x07,
-                     0x00,
-                     0x58,
-                     0x02,
-                     static_cast<std::uint8_t>(cylinder == 5 ? 0x84 : 0x4C),
-                     static_cast<std::uint8_t>(cylinder == 5 ? 0x03 : 0x04)};
+        return soundRunUpRecord(cylinder);
     };
     std::array<std::vector<std::optional<Bytes>>, 3> passes;
     for (int pass = 0; pass < 3; ++pass)
@@ -579,16 +589,7 @@ TEST_F(MeasuringTests, RunUpRateBeyondAnIntegerIsNoRate) {
                 return Bytes{cylinder, 0x03, 0x00, 0x00, 0x00, 0x00, 0x88, 0xFF, 0x77};
             return Bytes{cylinder, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x88}; // 0 to -30720
         }
-        // 500000 us from 600 rpm to 1100 (1000 rpm/sec), cylinder 5 to 900 (600 rpm/sec).
-        return Bytes{cylinder,
-                     0x20,
-                     0xA1,
-                     0x07,
-                     0x00,
-                     0x58,
-                     0x02,
-                     static_cast<std::uint8_t>(cylinder == 5 ? 0x84 : 0x4C),
-                     static_cast<std::uint8_t>(cylinder == 5 ? 0x03 : 0x04)};
+        return soundRunUpRecord(cylinder);
     };
     std::array<std::vector<std::optional<Bytes>>, 3> passes;
     for (int pass = 0; pass < 3; ++pass)
