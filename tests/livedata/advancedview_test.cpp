@@ -378,8 +378,9 @@ TEST_F(LiveTruck, IdleSpeedDialogEndedAfterTheProgramClosedStartsNoPoll) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(waitFor([] { return session::sessionState().PortOpen; }, 3s))
         << "a poll reopened the link";
-    if (monitor)
+    if (monitor) {
         EXPECT_FALSE(monitor->polling());
+    }
 }
 
 // Cancel pressed while OK reads the conditions and sends the speed takes no click: the dialog

@@ -658,7 +658,15 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
     if (spell.found || spell.reported || now - spell.start < Tick * 2)
         return;
     Look look;
-    if (!lookWhere(spell, now, look) || now - spell.start < Limit / 2)
+    if (!lookWhere(spell, now, look))
+        return;
+    if (!look.stack.empty() && beats_.load() != spell.beats) {
+        // The loop ran while this round took and named the thread's stack (a watcher short of a
+        // CPU naming its first stack can take seconds): no later round sees the spell.
+        judgeAtItsEnd(spell, look);
+        return;
+    }
+    if (now - spell.start < Limit / 2)
         return;
     // Waiting on threads that themselves wait for a CPU is waiting for a CPU.
     if (!spell.watchingWaits) {
@@ -683,6 +691,7 @@ void LoopWatchdog::check(Spell& spell, Clock::time_point now, bool measure) {
 // early.)
 bool LoopWatchdog::lookWhere(Spell& spell, Clock::time_point now, Look& look) {
     const long call = blockedIn(windowThread_);
+    look.call = call;
     const bool sleeping = isSleep(call);
     if (sleeping || ((call == -1 || call == SYS_futex) && spell.testsSeen)) {
         look.atWork = call == -1;
@@ -743,6 +752,36 @@ void LoopWatchdog::judge(Spell& spell, Clock::time_point now, Look& look) {
     spell.found = true;
     spell.stack = std::move(look.stack);
     spell.state = state;
+}
+
+// A spell that ended while a round looked at the thread (lookWhere() took its stack in the spell)
+// is judged to the beat that ended it, as the round would have judged it at the limit: its time
+// off a CPU after the look, which no round placed, counts where the look found the thread in the
+// programs' code outside a function that makes a listed pause (the platform's recorded sleeps in
+// listed pauses excused), else not.
+void LoopWatchdog::judgeAtItsEnd(Spell& spell, Look& look) {
+    Beat end;
+    {
+        const std::lock_guard<std::mutex> beatLock(beatMutex_);
+        const Beat* first = beatAfter(spell.beats);
+        if (!first)
+            return;
+        end = *first;
+    }
+    if (end.atNs <= spell.markAtNs)
+        return;
+    foldRecordedSleeps(spell, end.offCpuNs);
+    const std::int64_t unplaced =
+        std::max<std::int64_t>(0, end.offCpuNs - spell.markOffCpuNs - spell.foldedSinceMarkNs -
+                                      stalledNs(spell.markAtNs, end.atNs));
+    const bool charged = programsAtWork(look.stack) && !inPauseMaker(look.stack);
+    if (!overLimit(spell, end.atNs, end.queuedNs, charged ? 0 : unplaced))
+        return;
+    spell.found = true;
+    spell.stack = std::move(look.stack);
+    spell.state = std::string("last seen ") +
+                  (look.call == -1 ? "at work" : "in " + syscallName(look.call)) +
+                  ", before the loop ran again";
 }
 
 // Whether the thread answered for its stack before the spell ended: the loop has not beaten

@@ -147,10 +147,12 @@ private:
         ThreadStacks::Taken taken;
         Stack stack;         // named; empty where none was taken
         bool atWork = false; // in no system call when the stack was asked for
+        long call = -1;      // the system call it was blocked in when the round looked, or -1
     };
     void check(Spell& spell, std::chrono::steady_clock::time_point now, bool measure);
     bool lookWhere(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
     void judge(Spell& spell, std::chrono::steady_clock::time_point now, Look& look);
+    void judgeAtItsEnd(Spell& spell, Look& look);
     void takeStack(Look& look);
     bool answeredInSpell(const Spell& spell, const ThreadStacks::Taken& taken);
     void moveMark(Spell& spell, bool inListedPause, const ThreadStacks::Taken& taken);

@@ -3,6 +3,7 @@
 // CPU, are not.
 #include "loop_watchdog.h"
 #include "loop_watchdog_standin.h"
+#include "sanitizers.h"
 #include "thread_stack.h"
 
 #include "clock/clock.h"
@@ -450,7 +451,14 @@ TEST(LoopWatchdog, AListedPauseIsExcusedForItsSleepsOnAStarvedCpu) {
 // however seldom the watcher, itself waiting for the CPU, looks, the thread's time off a CPU
 // that no round placed before one found it at work is charged when the spell ends.
 TEST(LoopWatchdog, ABlockThenWorkIsFoundOnAStarvedCpuAsOnAFreeOne) {
+    // A look at the sleeping thread wakes it for its stack; the handler's work, several times
+    // slower under AddressSanitizer, waits long for the starved CPU, and the sleep, resumed to its
+    // first deadline, is that much shorter: a longer block keeps the margin there.
+#if defined(KDOR_ADDRESS_SANITIZER)
+    const auto block = testsupport::LoopWatchdog::Limit * 8 / 5;
+#else
     const auto block = testsupport::LoopWatchdog::Limit * 6 / 5;
+#endif
     const auto work = testsupport::LoopWatchdog::Limit * 2 / 25;
     const auto act = [block, work] {
         sleepOutsideTheLoop(block);
