@@ -125,28 +125,15 @@ std::optional<int> parseInt(std::string_view text) {
 // items that are no number are left out.
 std::vector<int> parseIntList(std::string_view text) {
     std::vector<int> values;
+    std::unordered_set<int> seen;
     while (!text.empty()) {
         const auto comma = text.find(',');
-        if (auto v = parseInt(text.substr(0, comma))) {
+        if (auto v = parseInt(text.substr(0, comma)); v && seen.insert(*v).second) {
             values.push_back(*v);
         }
         text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
     }
-    std::vector<int> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::vector<bool> taken(sorted.size());
-    std::vector<int> once;
-    once.reserve(sorted.size());
-    for (int v : values) {
-        const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), v) -
-                                                 sorted.begin());
-        if (!taken[at]) {
-            taken[at] = true;
-            once.push_back(v);
-        }
-    }
-    return once;
+    return values;
 }
 
 Rp1210Vendor readVendor(FolderFiles& files, const fs::path& folder,
